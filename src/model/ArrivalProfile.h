@@ -1,0 +1,25 @@
+// The expected demand of every session and, from it, the probability that a
+// single slot holds a patient: one value for the opening slots, one for the
+// later slots. Sessions are indexed by sessions to go (t = T is the first of
+// the horizon in calendar order, t = 1 the last).
+#pragma once
+
+#include <vector>
+
+#include "model/ModelParameters.h"
+
+namespace vialpolicy {
+
+struct ArrivalProfile {
+    double baseRate = 0.0;                 // L / T, mean arrivals per session
+    std::vector<double> arrivalRate;       // t = 0..T, expected arrivals of session t
+    std::vector<double> openingSlotProb;   // t = 0..T, p1[t]
+    std::vector<double> slotProb;          // t = 0..T, p[t]
+};
+
+void allocateArrivalProfile(ArrivalProfile& profile, const ModelParameters& params);
+
+// Fills baseRate and entries 1..T; entry 0 is left as it is.
+void computeArrivalProfile(ArrivalProfile& profile, const ModelParameters& params);
+
+}  // namespace vialpolicy

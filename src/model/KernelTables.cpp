@@ -1,0 +1,223 @@
+#include "model/KernelTables.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/integerPower.h"
+#include "model/SaturatingSize.h"
+
+namespace vialpolicy {
+
+namespace {
+
+// One binomial-type probability: the product of the two powers, then a
+// running product over i = 1..K of (F(i) * v) / i, multiplication first.
+template <typename Factor>
+double binomialTerm(double first, double second, std::int64_t K, Factor F) {
+    double v = first * second;
+    for (std::int64_t i = 1; i <= K; ++i) {
+        v = (static_cast<double>(F(i)) * v) / static_cast<double>(i);
+    }
+    return v;
+}
+
+double power(double x, std::int64_t k) { return integerPower(x, static_cast<std::int32_t>(k)); }
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::int32_t leftoverRowsOf(const ModelParameters& params) {
+    return std::min<std::int32_t>(params.VSize, params.Timeslot + 1);
+}
+
+void allocateSessionKernels(SessionKernels& k, const ModelParameters& params) {
+    const std::size_t slots = static_cast<std::size_t>(params.Timeslot) + 2;  // 0..N+1
+    k.leftoverRows = leftoverRowsOf(params);
+    const std::size_t leftover = static_cast<std::size_t>(k.leftoverRows) + 1;
+    allocateTable(k.laterArrivalsPmf, slots, slots);
+    allocateTable(k.vialExhaustProb, slots, slots);
+    allocateTable(k.leftoverExhaustProb, leftover, slots);
+    allocateTable(k.returnPmf, slots, slots);
+    k.openingArrivalsPmf.assign(slots, 0.0);
+    k.openingArrivalsTail.assign(slots, 0.0);
+    allocateTable(k.carryPmf, slots, slots);
+    allocateTable(k.carryTail, slots, slots);
+    k.carryCutoff.assign(slots, 0);
+    k.leftoverArrivalsPmf.assign(leftover, 0.0);
+}
+
+}  // namespace
+
+std::uint64_t sessionKernelBytes(const ModelParameters& params) {
+    const std::uint64_t slots = static_cast<std::uint64_t>(params.Timeslot) + 2;
+    const std::uint64_t leftover = static_cast<std::uint64_t>(leftoverRowsOf(params)) + 1;
+    const std::uint64_t square = saturatingMultiply(slots, slots);
+    std::uint64_t doubles = saturatingMultiply(square, 5);
+    doubles = saturatingAdd(doubles, saturatingMultiply(leftover, slots));
+    doubles = saturatingAdd(doubles, saturatingMultiply(slots, 2));
+    doubles = saturatingAdd(doubles, leftover);
+    return saturatingAdd(saturatingMultiply(doubles, sizeof(double)), saturatingMultiply(slots, sizeof(std::int32_t)));
+}
+
+std::int32_t countKernelSets(const ArrivalProfile& profile, const ModelParameters& params, KernelSharing sharing) {
+    const std::int32_t T = params.Nses;
+    if (sharing == KernelSharing::perSession) {
+        return T;
+    }
+    std::int32_t sets = 0;
+    for (std::int32_t t = 1; t <= T; ++t) {
+        bool seen = false;
+        for (std::int32_t s = 1; s < t && !seen; ++s) {
+            seen = sameBits(profile.slotProb[s], profile.slotProb[t]) &&
+                   sameBits(profile.openingSlotProb[s], profile.openingSlotProb[t]);
+        }
+        // With the fixed rate ratio every session has the same pair, so the
+        // scan above stops at once; it only grows with T for varying rates.
+        if (!seen) {
+            ++sets;
+        }
+        if (sets == 1 && params.rateRatio == 1.0) {
+            return 1;
+        }
+    }
+    return sets;
+}
+
+void allocateKernelTables(KernelTables& kernels, const ArrivalProfile& profile, const ModelParameters& params,
+                          KernelSharing sharing) {
+    const std::int32_t T = params.Nses;
+    kernels.kernelOfSession.assign(static_cast<std::size_t>(T) + 1, 0);
+    kernels.openingCarryCutoff.assign(static_cast<std::size_t>(T) + 2, 0);
+    kernels.kernelSets.clear();
+    kernels.kernelSets.reserve(static_cast<std::size_t>(countKernelSets(profile, params, sharing)));
+
+    for (std::int32_t t = 1; t <= T; ++t) {
+        std::int32_t found = -1;
+        if (sharing == KernelSharing::byProbabilities) {
+            for (std::size_t s = 0; s < kernels.kernelSets.size(); ++s) {
+                const SessionKernels& set = kernels.kernelSets[s];
+                if (sameBits(set.slotProb, profile.slotProb[t]) &&
+                    sameBits(set.openingSlotProb, profile.openingSlotProb[t])) {
+                    found = static_cast<std::int32_t>(s);
+                    break;
+                }
+            }
+        }
+        if (found < 0) {
+            found = static_cast<std::int32_t>(kernels.kernelSets.size());
+            kernels.kernelSets.emplace_back();
+            SessionKernels& set = kernels.kernelSets.back();
+            set.slotProb = profile.slotProb[t];
+            set.openingSlotProb = profile.openingSlotProb[t];
+            allocateSessionKernels(set, params);
+        }
+        kernels.kernelOfSession[static_cast<std::size_t>(t)] = found;
+    }
+}
+
+void computeKernelTables(KernelTables& kernels, const ModelParameters& params) {
+    for (SessionKernels& set : kernels.kernelSets) {
+        computeSessionKernels(set, params);
+    }
+    const std::int32_t T = params.Nses;
+    for (std::int32_t t = 1; t <= T; ++t) {
+        kernels.openingCarryCutoff[static_cast<std::size_t>(t)] =
+            kernels.of(t).carryCutoff[static_cast<std::size_t>(params.hhat)];
+    }
+}
+
+void computeSessionKernels(SessionKernels& kt, const ModelParameters& params) {
+    // Counts and slots as 64-bit integers, so that sums such as n + V cannot
+    // overflow whatever the vial size.
+    const std::int64_t N = params.Timeslot;
+    const std::int64_t M = params.hhat;
+    const std::int64_t V = params.VSize;
+    const double p = kt.slotProb;
+    const double p1 = kt.openingSlotProb;
+    const double q = params.returnProbability;
+    const double notP = 1.0 - p;
+    const double notP1 = 1.0 - p1;
+    const double notQ = 1.0 - q;
+
+    // After a vial is opened at later slot n: k-1 of the N-n slots that follow are filled.
+    for (std::int64_t n = M + 1; n <= N; ++n) {
+        for (std::int64_t k = 1; k <= N - n + 1; ++k) {
+            const std::int64_t K = (N - n) - (k - 1);
+            kt.laterArrivalsPmf.at(n, k) =
+                binomialTerm(power(p, k - 1), power(notP, K), K, [k](std::int64_t i) { return k + i - 1; });
+        }
+    }
+
+    // The vial opened at n runs dry at slot m: m holds the V-th filled slot after n.
+    for (std::int64_t n = M + 1; n <= N - V; ++n) {
+        for (std::int64_t m = n + V; m <= N; ++m) {
+            const std::int64_t K = m - n - V;
+            kt.vialExhaustProb.at(n, m) =
+                binomialTerm(power(p, V), power(notP, K), K, [V](std::int64_t i) { return V + i - 1; });
+        }
+    }
+
+    // The k-th later arrival falls at slot m. Beyond k = N-M no slot is left for it.
+    for (std::int64_t k = 1; k <= std::min(V, N - M); ++k) {
+        for (std::int64_t m = M + k; m <= N; ++m) {
+            const std::int64_t K = m - M - k;
+            kt.leftoverExhaustProb.at(k, m) =
+                binomialTerm(power(p, k), power(notP, K), K, [k](std::int64_t i) { return k + i - 1; });
+        }
+    }
+
+    // b of j turned-away patients come back, each with probability q.
+    for (std::int64_t j = 0; j <= N - M; ++j) {
+        for (std::int64_t b = 0; b <= j; ++b) {
+            const std::int64_t K = j - b;
+            kt.returnPmf.at(j, b) =
+                binomialTerm(power(q, b), power(notQ, K), K, [j](std::int64_t i) { return j - i + 1; });
+        }
+    }
+
+    // a of the M opening slots are filled; the tail sums run in increasing a.
+    for (std::int64_t a = 0; a <= M; ++a) {
+        const std::int64_t K = M - a;
+        const double entry = binomialTerm(power(p1, a), power(notP1, K), K, [M](std::int64_t i) { return M - i + 1; });
+        kt.openingArrivalsPmf[a] = entry;
+        for (std::int64_t c = 0; c <= a; ++c) {
+            kt.openingArrivalsTail[c] = kt.openingArrivalsTail[c] + entry;
+        }
+    }
+
+    // Closing at slot n turns away the patient at n and k-1 later arrivals.
+    for (std::int64_t n = M; n <= N; ++n) {
+        for (std::int64_t k = 1; k <= N - n + 1; ++k) {
+            const std::int64_t K = N - n - k + 1;
+            const double entry =
+                binomialTerm(power(p, k - 1), power(notP, K), K, [N, n](std::int64_t i) { return N - n - i + 1; });
+            kt.carryPmf.at(n, k) = entry;
+            for (std::int64_t c = 1; c <= k; ++c) {
+                kt.carryTail.at(n, c) = kt.carryTail.at(n, c) + entry;
+            }
+        }
+    }
+
+    // Track turned-away counts while the chance of at least that many is above the threshold.
+    for (std::int64_t n = M; n <= N; ++n) {
+        for (std::int64_t k = 1; k <= N - n + 1; ++k) {
+            if (kt.carryTail.at(n, k) > carryTailThreshold) {
+                kt.carryCutoff[n] = static_cast<std::int32_t>(k + 1);
+            }
+        }
+    }
+
+    // Lump the untracked tail into the last tracked count.
+    for (std::int64_t n = M + 1; n <= N; ++n) {
+        const std::int64_t c = kt.carryCutoff[n];
+        kt.carryPmf.at(n, c) = kt.carryTail.at(n, c);
+    }
+
+    // k of the N-M later slots are filled, for the doses left after the opening.
+    for (std::int64_t k = 0; k <= std::min(V - 1, N - M); ++k) {
+        const std::int64_t K = N - M - k;
+        kt.leftoverArrivalsPmf[k] =
+            binomialTerm(power(p, k), power(notP, K), K, [N, M](std::int64_t i) { return N - M - i + 1; });
+    }
+}
+
+}  // namespace vialpolicy

@@ -1,0 +1,27 @@
+// The parameters of one run: the six numbers of the command line, the
+// prefix of the result files, and the three constants the model fixes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vialpolicy {
+
+struct ModelParameters {
+    std::int32_t Nses = 0;      // T: sessions in the horizon
+    double TDem = 0.0;          // L: expected patients over the whole horizon
+    std::int32_t IInv = 0;      // D: vials in stock at the start of the horizon
+    std::int32_t VSize = 0;     // V: doses in one vial
+    std::int32_t Timeslot = 0;  // N: slots in each session, at most one patient each
+    std::int32_t hhat = 0;      // M: opening slots (1..M), served together at the opening
+    std::string dirpath;        // put in front of every result file name
+
+    // How many times as likely an opening slot is to hold a patient as a later slot.
+    double openingSlotWeight = 1.0;
+    // Expected arrivals of a session over those of the session before it.
+    double rateRatio = 1.0;
+    // Probability that a patient turned away comes back at the next opening.
+    double returnProbability = 0.0;
+};
+
+}  // namespace vialpolicy

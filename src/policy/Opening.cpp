@@ -1,0 +1,78 @@
+// The opening stage written as the model states it, term by term for every
+// (j, a, b): the reference form, against which the fast form is checked.
+#include "policy/Opening.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vialpolicy {
+
+void evaluateOpening(std::int32_t t, std::int32_t d, std::int32_t carriedBound, const ModelParameters& params,
+                     const SessionKernels& kernels, PolicyTables& policy) {
+    const std::int64_t V = params.VSize;
+    const std::int64_t N = params.Timeslot;
+    const std::int64_t M = params.hhat;
+    PolicyTables& P = policy;
+
+    // Doses in the d unopened vials, as a 64-bit product: large vials times
+    // many vials would overflow 32 bits.
+    const std::int64_t dosesInStock = V * d;
+    const std::int64_t J = std::min<std::int64_t>(carriedBound, N - M);
+    const std::int64_t A = std::min(M, dosesInStock);
+
+    for (std::int64_t j = 0; j <= J; ++j) {
+        for (std::int64_t a = 0; a <= A; ++a) {
+            for (std::int64_t b = 0; b <= j; ++b) {
+                // a opening arrivals and b returning patients are served together,
+                // as far as the doses reach: x doses from o vials, r left in the last.
+                const std::int64_t x = std::min(a + b, dosesInStock);
+                const std::int64_t o =
+                    static_cast<std::int64_t>(std::ceil(static_cast<double>(x) / static_cast<double>(V)));
+                const std::int64_t dLeft = d - o;
+                const std::int64_t r = o * V - x;
+
+                // The r leftover doses serve the later arrivals: either k <= r of
+                // them come and the next session opens, or the (r+1)-th comes at
+                // slot m and meets the slot decision with dLeft vials.
+                double sumValue = 0.0;
+                double sumGreedyValue = 0.0;
+                double sumOpen = 0.0;
+                double sumGreedyOpen = 0.0;
+                for (std::int64_t k = 0; k <= r; ++k) {
+                    const double u = kernels.leftoverArrivals(k);
+                    sumValue = sumValue + (static_cast<double>(k) + P.expectedVaccinations.at(t - 1, dLeft, 0)) * u;
+                    sumGreedyValue = sumGreedyValue +
+                                     (static_cast<double>(k) + P.greedyExpectedVaccinations.at(t - 1, dLeft, 0)) * u;
+                    sumOpen = sumOpen + P.expectedOpen.at(t - 1, dLeft, 0) * u;
+                    sumGreedyOpen = sumGreedyOpen + P.greedyExpectedOpen.at(t - 1, dLeft, 0) * u;
+                }
+                for (std::int64_t m = M + r + 1; m <= N; ++m) {
+                    const double u = kernels.leftoverExhaustProb.at(r + 1, m);
+                    sumValue = sumValue + (static_cast<double>(r) + P.slotValue.at(t, dLeft, m)) * u;
+                    sumGreedyValue = sumGreedyValue + (static_cast<double>(r) + P.greedySlotValue.at(t, dLeft, m)) * u;
+                    sumOpen = sumOpen + P.slotOpened.at(t, dLeft, m) * u;
+                    sumGreedyOpen = sumGreedyOpen + P.greedySlotOpened.at(t, dLeft, m) * u;
+                }
+
+                // When the vials hold fewer doses than there are opening slots,
+                // every outcome with at least that many opening arrivals uses them all.
+                const double w = (dosesInStock < M && a >= A) ? kernels.openingArrivalsTail[a]
+                                                              : kernels.openingArrivalsPmf[a];
+                const double back = kernels.returnPmf.at(j, b);
+                const double own = static_cast<double>(x);
+                const double vials = static_cast<double>(o);
+
+                double& ev = P.expectedVaccinations.at(t, d, j);
+                double& gev = P.greedyExpectedVaccinations.at(t, d, j);
+                double& eo = P.expectedOpen.at(t, d, j);
+                double& geo = P.greedyExpectedOpen.at(t, d, j);
+                ev = ((own + sumValue) * w) * back + ev;
+                gev = ((own + sumGreedyValue) * w) * back + gev;
+                eo = ((vials + sumOpen) * w) * back + eo;
+                geo = ((vials + sumGreedyOpen) * w) * back + geo;
+            }
+        }
+    }
+}
+
+}  // namespace vialpolicy

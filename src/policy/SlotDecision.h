@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/KernelTables.h"
+#include "model/ModelParameters.h"
+#include "policy/PolicyTables.h"
+
+namespace vialpolicy {
+
+// The decision at later slot n of session t with d >= 1 vials unopened, when
+// the patient there finds no dose left: open a vial or close for the rest of
+// the session. Fills the ten slot-table entries at [t][d][n].
+void evaluateSlotDecision(std::int32_t t, std::int32_t d, std::int32_t n, const ModelParameters& params,
+                          const SessionKernels& kernels, PolicyTables& policy);
+
+}  // namespace vialpolicy

@@ -1,0 +1,35 @@
+// The kernels of one session rearranged for the program's own sweep, which
+// evaluates all slots of a (session, vials) step at once: each table is laid
+// out with the slot n (or the carried count j, or the leftover doses r) along
+// memory, so that the sums of different slots advance side by side.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/DenseTable.h"
+#include "model/KernelTables.h"
+#include "model/ModelParameters.h"
+
+namespace vialpolicy {
+
+struct SweepKernels {
+    Table2<double> vialExhaustByM;      // [m][n] = vialExhaustProb[n][m]
+    Table2<double> laterArrivalsByK;    // [k][n] = laterArrivalsPmf[n][k], k = 0..min(V, N)
+    // [j][n] = carryPmf[n][j] where j is a count the close option at n
+    // tracks (j <= min(carryCutoff[n], N-M)), 0 elsewhere.
+    Table2<double> closeWeightByJ;
+    std::vector<std::int64_t> closeLastSlot;  // [j]: the last slot whose close option tracks j
+    std::int64_t closeLastCount = 0;          // the largest j any slot tracks
+    // [m][r] = leftoverExhaustProb[r+1][m], r = 0..leftoverLast.
+    Table2<double> leftoverExhaustByM;
+    std::int64_t leftoverLast = 0;           // min(V-1, N-M): doses left that can still meet a patient
+    Table2<double> returnByB;                // [b][j] = returnPmf[j][b], j, b = 0..N-M
+    std::vector<unsigned char> returnUsed;   // [b]: some returnPmf[j][b] is not exactly zero
+};
+
+std::uint64_t sweepKernelBytes(const ModelParameters& params);
+
+void prepareSweepKernels(SweepKernels& sweep, const SessionKernels& kernels, const ModelParameters& params);
+
+}  // namespace vialpolicy
