@@ -46,9 +46,12 @@ bool allocateEvaluation(ModelEvaluation& evaluation, const ModelParameters& para
     return true;
 }
 
+void computeKernels(ModelEvaluation& evaluation, const ModelParameters& params) {
+    computeKernelTables(evaluation.kernels, params);
+}
+
 void evaluateModel(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method,
                    ProgressDisplay& progress) {
-    computeKernelTables(evaluation.kernels, params);
     zeroPolicyTables(evaluation.policy);
     if (method == EvaluationMethod::fast) {
         prepareSweepWorkspace(evaluation.workspace, evaluation.kernels, params);
@@ -64,6 +67,7 @@ bool evaluatePolicies(ModelEvaluation& evaluation, const ModelParameters& params
     if (!allocateEvaluation(evaluation, params, method)) {
         return false;
     }
+    computeKernels(evaluation, params);
     ProgressDisplay silent;
     evaluateModel(evaluation, params, method, silent);
     return true;

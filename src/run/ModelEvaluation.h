@@ -33,7 +33,10 @@ std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParamete
 // Creates every table, zero-filled. False when memory could not be had.
 bool allocateEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method);
 
-// Kernels, backward induction for both policies, close threshold.
+// The probability kernels of every session (or kernel set).
+void computeKernels(ModelEvaluation& evaluation, const ModelParameters& params);
+
+// Backward induction for both policies and the close threshold, from computed kernels.
 void evaluateModel(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method,
                    ProgressDisplay& progress);
 

@@ -1,0 +1,47 @@
+#include "run/RunSetup.h"
+
+#include <string>
+#include <string_view>
+
+#include "run/CommandLine.h"
+#include "run/MemoryBudget.h"
+
+namespace vialpolicy {
+
+int setUpRun(int argc, const char* const* argv, std::ostream& out, std::ostream& errors, ModelParameters& params,
+             ModelEvaluation& evaluation) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        writeUsage(out);
+        return statusSuccess;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        out << programName << ' ' << programVersion << '\n';
+        return statusSuccess;
+    }
+    if (argc < 8) {
+        writeUsage(errors);
+        return statusRefused;
+    }
+
+    // The six model arguments, copied and then converted in order. A run the
+    // model cannot evaluate is refused before anything is shown or written.
+    const ArgumentTexts texts{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]};
+    params = convertArguments(texts);
+    const std::string argumentFault = findArgumentFault(params);
+    if (!argumentFault.empty()) {
+        errors << argumentFault << '\n';
+        return statusRefused;
+    }
+
+    // Every table is created before the run starts, and only if it fits.
+    const std::uint64_t needed = prepareEvaluation(evaluation, params, EvaluationMethod::fast);
+    if (!fitsInMemory(needed) || !allocateEvaluation(evaluation, params, EvaluationMethod::fast)) {
+        errors << memoryShortage(needed) << '\n';
+        return statusFailure;
+    }
+
+    computeKernels(evaluation, params);
+    return runProceeds;
+}
+
+}  // namespace vialpolicy

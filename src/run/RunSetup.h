@@ -1,0 +1,23 @@
+#pragma once
+
+#include <ostream>
+
+#include "model/ModelParameters.h"
+#include "run/ModelEvaluation.h"
+
+namespace vialpolicy {
+
+inline constexpr int statusSuccess = 0;
+inline constexpr int statusFailure = 1;  // a file not written, or memory short
+inline constexpr int statusRefused = 2;  // arguments the model cannot evaluate
+inline constexpr int runProceeds = -1;
+
+// Everything a run does before it shows anything: the help and version
+// requests, the conversion and checks of the seven arguments, the tables and
+// the probability kernels. Returns runProceeds when the run can go on, or
+// the exit status to end with, after writing its one message. Nothing is
+// written to out unless help or the version is asked for.
+int setUpRun(int argc, const char* const* argv, std::ostream& out, std::ostream& errors, ModelParameters& params,
+             ModelEvaluation& evaluation);
+
+}  // namespace vialpolicy

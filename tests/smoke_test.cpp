@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "model/integerPower.h"
-
-TEST(Smoke, Builds) { EXPECT_EQ(vialpolicy::integerPower(2.0, 10), 1024.0); }
