@@ -27,6 +27,10 @@ int setUpRun(int argc, const char* const* argv, std::ostream& out, std::ostream&
     // model cannot evaluate is refused before anything is shown or written.
     const ArgumentTexts texts{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]};
     params = convertArguments(texts);
+    return setUpModel(params, errors, evaluation);
+}
+
+int setUpModel(const ModelParameters& params, std::ostream& errors, ModelEvaluation& evaluation) {
     const std::string argumentFault = findArgumentFault(params);
     if (!argumentFault.empty()) {
         errors << argumentFault << '\n';

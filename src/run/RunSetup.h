@@ -20,4 +20,9 @@ inline constexpr int runProceeds = -1;
 int setUpRun(int argc, const char* const* argv, std::ostream& out, std::ostream& errors, ModelParameters& params,
              ModelEvaluation& evaluation);
 
+// The part of setUpRun that follows the conversion: checks converted
+// parameters, creates the tables and computes the kernels. Returns
+// runProceeds, or the exit status after writing one line on errors.
+int setUpModel(const ModelParameters& params, std::ostream& errors, ModelEvaluation& evaluation);
+
 }  // namespace vialpolicy
