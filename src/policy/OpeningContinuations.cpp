@@ -4,20 +4,34 @@
 #include <cmath>
 
 #include "model/SaturatingSize.h"
+#include "policy/LaneGroup.h"
+#include "policy/VectorClones.h"
 
 namespace vialpolicy {
 
+namespace {
+
+// Leftover dose counts are taken in groups whose sums stay in registers; a
+// count for which a slot is not part of its sum has weight exactly 0.0 there,
+// so it receives +0.0 and keeps its value.
+constexpr std::int64_t lanes = sweepLanes;
+
+}  // namespace
+
 std::uint64_t continuationCacheBytes(const ModelParameters& params) {
     const std::uint64_t leftover =
-        static_cast<std::uint64_t>(std::min<std::int64_t>(params.VSize - 1, params.Timeslot - params.hhat)) + 1;
+        static_cast<std::uint64_t>(std::min<std::int64_t>(params.VSize - 1, params.Timeslot - params.hhat)) + 1 +
+        static_cast<std::uint64_t>(sweepLanes);
     const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;
     const std::uint64_t doubles = saturatingAdd(saturatingMultiply(saturatingMultiply(vials, leftover), 4), leftover);
     return saturatingMultiply(doubles, sizeof(double));
 }
 
 void allocateContinuationCache(ContinuationCache& cache, const ModelParameters& params) {
+    // Rows are padded by one group of lanes, so that a group reads inside them.
     const std::size_t leftover =
-        static_cast<std::size_t>(std::min<std::int64_t>(params.VSize - 1, params.Timeslot - params.hhat)) + 1;
+        static_cast<std::size_t>(std::min<std::int64_t>(params.VSize - 1, params.Timeslot - params.hhat)) + 1 +
+        static_cast<std::size_t>(sweepLanes);
     const std::size_t vials = static_cast<std::size_t>(params.IInv) + 1;
     allocateTable(cache.value, vials, leftover);
     allocateTable(cache.greedyValue, vials, leftover);
@@ -29,6 +43,7 @@ void allocateContinuationCache(ContinuationCache& cache, const ModelParameters& 
     }
 }
 
+VIALPOLICY_VECTOR_CLONES
 void computeContinuations(std::int32_t t, std::int32_t dLeft, const ModelParameters& params,
                           const SessionKernels& kernels, const SweepKernels& sweep, const PolicyTables& policy,
                           ContinuationCache& cache) {
@@ -37,11 +52,11 @@ void computeContinuations(std::int32_t t, std::int32_t dLeft, const ModelParamet
     const std::int64_t R = sweep.leftoverLast;
     const PolicyTables& P = policy;
 
-    double* __restrict value = cache.value.row(dLeft);
-    double* __restrict greedyValue = cache.greedyValue.row(dLeft);
-    double* __restrict opened = cache.opened.row(dLeft);
-    double* __restrict greedyOpened = cache.greedyOpened.row(dLeft);
-    const double* __restrict doses = cache.doses.data();
+    double* value = cache.value.row(dLeft);
+    double* greedyValue = cache.greedyValue.row(dLeft);
+    double* opened = cache.opened.row(dLeft);
+    double* greedyOpened = cache.greedyOpened.row(dLeft);
+    const double* doses = cache.doses.data();
 
     // k-terms: k later patients, all served from the leftover doses. The sum
     // for r stops at k = r, so the running sum after term k is the k-part of r = k.
@@ -66,28 +81,42 @@ void computeContinuations(std::int32_t t, std::int32_t dLeft, const ModelParamet
     }
 
     // m-terms: the (r+1)-th later patient at slot m meets the slot decision
-    // with dLeft vials. Slot m follows the k-terms of every r < m-M, and m
-    // ascends, so each r receives its terms in order.
+    // with dLeft vials. They follow the k-terms of each r, in ascending m; a
+    // group of counts r keeps its sums in registers while m runs.
     const double* slotValue = P.slotValue.row(t, dLeft);
     const double* greedySlotValue = P.greedySlotValue.row(t, dLeft);
     const double* slotOpened = P.slotOpened.row(t, dLeft);
     const double* greedySlotOpened = P.greedySlotOpened.row(t, dLeft);
-    for (std::int64_t m = M + 1; m <= N; ++m) {
-        const double* __restrict u = sweep.leftoverExhaustByM.row(static_cast<std::size_t>(m));
-        const double sv = slotValue[m];
-        const double gsv = greedySlotValue[m];
-        const double so = slotOpened[m];
-        const double gso = greedySlotOpened[m];
-        const std::int64_t rLast = std::min(R, m - M - 1);
-        for (std::int64_t r = 0; r <= rLast; ++r) {
-            value[r] = value[r] + (doses[r] + sv) * u[r];
-            greedyValue[r] = greedyValue[r] + (doses[r] + gsv) * u[r];
-            opened[r] = opened[r] + so * u[r];
-            greedyOpened[r] = greedyOpened[r] + gso * u[r];
+    for (std::int64_t first = 0; first <= R; first += lanes) {
+        const std::int64_t count = std::min(lanes, R - first + 1);
+        // The k-part formed above is where each count's sum starts.
+        LaneGroup sumValue = loadLanes(value + first);
+        LaneGroup sumGreedyValue = loadLanes(greedyValue + first);
+        LaneGroup sumOpened = loadLanes(opened + first);
+        LaneGroup sumGreedyOpened = loadLanes(greedyOpened + first);
+        const LaneGroup dosesLeft = loadLanes(doses + first);
+        for (std::int64_t m = M + first + 1; m <= N; ++m) {
+            const LaneGroup u = loadLanes(sweep.leftoverExhaustByM.row(static_cast<std::size_t>(m)) + first);
+            addTerm(sumValue, addToLanes(dosesLeft, slotValue[m]), u);
+            addTerm(sumGreedyValue, addToLanes(dosesLeft, greedySlotValue[m]), u);
+            addTerm(sumOpened, slotOpened[m], u);
+            addTerm(sumGreedyOpened, greedySlotOpened[m], u);
+        }
+        double sums[4][lanes];
+        storeLanes(sumValue, sums[0]);
+        storeLanes(sumGreedyValue, sums[1]);
+        storeLanes(sumOpened, sums[2]);
+        storeLanes(sumGreedyOpened, sums[3]);
+        for (std::int64_t i = 0; i < count; ++i) {
+            value[first + i] = sums[0][i];
+            greedyValue[first + i] = sums[1][i];
+            opened[first + i] = sums[2][i];
+            greedyOpened[first + i] = sums[3][i];
         }
     }
 }
 
+VIALPOLICY_VECTOR_CLONES
 void evaluateOpeningFromContinuations(std::int32_t t, std::int32_t d, std::int32_t carriedBound,
                                       const ModelParameters& params, const SessionKernels& kernels,
                                       const SweepKernels& sweep, const ContinuationCache& cache,

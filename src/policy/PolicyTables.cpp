@@ -49,15 +49,4 @@ void allocatePolicyTables(PolicyTables& policy, const ModelParameters& params) {
     allocateTable(policy.optimalClose, e.sessions, e.vials);
 }
 
-void zeroPolicyTables(PolicyTables& policy) {
-    for (Table3<double>* table :
-         {&policy.slotValue, &policy.openValue, &policy.closeValue, &policy.slotOpened, &policy.openOpened,
-          &policy.closeOpened, &policy.greedySlotValue, &policy.greedyOpenValue, &policy.greedySlotOpened,
-          &policy.greedyOpenOpened, &policy.expectedVaccinations, &policy.expectedOpen,
-          &policy.greedyExpectedVaccinations, &policy.greedyExpectedOpen}) {
-        zeroTable(*table);
-    }
-    zeroTable(policy.optimalClose);
-}
-
 }  // namespace vialpolicy

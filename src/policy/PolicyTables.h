@@ -39,8 +39,8 @@ struct PolicyTables {
 // Bytes the fifteen tables hold, saturating at the largest 64-bit value.
 std::uint64_t policyTableBytes(const ModelParameters& params);
 
+// Creates the fifteen tables zero-filled: the sums of the induction start from
+// these zeros, so a sweep runs once over freshly allocated tables.
 void allocatePolicyTables(PolicyTables& policy, const ModelParameters& params);
-
-void zeroPolicyTables(PolicyTables& policy);
 
 }  // namespace vialpolicy

@@ -2,37 +2,23 @@
 
 #include <algorithm>
 
+#include "policy/LaneGroup.h"
+#include "policy/VectorClones.h"
+
 namespace vialpolicy {
 
 namespace {
 
-// Adds the same term factor times each slot's own weight to four rows of
-// sums, for slots first..last. The slots are independent, so the compiler may
-// process several in one vector instruction; each slot's sum still receives
-// one product and one addition, exactly as on its own.
-void addWeighted4(double* __restrict s1, double* __restrict s2, double* __restrict s3, double* __restrict s4,
-                  double c1, double c2, double c3, double c4, const double* __restrict weight, std::int64_t first,
-                  std::int64_t last) {
-    for (std::int64_t n = first; n <= last; ++n) {
-        const double w = weight[n];
-        s1[n] = s1[n] + c1 * w;
-        s2[n] = s2[n] + c2 * w;
-        s3[n] = s3[n] + c3 * w;
-        s4[n] = s4[n] + c4 * w;
-    }
-}
-
-void addWeighted2(double* __restrict s1, double* __restrict s2, double c1, double c2,
-                  const double* __restrict weight, std::int64_t first, std::int64_t last) {
-    for (std::int64_t n = first; n <= last; ++n) {
-        const double w = weight[n];
-        s1[n] = s1[n] + c1 * w;
-        s2[n] = s2[n] + c2 * w;
-    }
-}
+// Slots are taken in groups whose sums stay in registers while all their
+// terms are added; the rearranged kernels have a group of zero columns past
+// slot N+1, so a group never reads outside them. A slot for which a term is
+// not part of its sum has weight exactly 0.0 there: it receives +0.0 and
+// keeps its value.
+constexpr std::int64_t lanes = sweepLanes;
 
 }  // namespace
 
+VIALPOLICY_VECTOR_CLONES
 void evaluateSlotDecisionRow(std::int32_t t, std::int32_t d, const ModelParameters& params,
                              const SweepKernels& sweep, PolicyTables& policy) {
     const std::int64_t V = params.VSize;
@@ -40,58 +26,87 @@ void evaluateSlotDecisionRow(std::int32_t t, std::int32_t d, const ModelParamete
     const std::int64_t M = params.hhat;
     PolicyTables& P = policy;
 
-    double* openValue = P.openValue.row(t, d);
-    double* greedyOpenValue = P.greedyOpenValue.row(t, d);
-    double* openOpened = P.openOpened.row(t, d);
-    double* greedyOpenOpened = P.greedyOpenOpened.row(t, d);
-    double* closeValue = P.closeValue.row(t, d);
-    double* closeOpened = P.closeOpened.row(t, d);
-
-    // Open, vial used up at slot m: every slot n <= m-V has slot m among its
-    // terms, and they all add the same value read at m. Ascending m keeps
-    // each slot's terms in order.
+    // Values read with one vial fewer: at a later slot of this session, or at
+    // the next session's opening with nobody carried over.
     const double* slotValueLess = P.slotValue.row(t, d - 1);
     const double* greedySlotValueLess = P.greedySlotValue.row(t, d - 1);
     const double* slotOpenedLess = P.slotOpened.row(t, d - 1);
     const double* greedySlotOpenedLess = P.greedySlotOpened.row(t, d - 1);
-    for (std::int64_t m = M + 1 + V; m <= N; ++m) {
-        addWeighted4(openValue, greedyOpenValue, openOpened, greedyOpenOpened,
-                     static_cast<double>(V) + slotValueLess[m], static_cast<double>(V) + greedySlotValueLess[m],
-                     1 + slotOpenedLess[m], 1 + greedySlotOpenedLess[m], sweep.vialExhaustByM.row(m), M + 1, m - V);
-    }
-
-    // Open, vial not used up: k patients served, then the next session opens
-    // with one vial fewer. Slot n has weight for k <= N-n+1 only.
     const double nextValue = P.expectedVaccinations.at(t - 1, d - 1, 0);
     const double nextGreedyValue = P.greedyExpectedVaccinations.at(t - 1, d - 1, 0);
     const double nextOpened = P.expectedOpen.at(t - 1, d - 1, 0);
     const double nextGreedyOpened = P.greedyExpectedOpen.at(t - 1, d - 1, 0);
-    const std::int64_t kLast = std::min(V, N);
-    for (std::int64_t k = 1; k <= kLast; ++k) {
-        addWeighted4(openValue, greedyOpenValue, openOpened, greedyOpenOpened, static_cast<double>(k) + nextValue,
-                     static_cast<double>(k) + nextGreedyValue, 1 + nextOpened, 1 + nextGreedyOpened,
-                     sweep.laterArrivalsByK.row(static_cast<std::size_t>(k)), M + 1, N - k + 1);
-    }
-
-    // Close: j patients carried into the next opening with the same vials.
+    // Values read after closing: the next session's opening with the same vials and j carried over.
     const double* carriedValue = P.expectedVaccinations.row(t - 1, d);
     const double* carriedOpened = P.expectedOpen.row(t - 1, d);
-    for (std::int64_t j = 1; j <= sweep.closeLastCount; ++j) {
-        addWeighted2(closeValue, closeOpened, carriedValue[j], carriedOpened[j],
-                     sweep.closeWeightByJ.row(static_cast<std::size_t>(j)), M + 1, sweep.closeLastSlot[j]);
-    }
 
-    double* slotValue = P.slotValue.row(t, d);
-    double* slotOpened = P.slotOpened.row(t, d);
-    double* greedySlotValue = P.greedySlotValue.row(t, d);
-    double* greedySlotOpened = P.greedySlotOpened.row(t, d);
-    for (std::int64_t n = M + 1; n <= N; ++n) {
+    for (std::int64_t first = M + 1; first <= N; first += lanes) {
+        LaneGroup openValue;
+        LaneGroup greedyOpenValue;
+        LaneGroup openOpened;
+        LaneGroup greedyOpenOpened;
+
+        // Open, and the vial runs dry at slot m after serving V patients;
+        // each slot's terms in ascending m.
+        for (std::int64_t m = first + V; m <= N; ++m) {
+            const LaneGroup w = loadLanes(sweep.vialExhaustByM.row(static_cast<std::size_t>(m)) + first);
+            addTerm(openValue, static_cast<double>(V) + slotValueLess[m], w);
+            addTerm(greedyOpenValue, static_cast<double>(V) + greedySlotValueLess[m], w);
+            addTerm(openOpened, 1 + slotOpenedLess[m], w);
+            addTerm(greedyOpenOpened, 1 + greedySlotOpenedLess[m], w);
+        }
+
+        // Open, and only k patients come before the session ends; each
+        // slot's terms in ascending k, after those above.
+        const std::int64_t kLast = std::min(V, N - first + 1);
+        for (std::int64_t k = 1; k <= kLast; ++k) {
+            const LaneGroup u = loadLanes(sweep.laterArrivalsByK.row(static_cast<std::size_t>(k)) + first);
+            addTerm(openValue, static_cast<double>(k) + nextValue, u);
+            addTerm(greedyOpenValue, static_cast<double>(k) + nextGreedyValue, u);
+            addTerm(openOpened, 1 + nextOpened, u);
+            addTerm(greedyOpenOpened, 1 + nextGreedyOpened, u);
+        }
+
+        // Close: j patients carried into the next opening, in ascending j.
+        LaneGroup closeValue;
+        LaneGroup closeOpened;
+        for (std::int64_t j = 1; j <= sweep.closeLastCount; ++j) {
+            if (sweep.closeLastSlot[static_cast<std::size_t>(j)] < first) {
+                continue;  // no slot of the block tracks j
+            }
+            const LaneGroup c = loadLanes(sweep.closeWeightByJ.row(static_cast<std::size_t>(j)) + first);
+            addTerm(closeValue, carriedValue[j], c);
+            addTerm(closeOpened, carriedOpened[j], c);
+        }
+
         // The optimal policy closes on a tie; the greedy one always opens.
-        const bool close = closeValue[n] >= openValue[n];
-        slotValue[n] = close ? closeValue[n] : openValue[n];
-        slotOpened[n] = close ? closeOpened[n] : openOpened[n];
-        greedySlotValue[n] = greedyOpenValue[n];
-        greedySlotOpened[n] = greedyOpenOpened[n];
+        double open[lanes];
+        double greedyOpen[lanes];
+        double opened[lanes];
+        double greedyOpened[lanes];
+        double close[lanes];
+        double closedOpened[lanes];
+        storeLanes(openValue, open);
+        storeLanes(greedyOpenValue, greedyOpen);
+        storeLanes(openOpened, opened);
+        storeLanes(greedyOpenOpened, greedyOpened);
+        storeLanes(closeValue, close);
+        storeLanes(closeOpened, closedOpened);
+        const std::int64_t count = std::min(lanes, N - first + 1);
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::int64_t n = first + i;
+            const bool closes = close[i] >= open[i];
+            P.openValue.at(t, d, n) = open[i];
+            P.greedyOpenValue.at(t, d, n) = greedyOpen[i];
+            P.openOpened.at(t, d, n) = opened[i];
+            P.greedyOpenOpened.at(t, d, n) = greedyOpened[i];
+            P.closeValue.at(t, d, n) = close[i];
+            P.closeOpened.at(t, d, n) = closedOpened[i];
+            P.slotValue.at(t, d, n) = closes ? close[i] : open[i];
+            P.slotOpened.at(t, d, n) = closes ? closedOpened[i] : opened[i];
+            P.greedySlotValue.at(t, d, n) = greedyOpen[i];
+            P.greedySlotOpened.at(t, d, n) = greedyOpened[i];
+        }
     }
 }
 

@@ -23,14 +23,17 @@ Extents extentsOf(const ModelParameters& params) {
             static_cast<std::uint64_t>(N - M + 1), static_cast<std::uint64_t>(std::min(V - 1, N - M) + 1)};
 }
 
+// Columns of a rearranged table: the last index, then one group of zeros.
+std::uint64_t padded(std::uint64_t columns) { return columns + static_cast<std::uint64_t>(sweepLanes); }
+
 }  // namespace
 
 std::uint64_t sweepKernelBytes(const ModelParameters& params) {
     const Extents e = extentsOf(params);
-    std::uint64_t doubles = saturatingMultiply(e.slots, e.slots);
-    doubles = saturatingAdd(doubles, saturatingMultiply(e.later, e.slots));
-    doubles = saturatingAdd(doubles, saturatingMultiply(e.carried, e.slots));
-    doubles = saturatingAdd(doubles, saturatingMultiply(e.slots, e.leftover));
+    std::uint64_t doubles = saturatingMultiply(e.slots, padded(e.slots));
+    doubles = saturatingAdd(doubles, saturatingMultiply(e.later, padded(e.slots)));
+    doubles = saturatingAdd(doubles, saturatingMultiply(e.carried, padded(e.slots)));
+    doubles = saturatingAdd(doubles, saturatingMultiply(e.slots, padded(e.leftover)));
     doubles = saturatingAdd(doubles, saturatingMultiply(e.carried, e.carried));
     doubles = saturatingAdd(doubles, saturatingMultiply(e.carried, 2));
     return saturatingMultiply(doubles, sizeof(double));
@@ -42,21 +45,21 @@ void prepareSweepKernels(SweepKernels& sweep, const SessionKernels& kernels, con
     const std::int64_t M = params.hhat;
     const Extents e = extentsOf(params);
 
-    allocateTable(sweep.vialExhaustByM, e.slots, e.slots);
+    allocateTable(sweep.vialExhaustByM, e.slots, padded(e.slots));
     for (std::int64_t n = M + 1; n <= N - V; ++n) {
         for (std::int64_t m = n + V; m <= N; ++m) {
             sweep.vialExhaustByM.at(m, n) = kernels.vialExhaustProb.at(n, m);
         }
     }
 
-    allocateTable(sweep.laterArrivalsByK, e.later, e.slots);
+    allocateTable(sweep.laterArrivalsByK, e.later, padded(e.slots));
     for (std::int64_t n = M + 1; n <= N; ++n) {
         for (std::int64_t k = 1; k <= std::min(V, N - n + 1); ++k) {
             sweep.laterArrivalsByK.at(k, n) = kernels.laterArrivalsPmf.at(n, k);
         }
     }
 
-    allocateTable(sweep.closeWeightByJ, e.carried, e.slots);
+    allocateTable(sweep.closeWeightByJ, e.carried, padded(e.slots));
     sweep.closeLastSlot.assign(e.carried, M);
     sweep.closeLastCount = 0;
     for (std::int64_t n = M + 1; n <= N; ++n) {
@@ -69,7 +72,7 @@ void prepareSweepKernels(SweepKernels& sweep, const SessionKernels& kernels, con
     }
 
     sweep.leftoverLast = std::min(V - 1, N - M);
-    allocateTable(sweep.leftoverExhaustByM, e.slots, e.leftover);
+    allocateTable(sweep.leftoverExhaustByM, e.slots, padded(e.leftover));
     for (std::int64_t r = 0; r <= sweep.leftoverLast; ++r) {
         for (std::int64_t m = M + r + 1; m <= N; ++m) {
             sweep.leftoverExhaustByM.at(m, r) = kernels.leftoverExhaustProb.at(r + 1, m);

@@ -13,6 +13,11 @@
 
 namespace vialpolicy {
 
+// The sweep adds the terms of this many neighbouring slots (or leftover
+// counts) at once; the rearranged tables carry as many zero columns past
+// their last index so that a group never reads beyond them.
+inline constexpr std::int64_t sweepLanes = 8;
+
 struct SweepKernels {
     Table2<double> vialExhaustByM;      // [m][n] = vialExhaustProb[n][m]
     Table2<double> laterArrivalsByK;    // [k][n] = laterArrivalsPmf[n][k], k = 0..min(V, N)

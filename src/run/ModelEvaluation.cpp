@@ -52,7 +52,6 @@ void computeKernels(ModelEvaluation& evaluation, const ModelParameters& params) 
 
 void evaluateModel(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method,
                    ProgressDisplay& progress) {
-    zeroPolicyTables(evaluation.policy);
     if (method == EvaluationMethod::fast) {
         prepareSweepWorkspace(evaluation.workspace, evaluation.kernels, params);
         runInductionSweep(params, evaluation.kernels, evaluation.workspace, evaluation.policy, progress);

@@ -1,0 +1,12 @@
+// The induction's hot loops run over independent sums side by side. On
+// x86-64 they are compiled twice, for the baseline vector unit and for AVX2,
+// and the machine's best is chosen when the program loads. Both versions do
+// the same IEEE operations lane by lane; contraction into fused
+// multiply-adds stays off for every version (-ffp-contract=off).
+#pragma once
+
+#if defined(__x86_64__) && (defined(__clang__) ? __clang_major__ >= 14 : defined(__GNUC__))
+#define VIALPOLICY_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VIALPOLICY_VECTOR_CLONES
+#endif
