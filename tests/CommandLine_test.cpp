@@ -1,0 +1,105 @@
+// The six model arguments become the run's parameters, and a run the model
+// cannot evaluate is refused with one line naming the argument at fault.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "run/CommandLine.h"
+
+namespace vialpolicy {
+namespace {
+
+TEST(CommandLine, ConvertsEachArgumentAndFixesTheConstants) {
+    const ModelParameters params = convertArguments({"12abc", "1e2", "2.5", " 7", "9", "3x"});
+    EXPECT_EQ(params.Nses, 12);
+    EXPECT_EQ(params.TDem, 100.0);
+    EXPECT_EQ(params.IInv, 2);
+    EXPECT_EQ(params.VSize, 7);
+    EXPECT_EQ(params.Timeslot, 9);
+    EXPECT_EQ(params.hhat, 3);
+    EXPECT_EQ(params.openingSlotWeight, 1.0);
+    EXPECT_EQ(params.rateRatio, 1.0);
+    EXPECT_EQ(params.returnProbability, 0.0);
+    EXPECT_EQ(params.dirpath, "");  // the prefix is taken only when the files are written
+
+    // Texts without a number read as zero, the demand too.
+    const ModelParameters zeros = convertArguments({"x", "inf", "", "-", "+", "."});
+    EXPECT_EQ(zeros.Nses, 0);
+    EXPECT_EQ(zeros.TDem, 0.0);
+    EXPECT_EQ(zeros.IInv, 0);
+    EXPECT_EQ(zeros.VSize, 0);
+    EXPECT_EQ(zeros.Timeslot, 0);
+    EXPECT_EQ(zeros.hhat, 0);
+}
+
+struct RunCase {
+    const char* what;
+    std::int32_t T;
+    double L;
+    std::int32_t D;
+    std::int32_t V;
+    std::int32_t N;
+    std::int32_t M;
+    int faultyArgument;  // 0: the run is accepted
+    double w = 1.0;
+    double r = 1.0;
+};
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+const RunCase runCases[] = {
+    {"a small run", 1, 2.0, 1, 1, 3, 0, 0},
+    {"no session", 0, 5.0, 2, 1, 3, 0, 0},
+    {"no session, no slot", 0, 0.0, 2, 1, 0, 0, 0},
+    {"no vial", 2, 2.0, 0, 1, 3, 0, 0},
+    {"no demand", 2, 0.0, 2, 1, 3, 1, 0},
+    {"every slot filled for sure", 2, 6.0, 2, 1, 3, 1, 0},
+    {"all slots opening", 2, 3.0, 2, 5, 3, 3, 0},
+    {"negative sessions", -1, 2.0, 1, 1, 3, 0, 1},
+    {"most negative sessions", std::numeric_limits<std::int32_t>::min(), 2.0, 1, 1, 3, 0, 1},
+    {"negative demand", 1, -0.5, 1, 1, 3, 0, 2},
+    {"infinite demand", 1, infinity, 1, 1, 3, 0, 2},
+    {"not-a-number demand", 1, std::numeric_limits<double>::quiet_NaN(), 1, 1, 3, 0, 2},
+    {"more demand than slots", 2, 6.5, 1, 1, 3, 0, 2},
+    {"negative vials", 1, 2.0, -1, 1, 3, 0, 3},
+    {"empty vials", 1, 2.0, 1, 0, 3, 0, 4},
+    {"negative vial size", 1, 2.0, 1, -3, 3, 0, 4},
+    {"negative slots", 1, 0.0, 1, 1, -1, 0, 5},
+    {"sessions without slots", 1, 0.0, 1, 1, 0, 0, 5},
+    {"negative opening slots", 1, 2.0, 1, 1, 3, -1, 6},
+    {"more opening slots than slots", 1, 2.0, 1, 1, 3, 4, 6},
+    // With other model constants the slot chances differ between sessions
+    // or slots, and one above 1 is refused although L <= T * N.
+    {"halving demand within bounds", 3, 7.0, 1, 1, 4, 0, 0, 1.0, 0.5},     // rates 4, 2, 1 over 4 slots
+    {"halving demand beyond a slot", 3, 7.0, 1, 1, 3, 0, 2, 1.0, 0.5},     // 4 patients in 3 slots
+    {"heavy opening slots within bounds", 1, 3.0, 1, 1, 4, 2, 0, 2.0},    // opening slots 1.0, later 0.5
+    {"heavy opening slots beyond a slot", 1, 3.5, 1, 1, 4, 2, 2, 2.0},    // opening slots 7/6
+};
+
+TEST(CommandLine, RefusesRunsTheModelCannotEvaluate) {
+    for (const RunCase& c : runCases) {
+        SCOPED_TRACE(c.what);
+        ModelParameters params;
+        params.Nses = c.T;
+        params.TDem = c.L;
+        params.IInv = c.D;
+        params.VSize = c.V;
+        params.Timeslot = c.N;
+        params.hhat = c.M;
+        params.openingSlotWeight = c.w;
+        params.rateRatio = c.r;
+        const std::string fault = findArgumentFault(params);
+        if (c.faultyArgument == 0) {
+            EXPECT_EQ(fault, "");
+            continue;
+        }
+        EXPECT_EQ(fault.find('\n'), std::string::npos) << fault;
+        EXPECT_NE(fault.find("argument " + std::to_string(c.faultyArgument) + " "), std::string::npos) << fault;
+        EXPECT_EQ(fault.rfind(std::string(programName) + ": ", 0), 0u) << fault;
+    }
+}
+
+}  // namespace
+}  // namespace vialpolicy

@@ -1,0 +1,258 @@
+// The five result files written from hand-filled tables and read back byte
+// for byte: which entries are written, in which order, how numbers look,
+// where the files go, and what happens when one cannot be written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "policy/PolicyTables.h"
+#include "results/ResultFiles.h"
+#include "support/RunProgram.h"
+
+namespace vialpolicy {
+namespace {
+
+using testing::readFile;
+using testing::resultFileNames;
+using testing::ScratchFolder;
+
+PolicyTables makeTables(std::int32_t T, std::int32_t D, std::int32_t N, std::int32_t M) {
+    ModelParameters params;
+    params.Nses = T;
+    params.IInv = D;
+    params.Timeslot = N;
+    params.hhat = M;
+    PolicyTables policy;
+    allocatePolicyTables(policy, params);
+    return policy;
+}
+
+std::vector<std::string> readResults(const std::string& prefix) {
+    std::vector<std::string> contents;
+    for (const std::string& name : resultFileNames()) {
+        contents.push_back(readFile(prefix + name));
+    }
+    return contents;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+std::size_t entriesIn(const std::filesystem::path& folder) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) {
+        ++count;
+    }
+    return count;
+}
+
+// T = 2 sessions, D = 3 vials, N = 2 slots, no opening slot (j = 0..2).
+// Every entry the files must not show holds a value of its own.
+PolicyTables layoutTables() {
+    constexpr std::int32_t T = 2;
+    constexpr std::int32_t D = 3;
+    PolicyTables policy = makeTables(T, D, 2, 0);
+    Table3<double>* opening[] = {&policy.expectedVaccinations, &policy.greedyExpectedVaccinations,
+                                 &policy.expectedOpen, &policy.greedyExpectedOpen};
+    for (Table3<double>* table : opening) {
+        for (std::int32_t t = 0; t <= T + 1; ++t) {
+            for (std::int32_t d = 0; d <= D; ++d) {
+                for (std::int32_t j = 0; j <= 2; ++j) {
+                    table->at(t, d, j) = 99.0;  // carried-over patients, no vial, outside the horizon
+                }
+            }
+        }
+    }
+    for (std::int32_t t = 0; t <= T + 1; ++t) {
+        for (std::int32_t d = 0; d <= D; ++d) {
+            policy.optimalClose.at(t, d) = 9;
+        }
+    }
+    for (std::int32_t t = 1; t <= T; ++t) {
+        for (std::int32_t d = 1; d <= D; ++d) {
+            policy.expectedVaccinations.at(t, d, 0) = t * 10 + d + 0.5;
+            policy.greedyExpectedVaccinations.at(t, d, 0) = t * 10 + d + 0.25;
+            policy.expectedOpen.at(t, d, 0) = t + d / 4.0;
+            policy.greedyExpectedOpen.at(t, d, 0) = t * 100 + d;
+            policy.optimalClose.at(t, d) = t == 1 ? 2 : d - 1;
+        }
+    }
+    return policy;
+}
+
+const std::vector<std::string> layoutFiles = {
+    "2,1,0,\n2,2,2,\n",
+    "23.5,22.5,21.5,\n13.5,12.5,11.5,\n",
+    "23.25,22.25,21.25,",  // first session of the horizon only, no line end
+    "2.75,2.5,2.25,\n1.75,1.5,1.25,\n",
+    "203,202,201,\n103,102,101,\n",
+};
+
+TEST(ResultFiles, RowsPerSessionFieldsPerVialCount) {
+    ScratchFolder folder;
+    const std::string prefix = folder.path.string() + "/";
+    std::ostringstream errors;
+    EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 0);
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(readResults(prefix), layoutFiles);
+    EXPECT_EQ(entriesIn(folder.path), 5u);
+}
+
+struct FormatCase {
+    double value;
+    const char* text;
+};
+
+// Six significant digits; fixed notation for decimal exponents -4 to 5,
+// scientific otherwise; no trailing zeros.
+const FormatCase formatCases[] = {
+    {0.0, "0"},
+    {2.5, "2.5"},
+    {12.0, "12"},
+    {100.0, "100"},
+    {1.0 / 3.0, "0.333333"},
+    {2.0 / 3.0, "0.666667"},
+    {5.3240963, "5.3241"},
+    {0.0001, "0.0001"},
+    {0.000123456789, "0.000123457"},
+    {0.00001234, "1.234e-05"},
+    {123456.4, "123456"},
+    {999999.0, "999999"},
+    {999999.5, "1e+06"},  // rounds up to seven digits, so the exponent is 6
+    {1000000.0, "1e+06"},
+    {1234567.0, "1.23457e+06"},
+    {1e-300, "1e-300"},
+};
+
+TEST(ResultFiles, NumberFormatting) {
+    constexpr std::int32_t D = static_cast<std::int32_t>(std::size(formatCases));
+    PolicyTables policy = makeTables(1, D, 1, 0);
+    std::string row;
+    for (std::int32_t i = 0; i < D; ++i) {
+        policy.expectedVaccinations.at(1, D - i, 0) = formatCases[i].value;  // fields run from d = D down
+        row += std::string(formatCases[i].text) + ",";
+    }
+    policy.optimalClose.at(1, D) = 0;
+    policy.optimalClose.at(1, D - 1) = 7;
+    policy.optimalClose.at(1, D - 2) = 2147483647;
+
+    ScratchFolder folder;
+    const std::string prefix = folder.path.string() + "/";
+    std::ostringstream errors;
+    ASSERT_EQ(writeResultFiles(prefix, 1, D, policy, errors), 0);
+    EXPECT_EQ(readFile(prefix + "ExpectedVaccinations.CSV"), row + "\n");
+    EXPECT_EQ(readFile(prefix + "OptimalClose.CSV").substr(0, 15), "0,7,2147483647,");
+}
+
+TEST(ResultFiles, NoSessionOrNoVial) {
+    ScratchFolder folder;
+    std::ostringstream errors;
+
+    // No session: four empty files; the greedy file reads session index 0,
+    // which holds zeros, once per vial count.
+    const std::string none = folder.path.string() + "/no-session-";
+    PolicyTables noSession = makeTables(0, 2, 3, 0);
+    noSession.greedyExpectedVaccinations.at(1, 2, 0) = 5.0;  // row T + 1 is not read
+    EXPECT_EQ(writeResultFiles(none, 0, 2, noSession, errors), 0);
+    EXPECT_EQ(readResults(none), (std::vector<std::string>{"", "", "0,0,", "", ""}));
+
+    // No vial: one empty row per session; the greedy file is empty.
+    const std::string noVial = folder.path.string() + "/no-vial-";
+    PolicyTables vialless = makeTables(3, 0, 3, 1);
+    vialless.expectedVaccinations.at(3, 0, 0) = 5.0;  // column d = 0 is not written
+    vialless.greedyExpectedVaccinations.at(3, 0, 0) = 5.0;
+    EXPECT_EQ(writeResultFiles(noVial, 3, 0, vialless, errors), 0);
+    EXPECT_EQ(readResults(noVial), (std::vector<std::string>{"\n\n\n", "\n\n\n", "", "\n\n\n", "\n\n\n"}));
+    EXPECT_EQ(errors.str(), "");
+}
+
+TEST(ResultFiles, PrefixIsPlainTextInFrontOfEachName) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path / "sub");
+    std::ostringstream errors;
+    // A prefix ending in a separator names a folder; any other prefix starts
+    // each file name.
+    for (const std::string& prefix : {folder.path.string() + "/sub/", folder.path.string() + "/run7-"}) {
+        SCOPED_TRACE(prefix);
+        EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 0);
+        EXPECT_EQ(readResults(prefix), layoutFiles);
+    }
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(entriesIn(folder.path / "sub"), 5u);
+    EXPECT_EQ(entriesIn(folder.path), 6u);  // sub and the five run7- files
+    EXPECT_TRUE(std::filesystem::exists(folder.path / "run7-GreedyExpectedOpen.CSV"));
+}
+
+TEST(ResultFiles, WritingAgainReplacesTheFiles) {
+    ScratchFolder folder;
+    const std::string prefix = folder.path.string() + "/";
+    for (const std::string& name : resultFileNames()) {
+        testing::writeFile(prefix + name, std::string(500, 'x') + "\nan older and much longer file\n");
+    }
+    std::ostringstream errors;
+    EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 0);
+    EXPECT_EQ(readResults(prefix), layoutFiles);
+}
+
+TEST(ResultFiles, MissingFolderFailsEveryFileAndSaysSo) {
+    ScratchFolder folder;
+    const std::string prefix = folder.path.string() + "/missing/";
+    std::ostringstream errors;
+    EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 5);
+    const std::vector<std::string> messages = lines(errors.str());
+    ASSERT_EQ(messages.size(), 5u) << errors.str();
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_NE(messages[i].find(prefix + resultFileNames()[i]), std::string::npos) << messages[i];
+    }
+    EXPECT_EQ(entriesIn(folder.path), 0u);
+}
+
+TEST(ResultFiles, OneFailedFileLeavesTheOthersWritten) {
+    ScratchFolder folder;
+    const std::string prefix = folder.path.string() + "/";
+    // A folder where the second file should be cannot be opened as a file.
+    std::filesystem::create_directory(prefix + "ExpectedVaccinations.CSV");
+    std::ostringstream errors;
+    EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 1);
+    const std::vector<std::string> messages = lines(errors.str());
+    ASSERT_EQ(messages.size(), 1u) << errors.str();
+    EXPECT_NE(messages[0].find(prefix + "ExpectedVaccinations.CSV"), std::string::npos) << messages[0];
+    std::vector<std::string> expected = layoutFiles;
+    expected[1] = "";  // a folder reads as nothing
+    EXPECT_EQ(readResults(prefix), expected);
+    EXPECT_TRUE(std::filesystem::is_directory(prefix + "ExpectedVaccinations.CSV"));
+}
+
+TEST(ResultFiles, FailedWritesAreReportedToo) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full to write into";
+    }
+    ScratchFolder folder;
+    const std::string prefix = folder.path.string() + "/";
+    // The device opens but refuses every byte: the second file fails at the
+    // flush of its first line end, the third (which has none) when it is closed.
+    std::filesystem::create_symlink("/dev/full", prefix + "ExpectedVaccinations.CSV");
+    std::filesystem::create_symlink("/dev/full", prefix + "GreedyExpectedVaccinations.CSV");
+    std::ostringstream errors;
+    EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 2);
+    const std::vector<std::string> messages = lines(errors.str());
+    ASSERT_EQ(messages.size(), 2u) << errors.str();
+    EXPECT_NE(messages[0].find(prefix + "ExpectedVaccinations.CSV"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[1].find(prefix + "GreedyExpectedVaccinations.CSV"), std::string::npos) << messages[1];
+    EXPECT_EQ(readFile(prefix + "OptimalClose.CSV"), layoutFiles[0]);
+    EXPECT_EQ(readFile(prefix + "ExpectedOpen.CSV"), layoutFiles[3]);
+    EXPECT_EQ(readFile(prefix + "GreedyExpectedOpen.CSV"), layoutFiles[4]);
+}
+
+}  // namespace
+}  // namespace vialpolicy
