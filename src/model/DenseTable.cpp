@@ -8,11 +8,23 @@ namespace vialpolicy {
 
 namespace {
 
-// Blocks from this size on are mapped on their own, in whole huge pages.
-constexpr std::size_t mappedBlockBytes = std::size_t{4} << 20;
+// Blocks from this size on are mapped on their own; from twice a huge page
+// on, in whole huge pages.
+constexpr std::size_t mappedBlockBytes = std::size_t{64} << 10;
 constexpr std::size_t hugePageBytes = std::size_t{2} << 20;
+constexpr std::size_t smallPageBytes = std::size_t{4} << 10;
 
-std::size_t mappedLength(std::size_t bytes) { return (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes; }
+// Asks the system to map a range's pages for writing at once (Linux 5.14 on).
+#ifdef MADV_POPULATE_WRITE
+constexpr int populateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int populateWrite = 23;
+#endif
+
+std::size_t mappedLength(std::size_t bytes) {
+    const std::size_t unit = bytes >= 2 * hugePageBytes ? hugePageBytes : smallPageBytes;
+    return (bytes + unit - 1) / unit * unit;
+}
 
 }  // namespace
 
@@ -24,10 +36,36 @@ void* allocateZeroedBlock(std::size_t bytes) {
     if (block == MAP_FAILED) {
         return nullptr;
     }
+    // Both are hints, ignored where the system lacks them. Every entry of a
+    // table is filled or read during the run, so its pages are made present
+    // in one request rather than one fault at a time.
 #ifdef MADV_HUGEPAGE
-    madvise(block, mappedLength(bytes), MADV_HUGEPAGE);  // a hint; ignored where unsupported
+    if (bytes >= 2 * hugePageBytes) {
+        madvise(block, mappedLength(bytes), MADV_HUGEPAGE);
+    }
 #endif
+    madvise(block, mappedLength(bytes), populateWrite);
     return block;
+}
+
+std::unique_ptr<TableArena> createTableArena(std::size_t bytes) {
+    auto arena = std::make_unique<TableArena>();
+    arena->block = allocateZeroedBlock(bytes);
+    if (arena->block == nullptr) {
+        return nullptr;
+    }
+    arena->bytes = bytes;
+    return arena;
+}
+
+void* takeFromArena(TableArena& arena, std::size_t bytes) noexcept {
+    const std::size_t part = arenaPartBytes(bytes);
+    if (part < bytes || part > arena.bytes - arena.used) {
+        return nullptr;
+    }
+    void* start = static_cast<char*>(arena.block) + arena.used;
+    arena.used += part;
+    return start;
 }
 
 void releaseZeroedBlock(void* block, std::size_t bytes) noexcept {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,27 +18,67 @@ namespace vialpolicy {
 void* allocateZeroedBlock(std::size_t bytes);
 void releaseZeroedBlock(void* block, std::size_t bytes) noexcept;
 
+// One zeroed block shared by several tables that live and die together:
+// many small tables then cost a few huge pages instead of thousands of small
+// ones. Its parts are handed out in order and released all at once.
+struct TableArena {
+    void* block = nullptr;
+    std::size_t bytes = 0;
+    std::size_t used = 0;
+
+    TableArena() = default;
+    TableArena(const TableArena&) = delete;
+    TableArena& operator=(const TableArena&) = delete;
+    ~TableArena() { releaseZeroedBlock(block, bytes); }
+};
+
+// Parts of an arena start on a cache line.
+inline constexpr std::size_t arenaAlignment = 64;
+
+inline std::size_t arenaPartBytes(std::size_t bytes) {
+    return (bytes + arenaAlignment - 1) / arenaAlignment * arenaAlignment;
+}
+
+// An arena of the given size, or nullptr when the memory cannot be had.
+std::unique_ptr<TableArena> createTableArena(std::size_t bytes);
+
+// A zeroed part of the arena, or nullptr when the arena is too small.
+void* takeFromArena(TableArena& arena, std::size_t bytes) noexcept;
+
 // Storage that comes zero-filled from the system: a new table costs no
 // writes, and its pages are touched only when the induction fills them.
+// With an arena, the storage is a part of the arena's block.
 template <typename Element>
 struct ZeroedAllocator {
     using value_type = Element;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    using is_always_equal = std::false_type;
+
+    TableArena* arena = nullptr;
 
     ZeroedAllocator() = default;
+    explicit ZeroedAllocator(TableArena* from) noexcept : arena(from) {}
     template <typename Other>
-    ZeroedAllocator(const ZeroedAllocator<Other>&) noexcept {}
+    ZeroedAllocator(const ZeroedAllocator<Other>& other) noexcept : arena(other.arena) {}
 
     Element* allocate(std::size_t count) {
         if (count > static_cast<std::size_t>(-1) / sizeof(Element)) {
             throw std::bad_alloc();
         }
-        void* block = allocateZeroedBlock(count * sizeof(Element));
+        void* block = arena != nullptr ? takeFromArena(*arena, count * sizeof(Element))
+                                       : allocateZeroedBlock(count * sizeof(Element));
         if (block == nullptr) {
             throw std::bad_alloc();
         }
         return static_cast<Element*>(block);
     }
-    void deallocate(Element* block, std::size_t count) noexcept { releaseZeroedBlock(block, count * sizeof(Element)); }
+    void deallocate(Element* block, std::size_t count) noexcept {
+        if (arena == nullptr) {
+            releaseZeroedBlock(block, count * sizeof(Element));
+        }
+    }
 
     // A value-initialised element is the zero that calloc already wrote.
     template <typename Other>
@@ -47,8 +89,8 @@ struct ZeroedAllocator {
     }
 
     template <typename Other>
-    bool operator==(const ZeroedAllocator<Other>&) const noexcept {
-        return true;
+    bool operator==(const ZeroedAllocator<Other>& other) const noexcept {
+        return arena == other.arena;
     }
 };
 
@@ -81,18 +123,20 @@ struct Table3 {
 };
 
 // Sizes are counts of entries along each index; every entry starts at zero.
+// The storage is taken from the arena when one is given.
 template <typename Element>
-void allocateTable(Table2<Element>& table, std::size_t rows, std::size_t columns) {
+void allocateTable(Table2<Element>& table, std::size_t rows, std::size_t columns, TableArena* arena = nullptr) {
     table.columns = columns;
-    table.values = ZeroedVector<Element>();
+    table.values = ZeroedVector<Element>(ZeroedAllocator<Element>(arena));
     table.values.resize(rows * columns);
 }
 
 template <typename Element>
-void allocateTable(Table3<Element>& table, std::size_t first, std::size_t middle, std::size_t last) {
+void allocateTable(Table3<Element>& table, std::size_t first, std::size_t middle, std::size_t last,
+                   TableArena* arena = nullptr) {
     table.middle = middle;
     table.last = last;
-    table.values = ZeroedVector<Element>();
+    table.values = ZeroedVector<Element>(ZeroedAllocator<Element>(arena));
     table.values.resize(first * middle * last);
 }
 

@@ -26,7 +26,7 @@ double power(double x, std::int64_t k) { return integerPower(x, static_cast<std:
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::int32_t leftoverRowsOf(const ModelParameters& params) {
-    return std::min<std::int32_t>(params.VSize, params.Timeslot + 1);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(params.VSize, std::int64_t{params.Timeslot} + 1));
 }
 
 void allocateSessionKernels(SessionKernels& k, const ModelParameters& params) {

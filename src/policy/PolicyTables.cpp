@@ -1,5 +1,7 @@
 #include "policy/PolicyTables.h"
 
+#include <new>
+
 #include "model/SaturatingSize.h"
 
 namespace vialpolicy {
@@ -19,9 +21,11 @@ Extents extentsOf(const ModelParameters& params) {
             static_cast<std::uint64_t>(params.Timeslot - params.hhat) + 1};
 }
 
+constexpr std::uint64_t tableCount = 15;
+
 template <typename Table>
-void allocate3(Table& table, const Extents& e, std::uint64_t last) {
-    allocateTable(table, e.sessions, e.vials, last);
+void allocate3(Table& table, const Extents& e, std::uint64_t last, TableArena* arena) {
+    allocateTable(table, e.sessions, e.vials, last, arena);
 }
 
 }  // namespace
@@ -31,22 +35,34 @@ std::uint64_t policyTableBytes(const ModelParameters& params) {
     const std::uint64_t rows = saturatingMultiply(e.sessions, e.vials);
     std::uint64_t doubles = saturatingMultiply(saturatingMultiply(rows, e.slots), 10);
     doubles = saturatingAdd(doubles, saturatingMultiply(saturatingMultiply(rows, e.carried), 4));
-    return saturatingAdd(saturatingMultiply(doubles, sizeof(double)), saturatingMultiply(rows, sizeof(std::int32_t)));
+    const std::uint64_t bytes =
+        saturatingAdd(saturatingMultiply(doubles, sizeof(double)), saturatingMultiply(rows, sizeof(std::int32_t)));
+    // Each table starts on a cache line of the shared block.
+    return saturatingAdd(bytes, tableCount * arenaAlignment);
 }
 
 void allocatePolicyTables(PolicyTables& policy, const ModelParameters& params) {
     const Extents e = extentsOf(params);
+    const std::uint64_t bytes = policyTableBytes(params);
+    if (bytes > static_cast<std::uint64_t>(static_cast<std::size_t>(-1))) {
+        throw std::bad_alloc();
+    }
+    policy.storage = createTableArena(static_cast<std::size_t>(bytes));
+    if (policy.storage == nullptr) {
+        throw std::bad_alloc();
+    }
+    TableArena* arena = policy.storage.get();
     for (Table3<double>* table :
          {&policy.slotValue, &policy.openValue, &policy.closeValue, &policy.slotOpened, &policy.openOpened,
           &policy.closeOpened, &policy.greedySlotValue, &policy.greedyOpenValue, &policy.greedySlotOpened,
           &policy.greedyOpenOpened}) {
-        allocate3(*table, e, e.slots);
+        allocate3(*table, e, e.slots, arena);
     }
     for (Table3<double>* table : {&policy.expectedVaccinations, &policy.expectedOpen,
                                   &policy.greedyExpectedVaccinations, &policy.greedyExpectedOpen}) {
-        allocate3(*table, e, e.carried);
+        allocate3(*table, e, e.carried, arena);
     }
-    allocateTable(policy.optimalClose, e.sessions, e.vials);
+    allocateTable(policy.optimalClose, e.sessions, e.vials, arena);
 }
 
 }  // namespace vialpolicy

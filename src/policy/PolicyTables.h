@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "model/DenseTable.h"
 #include "model/ModelParameters.h"
@@ -14,6 +15,9 @@
 namespace vialpolicy {
 
 struct PolicyTables {
+    // One block holding all fifteen tables; declared first, so released last.
+    std::unique_ptr<TableArena> storage;
+
     // Slot tables, [0..T+1][0..D][0..N+1].
     Table3<double> slotValue;
     Table3<double> openValue;

@@ -1,11 +1,13 @@
 #include "run/ModelEvaluation.h"
 
+#include <limits>
 #include <new>
 #include <stdexcept>
 
 #include "model/SaturatingSize.h"
 #include "policy/CloseThreshold.h"
 #include "policy/ReferenceInductionSweep.h"
+#include "run/MemoryBudget.h"
 
 namespace vialpolicy {
 
@@ -18,10 +20,21 @@ KernelSharing sharingOf(EvaluationMethod method) {
 }  // namespace
 
 std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method) {
-    allocateArrivalProfile(evaluation.profile, params);
+    // The policy tables and the profile come first: when they alone do not
+    // fit the machine, the profile is not even created.
+    const std::uint64_t profileBytes =
+        saturatingMultiply(static_cast<std::uint64_t>(params.Nses) + 1, 3 * sizeof(double));
+    std::uint64_t bytes = saturatingAdd(policyTableBytes(params), profileBytes);
+    if (!fitsInMemory(bytes)) {
+        return bytes;
+    }
+    try {
+        allocateArrivalProfile(evaluation.profile, params);
+    } catch (const std::bad_alloc&) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
     computeArrivalProfile(evaluation.profile, params);
     const std::int32_t sets = countKernelSets(evaluation.profile, params, sharingOf(method));
-    std::uint64_t bytes = policyTableBytes(params);
     bytes = saturatingAdd(bytes, saturatingMultiply(sessionKernelBytes(params), static_cast<std::uint64_t>(sets)));
     if (method == EvaluationMethod::fast) {
         bytes = saturatingAdd(bytes, sweepWorkspaceBytes(params, sets));
@@ -62,8 +75,8 @@ void evaluateModel(ModelEvaluation& evaluation, const ModelParameters& params, E
 }
 
 bool evaluatePolicies(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method) {
-    prepareEvaluation(evaluation, params, method);
-    if (!allocateEvaluation(evaluation, params, method)) {
+    if (!fitsInMemory(prepareEvaluation(evaluation, params, method)) ||
+        !allocateEvaluation(evaluation, params, method)) {
         return false;
     }
     computeKernels(evaluation, params);

@@ -27,7 +27,8 @@ struct ModelEvaluation {
 };
 
 // Computes the arrival profile (which tells how many kernel sets the run
-// needs) and returns the bytes every other table will take, saturating.
+// needs) and returns the bytes all tables will take, saturating. When that
+// exceeds the machine's memory (fitsInMemory), the evaluation must stop here.
 std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method);
 
 // Creates every table, zero-filled. False when memory could not be had.

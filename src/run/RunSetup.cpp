@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/KernelRange.h"
 #include "run/CommandLine.h"
 #include "run/MemoryBudget.h"
 
@@ -45,6 +46,13 @@ int setUpModel(const ModelParameters& params, std::ostream& errors, ModelEvaluat
     }
 
     computeKernels(evaluation, params);
+    // Long sessions can take the kernels beyond what double precision holds;
+    // such a run is refused rather than given results without meaning.
+    const std::string rangeFault = findKernelRangeFault(evaluation.kernels, params);
+    if (!rangeFault.empty()) {
+        errors << rangeFault << '\n';
+        return statusRefused;
+    }
     return runProceeds;
 }
 

@@ -1,0 +1,80 @@
+// The checks of the command line on any seven texts (separated by zero bytes
+// in the input): a run is either refused with one line, or it lies within
+// the model's requirements, its memory estimate is made without creating its
+// tables, and, when it is small, its tables are created and its kernels
+// computed and checked without fault.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "model/KernelRange.h"
+#include "run/CommandLine.h"
+#include "run/MemoryBudget.h"
+#include "run/ModelEvaluation.h"
+
+namespace {
+
+using namespace vialpolicy;
+
+// The arrival profile holds three numbers per session, made before the
+// estimate; beyond this many sessions the fuzzer stops at the checks.
+constexpr std::int32_t profiledSessions = 1 << 16;
+// Runs whose tables take at most this many bytes are also created and
+// their kernels computed.
+constexpr std::uint64_t computedBytes = 1 << 18;
+
+bool isProbability(double x) { return x >= 0.0 && x <= 1.0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> texts(7);
+    std::size_t which = 0;
+    for (std::size_t i = 0; i < size && which < texts.size(); ++i) {
+        if (data[i] == 0) {
+            ++which;
+        } else {
+            texts[which].push_back(static_cast<char>(data[i]));
+        }
+    }
+
+    const ModelParameters params = convertArguments({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]});
+    const std::string fault = findArgumentFault(params);
+    if (!fault.empty()) {
+        if (fault.find('\n') != std::string::npos || fault.rfind("vialpolicy: argument ", 0) != 0) {
+            std::abort();
+        }
+        return 0;
+    }
+
+    const bool within = params.Nses >= 0 && params.IInv >= 0 && params.VSize >= 1 && params.hhat >= 0 &&
+                        params.hhat <= params.Timeslot && std::isfinite(params.TDem) && params.TDem >= 0.0;
+    if (!within) {
+        std::abort();
+    }
+    if (params.Nses > profiledSessions) {
+        return 0;
+    }
+
+    ModelEvaluation evaluation;
+    const std::uint64_t needed = prepareEvaluation(evaluation, params, EvaluationMethod::fast);
+    for (std::int32_t t = 1; t <= params.Nses; ++t) {
+        if (!isProbability(evaluation.profile.slotProb[t]) || !isProbability(evaluation.profile.openingSlotProb[t])) {
+            std::abort();
+        }
+    }
+    if (!fitsInMemory(needed) || needed > computedBytes) {
+        return 0;
+    }
+    if (!allocateEvaluation(evaluation, params, EvaluationMethod::fast)) {
+        std::abort();
+    }
+    computeKernels(evaluation, params);
+    // Sessions this short are well inside the range of double precision.
+    if (!findKernelRangeFault(evaluation.kernels, params).empty()) {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,229 @@
+#include "results/HtmlReport.h"
+
+#include <cmath>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "results/LineChart.h"
+#include "results/NumberText.h"
+#include "results/StartSummary.h"
+#include "results/SvgChart.h"
+#include "results/ThresholdHeatMap.h"
+
+namespace vialpolicy {
+
+namespace {
+
+constexpr const char* optimalColour = "#1b6ca8";
+constexpr const char* greedyColour = "#d95f02";
+
+constexpr const char* style = R"(
+:root { color: #1d1d1f; background: #fff; }
+body { font: 15px/1.5 system-ui, -apple-system, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif;
+       max-width: 1180px; margin: 2em auto; padding: 0 1.5em; }
+.pair { display: grid; grid-template-columns: 1fr; gap: 0 3em; }
+@media (min-width: 1000px) { .pair { grid-template-columns: 1fr 1fr; } }
+.single { max-width: 860px; }
+h1 { font-size: 1.6em; margin-bottom: 0.2em; }
+h2 { font-size: 1.2em; margin-top: 1.8em; border-bottom: 1px solid #ccc; padding-bottom: 0.2em; }
+.lead { color: #555; margin-top: 0; }
+dl.parameters { display: grid; grid-template-columns: max-content 1fr; gap: 0.2em 1.2em; }
+dl.parameters dt { font-weight: 600; }
+dl.parameters dd { margin: 0; }
+table.summary { border-collapse: collapse; width: 100%; font-variant-numeric: tabular-nums; }
+table.summary th, table.summary td { padding: 0.35em 0.6em; border-bottom: 1px solid #e2e2e2; }
+table.summary td { text-align: right; }
+table.summary th[scope=row] { text-align: left; font-weight: normal; }
+table.summary thead th { text-align: right; border-bottom: 2px solid #999; }
+table.summary thead th:first-child { text-align: left; }
+figure { margin: 1.2em 0; break-inside: avoid; page-break-inside: avoid; }
+figcaption { font-weight: 600; margin-bottom: 0.4em; }
+svg.chart { width: 100%; height: auto; display: block; font-size: 14px; }
+svg.line-chart { font-size: 17px; }
+svg.chart text { fill: #333; }
+svg.chart .axis-title { font-weight: 600; }
+svg.chart .grid { stroke: #e4e4e4; }
+svg.chart .baseline, svg.chart .tick { stroke: #888; }
+svg.chart .empty { fill: #777; font-size: 15px; }
+p.note { color: #555; font-size: 0.92em; }
+@media print {
+  body { margin: 0; max-width: none; font-size: 10.5pt; }
+  .pair { grid-template-columns: 1fr; }
+  h2 { break-after: avoid; page-break-after: avoid; }
+  * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+}
+)";
+
+std::string plural(std::int64_t count, const char* one, const char* many) {
+    return groupedInteger(count) + ' ' + (count == 1 ? one : many);
+}
+
+// Demand is a real number: whole values without decimals, others with two.
+std::string demandText(double value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15) {
+        return groupedInteger(static_cast<std::int64_t>(value));
+    }
+    return groupedFixed(value, 2);
+}
+
+void writeParameters(std::ostringstream& page, const ModelParameters& params) {
+    const std::int32_t T = params.Nses;
+    const std::int32_t M = params.hhat;
+    const std::int32_t N = params.Timeslot;
+    page << "<section>\n<h2>The clinic</h2>\n<dl class=\"parameters\">\n";
+    page << "<dt>Sessions</dt><dd data-parameter=\"sessions\" data-value=\"" << T << "\">" << plural(T, "session", "sessions")
+         << " in the horizon</dd>\n";
+    page << "<dt>Expected patients</dt><dd data-parameter=\"demand\" data-value=\"" << roundTripText(params.TDem)
+         << "\">" << demandText(params.TDem) << " over the whole horizon";
+    if (T >= 1) {
+        page << ", " << groupedFixed(params.TDem / static_cast<double>(T), 2) << " per session on average";
+    }
+    page << "</dd>\n";
+    page << "<dt>Vials and doses</dt><dd data-parameter=\"vials\" data-value=\"" << params.IInv << "\">"
+         << plural(params.IInv, "vial", "vials") << " in stock at the start, " << plural(params.VSize, "dose", "doses")
+         << " each (" << plural(static_cast<std::int64_t>(params.IInv) * params.VSize, "dose", "doses")
+         << " in all)</dd>\n";
+    page << "<dt>Slots</dt><dd data-parameter=\"slots\" data-value=\"" << N << "\">"
+         << plural(N, "timeslot", "timeslots") << " in each session, at most one patient each</dd>\n";
+    page << "<dt>Opening slots</dt><dd data-parameter=\"opening_slots\" data-value=\"" << M << "\">";
+    if (M == 0) {
+        page << "none: every patient is served as they arrive";
+    } else {
+        page << "the patients of the first " << plural(M, "slot are", "slots are")
+             << " served together when the session opens, from as many vials as they need; later patients as they "
+                "arrive, from the doses left in the open vial";
+    }
+    page << "</dd>\n</dl>\n";
+    page << "<p>A patient who arrives after the opening and finds no opened dose left is either given a new vial "
+            "or turned away together with everyone after them in that session. The <b>greedy</b> policy always "
+            "opens while a vial is left; the <b>optimal</b> policy opens or closes so as to vaccinate the most "
+            "patients over the whole horizon. Doses left in an opened vial when a session ends are lost.</p>\n</section>\n";
+}
+
+struct SummaryLine {
+    const char* metric;
+    const char* label;
+    double optimal;
+    double greedy;
+    bool percent;  // a rate, shown in percent, its difference in percentage points
+};
+
+std::string shown(double value, bool percent, bool defined) {
+    if (!defined) {
+        return "no vial opened";
+    }
+    return percent ? groupedFixed(value * 100.0, 1) + "%" : groupedFixed(value, 2);
+}
+
+void writeCell(std::ostringstream& page, const char* metric, const char* policy, double value, const std::string& text) {
+    page << "<td data-metric=\"" << metric << "\" data-policy=\"" << policy << "\" data-value=\""
+         << roundTripText(value) << "\">" << escapeMarkup(text) << "</td>";
+}
+
+void writeSummary(std::ostringstream& page, const ModelParameters& params, const StartSummary& summary) {
+    const PolicySummary& o = summary.optimal;
+    const PolicySummary& g = summary.greedy;
+    page << "<section>\n<h2>With the full stock at the start</h2>\n";
+    page << "<p>Expectations over the whole horizon, starting the first session with all "
+         << plural(params.IInv, "vial", "vials") << " and nobody waiting.</p>\n";
+    page << "<table class=\"summary\" id=\"summary\">\n<thead><tr><th scope=\"col\"></th><th scope=\"col\">Optimal</th>"
+            "<th scope=\"col\">Greedy</th><th scope=\"col\">Difference</th></tr></thead>\n<tbody>\n";
+    const std::vector<SummaryLine> lines{
+        {"vaccinations", "Expected vaccinations", o.vaccinations, g.vaccinations, false},
+        {"vials_opened", "Expected vials opened", o.vialsOpened, g.vialsOpened, false},
+        {"doses_opened", "Expected doses opened", o.dosesOpened, g.dosesOpened, false},
+        {"doses_wasted", "Expected doses wasted", o.dosesWasted, g.dosesWasted, false},
+        {"wastage_rate", "Open-vial wastage rate", o.wastageRate, g.wastageRate, true},
+        {"vaccinations_per_vial", "Vaccinations per vial opened", o.vaccinationsPerVial, g.vaccinationsPerVial, false},
+    };
+    for (const SummaryLine& line : lines) {
+        // The two quotients exist only where vials are opened.
+        const bool quotient = line.percent || std::string_view(line.metric) == "vaccinations_per_vial";
+        const bool optimalDefined = !quotient || o.anyOpened;
+        const bool greedyDefined = !quotient || g.anyOpened;
+        page << "<tr><th scope=\"row\">" << line.label << "</th>";
+        writeCell(page, line.metric, "optimal", line.optimal, shown(line.optimal, line.percent, optimalDefined));
+        writeCell(page, line.metric, "greedy", line.greedy, shown(line.greedy, line.percent, greedyDefined));
+        const double difference = line.optimal - line.greedy;
+        std::string text = "\xe2\x80\x94";  // a dash where one side has no value
+        if (optimalDefined && greedyDefined) {
+            text = line.percent ? signedGroupedFixed(difference * 100.0, 1) + " points"
+                                : signedGroupedFixed(difference, 2);
+        }
+        writeCell(page, line.metric, "difference", difference, text);
+        page << "</tr>\n";
+    }
+    page << "</tbody>\n</table>\n";
+    page << "<p class=\"note\">Doses opened are the vials opened times " << plural(params.VSize, "dose", "doses")
+         << "; doses wasted are the doses opened less the vaccinations; the wastage rate is the doses wasted over "
+            "the doses opened. Difference: optimal less greedy.</p>\n</section>\n";
+}
+
+LineChart startChart(const char* id, const char* title, const char* yTitle, const ModelParameters& params,
+                     const Table3<double>& optimal, const Table3<double>& greedy) {
+    LineChart chart{id, title, "Vials in stock at the start of the horizon", yTitle, 2, {}};
+    ChartSeries o{"optimal", "Optimal", optimalColour, false, {}};
+    ChartSeries g{"greedy", "Greedy", greedyColour, true, {}};
+    const std::int32_t T = params.Nses;
+    for (std::int32_t d = 1; d <= params.IInv; ++d) {
+        // Without a session the tables' row 0, after the horizon, holds the zeros.
+        o.values.push_back(optimal.at(T, d, 0));
+        g.values.push_back(greedy.at(T, d, 0));
+    }
+    chart.series = {o, g};
+    return chart;
+}
+
+}  // namespace
+
+std::string renderReport(const ModelParameters& params, const PolicyTables& policy) {
+    const StartSummary summary = summariseStart(params, policy);
+    std::ostringstream page;
+    page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<title>Vial policy report</title>\n<style>"
+         << style << "</style>\n</head>\n<body>\n";
+    page << "<h1>Vial policy report</h1>\n<p class=\"lead\">When to open a new multi-dose vial for a late patient, "
+            "and what it is worth: the optimal policy against always opening.</p>\n";
+    page << "<div class=\"pair\">\n";
+    writeParameters(page, params);
+    writeSummary(page, params, summary);
+    page << "</div>\n<div class=\"pair\">\n<section>\n";
+
+    page << "<h2>Expected vaccinations by starting stock</h2>\n<figure>\n<figcaption>Expected vaccinations over the "
+            "horizon against the vials in stock at the start</figcaption>\n"
+         << renderLineChart(startChart("vaccinations-by-stock", "Expected vaccinations by starting stock",
+                                       "Expected vaccinations", params, policy.expectedVaccinations,
+                                       policy.greedyExpectedVaccinations))
+         << "</figure>\n<p>Each point is the expected number of patients vaccinated over the whole horizon when it "
+            "starts with the number of vials on the horizontal axis, under the optimal policy (solid line) and the "
+            "greedy one (dashed). The gap between the lines is what the optimal policy gains by sometimes turning "
+            "a late patient away rather than opening a vial for them. Where the lines flatten, more vials no "
+            "longer add vaccinations: demand, not stock, limits the clinic.</p>\n</section>\n<section>\n";
+
+    page << "<h2>Expected vials opened by starting stock</h2>\n<figure>\n<figcaption>Expected vials opened over the "
+            "horizon against the vials in stock at the start</figcaption>\n"
+         << renderLineChart(startChart("vials-opened-by-stock", "Expected vials opened by starting stock",
+                                       "Expected vials opened", params, policy.expectedOpen,
+                                       policy.greedyExpectedOpen))
+         << "</figure>\n<p>The same starting stocks, now with the expected number of vials opened. Every vial opened "
+            "and not emptied by the end of its session wastes its remaining doses, so the distance between the lines "
+            "is the vials the optimal policy keeps back for later sessions. Where a line follows the diagonal, "
+            "every vial in stock is expected to be used.</p>\n</section>\n</div>\n<section class=\"single\">\n";
+
+    page << "<h2>When to stop opening vials</h2>\n<figure>\n<figcaption>Last slot of each session at which opening a "
+            "vial is optimal, by vials left</figcaption>\n"
+         << renderThresholdHeatMap(params, policy)
+         << "</figure>\n<p>Each row is a session, the first of the horizon at the top; each column the number of "
+            "vials still unopened when that session starts. The colour gives the last slot at which the optimal "
+            "policy still opens a new vial for a patient who finds no opened dose left; from the next slot on it "
+            "closes instead. Yellow, the last slot, means it always opens; the darkest colours, up to the bracketed "
+            "opening slots, mean it opens no vial once the opening is over. Read a row from left to right to see how "
+            "a smaller stock makes closing early worthwhile, and down the rows to see the horizon's end approach: "
+            "in the last session the clinic always opens, since no later session needs the vial.</p>\n</section>\n";
+    page << "</body>\n</html>\n";
+    return page.str();
+}
+
+}  // namespace vialpolicy

@@ -1,0 +1,25 @@
+// Numbers as text: exact for files that programs read back, rounded and
+// grouped for pages that people read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vialpolicy {
+
+// The shortest decimal text that reads back as the same double ("0.1",
+// "12.345678901234567", "1e-07"); "nan", "inf" or "-inf" when not finite.
+std::string roundTripText(double value);
+
+// Fixed decimals with a comma between groups of three digits before the point
+// ("1,234.57"). A value that rounds to zero has no minus sign. Values that are
+// not finite read "n/a".
+std::string groupedFixed(double value, int decimals);
+
+// As groupedFixed, with a "+" in front of a value that rounds above zero.
+std::string signedGroupedFixed(double value, int decimals);
+
+// A whole number with grouped digits ("12,345").
+std::string groupedInteger(std::int64_t value);
+
+}  // namespace vialpolicy

@@ -1,0 +1,35 @@
+#include "results/StartSummary.h"
+
+namespace vialpolicy {
+
+PolicySummary summarisePolicy(double vaccinations, double vialsOpened, std::int32_t VSize) {
+    PolicySummary summary;
+    summary.vaccinations = vaccinations;
+    summary.vialsOpened = vialsOpened;
+    summary.dosesOpened = static_cast<double>(VSize) * vialsOpened;
+    summary.dosesWasted = summary.dosesOpened - vaccinations;
+    // With no vial ever opened nothing is wasted and no rate per vial exists;
+    // both read as 0 rather than as the quotient of two zeros.
+    summary.anyOpened = vialsOpened > 0.0;
+    if (summary.anyOpened) {
+        summary.wastageRate = summary.dosesWasted / summary.dosesOpened;
+        summary.vaccinationsPerVial = vaccinations / vialsOpened;
+    }
+    return summary;
+}
+
+StartSummary summariseStart(const ModelParameters& params, const PolicyTables& policy) {
+    const std::int32_t T = params.Nses;
+    const std::int32_t D = params.IInv;
+    StartSummary summary;
+    if (T < 1 || D < 1) {
+        return summary;  // no session, or no vial: nothing is opened or given
+    }
+    summary.optimal = summarisePolicy(policy.expectedVaccinations.at(T, D, 0), policy.expectedOpen.at(T, D, 0),
+                                      params.VSize);
+    summary.greedy = summarisePolicy(policy.greedyExpectedVaccinations.at(T, D, 0),
+                                     policy.greedyExpectedOpen.at(T, D, 0), params.VSize);
+    return summary;
+}
+
+}  // namespace vialpolicy

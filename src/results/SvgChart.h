@@ -1,0 +1,30 @@
+// Pieces shared by the charts of the report: the scale of an axis with
+// round tick values, and text made safe for markup.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vialpolicy {
+
+// Round tick values covering [low, high], about count of them, with the
+// axis stretched to the first and last tick.
+struct AxisTicks {
+    double low = 0.0;
+    double high = 1.0;
+    std::vector<double> values;
+};
+
+AxisTicks roundTicks(double low, double high, int count);
+
+// Whole-number ticks from first to last (first <= last), at most about count.
+std::vector<long long> wholeTicks(long long first, long long last, int count);
+
+// Escapes &, <, >, " and ' for use in markup and attribute values.
+std::string escapeMarkup(std::string_view text);
+
+// A coordinate in SVG user units, two decimals.
+std::string coordinate(double value);
+
+}  // namespace vialpolicy

@@ -1,0 +1,68 @@
+#include "run/ReportRun.h"
+
+#include <string>
+#include <string_view>
+
+#include "results/FileReplacement.h"
+#include "results/HtmlReport.h"
+#include "run/CommandLine.h"
+#include "run/ModelEvaluation.h"
+#include "run/ProgressDisplay.h"
+#include "run/RunSetup.h"
+
+namespace vialpolicy {
+
+void writeReportUsage(std::ostream& out) {
+    out << "usage: vialpolicy-report SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS PREFIX\n"
+           "\n"
+           "Evaluates the model as vialpolicy does, with the same arguments, and writes one\n"
+           "HTML page, PREFIX followed by Report.html: the parameters, the optimal and the\n"
+           "greedy policy compared for the full stock, and three charts. The page needs\n"
+           "nothing but a browser and prints as it shows.\n"
+           "\n"
+           "Exit status: 0 success, 1 the page could not be written or not enough memory,\n"
+           "             2 wrong arguments.\n"
+           "\n"
+           "example: vialpolicy-report 10 100 20 10 20 2 out/\n";
+}
+
+int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
+    // The report's own help and usage; everything else is the calculator's set-up.
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        writeReportUsage(out);
+        return statusSuccess;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        out << reportProgramName << ' ' << programVersion << '\n';
+        return statusSuccess;
+    }
+    if (argc < 8) {
+        writeReportUsage(errors);
+        return statusRefused;
+    }
+
+    ModelParameters params;
+    ModelEvaluation evaluation;
+    const int setUp = setUpRun(argc, argv, out, errors, params, evaluation);
+    if (setUp != runProceeds) {
+        return setUp;
+    }
+
+    ProgressDisplay progress{&out, 0};
+    startProgress(progress);
+    evaluateModel(evaluation, params, EvaluationMethod::fast, progress);
+
+    params.dirpath = argv[7];
+    const std::string path = params.dirpath + reportFileName;
+    const std::string reason = replaceFile(path, renderReport(params, evaluation.policy));
+    finishProgress(progress);
+    if (!reason.empty()) {
+        // The progress line has no line end of its own.
+        out << std::flush;
+        errors << reportProgramName << ": " << path << ": " << reason << '\n' << std::flush;
+        return statusFailure;
+    }
+    return statusSuccess;
+}
+
+}  // namespace vialpolicy

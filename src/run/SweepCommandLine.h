@@ -1,0 +1,36 @@
+// The sweep's command line:
+//   vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N]
+//   vialpolicy-sweep --merge OUT.csv SHARD.csv...
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vialpolicy {
+
+inline constexpr const char* sweepProgramName = "vialpolicy-sweep";
+
+enum class SweepMode { sweep, merge, help, version };
+
+struct SweepOptions {
+    SweepMode mode = SweepMode::sweep;
+    std::string gridPath;
+    std::string outPath;
+    std::vector<std::string> shardPaths;  // the tables to merge
+    int jobs = 0;                         // 0: as many as the machine has cores
+    std::int64_t shardIndex = 0;          // K of --shard K/N: rows whose index is K modulo N
+    std::int64_t shardCount = 1;          // N of --shard K/N
+};
+
+// Empty when the command line is understood; otherwise what is wrong with it.
+std::string parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& options);
+
+// "K/N" with 0 <= K < N; false for anything else.
+bool parseShard(std::string_view text, std::int64_t& index, std::int64_t& count);
+
+void writeSweepUsage(std::ostream& out);
+
+}  // namespace vialpolicy

@@ -1,0 +1,5 @@
+#include <iostream>
+
+#include "run/ReportRun.h"
+
+int main(int argc, char** argv) { return vialpolicy::runReport(argc, argv, std::cout, std::cerr); }

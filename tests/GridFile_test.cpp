@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "run/GridFile.h"
+#include "run/GridScenario.h"
+
+namespace vialpolicy {
+namespace {
+
+TEST(GridFile, ColumnsInAnyOrderRowsWithTheirLineNumbers) {
+    Grid grid;
+    const std::string text =
+        "\xef\xbb\xbf" "clinic, vial_size,sessions,demand,opening_slots,vials,slots\r\n"
+        "north,10,5,20,2,8,12\r\n"
+        "\r\n"
+        "south,1,3,4.5,0,2,6\n"
+        "   \n"
+        "east,5,2,3,1,1";  // no line end after the last row
+    ASSERT_EQ(parseGrid(text, grid), "");
+    EXPECT_EQ(grid.columns, (std::vector<std::string>{"clinic", "vial_size", "sessions", "demand", "opening_slots",
+                                                      "vials", "slots"}));
+    // sessions, demand, vials, vial_size, slots, opening_slots
+    EXPECT_EQ(grid.parameterColumn, (std::array<std::size_t, 6>{2, 3, 5, 1, 6, 4}));
+    ASSERT_EQ(grid.rows.size(), 3u);
+    const std::int64_t lines[] = {2, 4, 6};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(grid.rows[i].index, static_cast<std::int64_t>(i));
+        EXPECT_EQ(grid.rows[i].line, lines[i]);
+    }
+    EXPECT_EQ(grid.rows[1].fields, (std::vector<std::string>{"south", "1", "3", "4.5", "0", "2", "6"}));
+
+    ModelParameters params;
+    ASSERT_EQ(convertGridRow(grid, grid.rows[1], params), "");
+    EXPECT_EQ(params.Nses, 3);
+    EXPECT_EQ(params.TDem, 4.5);
+    EXPECT_EQ(params.IInv, 2);
+    EXPECT_EQ(params.VSize, 1);
+    EXPECT_EQ(params.Timeslot, 6);
+    EXPECT_EQ(params.hhat, 0);
+}
+
+TEST(GridFile, HeaderFaultsMakeTheGridUnusable) {
+    struct Case {
+        const char* text;
+        const char* fault;
+    };
+    for (const Case& c : {
+             Case{"", "line 1: no header row (the file is empty)"},
+             Case{"sessions,demand,vials,slots,opening_slots\n1,1,1,1,0\n", "line 1: no column named vial_size"},
+             Case{"sessions,demand,vials,vial_size,slots\n", "line 1: no column named opening_slots"},
+             Case{"sessions,demand,vials,vial_size,slots,opening_slots,vials\n", "line 1: the column vials is named twice"},
+             Case{"sessions,,demand,vials,vial_size,slots,opening_slots\n", "line 1: column 2 has no name"},
+         }) {
+        Grid grid;
+        EXPECT_EQ(parseGrid(c.text, grid).substr(0, std::string(c.fault).size()), c.fault) << c.text;
+    }
+}
+
+TEST(GridFile, RowsAreConvertedAsTheCommandLineConvertsOrFaulted) {
+    Grid grid;
+    ASSERT_EQ(parseGrid("sessions,demand,vials,vial_size,slots,opening_slots\n"
+                        "12abc, 1e1,2.5, 7,4x,0\n"
+                        "1,2,3,4,5\n"
+                        "1,2,3,4,5,0,9\n"
+                        "1,2,,4,5,0\n",
+                        grid),
+              "");
+    ModelParameters params;
+    // The calculator's conversions: the leading number, the rest ignored.
+    ASSERT_EQ(convertGridRow(grid, grid.rows[0], params), "");
+    EXPECT_EQ(params.Nses, 12);
+    EXPECT_EQ(params.TDem, 10.0);
+    EXPECT_EQ(params.IInv, 2);
+    EXPECT_EQ(params.VSize, 7);
+    EXPECT_EQ(params.Timeslot, 4);
+    EXPECT_EQ(convertGridRow(grid, grid.rows[1], params), "has 5 fields where the header names 6 columns");
+    EXPECT_EQ(convertGridRow(grid, grid.rows[2], params), "has 7 fields where the header names 6 columns");
+    EXPECT_EQ(convertGridRow(grid, grid.rows[3], params), "no value in column vials");
+}
+
+TEST(GridFile, RefusalsNameTheGridColumn) {
+    EXPECT_EQ(inGridTerms("vialpolicy: argument 4 (doses per vial) is read as 0; accepted: 1 or more\n"),
+              "column vial_size (doses per vial) is read as 0; accepted: 1 or more");
+    EXPECT_EQ(inGridTerms("vialpolicy: argument 6 (opening slots) is read as 9; accepted: 0 to 5"),
+              "column opening_slots (opening slots) is read as 9; accepted: 0 to 5");
+    EXPECT_EQ(inGridTerms("vialpolicy: not enough memory"), "not enough memory");
+}
+
+}  // namespace
+}  // namespace vialpolicy

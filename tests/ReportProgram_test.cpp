@@ -1,0 +1,144 @@
+// The report program end to end, against the calculator run on the same
+// command line: same console, same refusals, and the page's numbers equal to
+// those of the result files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/MarkupElements.h"
+#include "support/RunProgram.h"
+
+namespace vialpolicy::testing {
+namespace {
+
+ProgramRun runReport(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+    return runProgram(VIALPOLICY_REPORT_EXECUTABLE, arguments, folder);
+}
+
+// The fields of the first row of a result file.
+std::vector<std::string> firstRow(const std::string& file) {
+    std::vector<std::string> fields;
+    std::istringstream row(file.substr(0, file.find('\n')));
+    for (std::string field; std::getline(row, field, ',');) {
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+// A value as the result files write it: six significant digits.
+std::string asWrittenInFiles(const std::string& fullPrecision) {
+    std::ostringstream text;
+    text << std::strtod(fullPrecision.c_str(), nullptr);
+    return text.str();
+}
+
+TEST(ReportProgram, PageNumbersEqualTheCalculatorsFilesAndTheConsoleIsTheSame) {
+    const std::vector<std::vector<std::string>> commandLines{
+        {"10", "100", "12", "10", "20", "2", "run-"}, {"3", "5", "4", "3", "4", "1", "run-"}, {"1", "2", "1", "1", "3", "0", ""}};
+    for (const std::vector<std::string>& arguments : commandLines) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments[2]);
+        ScratchFolder reportFolder;
+        ScratchFolder calculatorFolder;
+        const ProgramRun report = runReport(arguments, reportFolder.path);
+        const ProgramRun calculator = runVialpolicy(arguments, calculatorFolder.path);
+        ASSERT_EQ(report.status, 0) << report.errors;
+        ASSERT_EQ(calculator.status, 0);
+        EXPECT_EQ(report.out, calculator.out);
+        EXPECT_EQ(report.errors, "");
+
+        // The page is the only file, named after the prefix.
+        const std::string prefix = arguments[6];
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(reportFolder.path)) {
+            written.push_back(entry.path().filename().string());
+        }
+        ASSERT_EQ(written, std::vector<std::string>{prefix + "Report.html"});
+        const std::string page = readFile(reportFolder.path / (prefix + "Report.html"));
+
+        const std::string files[] = {"ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
+                                     "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"};
+        const std::vector<Attributes> points = findElements(page, "circle", "point");
+        const std::size_t D = static_cast<std::size_t>(std::stoi(arguments[2]));
+        ASSERT_EQ(points.size(), 4 * D);
+        for (std::size_t f = 0; f < 4; ++f) {
+            // Files hold d = D down to 1; the chart d = 1 up to D.
+            const std::vector<std::string> row = firstRow(readFile(calculatorFolder.path / (prefix + files[f])));
+            ASSERT_EQ(row.size(), D) << files[f];
+            for (std::size_t d = 1; d <= D; ++d) {
+                EXPECT_EQ(asWrittenInFiles(points[f * D + d - 1].at("data-value")), row[D - d]) << files[f] << " d=" << d;
+            }
+        }
+        // The close threshold of every session, first row of the file the first session.
+        std::istringstream closeFile(readFile(calculatorFolder.path / (prefix + "OptimalClose.CSV")));
+        std::map<std::pair<int, int>, std::string> shown;
+        for (const Attributes& cell : findElements(page, "rect", "cell")) {
+            for (int d = std::stoi(cell.at("data-vials-from")); d <= std::stoi(cell.at("data-vials-to")); ++d) {
+                shown[std::make_pair(std::stoi(cell.at("data-session")), d)] = cell.at("data-value");
+            }
+        }
+        int session = 0;
+        for (std::string line; std::getline(closeFile, line);) {
+            ++session;
+            const std::vector<std::string> row = firstRow(line);
+            for (std::size_t d = 1; d <= D; ++d) {
+                EXPECT_EQ(shown[std::make_pair(session, static_cast<int>(d))], row[D - d]) << "session " << session << " d=" << d;
+            }
+        }
+        EXPECT_EQ(session, std::stoi(arguments[0]));
+    }
+}
+
+TEST(ReportProgram, RefusesWhatTheCalculatorRefusesWithTheSameMessage) {
+    const std::vector<std::vector<std::string>> commandLines{
+        {"10", "100", "12", "0", "20", "2", ""},    // no dose in a vial
+        {"10", "1000", "12", "10", "20", "2", ""},  // more patients than slots
+        {"-1", "1", "1", "1", "1", "0", ""},        // negative horizon
+        {"2", "2", "2", "2", "3", "4", ""},         // more opening slots than slots
+    };
+    for (const std::vector<std::string>& arguments : commandLines) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments[3] + " " + arguments[5]);
+        ScratchFolder reportFolder;
+        ScratchFolder calculatorFolder;
+        const ProgramRun report = runReport(arguments, reportFolder.path);
+        const ProgramRun calculator = runVialpolicy(arguments, calculatorFolder.path);
+        EXPECT_EQ(calculator.status, 2);
+        EXPECT_EQ(report.status, calculator.status);
+        EXPECT_EQ(report.errors, calculator.errors);
+        EXPECT_EQ(report.out, "");
+        EXPECT_TRUE(std::filesystem::is_empty(reportFolder.path));
+    }
+
+    ScratchFolder folder;
+    const ProgramRun tooFew = runReport({"10", "100", "12"}, folder.path);
+    EXPECT_EQ(tooFew.status, 2);
+    EXPECT_NE(tooFew.errors.find("usage: vialpolicy-report"), std::string::npos);
+    const ProgramRun help = runReport({"--help"}, folder.path);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Report.html"), std::string::npos);
+}
+
+TEST(ReportProgram, PageThatCannotBeWrittenGivesOneLineAndStatusOne) {
+    ScratchFolder folder;
+    // A folder that does not exist, and a page name taken by a folder.
+    std::filesystem::create_directory(folder.path / "taken-Report.html");
+    for (const std::string prefix : {"missing/", "taken-"}) {
+        SCOPED_TRACE(prefix);
+        const ProgramRun run = runReport({"2", "3", "2", "2", "3", "1", prefix}, folder.path);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "Calculating... 0%\b\b25%\b\b\b75%\b\b\b100%");
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_EQ(run.errors.rfind("vialpolicy-report: " + prefix + "Report.html: ", 0), 0u) << run.errors;
+    }
+    // Nothing is left behind but the folder that was there.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"taken-Report.html"});
+}
+
+}  // namespace
+}  // namespace vialpolicy::testing

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "results/StartSummary.h"
+#include "run/ModelEvaluation.h"
+
+namespace vialpolicy {
+namespace {
+
+// The six numbers of a command line, with the model's fixed constants.
+ModelParameters commandLine(std::int32_t T, double L, std::int32_t D, std::int32_t V, std::int32_t N, std::int32_t M) {
+    ModelParameters params;
+    params.Nses = T;
+    params.TDem = L;
+    params.IInv = D;
+    params.VSize = V;
+    params.Timeslot = N;
+    params.hhat = M;
+    return params;
+}
+
+std::string describe(const ModelParameters& p) {
+    return std::to_string(p.Nses) + ' ' + std::to_string(p.TDem) + ' ' + std::to_string(p.IInv) + ' ' +
+           std::to_string(p.VSize) + ' ' + std::to_string(p.Timeslot) + ' ' + std::to_string(p.hhat);
+}
+
+TEST(StartSummary, FiguresOfOnePolicyByHand) {
+    // 8 patients from 1 vial of 10 doses: 2 doses lost, a fifth of those opened.
+    const PolicySummary a = summarisePolicy(8.0, 1.0, 10);
+    EXPECT_EQ(a.dosesOpened, 10.0);
+    EXPECT_EQ(a.dosesWasted, 2.0);
+    EXPECT_EQ(a.wastageRate, 0.2);
+    EXPECT_EQ(a.vaccinationsPerVial, 8.0);
+    EXPECT_TRUE(a.anyOpened);
+
+    // 15 from 2.5 vials of 6 doses: 15 opened, none lost.
+    const PolicySummary b = summarisePolicy(15.0, 2.5, 6);
+    EXPECT_EQ(b.dosesOpened, 15.0);
+    EXPECT_EQ(b.dosesWasted, 0.0);
+    EXPECT_EQ(b.wastageRate, 0.0);
+    EXPECT_EQ(b.vaccinationsPerVial, 6.0);
+}
+
+TEST(StartSummary, NoVialOpenedGivesZerosNotQuotientsOfZero) {
+    const PolicySummary none = summarisePolicy(0.0, 0.0, 10);
+    EXPECT_FALSE(none.anyOpened);
+    EXPECT_EQ(none.dosesOpened, 0.0);
+    EXPECT_EQ(none.dosesWasted, 0.0);
+    EXPECT_EQ(none.wastageRate, 0.0);
+    EXPECT_EQ(none.vaccinationsPerVial, 0.0);
+}
+
+TEST(StartSummary, ReadsTheFirstSessionWithTheFullStock) {
+        for (const ModelParameters& params : {commandLine(4, 6.0, 3, 2, 5, 1), commandLine(2, 0.0, 2, 3, 4, 0),
+                                          commandLine(0, 0.0, 3, 2, 4, 1), commandLine(3, 4.0, 0, 2, 4, 1)}) {
+        SCOPED_TRACE(describe(params));
+        ModelEvaluation evaluation;
+        ASSERT_TRUE(evaluatePolicies(evaluation, params, EvaluationMethod::fast));
+        const StartSummary s = summariseStart(params, evaluation.policy);
+        const bool any = params.Nses >= 1 && params.IInv >= 1;
+        const double vaccinations = any ? evaluation.policy.expectedVaccinations.at(params.Nses, params.IInv, 0) : 0.0;
+        const double opened = any ? evaluation.policy.expectedOpen.at(params.Nses, params.IInv, 0) : 0.0;
+        const double greedyOpened = any ? evaluation.policy.greedyExpectedOpen.at(params.Nses, params.IInv, 0) : 0.0;
+        EXPECT_EQ(s.optimal.vaccinations, vaccinations);
+        EXPECT_EQ(s.optimal.vialsOpened, opened);
+        EXPECT_EQ(s.greedy.vialsOpened, greedyOpened);
+        EXPECT_EQ(s.optimal.dosesWasted, params.VSize * opened - vaccinations);
+        // Nobody arrives with zero demand, so no vial is opened by either policy.
+        if (params.TDem == 0.0) {
+            EXPECT_FALSE(s.optimal.anyOpened);
+            EXPECT_FALSE(s.greedy.anyOpened);
+            EXPECT_EQ(s.greedy.wastageRate, 0.0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vialpolicy

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/SweepCommandLine.h"
+
+namespace vialpolicy {
+namespace {
+
+std::string parse(std::vector<std::string> words, SweepOptions& options) {
+    words.insert(words.begin(), "vialpolicy-sweep");
+    std::vector<const char*> argv;
+    for (const std::string& word : words) {
+        argv.push_back(word.c_str());
+    }
+    return parseSweepCommandLine(static_cast<int>(argv.size()), argv.data(), options);
+}
+
+TEST(SweepCommandLine, ShardsAreKOfNWithKBelowN) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        std::int64_t k;
+        std::int64_t n;
+    };
+    for (const Case& c : {Case{"0/1", true, 0, 1}, Case{"2/3", true, 2, 3}, Case{"0/16", true, 0, 16},
+                          Case{"3/3", false, 0, 0}, Case{"-1/2", false, 0, 0}, Case{"1/0", false, 0, 0},
+                          Case{"1", false, 0, 0}, Case{"a/b", false, 0, 0}, Case{"1/2x", false, 0, 0},
+                          Case{"/2", false, 0, 0}, Case{" 1/2", false, 0, 0}}) {
+        std::int64_t k = -7;
+        std::int64_t n = -7;
+        EXPECT_EQ(parseShard(c.text, k, n), c.accepted) << c.text;
+        if (c.accepted) {
+            EXPECT_EQ(k, c.k);
+            EXPECT_EQ(n, c.n);
+        }
+    }
+}
+
+TEST(SweepCommandLine, OptionsInEitherSpellingAndPlace) {
+    SweepOptions o;
+    ASSERT_EQ(parse({"grid.csv", "out.csv"}, o), "");
+    EXPECT_EQ(o.mode, SweepMode::sweep);
+    EXPECT_EQ(o.gridPath, "grid.csv");
+    EXPECT_EQ(o.outPath, "out.csv");
+    EXPECT_EQ(o.jobs, 0);
+    EXPECT_EQ(o.shardIndex, 0);
+    EXPECT_EQ(o.shardCount, 1);
+
+    ASSERT_EQ(parse({"--jobs", "3", "grid.csv", "--shard=1/4", "out.csv"}, o), "");
+    EXPECT_EQ(o.jobs, 3);
+    EXPECT_EQ(o.shardIndex, 1);
+    EXPECT_EQ(o.shardCount, 4);
+    EXPECT_EQ(o.outPath, "out.csv");
+
+    ASSERT_EQ(parse({"g.csv", "o.csv", "--jobs=2", "--shard", "0/2"}, o), "");
+    EXPECT_EQ(o.jobs, 2);
+    EXPECT_EQ(o.shardCount, 2);
+
+    ASSERT_EQ(parse({"--merge", "all.csv", "a.csv", "b.csv"}, o), "");
+    EXPECT_EQ(o.mode, SweepMode::merge);
+    EXPECT_EQ(o.outPath, "all.csv");
+    EXPECT_EQ(o.shardPaths, (std::vector<std::string>{"a.csv", "b.csv"}));
+
+    ASSERT_EQ(parse({"--help"}, o), "");
+    EXPECT_EQ(o.mode, SweepMode::help);
+}
+
+TEST(SweepCommandLine, FaultsAreNamed) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* fault;
+    };
+    for (const Case& c : {
+             Case{{}, "give the grid file and the output file"},
+             Case{{"grid.csv"}, "give the grid file and the output file"},
+             Case{{"a", "b", "c"}, "give the grid file and the output file"},
+             Case{{"a", "b", "--jobs", "0"}, "--jobs takes a whole number of threads, 1 or more"},
+             Case{{"a", "b", "--jobs", "two"}, "--jobs takes a whole number of threads, 1 or more"},
+             Case{{"a", "b", "--jobs"}, "--jobs takes a whole number of threads, 1 or more"},
+             Case{{"a", "b", "--shard", "2/2"}, "--shard takes K/N, two whole numbers with 0 <= K < N"},
+             Case{{"a", "b", "--shard", "0/2", "--shard", "1/2"}, "--shard is given twice"},
+             Case{{"a", "b", "--fast"}, "unknown option --fast"},
+             Case{{"--merge", "out.csv"}, "--merge needs the output file and at least one shard table"},
+         }) {
+        SweepOptions o;
+        EXPECT_EQ(parse(c.words, o), c.fault);
+    }
+}
+
+}  // namespace
+}  // namespace vialpolicy

@@ -1,0 +1,231 @@
+// The sweep program end to end: its table against the calculator's files
+// for the same scenarios, refused rows, shards merged back, and an output
+// file that appears only when complete.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/RunProgram.h"
+
+namespace vialpolicy::testing {
+namespace {
+
+ProgramRun runSweep(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+    return runProgram(VIALPOLICY_SWEEP_EXECUTABLE, arguments, folder);
+}
+
+std::vector<std::string> split(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::istringstream text(line);
+    for (std::string field; std::getline(text, field, separator);) {
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+// The table as one map of column name to text per row.
+std::vector<std::map<std::string, std::string>> readTable(const std::string& text) {
+    std::vector<std::string> lines = split(text, '\n');
+    std::vector<std::map<std::string, std::string>> rows;
+    const std::vector<std::string> header = split(lines.at(0), ',');
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = split(lines[i], ',');
+        EXPECT_EQ(fields.size(), header.size()) << lines[i];
+        std::map<std::string, std::string> row;
+        for (std::size_t k = 0; k < header.size() && k < fields.size(); ++k) {
+            row[header[k]] = fields[k];
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// A value as the result files write it: six significant digits.
+std::string asWrittenInFiles(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+std::string firstField(const std::string& file) { return file.substr(0, file.find(',')); }
+
+// Scenarios in a column order of their own, with a column the sweep carries through.
+const std::string grid =
+    "vials,clinic,slots,sessions,opening_slots,demand,vial_size\n"
+    "12,north,20,10,2,100,10\n"
+    "4,south,4,3,1,5,3\n"
+    "1,east,3,1,0,2,1\n"
+    "3,west,5,4,0,6.5,2\n"
+    "25,centre,8,6,0,30,5\n";
+
+TEST(SweepProgram, ValuesEqualTheFirstRowsOfTheCalculatorsFiles) {
+    ScratchFolder folder;
+    writeFile(folder.path / "grid.csv", grid);
+    const ProgramRun run = runSweep({"grid.csv", "out.csv", "--jobs", "2"}, folder.path);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(namesIn(folder.path), (std::vector<std::string>{"grid.csv", "out.csv"}));
+
+    const std::string out = readFile(folder.path / "out.csv");
+    EXPECT_EQ(out.substr(0, out.find('\n')),
+              "row,vials,clinic,slots,sessions,opening_slots,demand,vial_size,optimal_vaccinations,"
+              "greedy_vaccinations,optimal_vials_opened,greedy_vials_opened,optimal_doses_wasted,"
+              "greedy_doses_wasted,optimal_wastage_rate,greedy_wastage_rate");
+    const auto rows = readTable(out);
+    const auto scenarios = readTable(grid);
+    ASSERT_EQ(rows.size(), scenarios.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        const auto& scenario = scenarios[i];
+        SCOPED_TRACE(scenario.at("clinic"));
+        EXPECT_EQ(row.at("row"), std::to_string(i));
+        for (const auto& [column, value] : scenario) {
+            EXPECT_EQ(row.at(column), value) << column;
+        }
+        ScratchFolder calculatorFolder;
+        const ProgramRun calculator =
+            runVialpolicy({scenario.at("sessions"), scenario.at("demand"), scenario.at("vials"),
+                           scenario.at("vial_size"), scenario.at("slots"), scenario.at("opening_slots"), ""},
+                          calculatorFolder.path);
+        ASSERT_EQ(calculator.status, 0);
+        const std::pair<const char*, const char*> files[] = {
+            {"optimal_vaccinations", "ExpectedVaccinations.CSV"},
+            {"greedy_vaccinations", "GreedyExpectedVaccinations.CSV"},
+            {"optimal_vials_opened", "ExpectedOpen.CSV"},
+            {"greedy_vials_opened", "GreedyExpectedOpen.CSV"}};
+        for (const auto& [column, file] : files) {
+            EXPECT_EQ(asWrittenInFiles(number(row.at(column))), firstField(readFile(calculatorFolder.path / file)))
+                << column;
+        }
+        // Doses wasted and the wastage rate, from the exact values and the vial size.
+        const double V = number(scenario.at("vial_size"));
+        for (const char* policy : {"optimal", "greedy"}) {
+            const std::string p(policy);
+            const double opened = V * number(row.at(p + "_vials_opened"));
+            const double wasted = opened - number(row.at(p + "_vaccinations"));
+            EXPECT_EQ(number(row.at(p + "_doses_wasted")), wasted) << policy;
+            EXPECT_EQ(number(row.at(p + "_wastage_rate")), wasted / opened) << policy;
+        }
+    }
+    // Progress as plain lines when standard error is not a terminal.
+    for (int line = 2; line <= 6; ++line) {
+        EXPECT_NE(run.errors.find("vialpolicy-sweep: line " + std::to_string(line) + " done, "), std::string::npos);
+    }
+    EXPECT_NE(run.errors.find("5 of 5 scenarios"), std::string::npos);
+
+    // The same table whatever the number of threads.
+    const ProgramRun single = runSweep({"grid.csv", "single.csv", "--jobs", "1"}, folder.path);
+    ASSERT_EQ(single.status, 0);
+    EXPECT_EQ(readFile(folder.path / "single.csv"), out);
+}
+
+TEST(SweepProgram, BadRowsAreReportedAndTheOthersStillRun) {
+    ScratchFolder folder;
+    writeFile(folder.path / "grid.csv",
+              "sessions,demand,vials,vial_size,slots,opening_slots\n"
+              "3,5,4,3,4,1\n"        // line 2: fine
+              "3,5,4,0,4,1\n"        // line 3: no dose in a vial
+              "3,5,4,3,4\n"          // line 4: a field missing
+              "\n"                   // line 5: blank, skipped
+              "3,500,4,3,4,1\n"      // line 6: more patients than slots
+              "3,5,,3,4,1\n"         // line 7: no value
+              "2,3,2,2,3,4\n"        // line 8: more opening slots than slots
+              "1,2,1,1,3,0\n");      // line 9: fine
+    const ProgramRun run = runSweep({"grid.csv", "out.csv"}, folder.path);
+    EXPECT_EQ(run.status, 1);
+    const std::pair<int, const char*> faults[] = {
+        {3, "column vial_size (doses per vial) is read as 0; accepted: 1 or more"},
+        {4, "has 5 fields where the header names 6 columns"},
+        {6, "column demand (total demand) is read as 500"},
+        {7, "no value in column vials"},
+        {8, "column opening_slots (opening slots) is read as 4"}};
+    for (const auto& [line, reason] : faults) {
+        EXPECT_NE(run.errors.find("vialpolicy-sweep: grid.csv line " + std::to_string(line) + ": " + reason),
+                  std::string::npos)
+            << line << '\n'
+            << run.errors;
+    }
+    EXPECT_NE(run.errors.find("5 of 7 scenarios refused"), std::string::npos) << run.errors;
+    const auto rows = readTable(readFile(folder.path / "out.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("row"), "0");
+    EXPECT_EQ(rows[1].at("row"), "6");
+    EXPECT_EQ(rows[1].at("demand"), "2");
+}
+
+TEST(SweepProgram, ShardsMergedGiveTheUnshardedTableByteForByte) {
+    ScratchFolder folder;
+    writeFile(folder.path / "grid.csv", grid);
+    ASSERT_EQ(runSweep({"grid.csv", "whole.csv"}, folder.path).status, 0);
+    std::vector<std::string> merge{"--merge", "merged.csv"};
+    for (int k = 2; k >= 0; --k) {  // any order of shards
+        const std::string shard = "shard" + std::to_string(k) + ".csv";
+        const ProgramRun run = runSweep({"grid.csv", shard, "--shard", std::to_string(k) + "/3"}, folder.path);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        for (const auto& row : readTable(readFile(folder.path / shard))) {
+            EXPECT_EQ(std::stoi(row.at("row")) % 3, k);
+        }
+        merge.push_back(shard);
+    }
+    const ProgramRun merged = runSweep(merge, folder.path);
+    ASSERT_EQ(merged.status, 0) << merged.errors;
+    EXPECT_EQ(readFile(folder.path / "merged.csv"), readFile(folder.path / "whole.csv"));
+
+    // A shard given twice is refused, and nothing is written.
+    const ProgramRun twice = runSweep({"--merge", "again.csv", "shard0.csv", "shard0.csv"}, folder.path);
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.errors.find("row 0 is in both shard0.csv and shard0.csv"), std::string::npos) << twice.errors;
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "again.csv"));
+}
+
+TEST(SweepProgram, OutputAppearsOnlyWhenCompleteAndNothingIsLeftBehind) {
+    ScratchFolder folder;
+    writeFile(folder.path / "out.csv", "old contents\n");
+    // A grid without a parameter column: refused before anything is evaluated.
+    writeFile(folder.path / "bad.csv", "sessions,demand,vials,slots,opening_slots\n1,2,1,3,0\n");
+    const ProgramRun refused = runSweep({"bad.csv", "out.csv"}, folder.path);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.errors.find("bad.csv line 1: no column named vial_size"), std::string::npos) << refused.errors;
+    EXPECT_EQ(readFile(folder.path / "out.csv"), "old contents\n");
+
+    // A grid that cannot be read.
+    const ProgramRun unread = runSweep({"absent.csv", "out.csv"}, folder.path);
+    EXPECT_EQ(unread.status, 1);
+    EXPECT_EQ(readFile(folder.path / "out.csv"), "old contents\n");
+
+    // An output that cannot be put in place: a folder stands in its way, or its folder is missing.
+    writeFile(folder.path / "grid.csv", grid);
+    std::filesystem::create_directory(folder.path / "taken.csv");
+    for (const std::string out : {"taken.csv", "missing/out.csv"}) {
+        const ProgramRun run = runSweep({"grid.csv", out}, folder.path);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.errors.find("vialpolicy-sweep: " + out + ": cannot "), std::string::npos) << run.errors;
+    }
+    EXPECT_EQ(namesIn(folder.path), (std::vector<std::string>{"bad.csv", "grid.csv", "out.csv", "taken.csv"}));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path / "taken.csv"));
+
+    // A complete sweep replaces the old contents, and only then.
+    const ProgramRun run = runSweep({"grid.csv", "out.csv"}, folder.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(folder.path / "out.csv").substr(0, 4), "row,");
+    EXPECT_EQ(namesIn(folder.path), (std::vector<std::string>{"bad.csv", "grid.csv", "out.csv", "taken.csv"}));
+}
+
+}  // namespace
+}  // namespace vialpolicy::testing
