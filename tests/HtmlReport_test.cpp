@@ -10,30 +10,17 @@
 #include "results/HtmlReport.h"
 #include "run/ModelEvaluation.h"
 #include "support/MarkupElements.h"
+#include "support/ModelRuns.h"
 
 namespace vialpolicy {
 namespace {
 
+using testing::commandLine;
+using testing::describe;
+
 using testing::Attributes;
 using testing::elementTexts;
 using testing::findElements;
-
-// The six numbers of a command line, with the model's fixed constants.
-ModelParameters commandLine(std::int32_t T, double L, std::int32_t D, std::int32_t V, std::int32_t N, std::int32_t M) {
-    ModelParameters params;
-    params.Nses = T;
-    params.TDem = L;
-    params.IInv = D;
-    params.VSize = V;
-    params.Timeslot = N;
-    params.hhat = M;
-    return params;
-}
-
-std::string describe(const ModelParameters& p) {
-    return std::to_string(p.Nses) + ' ' + std::to_string(p.TDem) + ' ' + std::to_string(p.IInv) + ' ' +
-           std::to_string(p.VSize) + ' ' + std::to_string(p.Timeslot) + ' ' + std::to_string(p.hhat);
-}
 
 double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 

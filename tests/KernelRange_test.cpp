@@ -15,21 +15,12 @@
 #include "model/KernelRange.h"
 #include "run/ModelEvaluation.h"
 #include "run/RunSetup.h"
+#include "support/ModelRuns.h"
 
 namespace vialpolicy {
 namespace {
 
-ModelParameters commandLine(std::int32_t T, double L, std::int32_t D, std::int32_t V, std::int32_t N,
-                            std::int32_t M) {
-    ModelParameters params;
-    params.Nses = T;
-    params.TDem = L;
-    params.IInv = D;
-    params.VSize = V;
-    params.Timeslot = N;
-    params.hhat = M;
-    return params;
-}
+using testing::commandLine;
 
 void computeAll(ModelEvaluation& evaluation, const ModelParameters& params) {
     prepareEvaluation(evaluation, params, EvaluationMethod::fast);

@@ -4,26 +4,13 @@
 
 #include "results/StartSummary.h"
 #include "run/ModelEvaluation.h"
+#include "support/ModelRuns.h"
 
 namespace vialpolicy {
 namespace {
 
-// The six numbers of a command line, with the model's fixed constants.
-ModelParameters commandLine(std::int32_t T, double L, std::int32_t D, std::int32_t V, std::int32_t N, std::int32_t M) {
-    ModelParameters params;
-    params.Nses = T;
-    params.TDem = L;
-    params.IInv = D;
-    params.VSize = V;
-    params.Timeslot = N;
-    params.hhat = M;
-    return params;
-}
-
-std::string describe(const ModelParameters& p) {
-    return std::to_string(p.Nses) + ' ' + std::to_string(p.TDem) + ' ' + std::to_string(p.IInv) + ' ' +
-           std::to_string(p.VSize) + ' ' + std::to_string(p.Timeslot) + ' ' + std::to_string(p.hhat);
-}
+using testing::commandLine;
+using testing::describe;
 
 TEST(StartSummary, FiguresOfOnePolicyByHand) {
     // 8 patients from 1 vial of 10 doses: 2 doses lost, a fifth of those opened.

@@ -9,6 +9,7 @@
 
 #include "run/CommandLine.h"
 #include "run/ModelEvaluation.h"
+#include "support/ModelRuns.h"
 
 namespace vialpolicy {
 namespace {
@@ -18,7 +19,7 @@ bool sameBits(const Table3<double>& a, const Table3<double>& b) {
            std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(double)) == 0;
 }
 
-std::string describe(const ModelParameters& p) {
+std::string describeWithConstants(const ModelParameters& p) {
     std::ostringstream text;
     text.precision(17);
     text << p.Nses << ' ' << p.TDem << ' ' << p.IInv << ' ' << p.VSize << ' ' << p.Timeslot << ' ' << p.hhat
@@ -27,7 +28,7 @@ std::string describe(const ModelParameters& p) {
 }
 
 void expectIdentical(const ModelParameters& params) {
-    SCOPED_TRACE(describe(params));
+    SCOPED_TRACE(describeWithConstants(params));
     ModelEvaluation fast;
     ModelEvaluation reference;
     ASSERT_TRUE(evaluatePolicies(fast, params, EvaluationMethod::fast));
@@ -49,17 +50,6 @@ void expectIdentical(const ModelParameters& params) {
     EXPECT_TRUE(sameBits(f.greedyExpectedVaccinations, r.greedyExpectedVaccinations));
     EXPECT_TRUE(sameBits(f.greedyExpectedOpen, r.greedyExpectedOpen));
     EXPECT_EQ(f.optimalClose.values, r.optimalClose.values);
-}
-
-ModelParameters command(std::int32_t T, double L, std::int32_t D, std::int32_t V, std::int32_t N, std::int32_t M) {
-    ModelParameters p;
-    p.Nses = T;
-    p.TDem = L;
-    p.IInv = D;
-    p.VSize = V;
-    p.Timeslot = N;
-    p.hhat = M;
-    return p;
 }
 
 // Random valid command lines, small enough for the reference, shaped to
@@ -97,14 +87,14 @@ ModelParameters randomCommand(std::mt19937_64& random, int shape) {
     const double capacity = static_cast<double>(T) * N;
     double L = std::uniform_real_distribution<double>(0.0, capacity)(random);
     if (shape == 8) L = pick(0, 1) == 0 ? 0.0 : capacity;
-    return command(T, L, D, V, N, M);
+    return testing::commandLine(T, L, D, V, N, M);
 }
 
 TEST(Differential, RandomCommandLinesGiveIdenticalTables) {
     std::mt19937_64 random(20261213);
     for (int i = 0; i < 320; ++i) {
         ModelParameters params = randomCommand(random, i % 10);
-        ASSERT_TRUE(findArgumentFault(params).empty()) << describe(params);
+        ASSERT_TRUE(findArgumentFault(params).empty()) << describeWithConstants(params);
         expectIdentical(params);
         if (HasFailure()) {
             return;
@@ -113,10 +103,10 @@ TEST(Differential, RandomCommandLinesGiveIdenticalTables) {
 }
 
 TEST(Differential, ModerateRunsGiveIdenticalTables) {
-    expectIdentical(command(10, 100, 20, 10, 20, 2));
-    expectIdentical(command(3, 150, 12, 7, 90, 5));  // N - M = 85: return weights differ from 1
-    expectIdentical(command(2, 40, 3, 1048576, 20, 1));
-    expectIdentical(command(1, 0.5, 64, 65536, 1, 1));
+    expectIdentical(testing::commandLine(10, 100, 20, 10, 20, 2));
+    expectIdentical(testing::commandLine(3, 150, 12, 7, 90, 5));  // N - M = 85: return weights differ from 1
+    expectIdentical(testing::commandLine(2, 40, 3, 1048576, 20, 1));
+    expectIdentical(testing::commandLine(1, 0.5, 64, 65536, 1, 1));
 }
 
 TEST(Differential, GeneralConstantsGiveIdenticalTables) {
