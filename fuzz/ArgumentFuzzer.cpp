@@ -60,12 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ModelEvaluation evaluation;
     const std::uint64_t needed = prepareEvaluation(evaluation, params, EvaluationMethod::fast);
+    // A run that does not fit the machine is stopped before its profile is made.
+    if (!fitsInMemory(needed)) {
+        return 0;
+    }
     for (std::int32_t t = 1; t <= params.Nses; ++t) {
         if (!isProbability(evaluation.profile.slotProb[t]) || !isProbability(evaluation.profile.openingSlotProb[t])) {
             std::abort();
         }
     }
-    if (!fitsInMemory(needed) || needed > computedBytes) {
+    if (needed > computedBytes) {
         return 0;
     }
     if (!allocateEvaluation(evaluation, params, EvaluationMethod::fast)) {

@@ -300,6 +300,23 @@ TEST(EndToEndCommandLine, RefusedArgumentsLeaveEverythingAsItWas) {
     }
 }
 
+TEST(EndToEndCommandLine, RunLargerThanMemoryStopsBeforeAnything) {
+    // Two billion sessions of one vial: the tables alone would take about
+    // 10 x 2e9 x 2 x 3 doubles, far beyond any machine, and even the
+    // per-session arrays must not be created before that is known.
+    ScratchFolder folder;
+    const std::string earlier = "an earlier run's results\n";
+    testing::writeFile(folder.path / "OptimalClose.CSV", earlier);
+    const ProgramRun run = runVialpolicy(withPrefix({"2000000000", "0", "1", "1", "1", "0"}, ""), folder.path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> messages = lines(run.errors);
+    ASSERT_EQ(messages.size(), 1u) << run.errors;
+    EXPECT_NE(messages[0].find("not enough memory"), std::string::npos) << messages[0];
+    EXPECT_EQ(readFile(folder.path / "OptimalClose.CSV"), earlier);
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "ExpectedVaccinations.CSV"));
+}
+
 TEST(EndToEndCommandLine, MissingFolderFailsEveryFile) {
     ScratchFolder folder;
     const ProgramRun run = runVialpolicy(withPrefix(oneSessionArguments, "missing/"), folder.path);
