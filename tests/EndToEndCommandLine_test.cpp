@@ -19,6 +19,8 @@
 namespace vialpolicy {
 namespace {
 
+using testing::lines;
+using testing::entriesIn;
 using testing::ProgramRun;
 using testing::readFile;
 using testing::resultFileNames;
@@ -33,15 +35,6 @@ std::vector<std::string> readResults(const std::filesystem::path& folder, const 
     return contents;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        result.push_back(line);
-    }
-    return result;
-}
-
 std::vector<std::string> fields(const std::string& row) {
     std::vector<std::string> result;
     std::istringstream in(row);
@@ -49,14 +42,6 @@ std::vector<std::string> fields(const std::string& row) {
         result.push_back(field);
     }
     return result;
-}
-
-std::size_t entriesIn(const std::filesystem::path& folder) {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) {
-        ++count;
-    }
-    return count;
 }
 
 std::vector<std::string> withPrefix(std::vector<std::string> arguments, const std::string& prefix) {

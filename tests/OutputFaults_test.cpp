@@ -17,6 +17,7 @@
 namespace vialpolicy {
 namespace {
 
+using testing::lines;
 using testing::ProgramRun;
 using testing::readFile;
 using testing::resultFileNames;
@@ -31,17 +32,6 @@ std::vector<std::string> withPrefix(const std::string& prefix) {
     std::vector<std::string> arguments = modelArguments;
     arguments.push_back(prefix);
     return arguments;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        result.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return result;
 }
 
 bool runningAsRoot() { return geteuid() == 0; }

@@ -16,6 +16,8 @@
 namespace vialpolicy {
 namespace {
 
+using testing::lines;
+using testing::entriesIn;
 using testing::readFile;
 using testing::resultFileNames;
 using testing::ScratchFolder;
@@ -37,23 +39,6 @@ std::vector<std::string> readResults(const std::string& prefix) {
         contents.push_back(readFile(prefix + name));
     }
     return contents;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        result.push_back(line);
-    }
-    return result;
-}
-
-std::size_t entriesIn(const std::filesystem::path& folder) {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) {
-        ++count;
-    }
-    return count;
 }
 
 // T = 2 sessions, D = 3 vials, N = 2 slots, no opening slot (j = 0..2).

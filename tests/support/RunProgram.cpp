@@ -82,6 +82,23 @@ ProgramRun runVialpolicy(const std::vector<std::string>& arguments, const std::f
     return runProgram(VIALPOLICY_EXECUTABLE, arguments, workingFolder);
 }
 
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+std::size_t entriesIn(const std::filesystem::path& folder) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) {
+        ++count;
+    }
+    return count;
+}
+
 const std::vector<std::string>& resultFileNames() {
     static const std::vector<std::string> names{"OptimalClose.CSV", "ExpectedVaccinations.CSV",
                                                 "GreedyExpectedVaccinations.CSV", "ExpectedOpen.CSV",

@@ -35,6 +35,12 @@ ProgramRun runVialpolicy(const std::vector<std::string>& arguments, const std::f
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& contents);
 
+// The lines of a text, without their line ends.
+std::vector<std::string> lines(const std::string& text);
+
+// How many entries a folder holds.
+std::size_t entriesIn(const std::filesystem::path& folder);
+
 // The names of the five result files, in the order they are written.
 const std::vector<std::string>& resultFileNames();
 
