@@ -16,22 +16,24 @@ namespace {
 // so it receives +0.0 and keeps its value.
 constexpr std::int64_t lanes = sweepLanes;
 
+// Columns of a cache row: r = 0..min(V-1, N-M), then one group of lanes, so
+// that a group reads inside the row.
+std::size_t cacheColumns(const ModelParameters& params) {
+    return static_cast<std::size_t>(std::min<std::int64_t>(params.VSize - 1, params.Timeslot - params.hhat)) + 1 +
+           static_cast<std::size_t>(lanes);
+}
+
 }  // namespace
 
 std::uint64_t continuationCacheBytes(const ModelParameters& params) {
-    const std::uint64_t leftover =
-        static_cast<std::uint64_t>(std::min<std::int64_t>(params.VSize - 1, params.Timeslot - params.hhat)) + 1 +
-        static_cast<std::uint64_t>(sweepLanes);
+    const std::uint64_t leftover = cacheColumns(params);
     const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;
     const std::uint64_t doubles = saturatingAdd(saturatingMultiply(saturatingMultiply(vials, leftover), 4), leftover);
     return saturatingMultiply(doubles, sizeof(double));
 }
 
 void allocateContinuationCache(ContinuationCache& cache, const ModelParameters& params) {
-    // Rows are padded by one group of lanes, so that a group reads inside them.
-    const std::size_t leftover =
-        static_cast<std::size_t>(std::min<std::int64_t>(params.VSize - 1, params.Timeslot - params.hhat)) + 1 +
-        static_cast<std::size_t>(sweepLanes);
+    const std::size_t leftover = cacheColumns(params);
     const std::size_t vials = static_cast<std::size_t>(params.IInv) + 1;
     allocateTable(cache.value, vials, leftover);
     allocateTable(cache.greedyValue, vials, leftover);
