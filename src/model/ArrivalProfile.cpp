@@ -13,9 +13,29 @@ void allocateArrivalProfile(ArrivalProfile& profile, const ModelParameters& para
     profile.slotProb.assign(entries, 0.0);
 }
 
+double firstSessionRate(double baseRate, const ModelParameters& params) {
+    const std::int32_t T = params.Nses;
+    const double r = params.rateRatio;
+    if (r == 1.0) {
+        return baseRate;
+    }
+    // Geometric in calendar order with ratio r, summing to T * baseRate over
+    // the horizon; the first session of the horizon is t = T.
+    const double x = (static_cast<double>(T) * baseRate) * (1.0 - r);
+    const double y = integerPower(r, T);
+    return x / (1.0 - y);
+}
+
+SlotProbabilities slotProbabilitiesOf(double arrivalRate, const ModelParameters& params) {
+    // The session's arrivals are spread over its N slots, an opening slot
+    // counting w times as much as a later one.
+    const double w = params.openingSlotWeight;
+    const double s = static_cast<double>(params.Timeslot) + static_cast<double>(params.hhat) * (w - 1.0);
+    return {(arrivalRate * w) / s, arrivalRate / s};
+}
+
 void computeArrivalProfile(ArrivalProfile& profile, const ModelParameters& params) {
     const std::int32_t T = params.Nses;
-    const double w = params.openingSlotWeight;
     const double r = params.rateRatio;
 
     profile.baseRate = params.TDem / static_cast<double>(T);
@@ -25,22 +45,16 @@ void computeArrivalProfile(ArrivalProfile& profile, const ModelParameters& param
             profile.arrivalRate[t] = profile.baseRate;
         }
     } else if (T >= 1) {
-        // Geometric in calendar order with ratio r, summing to T * baseRate over
-        // the horizon; the first session of the horizon is t = T.
-        const double x = (static_cast<double>(T) * profile.baseRate) * (1.0 - r);
-        const double y = integerPower(r, T);
-        profile.arrivalRate[T] = x / (1.0 - y);
+        profile.arrivalRate[T] = firstSessionRate(profile.baseRate, params);
         for (std::int32_t t = T - 1; t >= 1; --t) {
             profile.arrivalRate[t] = profile.arrivalRate[t + 1] * r;
         }
     }
 
-    // The session's arrivals are spread over its N slots, an opening slot
-    // counting w times as much as a later one.
     for (std::int32_t t = 1; t <= T; ++t) {
-        const double s = static_cast<double>(params.Timeslot) + static_cast<double>(params.hhat) * (w - 1.0);
-        profile.openingSlotProb[t] = (profile.arrivalRate[t] * w) / s;
-        profile.slotProb[t] = profile.arrivalRate[t] / s;
+        const SlotProbabilities probabilities = slotProbabilitiesOf(profile.arrivalRate[t], params);
+        profile.openingSlotProb[t] = probabilities.opening;
+        profile.slotProb[t] = probabilities.later;
     }
 }
 

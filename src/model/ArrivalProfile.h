@@ -17,6 +17,18 @@ struct ArrivalProfile {
     std::vector<double> slotProb;          // t = 0..T, p[t]
 };
 
+// The expected arrivals of the first session of the horizon (t = T): the
+// base rate when the rate ratio is 1, else the first term of the geometric
+// profile that sums to the total demand.
+double firstSessionRate(double baseRate, const ModelParameters& params);
+
+// The two slot probabilities of a session that expects the given arrivals.
+struct SlotProbabilities {
+    double opening;  // p1
+    double later;    // p
+};
+SlotProbabilities slotProbabilitiesOf(double arrivalRate, const ModelParameters& params);
+
 void allocateArrivalProfile(ArrivalProfile& profile, const ModelParameters& params);
 
 // Fills baseRate and entries 1..T; entry 0 is left as it is.

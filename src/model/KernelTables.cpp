@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "model/integerPower.h"
 #include "model/SaturatingSize.h"
@@ -58,59 +59,58 @@ std::uint64_t sessionKernelBytes(const ModelParameters& params) {
     return saturatingAdd(saturatingMultiply(doubles, sizeof(double)), saturatingMultiply(slots, sizeof(std::int32_t)));
 }
 
-std::int32_t countKernelSets(const ArrivalProfile& profile, const ModelParameters& params, KernelSharing sharing) {
-    const std::int32_t T = params.Nses;
-    if (sharing == KernelSharing::perSession) {
-        return T;
-    }
-    std::int32_t sets = 0;
-    for (std::int32_t t = 1; t <= T; ++t) {
-        bool seen = false;
-        for (std::int32_t s = 1; s < t && !seen; ++s) {
-            seen = sameBits(profile.slotProb[s], profile.slotProb[t]) &&
-                   sameBits(profile.openingSlotProb[s], profile.openingSlotProb[t]);
-        }
-        // With the fixed rate ratio every session has the same pair, so the
-        // scan above stops at once; it only grows with T for varying rates.
-        if (!seen) {
-            ++sets;
-        }
-        if (sets == 1 && params.rateRatio == 1.0) {
-            return 1;
-        }
-    }
-    return sets;
-}
+namespace {
 
-void allocateKernelTables(KernelTables& kernels, const ArrivalProfile& profile, const ModelParameters& params,
-                          KernelSharing sharing) {
-    const std::int32_t T = params.Nses;
-    kernels.kernelOfSession.assign(static_cast<std::size_t>(T) + 1, 0);
-    kernels.openingCarryCutoff.assign(static_cast<std::size_t>(T) + 2, 0);
-    kernels.kernelSets.clear();
-    kernels.kernelSets.reserve(static_cast<std::size_t>(countKernelSets(profile, params, sharing)));
+// Which kernel set each session t = 1..T reads, and how many sets there are.
+// Shared sets are keyed by the bit pattern of the pair (p, p1), so two
+// sessions share only when every kernel entry would come out the same.
+struct KernelAssignment {
+    std::vector<std::int32_t> setOfSession;  // t = 0..T (entry 0 unused)
+    std::vector<std::size_t> firstSession;   // per set: the session whose probabilities it takes
+};
 
-    for (std::int32_t t = 1; t <= T; ++t) {
-        std::int32_t found = -1;
+KernelAssignment assignKernelSets(const ArrivalProfile& profile, const ModelParameters& params, KernelSharing sharing) {
+    const std::int32_t T = params.Nses;
+    KernelAssignment assignment;
+    assignment.setOfSession.assign(static_cast<std::size_t>(T) + 1, 0);
+    for (std::size_t t = 1; t <= static_cast<std::size_t>(T); ++t) {
+        std::size_t set = assignment.firstSession.size();
         if (sharing == KernelSharing::byProbabilities) {
-            for (std::size_t s = 0; s < kernels.kernelSets.size(); ++s) {
-                const SessionKernels& set = kernels.kernelSets[s];
-                if (sameBits(set.slotProb, profile.slotProb[t]) &&
-                    sameBits(set.openingSlotProb, profile.openingSlotProb[t])) {
-                    found = static_cast<std::int32_t>(s);
+            for (std::size_t s = 0; s < assignment.firstSession.size(); ++s) {
+                const std::size_t other = assignment.firstSession[s];
+                if (sameBits(profile.slotProb[other], profile.slotProb[t]) &&
+                    sameBits(profile.openingSlotProb[other], profile.openingSlotProb[t])) {
+                    set = s;
                     break;
                 }
             }
         }
-        if (found < 0) {
-            found = static_cast<std::int32_t>(kernels.kernelSets.size());
-            kernels.kernelSets.emplace_back();
-            SessionKernels& set = kernels.kernelSets.back();
-            set.slotProb = profile.slotProb[t];
-            set.openingSlotProb = profile.openingSlotProb[t];
-            allocateSessionKernels(set, params);
+        if (set == assignment.firstSession.size()) {
+            assignment.firstSession.push_back(t);
         }
-        kernels.kernelOfSession[static_cast<std::size_t>(t)] = found;
+        assignment.setOfSession[t] = static_cast<std::int32_t>(set);
+    }
+    return assignment;
+}
+
+}  // namespace
+
+std::int32_t countKernelSets(const ArrivalProfile& profile, const ModelParameters& params, KernelSharing sharing) {
+    return static_cast<std::int32_t>(assignKernelSets(profile, params, sharing).firstSession.size());
+}
+
+void allocateKernelTables(KernelTables& kernels, const ArrivalProfile& profile, const ModelParameters& params,
+                          KernelSharing sharing) {
+    KernelAssignment assignment = assignKernelSets(profile, params, sharing);
+    kernels.kernelOfSession = std::move(assignment.setOfSession);
+    kernels.openingCarryCutoff.assign(static_cast<std::size_t>(params.Nses) + 2, 0);
+    kernels.kernelSets.clear();
+    kernels.kernelSets.resize(assignment.firstSession.size());
+    for (std::size_t s = 0; s < assignment.firstSession.size(); ++s) {
+        SessionKernels& set = kernels.kernelSets[s];
+        set.slotProb = profile.slotProb[assignment.firstSession[s]];
+        set.openingSlotProb = profile.openingSlotProb[assignment.firstSession[s]];
+        allocateSessionKernels(set, params);
     }
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "model/integerPower.h"
+#include "model/ArrivalProfile.h"
 #include "run/ArgumentConversion.h"
 
 namespace vialpolicy {
@@ -95,28 +95,19 @@ std::string findArgumentFault(const ModelParameters& params) {
     // Each slot holds at most one patient, so the probability that a slot is
     // filled must be a probability in every session. The rates are those of
     // the arrival profile; with the fixed ratio every session has the same.
-    const double w = params.openingSlotWeight;
-    const double r = params.rateRatio;
-    const double baseRate = params.TDem / static_cast<double>(T);
-    double rate = baseRate;
-    if (r != 1.0 && T >= 1) {
-        rate = ((static_cast<double>(T) * baseRate) * (1.0 - r)) / (1.0 - integerPower(r, T));
-    }
+    double rate = firstSessionRate(params.TDem / static_cast<double>(T), params);
     for (std::int32_t t = T; t >= 1; --t) {
-        const double s = static_cast<double>(N) + static_cast<double>(params.hhat) * (w - 1.0);
-        const double p1 = (rate * w) / s;
-        const double p = rate / s;
-        if (!isProbability(p1) || !isProbability(p)) {
+        const SlotProbabilities slot = slotProbabilitiesOf(rate, params);
+        if (!isProbability(slot.opening) || !isProbability(slot.later)) {
             const double largest = static_cast<double>(T) * static_cast<double>(N);
             return fault(2, "total demand", text(params.TDem),
-                         "0 to sessions x slots = " + text(largest) +
-                             " (it gives each slot a chance of " + text(isProbability(p) ? p1 : p) +
-                             " to hold a patient)");
+                         "0 to sessions x slots = " + text(largest) + " (it gives each slot a chance of " +
+                             text(isProbability(slot.later) ? slot.opening : slot.later) + " to hold a patient)");
         }
-        if (r == 1.0) {
+        if (params.rateRatio == 1.0) {
             break;  // every session has the same rate
         }
-        rate = rate * r;
+        rate = rate * params.rateRatio;
     }
     return {};
 }

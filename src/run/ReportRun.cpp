@@ -1,7 +1,6 @@
 #include "run/ReportRun.h"
 
 #include <string>
-#include <string_view>
 
 #include "results/FileReplacement.h"
 #include "results/HtmlReport.h"
@@ -27,32 +26,16 @@ void writeReportUsage(std::ostream& out) {
 }
 
 int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
-    // The report's own help and usage; everything else is the calculator's set-up.
-    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-        writeReportUsage(out);
-        return statusSuccess;
-    }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        out << reportProgramName << ' ' << programVersion << '\n';
-        return statusSuccess;
-    }
-    if (argc < 8) {
-        writeReportUsage(errors);
-        return statusRefused;
-    }
-
+    // The calculator's run, with the report's own name and usage.
     ModelParameters params;
     ModelEvaluation evaluation;
-    const int setUp = setUpRun(argc, argv, out, errors, params, evaluation);
-    if (setUp != runProceeds) {
-        return setUp;
+    ProgressDisplay progress;
+    const int evaluated =
+        evaluateRun({reportProgramName, writeReportUsage}, argc, argv, out, errors, params, evaluation, progress);
+    if (evaluated != runProceeds) {
+        return evaluated;
     }
 
-    ProgressDisplay progress{&out, 0};
-    startProgress(progress);
-    evaluateModel(evaluation, params, EvaluationMethod::fast, progress);
-
-    params.dirpath = argv[7];
     const std::string path = params.dirpath + reportFileName;
     const std::string reason = replaceFile(path, renderReport(params, evaluation.policy));
     finishProgress(progress);

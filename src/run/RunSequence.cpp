@@ -1,6 +1,7 @@
 #include "run/RunSequence.h"
 
 #include "results/ResultFiles.h"
+#include "run/CommandLine.h"
 #include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
 #include "run/RunSetup.h"
@@ -10,17 +11,12 @@ namespace vialpolicy {
 int runVialPolicy(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
     ModelParameters params;
     ModelEvaluation evaluation;
-    const int setUp = setUpRun(argc, argv, out, errors, params, evaluation);
-    if (setUp != runProceeds) {
-        return setUp;
+    ProgressDisplay progress;
+    const int evaluated =
+        evaluateRun({programName, writeUsage}, argc, argv, out, errors, params, evaluation, progress);
+    if (evaluated != runProceeds) {
+        return evaluated;
     }
-
-    ProgressDisplay progress{&out, 0};
-    startProgress(progress);
-    evaluateModel(evaluation, params, EvaluationMethod::fast, progress);
-
-    // The prefix is taken only now, when the files are written.
-    params.dirpath = argv[7];
     const int failedFiles = writeResultFiles(params.dirpath, params.Nses, params.IInv, evaluation.policy, errors);
     finishProgress(progress);
     return failedFiles == 0 ? statusSuccess : statusFailure;

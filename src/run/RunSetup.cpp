@@ -9,18 +9,18 @@
 
 namespace vialpolicy {
 
-int setUpRun(int argc, const char* const* argv, std::ostream& out, std::ostream& errors, ModelParameters& params,
-             ModelEvaluation& evaluation) {
+int setUpRun(const ProgramIdentity& program, int argc, const char* const* argv, std::ostream& out,
+             std::ostream& errors, ModelParameters& params, ModelEvaluation& evaluation) {
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-        writeUsage(out);
+        program.writeUsage(out);
         return statusSuccess;
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        out << programName << ' ' << programVersion << '\n';
+        out << program.name << ' ' << programVersion << '\n';
         return statusSuccess;
     }
     if (argc < 8) {
-        writeUsage(errors);
+        program.writeUsage(errors);
         return statusRefused;
     }
 
@@ -29,6 +29,21 @@ int setUpRun(int argc, const char* const* argv, std::ostream& out, std::ostream&
     const ArgumentTexts texts{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]};
     params = convertArguments(texts);
     return setUpModel(params, errors, evaluation);
+}
+
+int evaluateRun(const ProgramIdentity& program, int argc, const char* const* argv, std::ostream& out,
+                std::ostream& errors, ModelParameters& params, ModelEvaluation& evaluation,
+                ProgressDisplay& progress) {
+    const int setUp = setUpRun(program, argc, argv, out, errors, params, evaluation);
+    if (setUp != runProceeds) {
+        return setUp;
+    }
+    progress.out = &out;
+    startProgress(progress);
+    evaluateModel(evaluation, params, EvaluationMethod::fast, progress);
+    // The prefix is taken only now, when the results are about to be written.
+    params.dirpath = argv[7];
+    return runProceeds;
 }
 
 int setUpModel(const ModelParameters& params, std::ostream& errors, ModelEvaluation& evaluation) {
