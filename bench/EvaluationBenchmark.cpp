@@ -1,12 +1,15 @@
-// In-process timing of one whole evaluation (kernels, both policies, close
-// threshold), by the program's own sweep and by the term-by-term reference,
-// on the scenarios of bench/compare.sh. Process start-up is left out, so the
-// ratio is that of the evaluations themselves.
+// In-process timing of one whole evaluation (profile, kernels, both policies,
+// close threshold) by the program's own induction, with one worker and with
+// two, and by the term-by-term reference where it finishes in reasonable
+// time. Process start-up is left out, so the ratios are those of the
+// evaluations themselves. The scenarios are those of bench/compare.sh.
 #include <benchmark/benchmark.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "policy/reference/ReferenceEvaluation.h"
 #include "run/CommandLine.h"
 #include "run/ModelEvaluation.h"
 
@@ -16,47 +19,69 @@ using namespace vialpolicy;
 
 struct Scenario {
     const char* name;
-    std::vector<std::string> fast;       // the six model arguments
-    std::vector<std::string> reference;  // the reference's, on a shorter horizon where it is too slow
-    int referenceIterations;
+    std::vector<std::string> arguments;  // the six model arguments
+    bool reference;                      // whether the reference is timed too
 };
 
 ModelParameters parametersOf(const std::vector<std::string>& words) {
     return convertArguments({words[0], words[1], words[2], words[3], words[4], words[5]});
 }
 
-void evaluate(benchmark::State& state, const std::vector<std::string>& words, EvaluationMethod method) {
+void evaluateFast(benchmark::State& state, const std::vector<std::string>& words, int workers) {
     const ModelParameters params = parametersOf(words);
     for (auto _ : state) {
         ModelEvaluation evaluation;
-        if (!evaluatePolicies(evaluation, params, method)) {
+        if (!evaluatePolicies(evaluation, params, workers)) {
             state.SkipWithError("not enough memory");
             return;
         }
-        benchmark::DoNotOptimize(evaluation.policy.expectedVaccinations.values.data());
+        benchmark::DoNotOptimize(evaluation.results.expectedVaccinations.values.data());
     }
-    state.counters["sessions"] = params.Nses;
+}
+
+void evaluateReferenceOnce(benchmark::State& state, const std::vector<std::string>& words) {
+    const ModelParameters params = parametersOf(words);
+    for (auto _ : state) {
+        try {
+            ReferenceEvaluation evaluation;
+            evaluateReference(evaluation, params);
+            benchmark::DoNotOptimize(evaluation.results.expectedVaccinations.values.data());
+        } catch (const std::bad_alloc&) {
+            state.SkipWithError("not enough memory");
+            return;
+        }
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     static const std::vector<Scenario> scenarios{
-        {"S1", {"20", "400", "60", "10", "40", "4"}, {"20", "400", "60", "10", "40", "4"}, 5},
-        {"S2", {"52", "2000", "150", "20", "96", "10"}, {"52", "2000", "150", "20", "96", "10"}, 2},
-        {"S3", {"20", "3000", "200", "10", "200", "20"}, {"2", "300", "200", "10", "200", "20"}, 1},
+        {"S1", {"20", "400", "60", "10", "40", "4"}, true},
+        {"S2", {"52", "2000", "150", "20", "96", "10"}, true},
+        {"Y1", {"365", "20000", "3000", "10", "96", "8"}, false},
+        {"Y2", {"365", "29200", "4000", "10", "100", "10"}, false},
     };
     for (const Scenario& s : scenarios) {
-        benchmark::RegisterBenchmark((std::string(s.name) + "/fast").c_str(),
-                                     [&s](benchmark::State& state) { evaluate(state, s.fast, EvaluationMethod::fast); })
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(1.0);
-        benchmark::RegisterBenchmark((std::string(s.name) + "/reference").c_str(),
-                                     [&s](benchmark::State& state) {
-                                         evaluate(state, s.reference, EvaluationMethod::reference);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(s.referenceIterations);
+        const bool large = !s.reference;
+        for (int workers : {1, 2}) {
+            auto* fast = benchmark::RegisterBenchmark(
+                (std::string(s.name) + "/fast/workers:" + std::to_string(workers)).c_str(),
+                [&s, workers](benchmark::State& state) { evaluateFast(state, s.arguments, workers); });
+            fast->Unit(benchmark::kMillisecond)->UseRealTime();
+            if (large) {
+                fast->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+            } else {
+                fast->MinTime(1.0);
+            }
+        }
+        if (s.reference) {
+            benchmark::RegisterBenchmark((std::string(s.name) + "/reference").c_str(),
+                                         [&s](benchmark::State& state) { evaluateReferenceOnce(state, s.arguments); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(1);
+        }
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

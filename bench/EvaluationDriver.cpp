@@ -1,35 +1,53 @@
-// Runs one evaluation of the model, by the program's own sweep or by the
+// Runs one evaluation of the model, by the program's own induction or by the
 // term-by-term reference, so that the two can be timed and their peak memory
 // measured side by side by outside tools.
 //
 //   vialpolicy-evaluate fast|reference SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS
+//
+// The program's own evaluation uses the workers VIALPOLICY_THREADS asks for
+// (by default the processors this process may run on), as the calculator does.
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string_view>
 
+#include "policy/InductionDriver.h"
+#include "policy/reference/ReferenceEvaluation.h"
 #include "run/CommandLine.h"
 #include "run/ModelEvaluation.h"
 
 int main(int argc, char** argv) {
     using namespace vialpolicy;
-    if (argc != 8 || (std::string_view(argv[1]) != "fast" && std::string_view(argv[1]) != "reference")) {
+    const std::string_view method = argc == 8 ? argv[1] : "";
+    if (method != "fast" && method != "reference") {
         std::cerr << "usage: vialpolicy-evaluate fast|reference SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS\n";
         return 2;
     }
-    const EvaluationMethod method =
-        std::string_view(argv[1]) == "fast" ? EvaluationMethod::fast : EvaluationMethod::reference;
     const ModelParameters params = convertArguments({argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]});
     const std::string fault = findArgumentFault(params);
     if (!fault.empty()) {
         std::cerr << fault << '\n';
         return 2;
     }
-    ModelEvaluation evaluation;
-    if (!evaluatePolicies(evaluation, params, method)) {
-        std::cerr << "vialpolicy-evaluate: not enough memory\n";
-        return 1;
-    }
     // The expected vaccinations with the full stock, so the work cannot be skipped.
-    std::printf("%.17g\n", params.IInv > 0 ? evaluation.policy.expectedVaccinations.at(params.Nses, params.IInv, 0) : 0.0);
+    double first = 0.0;
+    if (method == "fast") {
+        ModelEvaluation evaluation;
+        if (!evaluatePolicies(evaluation, params, defaultInductionWorkers())) {
+            std::cerr << "vialpolicy-evaluate: not enough memory\n";
+            return 1;
+        }
+        first = evaluation.results.expectedVaccinations.at(params.Nses, params.IInv);
+    } else {
+        try {
+            ReferenceEvaluation evaluation;
+            evaluateReference(evaluation, params);
+            first = evaluation.results.expectedVaccinations.at(params.Nses, params.IInv);
+        } catch (const std::bad_alloc&) {
+            std::cerr << "vialpolicy-evaluate: not enough memory\n";
+            return 1;
+        }
+    }
+    std::printf("%.17g\n", first);
     return 0;
 }

@@ -2,22 +2,16 @@
 // every policy table, and so every byte of the result files, must agree.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <initializer_list>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "run/CommandLine.h"
-#include "run/ModelEvaluation.h"
 #include "support/ModelRuns.h"
 
 namespace vialpolicy {
 namespace {
-
-bool sameBits(const Table3<double>& a, const Table3<double>& b) {
-    return a.values.size() == b.values.size() &&
-           std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(double)) == 0;
-}
 
 std::string describeWithConstants(const ModelParameters& p) {
     std::ostringstream text;
@@ -27,29 +21,14 @@ std::string describeWithConstants(const ModelParameters& p) {
     return text.str();
 }
 
-void expectIdentical(const ModelParameters& params) {
+// Every value of every output, with one worker and with sessions side by side.
+void expectIdentical(const ModelParameters& params, std::initializer_list<int> workers = {1, 2}) {
     SCOPED_TRACE(describeWithConstants(params));
-    ModelEvaluation fast;
-    ModelEvaluation reference;
-    ASSERT_TRUE(evaluatePolicies(fast, params, EvaluationMethod::fast));
-    ASSERT_TRUE(evaluatePolicies(reference, params, EvaluationMethod::reference));
-    const PolicyTables& f = fast.policy;
-    const PolicyTables& r = reference.policy;
-    EXPECT_TRUE(sameBits(f.slotValue, r.slotValue));
-    EXPECT_TRUE(sameBits(f.openValue, r.openValue));
-    EXPECT_TRUE(sameBits(f.closeValue, r.closeValue));
-    EXPECT_TRUE(sameBits(f.slotOpened, r.slotOpened));
-    EXPECT_TRUE(sameBits(f.openOpened, r.openOpened));
-    EXPECT_TRUE(sameBits(f.closeOpened, r.closeOpened));
-    EXPECT_TRUE(sameBits(f.greedySlotValue, r.greedySlotValue));
-    EXPECT_TRUE(sameBits(f.greedyOpenValue, r.greedyOpenValue));
-    EXPECT_TRUE(sameBits(f.greedySlotOpened, r.greedySlotOpened));
-    EXPECT_TRUE(sameBits(f.greedyOpenOpened, r.greedyOpenOpened));
-    EXPECT_TRUE(sameBits(f.expectedVaccinations, r.expectedVaccinations));
-    EXPECT_TRUE(sameBits(f.expectedOpen, r.expectedOpen));
-    EXPECT_TRUE(sameBits(f.greedyExpectedVaccinations, r.greedyExpectedVaccinations));
-    EXPECT_TRUE(sameBits(f.greedyExpectedOpen, r.greedyExpectedOpen));
-    EXPECT_EQ(f.optimalClose.values, r.optimalClose.values);
+    const ReferenceEvaluation reference = testing::evaluatedByReference(params);
+    for (int w : workers) {
+        SCOPED_TRACE(::testing::Message() << "workers=" << w);
+        EXPECT_TRUE(testing::sameResults(testing::evaluated(params, w).results, reference.results));
+    }
 }
 
 // Random valid command lines, small enough for the reference, shaped to
@@ -107,6 +86,16 @@ TEST(Differential, ModerateRunsGiveIdenticalTables) {
     expectIdentical(testing::commandLine(3, 150, 12, 7, 90, 5));  // N - M = 85: return weights differ from 1
     expectIdentical(testing::commandLine(2, 40, 3, 1048576, 20, 1));
     expectIdentical(testing::commandLine(1, 0.5, 64, 65536, 1, 1));
+}
+
+// Long horizons with many vial counts, where the program keeps only the
+// sessions in flight and reuses its rows many times over.
+TEST(Differential, LongHorizonsWithManyVialsGiveIdenticalTables) {
+    expectIdentical(testing::commandLine(60, 300, 120, 5, 12, 11), {1, 2, 3});    // one later slot
+    expectIdentical(testing::commandLine(55, 400, 110, 3, 12, 8), {1, 2, 3});     // four later slots
+    expectIdentical(testing::commandLine(50, 700, 100, 10, 20, 2), {1, 2, 3});    // eighteen later slots
+    expectIdentical(testing::commandLine(52, 1800, 150, 20, 40, 5), {1, 2, 4});   // busy: closing pays
+    expectIdentical(testing::commandLine(64, 50, 100, 2, 16, 0), {1, 2, 3});      // low demand, no opening slots
 }
 
 TEST(Differential, GeneralConstantsGiveIdenticalTables) {

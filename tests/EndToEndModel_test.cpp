@@ -100,8 +100,7 @@ TEST(EndToEndModel, ExampleRunHoldsTheModelsProperties) {
     ASSERT_EQ(greedyOpened.size(), 10u);
     EXPECT_NE(r.files[2].back(), '\n');
 
-    ModelEvaluation e;
-    ASSERT_TRUE(evaluatePolicies(e, testing::commandLine(T, L, D, V, N, M), EvaluationMethod::fast));
+    const ModelEvaluation e = testing::evaluated(testing::commandLine(T, L, D, V, N, M));
 
     // Row i holds session t = T - i; field k holds d = D - k.
     for (std::int32_t i = 0; i < T; ++i) {
@@ -126,16 +125,16 @@ TEST(EndToEndModel, ExampleRunHoldsTheModelsProperties) {
             if (k + 1 < D) {
                 EXPECT_GE(ev, vaccinations[i][k + 1] * (1 - 1e-5));  // one vial fewer
             }
-            EXPECT_EQ(close[i][k], e.policy.optimalClose.at(t, d));
-            expectPrinted(ev, e.policy.expectedVaccinations.at(t, d, 0));
-            expectPrinted(opened[i][k], e.policy.expectedOpen.at(t, d, 0));
-            expectPrinted(greedyOpened[i][k], e.policy.greedyExpectedOpen.at(t, d, 0));
+            EXPECT_EQ(close[i][k], e.results.optimalClose.at(t, d));
+            expectPrinted(ev, e.results.expectedVaccinations.at(t, d));
+            expectPrinted(opened[i][k], e.results.expectedOpen.at(t, d));
+            expectPrinted(greedyOpened[i][k], e.results.greedyExpectedOpen.at(t, d));
         }
     }
     ASSERT_EQ(greedyFirst[0].size(), 20u);
     for (std::int32_t k = 0; k < D; ++k) {
         EXPECT_GE(vaccinations[0][k], greedyFirst[0][k] * (1 - 1e-5)) << "d=" << D - k;
-        expectPrinted(greedyFirst[0][k], e.policy.greedyExpectedVaccinations.at(T, D - k, 0));
+        expectPrinted(greedyFirst[0][k], e.results.greedyExpectedVaccinations.at(T, D - k));
     }
 }
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "run/ModelEvaluation.h"
 #include "support/ModelRuns.h"
 
 namespace vialpolicy {
@@ -21,10 +20,12 @@ using testing::describe;
 
 constexpr double tolerance = 1e-12;
 
-ModelEvaluation evaluated(const ModelParameters& params) {
-    ModelEvaluation evaluation;
-    EXPECT_TRUE(evaluatePolicies(evaluation, params, EvaluationMethod::fast));
-    return evaluation;
+// The reference's full tables, which show each option at each slot; the
+// program's own evaluation must give the same outputs to the bit.
+ReferenceEvaluation evaluated(const ModelParameters& params) {
+    ReferenceEvaluation reference = testing::evaluatedByReference(params);
+    EXPECT_TRUE(testing::sameResults(testing::evaluated(params).results, reference.results));
+    return reference;
 }
 
 // One session (T = 1), one vial of 2 doses, N = 3 slots of which slot 1 opens
@@ -37,7 +38,7 @@ ModelEvaluation evaluated(const ModelParameters& params) {
 //   Vaccinations 1/2 * 7/4 + 1/2 * 1 = 11/8; vials 1/2 * 1 + 1/2 * 3/4 = 7/8.
 // At slot 2 opening gives 1 + P(slot 3) = 3/2, at slot 3 it gives 1.
 TEST(HandWorkedPolicies, OneSessionOneVial) {
-    const ModelEvaluation e = evaluated(commandLine(1, 1.5, 1, 2, 3, 1));
+    const ReferenceEvaluation e = evaluated(commandLine(1, 1.5, 1, 2, 3, 1));
     const PolicyTables& P = e.policy;
     EXPECT_NEAR(P.expectedVaccinations.at(1, 1, 0), 11.0 / 8.0, tolerance);
     EXPECT_NEAR(P.greedyExpectedVaccinations.at(1, 1, 0), 11.0 / 8.0, tolerance);
@@ -80,7 +81,7 @@ TEST(HandWorkedPolicies, OneSessionServesEveryArrivalWhileDosesLast) {
     for (const SingleSessionCase& c : cases) {
         const ModelParameters params = commandLine(1, c.L, c.D, c.V, c.N, c.M);
         SCOPED_TRACE(describe(params));
-        const ModelEvaluation e = evaluated(params);
+        const ReferenceEvaluation e = evaluated(params);
         const double p = c.L / c.N;
         for (std::int32_t d = 1; d <= c.D; ++d) {
             double vaccinations = 0.0;
@@ -121,7 +122,7 @@ TEST(HandWorkedPolicies, OneSessionServesEveryArrivalWhileDosesLast) {
 //   1 + 3/2, closing 3/2: always open. Vaccinations 3/2 + 3/2 = 3, vials
 //   15/16 + 15/16 = 15/8, the same for greedy.
 TEST(HandWorkedPolicies, TwoSessionsScarceVialsCloseLateInTheFirst) {
-    const ModelEvaluation e = evaluated(commandLine(2, 3.0, 2, 2, 2, 0));
+    const ReferenceEvaluation e = evaluated(commandLine(2, 3.0, 2, 2, 2, 0));
     const PolicyTables& P = e.policy;
     for (std::int32_t d = 1; d <= 2; ++d) {
         EXPECT_NEAR(P.expectedVaccinations.at(1, d, 0), 1.5, tolerance) << "d=" << d;
@@ -171,7 +172,7 @@ TEST(HandWorkedPolicies, TwoSessionsScarceVialsCloseLateInTheFirst) {
 //   First session, d = 2: opening is worth at least 1 + 2 > 2, so both policies
 //   serve every arrival of both sessions: 4 vaccinations, 52/27 vials.
 TEST(HandWorkedPolicies, TwoSessionsLargeVialsCloseAtEveryLaterSlot) {
-    const ModelEvaluation e = evaluated(commandLine(2, 4.0, 2, 5, 3, 1));
+    const ReferenceEvaluation e = evaluated(commandLine(2, 4.0, 2, 5, 3, 1));
     const PolicyTables& P = e.policy;
     for (std::int32_t d = 1; d <= 2; ++d) {
         EXPECT_NEAR(P.expectedVaccinations.at(1, d, 0), 2.0, tolerance) << "d=" << d;

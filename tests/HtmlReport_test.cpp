@@ -42,8 +42,8 @@ struct Scenario {
 };
 
 void evaluate(Scenario& s) {
-    ASSERT_TRUE(evaluatePolicies(s.evaluation, s.params, EvaluationMethod::fast));
-    s.page = renderReport(s.params, s.evaluation.policy);
+    ASSERT_TRUE(evaluatePolicies(s.evaluation, s.params));
+    s.page = renderReport(s.params, s.evaluation.results);
 }
 
 const ModelParameters scenarios[] = {
@@ -58,10 +58,10 @@ TEST(HtmlReport, LineChartPointsCarryTheTablesOfTheFirstSession) {
         evaluate(s);
         const std::int32_t T = params.Nses;
         const std::int32_t D = params.IInv;
-        const PolicyTables& p = s.evaluation.policy;
+        const ResultTables& p = s.evaluation.results;
         // The two charts in page order, each with its optimal and greedy table.
         const std::string charts[] = {"vaccinations-by-stock", "vials-opened-by-stock"};
-        const Table3<double>* tables[2][2] = {{&p.expectedVaccinations, &p.greedyExpectedVaccinations},
+        const Table2<double>* tables[2][2] = {{&p.expectedVaccinations, &p.greedyExpectedVaccinations},
                                               {&p.expectedOpen, &p.greedyExpectedOpen}};
         const std::vector<Attributes> points = findElements(s.page, "circle", "point");
         ASSERT_EQ(points.size(), 4u * static_cast<std::size_t>(D));
@@ -72,7 +72,7 @@ TEST(HtmlReport, LineChartPointsCarryTheTablesOfTheFirstSession) {
                 for (std::int32_t d = 1; d <= D; ++d, ++i) {
                     EXPECT_EQ(points[i].at("data-series"), policy == 0 ? "optimal" : "greedy");
                     EXPECT_EQ(points[i].at("data-vials"), std::to_string(d));
-                    EXPECT_EQ(number(points[i].at("data-value")), tables[chart][policy]->at(T, d, 0));
+                    EXPECT_EQ(number(points[i].at("data-value")), tables[chart][policy]->at(T, d));
                 }
             }
         }
@@ -91,7 +91,7 @@ TEST(HtmlReport, HeatMapCellsCoverEverySessionAndVialCountWithTheCloseThreshold)
             EXPECT_EQ(t, params.Nses - session + 1);  // calendar order: the first session is t = T
             for (int d = std::stoi(cell.at("data-vials-from")); d <= std::stoi(cell.at("data-vials-to")); ++d) {
                 EXPECT_TRUE(covered.insert({session, d}).second);
-                EXPECT_EQ(std::stoi(cell.at("data-value")), s.evaluation.policy.optimalClose.at(t, d));
+                EXPECT_EQ(std::stoi(cell.at("data-value")), s.evaluation.results.optimalClose.at(t, d));
             }
         }
         EXPECT_EQ(covered.size(), static_cast<std::size_t>(params.Nses) * static_cast<std::size_t>(params.IInv));
@@ -109,9 +109,9 @@ TEST(HtmlReport, SummaryFiguresComeFromTheTablesAndShowRounded) {
         const std::int32_t T = params.Nses;
         const std::int32_t D = params.IInv;
         const double V = params.VSize;
-        const PolicyTables& p = s.evaluation.policy;
-        const double vaccinations[2] = {p.expectedVaccinations.at(T, D, 0), p.greedyExpectedVaccinations.at(T, D, 0)};
-        const double vials[2] = {p.expectedOpen.at(T, D, 0), p.greedyExpectedOpen.at(T, D, 0)};
+        const ResultTables& p = s.evaluation.results;
+        const double vaccinations[2] = {p.expectedVaccinations.at(T, D), p.greedyExpectedVaccinations.at(T, D)};
+        const double vials[2] = {p.expectedOpen.at(T, D), p.greedyExpectedOpen.at(T, D)};
         std::map<std::string, double> expected;
         const char* policies[2] = {"optimal", "greedy"};
         for (int k = 0; k < 2; ++k) {

@@ -14,7 +14,7 @@
 
 #include "model/KernelRange.h"
 #include "run/ModelEvaluation.h"
-#include "run/RunSetup.h"
+#include "run/RunSteps.h"
 #include "support/ModelRuns.h"
 
 namespace vialpolicy {
@@ -23,8 +23,8 @@ namespace {
 using testing::commandLine;
 
 void computeAll(ModelEvaluation& evaluation, const ModelParameters& params) {
-    prepareEvaluation(evaluation, params, EvaluationMethod::fast);
-    ASSERT_TRUE(allocateEvaluation(evaluation, params, EvaluationMethod::fast));
+    prepareEvaluation(evaluation, params, 1);
+    ASSERT_TRUE(allocateEvaluation(evaluation, params));
     computeKernels(evaluation, params);
 }
 
@@ -113,15 +113,14 @@ TEST(KernelRange, LongestSessionsDoublePrecisionCanEvaluate) {
               << session.params.VSize << ' ' << session.params.Timeslot << ' ' << session.params.hhat;
         SCOPED_TRACE(trace.str());
         ModelEvaluation evaluation;
-        std::ostringstream errors;
-        const int status = setUpModel(session.params, errors, evaluation);
+        const std::optional<RunStop> stop = prepareModel("vialpolicy", session.params, evaluation, 1);
         if (session.refused) {
-            EXPECT_EQ(status, statusRefused);
-            EXPECT_NE(errors.str().find(session.slotsNamed), std::string::npos) << errors.str();
-            EXPECT_EQ(errors.str().find('\n'), errors.str().size() - 1) << errors.str();
+            ASSERT_TRUE(stop.has_value());
+            EXPECT_EQ(stop->status, statusRefused);
+            EXPECT_NE(stop->message.find(session.slotsNamed), std::string::npos) << stop->message;
+            EXPECT_EQ(stop->message.find('\n'), std::string::npos) << stop->message;
         } else {
-            EXPECT_EQ(status, runProceeds);
-            EXPECT_EQ(errors.str(), "");
+            EXPECT_FALSE(stop.has_value()) << stop->message;
         }
     }
 }

@@ -45,11 +45,12 @@ KernelTables kernelsOf(const KernelCase& c) {
     params.VSize = c.V;
     params.IInv = 1;
     ArrivalProfile profile;
-    allocateArrivalProfile(profile, params);
+    TableSizing sizing = creatingSizing();
+    sizeArrivalProfile(profile, params, sizing);
     profile.slotProb[1] = c.p;
     profile.openingSlotProb[1] = c.p1;
     KernelTables kernels;
-    allocateKernelTables(kernels, profile, params, KernelSharing::perSession);
+    sizeKernelTables(kernels, profile, params, KernelSharing::perSession, sizing);
     computeKernelTables(kernels, params);
     return kernels;
 }

@@ -16,7 +16,6 @@
 #include <random>
 #include <vector>
 
-#include "run/ModelEvaluation.h"
 #include "support/ModelRuns.h"
 
 namespace vialpolicy {
@@ -136,22 +135,24 @@ TEST(MonteCarlo, SimulatedClinicAgreesWithBothPolicies) {
         const ModelParameters params = commandLine(s.T, s.L, s.D, s.V, s.N, s.M);
         SCOPED_TRACE(describe(params));
         std::printf("%s\n", describe(params).c_str());
-        ModelEvaluation e;
-        ASSERT_TRUE(evaluatePolicies(e, params, EvaluationMethod::fast));
+        // The decisions at every slot come from the full tables; the expectations
+        // compared are the program's own.
+        const ReferenceEvaluation tables = testing::evaluatedByReference(params);
+        const ModelEvaluation e = testing::evaluated(params);
         const double p = s.L / (static_cast<double>(s.T) * s.N);
 
         Simulation optimal;
         Simulation greedy;
         for (int i = 0; i < horizons; ++i) {
-            simulateHorizon(params, e.policy, Policy::optimal, p, random, optimal);
-            simulateHorizon(params, e.policy, Policy::greedy, p, random, greedy);
+            simulateHorizon(params, tables.policy, Policy::optimal, p, random, optimal);
+            simulateHorizon(params, tables.policy, Policy::greedy, p, random, greedy);
         }
         expectAgreement("ExpectedVaccinations", optimal.vaccinations, horizons,
-                        testing::expectedVaccinations(e, s.T, s.D));
-        expectAgreement("ExpectedOpen", optimal.vialsOpened, horizons, testing::expectedOpen(e, s.T, s.D));
+                        e.results.expectedVaccinations.at(s.T, s.D));
+        expectAgreement("ExpectedOpen", optimal.vialsOpened, horizons, e.results.expectedOpen.at(s.T, s.D));
         expectAgreement("GreedyExpectedVaccinations", greedy.vaccinations, horizons,
-                        testing::greedyExpectedVaccinations(e, s.T, s.D));
-        expectAgreement("GreedyExpectedOpen", greedy.vialsOpened, horizons, testing::greedyExpectedOpen(e, s.T, s.D));
+                        e.results.greedyExpectedVaccinations.at(s.T, s.D));
+        expectAgreement("GreedyExpectedOpen", greedy.vialsOpened, horizons, e.results.greedyExpectedOpen.at(s.T, s.D));
     }
 }
 

@@ -11,7 +11,6 @@
 #include <random>
 
 #include "run/CommandLine.h"
-#include "run/ModelEvaluation.h"
 #include "support/ModelRuns.h"
 
 namespace vialpolicy {
@@ -47,8 +46,10 @@ TEST(PolicyInvariants, RandomClinics) {
         const ModelParameters params = randomClinic(random, i % 5);
         SCOPED_TRACE(describe(params));
         ASSERT_TRUE(findArgumentFault(params).empty());
-        ModelEvaluation e;
-        ASSERT_TRUE(evaluatePolicies(e, params, EvaluationMethod::fast));
+        // The full tables of the term-by-term evaluation show every option;
+        // the program's own evaluation gives the same outputs to the bit.
+        const ReferenceEvaluation e = testing::evaluatedByReference(params);
+        EXPECT_TRUE(testing::sameResults(testing::evaluated(params).results, e.results));
         const PolicyTables& P = e.policy;
         const std::int32_t T = params.Nses;
         const std::int32_t D = params.IInv;

@@ -91,7 +91,7 @@ TEST(ReportProgram, PageNumbersEqualTheCalculatorsFilesAndTheConsoleIsTheSame) {
     }
 }
 
-TEST(ReportProgram, RefusesWhatTheCalculatorRefusesWithTheSameMessage) {
+TEST(ReportProgram, RefusesWhatTheCalculatorRefusesWithTheSameMessageUnderItsName) {
     const std::vector<std::vector<std::string>> commandLines{
         {"10", "100", "12", "0", "20", "2", ""},    // no dose in a vial
         {"10", "1000", "12", "10", "20", "2", ""},  // more patients than slots
@@ -106,7 +106,9 @@ TEST(ReportProgram, RefusesWhatTheCalculatorRefusesWithTheSameMessage) {
         const ProgramRun calculator = runVialpolicy(arguments, calculatorFolder.path);
         EXPECT_EQ(calculator.status, 2);
         EXPECT_EQ(report.status, calculator.status);
-        EXPECT_EQ(report.errors, calculator.errors);
+        // The same line, under the report's own name.
+        ASSERT_EQ(calculator.errors.rfind("vialpolicy: ", 0), 0u);
+        EXPECT_EQ(report.errors, "vialpolicy-report: " + calculator.errors.substr(12));
         EXPECT_EQ(report.out, "");
         EXPECT_TRUE(std::filesystem::is_empty(reportFolder.path));
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "run/CommandLine.h"
-#include "run/ModelEvaluation.h"
+#include "support/ModelRuns.h"
 #include "support/RunProgram.h"
 
 namespace vialpolicy {
@@ -67,10 +67,7 @@ std::string layout(std::int32_t firstRow, std::int32_t lastRow, std::int32_t D, 
 }
 
 std::vector<std::string> referenceFiles(const ModelParameters& params) {
-    ModelEvaluation reference;
-    if (!evaluatePolicies(reference, params, EvaluationMethod::reference)) {
-        return {};
-    }
+    const ReferenceEvaluation reference = testing::evaluatedByReference(params);
     const PolicyTables& p = reference.policy;
     const std::int32_t T = params.Nses;
     const std::int32_t D = params.IInv;

@@ -43,12 +43,12 @@ TEST(StartSummary, ReadsTheFirstSessionWithTheFullStock) {
                                           commandLine(0, 0.0, 3, 2, 4, 1), commandLine(3, 4.0, 0, 2, 4, 1)}) {
         SCOPED_TRACE(describe(params));
         ModelEvaluation evaluation;
-        ASSERT_TRUE(evaluatePolicies(evaluation, params, EvaluationMethod::fast));
-        const StartSummary s = summariseStart(params, evaluation.policy);
+        ASSERT_TRUE(evaluatePolicies(evaluation, params));
+        const StartSummary s = summariseStart(params, evaluation.results);
         const bool any = params.Nses >= 1 && params.IInv >= 1;
-        const double vaccinations = any ? evaluation.policy.expectedVaccinations.at(params.Nses, params.IInv, 0) : 0.0;
-        const double opened = any ? evaluation.policy.expectedOpen.at(params.Nses, params.IInv, 0) : 0.0;
-        const double greedyOpened = any ? evaluation.policy.greedyExpectedOpen.at(params.Nses, params.IInv, 0) : 0.0;
+        const double vaccinations = any ? evaluation.results.expectedVaccinations.at(params.Nses, params.IInv) : 0.0;
+        const double opened = any ? evaluation.results.expectedOpen.at(params.Nses, params.IInv) : 0.0;
+        const double greedyOpened = any ? evaluation.results.greedyExpectedOpen.at(params.Nses, params.IInv) : 0.0;
         EXPECT_EQ(s.optimal.vaccinations, vaccinations);
         EXPECT_EQ(s.optimal.vialsOpened, opened);
         EXPECT_EQ(s.greedy.vialsOpened, greedyOpened);

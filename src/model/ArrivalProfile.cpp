@@ -6,11 +6,11 @@
 
 namespace vialpolicy {
 
-void allocateArrivalProfile(ArrivalProfile& profile, const ModelParameters& params) {
-    const std::size_t entries = static_cast<std::size_t>(params.Nses) + 1;
-    profile.arrivalRate.assign(entries, 0.0);
-    profile.openingSlotProb.assign(entries, 0.0);
-    profile.slotProb.assign(entries, 0.0);
+void sizeArrivalProfile(ArrivalProfile& profile, const ModelParameters& params, TableSizing& sizing) {
+    const std::uint64_t entries = static_cast<std::uint64_t>(params.Nses) + 1;
+    sizeVector(profile.arrivalRate, entries, sizing);
+    sizeVector(profile.openingSlotProb, entries, sizing);
+    sizeVector(profile.slotProb, entries, sizing);
 }
 
 double firstSessionRate(double baseRate, const ModelParameters& params) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/ModelParameters.h"
+#include "model/TableSizing.h"
 
 namespace vialpolicy {
 
@@ -29,7 +30,8 @@ struct SlotProbabilities {
 };
 SlotProbabilities slotProbabilitiesOf(double arrivalRate, const ModelParameters& params);
 
-void allocateArrivalProfile(ArrivalProfile& profile, const ModelParameters& params);
+// Describes (counts or creates, zero-filled) the three arrays, t = 0..T.
+void sizeArrivalProfile(ArrivalProfile& profile, const ModelParameters& params, TableSizing& sizing);
 
 // Fills baseRate and entries 1..T; entry 0 is left as it is.
 void computeArrivalProfile(ArrivalProfile& profile, const ModelParameters& params);

@@ -30,34 +30,23 @@ std::int32_t leftoverRowsOf(const ModelParameters& params) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(params.VSize, std::int64_t{params.Timeslot} + 1));
 }
 
-void allocateSessionKernels(SessionKernels& k, const ModelParameters& params) {
-    const std::size_t slots = static_cast<std::size_t>(params.Timeslot) + 2;  // 0..N+1
+void sizeSessionKernels(SessionKernels& k, const ModelParameters& params, TableSizing& sizing) {
+    const std::uint64_t slots = static_cast<std::uint64_t>(params.Timeslot) + 2;  // 0..N+1
     k.leftoverRows = leftoverRowsOf(params);
-    const std::size_t leftover = static_cast<std::size_t>(k.leftoverRows) + 1;
-    allocateTable(k.laterArrivalsPmf, slots, slots);
-    allocateTable(k.vialExhaustProb, slots, slots);
-    allocateTable(k.leftoverExhaustProb, leftover, slots);
-    allocateTable(k.returnPmf, slots, slots);
-    k.openingArrivalsPmf.assign(slots, 0.0);
-    k.openingArrivalsTail.assign(slots, 0.0);
-    allocateTable(k.carryPmf, slots, slots);
-    allocateTable(k.carryTail, slots, slots);
-    k.carryCutoff.assign(slots, 0);
-    k.leftoverArrivalsPmf.assign(leftover, 0.0);
+    const std::uint64_t leftover = static_cast<std::uint64_t>(k.leftoverRows) + 1;
+    sizeTable(k.laterArrivalsPmf, slots, slots, sizing);
+    sizeTable(k.vialExhaustProb, slots, slots, sizing);
+    sizeTable(k.leftoverExhaustProb, leftover, slots, sizing);
+    sizeTable(k.returnPmf, slots, slots, sizing);
+    sizeVector(k.openingArrivalsPmf, slots, sizing);
+    sizeVector(k.openingArrivalsTail, slots, sizing);
+    sizeTable(k.carryPmf, slots, slots, sizing);
+    sizeTable(k.carryTail, slots, slots, sizing);
+    sizeVector(k.carryCutoff, slots, sizing);
+    sizeVector(k.leftoverArrivalsPmf, leftover, sizing);
 }
 
 }  // namespace
-
-std::uint64_t sessionKernelBytes(const ModelParameters& params) {
-    const std::uint64_t slots = static_cast<std::uint64_t>(params.Timeslot) + 2;
-    const std::uint64_t leftover = static_cast<std::uint64_t>(leftoverRowsOf(params)) + 1;
-    const std::uint64_t square = saturatingMultiply(slots, slots);
-    std::uint64_t doubles = saturatingMultiply(square, 5);
-    doubles = saturatingAdd(doubles, saturatingMultiply(leftover, slots));
-    doubles = saturatingAdd(doubles, saturatingMultiply(slots, 2));
-    doubles = saturatingAdd(doubles, leftover);
-    return saturatingAdd(saturatingMultiply(doubles, sizeof(double)), saturatingMultiply(slots, sizeof(std::int32_t)));
-}
 
 namespace {
 
@@ -99,18 +88,23 @@ std::int32_t countKernelSets(const ArrivalProfile& profile, const ModelParameter
     return static_cast<std::int32_t>(assignKernelSets(profile, params, sharing).firstSession.size());
 }
 
-void allocateKernelTables(KernelTables& kernels, const ArrivalProfile& profile, const ModelParameters& params,
-                          KernelSharing sharing) {
+void sizeKernelTables(KernelTables& kernels, const ArrivalProfile& profile, const ModelParameters& params,
+                      KernelSharing sharing, TableSizing& sizing) {
     KernelAssignment assignment = assignKernelSets(profile, params, sharing);
-    kernels.kernelOfSession = std::move(assignment.setOfSession);
-    kernels.openingCarryCutoff.assign(static_cast<std::size_t>(params.Nses) + 2, 0);
-    kernels.kernelSets.clear();
-    kernels.kernelSets.resize(assignment.firstSession.size());
+    const std::uint64_t sessions = static_cast<std::uint64_t>(params.Nses);
+    sizing.bytes = saturatingAdd(sizing.bytes, saturatingMultiply(sessions + 1, sizeof(std::int32_t)));
+    sizeVector(kernels.openingCarryCutoff, sessions + 2, sizing);
+    if (sizing.create) {
+        kernels.kernelOfSession = std::move(assignment.setOfSession);
+        kernels.kernelSets.clear();
+        kernels.kernelSets.resize(assignment.firstSession.size());
+    }
     for (std::size_t s = 0; s < assignment.firstSession.size(); ++s) {
-        SessionKernels& set = kernels.kernelSets[s];
+        SessionKernels scratch;
+        SessionKernels& set = sizing.create ? kernels.kernelSets[s] : scratch;
         set.slotProb = profile.slotProb[assignment.firstSession[s]];
         set.openingSlotProb = profile.openingSlotProb[assignment.firstSession[s]];
-        allocateSessionKernels(set, params);
+        sizeSessionKernels(set, params, sizing);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "model/ArrivalProfile.h"
 #include "model/DenseTable.h"
 #include "model/ModelParameters.h"
+#include "model/TableSizing.h"
 
 namespace vialpolicy {
 
@@ -67,15 +68,13 @@ enum class KernelSharing {
 // Number of kernel sets the horizon needs under the given sharing.
 std::int32_t countKernelSets(const ArrivalProfile& profile, const ModelParameters& params, KernelSharing sharing);
 
-// Allocates (zero-filled) every kernel set and the session map.
-void allocateKernelTables(KernelTables& kernels, const ArrivalProfile& profile, const ModelParameters& params,
-                          KernelSharing sharing);
+// Describes (counts or creates, zero-filled) every kernel set and the
+// session map; the sets take their probabilities from the profile.
+void sizeKernelTables(KernelTables& kernels, const ArrivalProfile& profile, const ModelParameters& params,
+                      KernelSharing sharing, TableSizing& sizing);
 
 // Fills every kernel set from its slot probabilities, in increasing t.
 void computeKernelTables(KernelTables& kernels, const ModelParameters& params);
-
-// Bytes one kernel set holds, saturating at the largest 64-bit value.
-std::uint64_t sessionKernelBytes(const ModelParameters& params);
 
 // The per-session algorithm on its own: fills one zero-filled set.
 void computeSessionKernels(SessionKernels& kernels, const ModelParameters& params);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "policy/SweepKernels.h"
+#include "policy/InductionKernels.h"
 
 namespace vialpolicy {
 
@@ -19,7 +19,7 @@ struct LaneGroup {
     FourLanes high = {0.0, 0.0, 0.0, 0.0};
 };
 
-static_assert(sweepLanes == 8, "a lane group holds two sets of four lanes");
+static_assert(inductionLanes == 8, "a lane group holds two sets of four lanes");
 
 inline LaneGroup loadLanes(const double* values) {
     LaneGroup group;

@@ -1,4 +1,4 @@
-// The opening stage of the program's own sweep. What follows an opening
+// The opening stage of the program's own induction. What follows an opening
 // depends only on the vials left after it (d') and the doses left in the last
 // opened vial (r), so the four continuation sums are formed once for every
 // (d', r) of a session, each in the order the opening stage adds its terms,
@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/DenseTable.h"
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
-#include "policy/PolicyTables.h"
-#include "policy/SweepKernels.h"
+#include "model/TableSizing.h"
+#include "policy/Expectations.h"
+#include "policy/InductionKernels.h"
 
 namespace vialpolicy {
 
@@ -23,23 +25,31 @@ struct ContinuationCache {
     Table2<double> greedyValue;
     Table2<double> opened;
     Table2<double> greedyOpened;
-    std::vector<double> doses;  // r as a double, r = 0..min(V-1, N-M)
+    std::vector<double> doses;  // r as a double, r = 0..min(V-1, N-M), then a group of lanes
 };
 
-std::uint64_t continuationCacheBytes(const ModelParameters& params);
+void sizeContinuationCache(ContinuationCache& cache, const ModelParameters& params, TableSizing& sizing);
 
-void allocateContinuationCache(ContinuationCache& cache, const ModelParameters& params);
+// Forms the sums for d' = dLeft of the session whose kernels are given, from
+// its final slot values with dLeft vials (slots[m], m = M+1..N) and the next
+// session's opening with dLeft vials and nobody carried over.
+void computeContinuations(std::int32_t dLeft, const ModelParameters& params, const SessionKernels& kernels,
+                          const InductionKernels& rearranged, const Expectations* slots,
+                          const Expectations& nextOpening, ContinuationCache& cache);
 
-// Forms the sums for d' = dLeft of session t; reads the slot tables of
-// (t, dLeft), which must be final, and the opening tables of session t-1.
-void computeContinuations(std::int32_t t, std::int32_t dLeft, const ModelParameters& params,
-                          const SessionKernels& kernels, const SweepKernels& sweep, const PolicyTables& policy,
-                          ContinuationCache& cache);
+// The four opening tables of (t, d) for j = 0..N-M, each a row along j that
+// holds zeros when the stage starts.
+struct OpeningRow {
+    double* value;
+    double* greedyValue;
+    double* opened;
+    double* greedyOpened;
+};
 
-// Fills the opening tables at [t][d][j] from the cached continuations.
-void evaluateOpeningFromContinuations(std::int32_t t, std::int32_t d, std::int32_t carriedBound,
-                                      const ModelParameters& params, const SessionKernels& kernels,
-                                      const SweepKernels& sweep, const ContinuationCache& cache,
-                                      PolicyTables& policy);
+// Fills the opening of (t, d) for every carried count j = 0..min(carriedBound,
+// N-M) from the cached continuations of the session (rows d' = 0..d final).
+void evaluateOpeningFromContinuations(std::int32_t d, std::int32_t carriedBound, const ModelParameters& params,
+                                      const SessionKernels& kernels, const InductionKernels& rearranged,
+                                      const ContinuationCache& cache, const OpeningRow& row);
 
 }  // namespace vialpolicy

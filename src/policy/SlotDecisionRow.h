@@ -1,18 +1,31 @@
+// The decision at every later slot of one (session, vials) step: when a
+// patient at later slot n finds no opened dose left, open a new vial or close
+// for the rest of the session. All slots n = M+1..N of the step advance
+// together; the exactness of that arrangement is argued in BackwardInduction.h.
 #pragma once
 
 #include <cstdint>
 
 #include "model/ModelParameters.h"
-#include "policy/PolicyTables.h"
-#include "policy/SweepKernels.h"
+#include "policy/Expectations.h"
+#include "policy/InductionKernels.h"
 
 namespace vialpolicy {
 
-// The slot decision at every later slot n = M+1..N of session t with d >= 1
-// vials unopened, all slots advancing together. Each slot's sums receive the
-// same terms in the same order as when the slot is evaluated on its own;
-// only terms of weight exactly zero, which would add +0.0, are left out.
-void evaluateSlotDecisionRow(std::int32_t t, std::int32_t d, const ModelParameters& params,
-                             const SweepKernels& sweep, PolicyTables& policy);
+// What the slot decisions of (t, d) read.
+struct SlotDecisionInputs {
+    const Expectations* slotsWithOneVialLess;  // [m]: the chosen values at slot m of session t with d-1 vials
+    Expectations nextOpeningWithOneVialLess;   // session t-1 opens with d-1 vials, nobody carried over
+    const double* carriedValue;                // [j]: session t-1 opens with d vials and j carried over
+    const double* carriedOpened;               // [j]: the same, vials opened
+};
+
+// Writes slots[n] for n = M+1..N, the values of the option each policy
+// takes (the optimal one closes on a tie, the greedy one always opens), and
+// returns the close threshold of the step: the last slot n = 1..N at which
+// the optimal value equals the value of opening (at the opening slots both
+// are taken as 0, so the threshold is at least M).
+std::int32_t evaluateSlotDecisionRow(const ModelParameters& params, const InductionKernels& kernels,
+                                     const SlotDecisionInputs& inputs, Expectations* slots);
 
 }  // namespace vialpolicy

@@ -161,15 +161,15 @@ void writeSummary(std::ostringstream& page, const ModelParameters& params, const
 }
 
 LineChart startChart(const char* id, const char* title, const char* yTitle, const ModelParameters& params,
-                     const Table3<double>& optimal, const Table3<double>& greedy) {
+                     const Table2<double>& optimal, const Table2<double>& greedy) {
     LineChart chart{id, title, "Vials in stock at the start of the horizon", yTitle, 2, {}};
     ChartSeries o{"optimal", "Optimal", optimalColour, false, {}};
     ChartSeries g{"greedy", "Greedy", greedyColour, true, {}};
     const std::int32_t T = params.Nses;
     for (std::int32_t d = 1; d <= params.IInv; ++d) {
         // Without a session the tables' row 0, after the horizon, holds the zeros.
-        o.values.push_back(optimal.at(T, d, 0));
-        g.values.push_back(greedy.at(T, d, 0));
+        o.values.push_back(optimal.at(T, d));
+        g.values.push_back(greedy.at(T, d));
     }
     chart.series = {o, g};
     return chart;
@@ -177,8 +177,8 @@ LineChart startChart(const char* id, const char* title, const char* yTitle, cons
 
 }  // namespace
 
-std::string renderReport(const ModelParameters& params, const PolicyTables& policy) {
-    const StartSummary summary = summariseStart(params, policy);
+std::string renderReport(const ModelParameters& params, const ResultTables& results) {
+    const StartSummary summary = summariseStart(params, results);
     std::ostringstream page;
     page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -194,8 +194,8 @@ std::string renderReport(const ModelParameters& params, const PolicyTables& poli
     page << "<h2>Expected vaccinations by starting stock</h2>\n<figure>\n<figcaption>Expected vaccinations over the "
             "horizon against the vials in stock at the start</figcaption>\n"
          << renderLineChart(startChart("vaccinations-by-stock", "Expected vaccinations by starting stock",
-                                       "Expected vaccinations", params, policy.expectedVaccinations,
-                                       policy.greedyExpectedVaccinations))
+                                       "Expected vaccinations", params, results.expectedVaccinations,
+                                       results.greedyExpectedVaccinations))
          << "</figure>\n<p>Each point is the expected number of patients vaccinated over the whole horizon when it "
             "starts with the number of vials on the horizontal axis, under the optimal policy (solid line) and the "
             "greedy one (dashed). The gap between the lines is what the optimal policy gains by sometimes turning "
@@ -205,8 +205,8 @@ std::string renderReport(const ModelParameters& params, const PolicyTables& poli
     page << "<h2>Expected vials opened by starting stock</h2>\n<figure>\n<figcaption>Expected vials opened over the "
             "horizon against the vials in stock at the start</figcaption>\n"
          << renderLineChart(startChart("vials-opened-by-stock", "Expected vials opened by starting stock",
-                                       "Expected vials opened", params, policy.expectedOpen,
-                                       policy.greedyExpectedOpen))
+                                       "Expected vials opened", params, results.expectedOpen,
+                                       results.greedyExpectedOpen))
          << "</figure>\n<p>The same starting stocks, now with the expected number of vials opened. Every vial opened "
             "and not emptied by the end of its session wastes its remaining doses, so the distance between the lines "
             "is the vials the optimal policy keeps back for later sessions. Where a line follows the diagonal, "
@@ -214,7 +214,7 @@ std::string renderReport(const ModelParameters& params, const PolicyTables& poli
 
     page << "<h2>When to stop opening vials</h2>\n<figure>\n<figcaption>Last slot of each session at which opening a "
             "vial is optimal, by vials left</figcaption>\n"
-         << renderThresholdHeatMap(params, policy)
+         << renderThresholdHeatMap(params, results)
          << "</figure>\n<p>Each row is a session, the first of the horizon at the top; each column the number of "
             "vials still unopened when that session starts. The colour gives the last slot at which the optimal "
             "policy still opens a new vial for a patient who finds no opened dose left; from the next slot on it "

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "model/ModelParameters.h"
-#include "policy/PolicyTables.h"
+#include "results/ResultTables.h"
 
 namespace vialpolicy {
 
 inline constexpr const char* reportFileName = "Report.html";
 
-std::string renderReport(const ModelParameters& params, const PolicyTables& policy);
+std::string renderReport(const ModelParameters& params, const ResultTables& results);
 
 }  // namespace vialpolicy

@@ -44,7 +44,7 @@ bool writeFile(const std::string& path, std::ofstream& file, Row writeRows, std:
 
 }  // namespace
 
-int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const PolicyTables& policy,
+int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
                      std::ostream& errors) {
     const std::int32_t T = Nses;
     const std::int32_t D = IInv;
@@ -66,11 +66,11 @@ int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t
 
     // Every session, first of the horizon first; the values at the opening
     // with nobody carried over (j = 0).
-    auto allSessions = [T, D](const Table3<double>& table) {
+    auto allSessions = [T, D](const Table2<double>& table) {
         return [T, D, &table](std::ofstream& file) {
             for (std::int32_t t = T; t >= 1; --t) {
                 for (std::int32_t d = D; d >= 1; --d) {
-                    file << table.at(t, d, 0) << ',';
+                    file << table.at(t, d) << ',';
                 }
                 file << std::endl;
             }
@@ -80,28 +80,28 @@ int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t
     int failed = 0;
     failed += !writeFile(
         fpath1, myfile1,
-        [T, D, &policy](std::ofstream& file) {
+        [T, D, &results](std::ofstream& file) {
             for (std::int32_t t = T; t >= 1; --t) {
                 for (std::int32_t d = D; d >= 1; --d) {
-                    file << policy.optimalClose.at(t, d) << ',';
+                    file << results.optimalClose.at(t, d) << ',';
                 }
                 file << std::endl;
             }
         },
         errors);
-    failed += !writeFile(fpath2, myfile2, allSessions(policy.expectedVaccinations), errors);
+    failed += !writeFile(fpath2, myfile2, allSessions(results.expectedVaccinations), errors);
     // The greedy expectation is given for the first session of the horizon
     // only, as a single row with no line end.
     failed += !writeFile(
         fpath3, myfile3,
-        [T, D, &policy](std::ofstream& file) {
+        [T, D, &results](std::ofstream& file) {
             for (std::int32_t d = D; d >= 1; --d) {
-                file << policy.greedyExpectedVaccinations.at(T, d, 0) << ',';
+                file << results.greedyExpectedVaccinations.at(T, d) << ',';
             }
         },
         errors);
-    failed += !writeFile(fpath4, myfile4, allSessions(policy.expectedOpen), errors);
-    failed += !writeFile(fpath5, myfile5, allSessions(policy.greedyExpectedOpen), errors);
+    failed += !writeFile(fpath4, myfile4, allSessions(results.expectedOpen), errors);
+    failed += !writeFile(fpath5, myfile5, allSessions(results.greedyExpectedOpen), errors);
     return failed;
 }
 

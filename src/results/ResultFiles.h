@@ -8,14 +8,14 @@
 #include <string>
 
 #include "model/ModelParameters.h"
-#include "policy/PolicyTables.h"
+#include "results/ResultTables.h"
 
 namespace vialpolicy {
 
 // Writes the files at dirpath followed by each file name. A file that cannot
 // be opened, written or closed gets one line on errors; the others are still
 // written. Returns the number of files that failed.
-int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const PolicyTables& policy,
+int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
                      std::ostream& errors);
 
 }  // namespace vialpolicy

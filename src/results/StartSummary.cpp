@@ -18,17 +18,17 @@ PolicySummary summarisePolicy(double vaccinations, double vialsOpened, std::int3
     return summary;
 }
 
-StartSummary summariseStart(const ModelParameters& params, const PolicyTables& policy) {
+StartSummary summariseStart(const ModelParameters& params, const ResultTables& results) {
     const std::int32_t T = params.Nses;
     const std::int32_t D = params.IInv;
     StartSummary summary;
     if (T < 1 || D < 1) {
         return summary;  // no session, or no vial: nothing is opened or given
     }
-    summary.optimal = summarisePolicy(policy.expectedVaccinations.at(T, D, 0), policy.expectedOpen.at(T, D, 0),
+    summary.optimal = summarisePolicy(results.expectedVaccinations.at(T, D), results.expectedOpen.at(T, D),
                                       params.VSize);
-    summary.greedy = summarisePolicy(policy.greedyExpectedVaccinations.at(T, D, 0),
-                                     policy.greedyExpectedOpen.at(T, D, 0), params.VSize);
+    summary.greedy = summarisePolicy(results.greedyExpectedVaccinations.at(T, D),
+                                     results.greedyExpectedOpen.at(T, D), params.VSize);
     return summary;
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "model/ModelParameters.h"
-#include "policy/PolicyTables.h"
+#include "results/ResultTables.h"
 
 namespace vialpolicy {
 
@@ -24,7 +24,7 @@ struct StartSummary {
 };
 
 // Reads the opening tables at [T][D][0]. With T = 0 or D = 0 every figure is 0.
-StartSummary summariseStart(const ModelParameters& params, const PolicyTables& policy);
+StartSummary summariseStart(const ModelParameters& params, const ResultTables& results);
 
 // The same figures from the two expectations of one policy.
 PolicySummary summarisePolicy(double vaccinations, double vialsOpened, std::int32_t VSize);

@@ -39,7 +39,7 @@ std::string thresholdColour(std::int32_t k, std::int32_t N) {
     return text;
 }
 
-std::string renderThresholdHeatMap(const ModelParameters& params, const PolicyTables& policy) {
+std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTables& results) {
     const std::int32_t T = params.Nses;
     const std::int32_t D = params.IInv;
     const std::int32_t N = params.Timeslot;
@@ -68,9 +68,9 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const PolicyTa
         const double y = top + rowHeight * static_cast<double>(session - 1);
         std::int32_t from = 1;
         while (from <= D) {
-            const std::int32_t k = policy.optimalClose.at(t, from);
+            const std::int32_t k = results.optimalClose.at(t, from);
             std::int32_t to = from;
-            while (to < D && policy.optimalClose.at(t, to + 1) == k) {
+            while (to < D && results.optimalClose.at(t, to + 1) == k) {
                 ++to;
             }
             svg << "<rect class=\"cell\" data-session=\"" << session << "\" data-sessions-to-go=\"" << t

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "model/ModelParameters.h"
-#include "policy/PolicyTables.h"
+#include "results/ResultTables.h"
 
 namespace vialpolicy {
 
-std::string renderThresholdHeatMap(const ModelParameters& params, const PolicyTables& policy);
+std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTables& results);
 
 // The colour of slot value k on a scale from 0 to N, as "#rrggbb": dark
 // violet for closing early through teal to yellow for opening to the end.

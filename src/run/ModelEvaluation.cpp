@@ -1,56 +1,47 @@
 #include "run/ModelEvaluation.h"
 
-#include <limits>
 #include <new>
 #include <stdexcept>
 
-#include "model/SaturatingSize.h"
-#include "policy/CloseThreshold.h"
-#include "policy/ReferenceInductionSweep.h"
+#include "model/TableSizing.h"
 #include "run/MemoryBudget.h"
 
 namespace vialpolicy {
 
-namespace {
-
-KernelSharing sharingOf(EvaluationMethod method) {
-    return method == EvaluationMethod::fast ? KernelSharing::byProbabilities : KernelSharing::perSession;
-}
-
-}  // namespace
-
-std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method) {
-    // The policy tables and the profile come first: when they alone do not
-    // fit the machine, the profile is not even created.
-    const std::uint64_t profileBytes =
-        saturatingMultiply(static_cast<std::uint64_t>(params.Nses) + 1, 3 * sizeof(double));
-    std::uint64_t bytes = saturatingAdd(policyTableBytes(params), profileBytes);
-    if (!fitsInMemory(bytes)) {
-        return bytes;
+std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers) {
+    evaluation.workers = workers;
+    // What does not depend on the profile comes first: when it alone does not
+    // fit, not even the profile is created.
+    TableSizing withoutKernels = countingSizing();
+    sizeArrivalProfile(evaluation.profile, params, withoutKernels);
+    sizeInduction(evaluation.workspace, evaluation.results, params, 0, workers, withoutKernels);
+    if (!fitsInMemory(withoutKernels.bytes)) {
+        return withoutKernels.bytes;
     }
     try {
-        allocateArrivalProfile(evaluation.profile, params);
+        TableSizing profile = creatingSizing();
+        sizeArrivalProfile(evaluation.profile, params, profile);
     } catch (const std::bad_alloc&) {
-        return std::numeric_limits<std::uint64_t>::max();
+        return withoutKernels.bytes;
     }
     computeArrivalProfile(evaluation.profile, params);
-    const std::int32_t sets = countKernelSets(evaluation.profile, params, sharingOf(method));
-    bytes = saturatingAdd(bytes, saturatingMultiply(sessionKernelBytes(params), static_cast<std::uint64_t>(sets)));
-    if (method == EvaluationMethod::fast) {
-        bytes = saturatingAdd(bytes, sweepWorkspaceBytes(params, sets));
-    }
-    return bytes;
+
+    const std::int32_t sets = countKernelSets(evaluation.profile, params, KernelSharing::byProbabilities);
+    TableSizing all = countingSizing();
+    sizeArrivalProfile(evaluation.profile, params, all);
+    sizeKernelTables(evaluation.kernels, evaluation.profile, params, KernelSharing::byProbabilities, all);
+    sizeInduction(evaluation.workspace, evaluation.results, params, sets, workers, all);
+    return all.bytes;
 }
 
-bool allocateEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method) {
+bool allocateEvaluation(ModelEvaluation& evaluation, const ModelParameters& params) {
     // The standard containers report a failed allocation by throwing; it is
     // turned into an orderly stop here, before anything is computed.
     try {
-        allocateKernelTables(evaluation.kernels, evaluation.profile, params, sharingOf(method));
-        if (method == EvaluationMethod::fast) {
-            allocateSweepWorkspace(evaluation.workspace, evaluation.kernels, params);
-        }
-        allocatePolicyTables(evaluation.policy, params);
+        TableSizing sizing = creatingSizing();
+        sizeKernelTables(evaluation.kernels, evaluation.profile, params, KernelSharing::byProbabilities, sizing);
+        sizeInduction(evaluation.workspace, evaluation.results, params,
+                      static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()), evaluation.workers, sizing);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -61,27 +52,19 @@ bool allocateEvaluation(ModelEvaluation& evaluation, const ModelParameters& para
 
 void computeKernels(ModelEvaluation& evaluation, const ModelParameters& params) {
     computeKernelTables(evaluation.kernels, params);
+    prepareInduction(evaluation.workspace, evaluation.kernels, params);
 }
 
-void evaluateModel(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method,
-                   ProgressDisplay& progress) {
-    if (method == EvaluationMethod::fast) {
-        prepareSweepWorkspace(evaluation.workspace, evaluation.kernels, params);
-        runInductionSweep(params, evaluation.kernels, evaluation.workspace, evaluation.policy, progress);
-    } else {
-        runReferenceInductionSweep(params, evaluation.kernels, evaluation.policy, progress);
-    }
-    extractCloseThreshold(params, evaluation.policy);
+void runInduction(ModelEvaluation& evaluation, const ModelParameters& params, const InductionProgress& progress) {
+    runInductionSweep(params, evaluation.kernels, evaluation.workspace, evaluation.results, progress);
 }
 
-bool evaluatePolicies(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method) {
-    if (!fitsInMemory(prepareEvaluation(evaluation, params, method)) ||
-        !allocateEvaluation(evaluation, params, method)) {
+bool evaluatePolicies(ModelEvaluation& evaluation, const ModelParameters& params, int workers) {
+    if (!fitsInMemory(prepareEvaluation(evaluation, params, workers)) || !allocateEvaluation(evaluation, params)) {
         return false;
     }
     computeKernels(evaluation, params);
-    ProgressDisplay silent;
-    evaluateModel(evaluation, params, method, silent);
+    runInduction(evaluation, params, InductionProgress{});
     return true;
 }
 

@@ -1,6 +1,6 @@
-// Everything a run computes, from the arrival profile to the close
-// threshold, held in one record so that the calculator and the tools built
-// on it evaluate the model through the same code.
+// Everything a run computes, from the arrival profile to the result tables,
+// held in one record so that the calculator and the tools built on it
+// evaluate the model through the same steps.
 #pragma once
 
 #include <cstdint>
@@ -8,41 +8,40 @@
 #include "model/ArrivalProfile.h"
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
-#include "policy/InductionSweep.h"
-#include "policy/PolicyTables.h"
-#include "run/ProgressDisplay.h"
+#include "policy/BackwardInduction.h"
+#include "policy/InductionDriver.h"
+#include "results/ResultTables.h"
 
 namespace vialpolicy {
 
-enum class EvaluationMethod {
-    fast,      // the program's own: shared kernels, sums formed once
-    reference  // term by term, kernels per session; the yardstick for the fast one
-};
-
 struct ModelEvaluation {
+    int workers = 1;  // sessions evaluated side by side
     ArrivalProfile profile;
     KernelTables kernels;
-    SweepWorkspace workspace;
-    PolicyTables policy;
+    InductionWorkspace workspace;
+    ResultTables results;
 };
 
-// Computes the arrival profile (which tells how many kernel sets the run
-// needs) and returns the bytes all tables will take, saturating. When that
-// exceeds the machine's memory (fitsInMemory), the evaluation must stop here.
-std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method);
+// Computes the arrival profile (which tells how many kernel sets the
+// sessions share) and returns the bytes every table of the run will hold,
+// saturating. When the tables that do not depend on the profile already
+// exceed the memory the process may use, the profile is not created and the
+// bytes counted so far are returned: the run must stop there.
+std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers);
 
-// Creates every table, zero-filled. False when memory could not be had.
-bool allocateEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method);
+// Creates every table, zero-filled, as prepareEvaluation counted them.
+// False when memory could not be had.
+bool allocateEvaluation(ModelEvaluation& evaluation, const ModelParameters& params);
 
-// The probability kernels of every session (or kernel set).
+// The probability kernels of every kernel set.
 void computeKernels(ModelEvaluation& evaluation, const ModelParameters& params);
 
-// Backward induction for both policies and the close threshold, from computed kernels.
-void evaluateModel(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method,
-                   ProgressDisplay& progress);
+// The backward induction for both policies, with the close threshold of
+// every step, into evaluation.results.
+void runInduction(ModelEvaluation& evaluation, const ModelParameters& params, const InductionProgress& progress);
 
 // The whole computation in one call, without progress display; false when
 // memory could not be had. For callers that have checked the parameters.
-bool evaluatePolicies(ModelEvaluation& evaluation, const ModelParameters& params, EvaluationMethod method);
+bool evaluatePolicies(ModelEvaluation& evaluation, const ModelParameters& params, int workers = 1);
 
 }  // namespace vialpolicy

@@ -5,9 +5,10 @@
 #include "results/FileReplacement.h"
 #include "results/HtmlReport.h"
 #include "run/CommandLine.h"
+#include "policy/InductionDriver.h"
 #include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
-#include "run/RunSetup.h"
+#include "run/RunSteps.h"
 
 namespace vialpolicy {
 
@@ -26,18 +27,24 @@ void writeReportUsage(std::ostream& out) {
 }
 
 int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
-    // The calculator's run, with the report's own name and usage.
-    ModelParameters params;
+    // The calculator's steps, with the report's own name and usage.
+    const ProgramIdentity report{reportProgramName, writeReportUsage};
+    if (const std::optional<int> answered = answerWithoutRun(report, argc, argv, out, errors)) {
+        return *answered;
+    }
+    const ModelParameters params = convertArguments({argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]});
     ModelEvaluation evaluation;
-    ProgressDisplay progress;
-    const int evaluated =
-        evaluateRun({reportProgramName, writeReportUsage}, argc, argv, out, errors, params, evaluation, progress);
-    if (evaluated != runProceeds) {
-        return evaluated;
+    if (const std::optional<RunStop> stop =
+            prepareModel(reportProgramName, params, evaluation, defaultInductionWorkers())) {
+        errors << stop->message << '\n';
+        return stop->status;
     }
 
-    const std::string path = params.dirpath + reportFileName;
-    const std::string reason = replaceFile(path, renderReport(params, evaluation.policy));
+    ProgressDisplay progress{&out};
+    startProgress(progress);
+    runInductionWithProgress(evaluation, params, progress);
+    const std::string path = std::string(argv[7]) + reportFileName;
+    const std::string reason = replaceFile(path, renderReport(params, evaluation.results));
     finishProgress(progress);
     if (!reason.empty()) {
         // The progress line has no line end of its own.

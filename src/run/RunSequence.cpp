@@ -1,23 +1,36 @@
 #include "run/RunSequence.h"
 
+#include "policy/InductionDriver.h"
 #include "results/ResultFiles.h"
 #include "run/CommandLine.h"
 #include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
-#include "run/RunSetup.h"
+#include "run/RunSteps.h"
 
 namespace vialpolicy {
 
 int runVialPolicy(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
-    ModelParameters params;
-    ModelEvaluation evaluation;
-    ProgressDisplay progress;
-    const int evaluated =
-        evaluateRun({programName, writeUsage}, argc, argv, out, errors, params, evaluation, progress);
-    if (evaluated != runProceeds) {
-        return evaluated;
+    const ProgramIdentity calculator{programName, writeUsage};
+    if (const std::optional<int> answered = answerWithoutRun(calculator, argc, argv, out, errors)) {
+        return *answered;
     }
-    const int failedFiles = writeResultFiles(params.dirpath, params.Nses, params.IInv, evaluation.policy, errors);
+
+    // Arguments 1 to 6 are copied, then converted in order, into the model's
+    // parameters. A run the model cannot evaluate, or one that does not fit
+    // in memory, stops before anything is shown or written.
+    const ModelParameters params = convertArguments({argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]});
+    ModelEvaluation evaluation;
+    if (const std::optional<RunStop> stop = prepareModel(programName, params, evaluation, defaultInductionWorkers())) {
+        errors << stop->message << '\n';
+        return stop->status;
+    }
+
+    ProgressDisplay progress{&out};
+    startProgress(progress);
+    runInductionWithProgress(evaluation, params, progress);
+    // The prefix is taken only now, when the results are about to be written.
+    const std::string dirpath = argv[7];
+    const int failedFiles = writeResultFiles(dirpath, params.Nses, params.IInv, evaluation.results, errors);
     finishProgress(progress);
     return failedFiles == 0 ? statusSuccess : statusFailure;
 }

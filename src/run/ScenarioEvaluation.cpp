@@ -1,28 +1,26 @@
 #include "run/ScenarioEvaluation.h"
 
-#include <sstream>
 
 #include "run/GridScenario.h"
 #include "run/ModelEvaluation.h"
-#include "run/ProgressDisplay.h"
-#include "run/RunSetup.h"
+#include "run/CommandLine.h"
+#include "run/RunSteps.h"
 
 namespace vialpolicy {
 
 ScenarioOutcome evaluateScenario(const ModelParameters& params) {
+    // Scenarios already run side by side, one per job: each is evaluated on one worker.
     ScenarioOutcome outcome;
     ModelEvaluation evaluation;
-    std::ostringstream reason;
-    if (setUpModel(params, reason, evaluation) != runProceeds) {
-        outcome.refusal = inGridTerms(reason.str());
+    if (const std::optional<RunStop> stop = prepareModel(programName, params, evaluation, 1)) {
+        outcome.refusal = inGridTerms(stop->message);
         if (outcome.refusal.empty()) {
             outcome.refusal = "refused";
         }
         return outcome;
     }
-    ProgressDisplay silent;
-    evaluateModel(evaluation, params, EvaluationMethod::fast, silent);
-    outcome.summary = summariseStart(params, evaluation.policy);
+    runInduction(evaluation, params, InductionProgress{});
+    outcome.summary = summariseStart(params, evaluation.results);
     return outcome;
 }
 

@@ -15,7 +15,7 @@
 #include "run/CommandLine.h"
 #include "run/GridFile.h"
 #include "run/GridScenario.h"
-#include "run/RunSetup.h"
+#include "run/RunSteps.h"
 #include "run/ScenarioEvaluation.h"
 #include "run/SweepCommandLine.h"
 #include "run/SweepProgress.h"

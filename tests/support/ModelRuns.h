@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 
 #include "model/ModelParameters.h"
+#include "policy/reference/ReferenceEvaluation.h"
+#include "results/ResultTables.h"
 #include "run/ModelEvaluation.h"
 
 namespace vialpolicy::testing {
@@ -33,18 +36,34 @@ inline std::string describe(const ModelParameters& params) {
     return text.str();
 }
 
-// Opening values with nobody carried over: what the result files hold.
-inline double expectedVaccinations(const ModelEvaluation& e, std::int32_t t, std::int32_t d) {
-    return e.policy.expectedVaccinations.at(t, d, 0);
+template <typename Element>
+bool sameBits(const Table2<Element>& a, const Table2<Element>& b) {
+    return a.values.size() == b.values.size() && a.columns == b.columns &&
+           std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(Element)) == 0;
 }
-inline double greedyExpectedVaccinations(const ModelEvaluation& e, std::int32_t t, std::int32_t d) {
-    return e.policy.greedyExpectedVaccinations.at(t, d, 0);
+
+// Every value the outputs read, bit for bit.
+inline bool sameResults(const ResultTables& a, const ResultTables& b) {
+    return sameBits(a.optimalClose, b.optimalClose) && sameBits(a.expectedVaccinations, b.expectedVaccinations) &&
+           sameBits(a.expectedOpen, b.expectedOpen) &&
+           sameBits(a.greedyExpectedVaccinations, b.greedyExpectedVaccinations) &&
+           sameBits(a.greedyExpectedOpen, b.greedyExpectedOpen);
 }
-inline double expectedOpen(const ModelEvaluation& e, std::int32_t t, std::int32_t d) {
-    return e.policy.expectedOpen.at(t, d, 0);
+
+// The program's evaluation of a run whose parameters are valid.
+inline ModelEvaluation evaluated(const ModelParameters& params, int workers = 1) {
+    ModelEvaluation evaluation;
+    if (!evaluatePolicies(evaluation, params, workers)) {
+        throw std::bad_alloc();
+    }
+    return evaluation;
 }
-inline double greedyExpectedOpen(const ModelEvaluation& e, std::int32_t t, std::int32_t d) {
-    return e.policy.greedyExpectedOpen.at(t, d, 0);
+
+// The term-by-term evaluation, with every table of the model.
+inline ReferenceEvaluation evaluatedByReference(const ModelParameters& params) {
+    ReferenceEvaluation evaluation;
+    evaluateReference(evaluation, params);
+    return evaluation;
 }
 
 }  // namespace vialpolicy::testing

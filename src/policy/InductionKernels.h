@@ -1,7 +1,7 @@
-// The kernels of one session rearranged for the program's own sweep, which
-// evaluates all slots of a (session, vials) step at once: each table is laid
-// out with the slot n (or the carried count j, or the leftover doses r) along
-// memory, so that the sums of different slots advance side by side.
+// The kernels of one session rearranged for the program's own induction,
+// which evaluates all slots of a (session, vials) step at once: each table is
+// laid out with the slot n (or the leftover doses r) along memory, so that the
+// sums of different slots advance side by side.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +10,16 @@
 #include "model/DenseTable.h"
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
+#include "model/TableSizing.h"
 
 namespace vialpolicy {
 
-// The sweep adds the terms of this many neighbouring slots (or leftover
+// The induction adds the terms of this many neighbouring slots (or leftover
 // counts) at once; the rearranged tables carry as many zero columns past
 // their last index so that a group never reads beyond them.
-inline constexpr std::int64_t sweepLanes = 8;
+inline constexpr std::int64_t inductionLanes = 8;
 
-struct SweepKernels {
+struct InductionKernels {
     Table2<double> vialExhaustByM;      // [m][n] = vialExhaustProb[n][m]
     Table2<double> laterArrivalsByK;    // [k][n] = laterArrivalsPmf[n][k], k = 0..min(V, N)
     // [j][n] = carryPmf[n][j] where j is a count the close option at n
@@ -33,8 +34,11 @@ struct SweepKernels {
     std::vector<unsigned char> returnUsed;   // [b]: some returnPmf[j][b] is not exactly zero
 };
 
-std::uint64_t sweepKernelBytes(const ModelParameters& params);
+// Describes (counts or creates, zero-filled) the tables of one rearranged set.
+void sizeInductionKernels(InductionKernels& rearranged, const ModelParameters& params, TableSizing& sizing);
 
-void prepareSweepKernels(SweepKernels& sweep, const SessionKernels& kernels, const ModelParameters& params);
+// Fills a created set from the computed kernels of its session.
+void prepareInductionKernels(InductionKernels& rearranged, const SessionKernels& kernels,
+                             const ModelParameters& params);
 
 }  // namespace vialpolicy

@@ -1,4 +1,4 @@
-#include "policy/PolicyTables.h"
+#include "policy/reference/PolicyTables.h"
 
 #include <new>
 

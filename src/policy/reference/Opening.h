@@ -4,7 +4,7 @@
 
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
-#include "policy/PolicyTables.h"
+#include "policy/reference/PolicyTables.h"
 
 namespace vialpolicy {
 

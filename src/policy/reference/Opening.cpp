@@ -1,9 +1,11 @@
 // The opening stage written as the model states it, term by term for every
 // (j, a, b): the reference form, against which the fast form is checked.
-#include "policy/Opening.h"
+#include "policy/reference/Opening.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "policy/Expectations.h"
 
 namespace vialpolicy {
 
@@ -34,24 +36,17 @@ void evaluateOpening(std::int32_t t, std::int32_t d, std::int32_t carriedBound, 
                 // The r leftover doses serve the later arrivals: either k <= r of
                 // them come and the next session opens, or the (r+1)-th comes at
                 // slot m and meets the slot decision with dLeft vials.
-                double sumValue = 0.0;
-                double sumGreedyValue = 0.0;
-                double sumOpen = 0.0;
-                double sumGreedyOpen = 0.0;
+                Expectations sum;
                 for (std::int64_t k = 0; k <= r; ++k) {
-                    const double u = kernels.leftoverArrivals(k);
-                    sumValue = sumValue + (static_cast<double>(k) + P.expectedVaccinations.at(t - 1, dLeft, 0)) * u;
-                    sumGreedyValue = sumGreedyValue +
-                                     (static_cast<double>(k) + P.greedyExpectedVaccinations.at(t - 1, dLeft, 0)) * u;
-                    sumOpen = sumOpen + P.expectedOpen.at(t - 1, dLeft, 0) * u;
-                    sumGreedyOpen = sumGreedyOpen + P.greedyExpectedOpen.at(t - 1, dLeft, 0) * u;
+                    const Expectations next{
+                        P.expectedVaccinations.at(t - 1, dLeft, 0), P.greedyExpectedVaccinations.at(t - 1, dLeft, 0),
+                        P.expectedOpen.at(t - 1, dLeft, 0), P.greedyExpectedOpen.at(t - 1, dLeft, 0)};
+                    accumulate(sum, addingDoses(static_cast<double>(k), next), kernels.leftoverArrivals(k));
                 }
                 for (std::int64_t m = M + r + 1; m <= N; ++m) {
-                    const double u = kernels.leftoverExhaustProb.at(r + 1, m);
-                    sumValue = sumValue + (static_cast<double>(r) + P.slotValue.at(t, dLeft, m)) * u;
-                    sumGreedyValue = sumGreedyValue + (static_cast<double>(r) + P.greedySlotValue.at(t, dLeft, m)) * u;
-                    sumOpen = sumOpen + P.slotOpened.at(t, dLeft, m) * u;
-                    sumGreedyOpen = sumGreedyOpen + P.greedySlotOpened.at(t, dLeft, m) * u;
+                    const Expectations slot{P.slotValue.at(t, dLeft, m), P.greedySlotValue.at(t, dLeft, m),
+                                            P.slotOpened.at(t, dLeft, m), P.greedySlotOpened.at(t, dLeft, m)};
+                    accumulate(sum, addingDoses(static_cast<double>(r), slot), kernels.leftoverExhaustProb.at(r + 1, m));
                 }
 
                 // When the vials hold fewer doses than there are opening slots,
@@ -59,17 +54,16 @@ void evaluateOpening(std::int32_t t, std::int32_t d, std::int32_t carriedBound, 
                 const double w = (dosesInStock < M && a >= A) ? kernels.openingArrivalsTail[a]
                                                               : kernels.openingArrivalsPmf[a];
                 const double back = kernels.returnPmf.at(j, b);
-                const double own = static_cast<double>(x);
-                const double vials = static_cast<double>(o);
+                const Expectations term = adding(static_cast<double>(x), static_cast<double>(o), sum);
 
                 double& ev = P.expectedVaccinations.at(t, d, j);
                 double& gev = P.greedyExpectedVaccinations.at(t, d, j);
                 double& eo = P.expectedOpen.at(t, d, j);
                 double& geo = P.greedyExpectedOpen.at(t, d, j);
-                ev = ((own + sumValue) * w) * back + ev;
-                gev = ((own + sumGreedyValue) * w) * back + gev;
-                eo = ((vials + sumOpen) * w) * back + eo;
-                geo = ((vials + sumGreedyOpen) * w) * back + geo;
+                ev = (term.value * w) * back + ev;
+                gev = (term.greedyValue * w) * back + gev;
+                eo = (term.opened * w) * back + eo;
+                geo = (term.greedyOpened * w) * back + geo;
             }
         }
     }

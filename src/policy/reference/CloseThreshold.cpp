@@ -1,4 +1,4 @@
-#include "policy/CloseThreshold.h"
+#include "policy/reference/CloseThreshold.h"
 
 namespace vialpolicy {
 

@@ -1,0 +1,84 @@
+// The backward induction over sessions to go, for both policies: the
+// program's own evaluation. It keeps only what the induction still reads:
+// the opening tables of the sessions in flight, the slot values of the
+// current and the previous vial count, the continuation sums of the current
+// session, and, for the outputs, the values at the opening of every session
+// with nobody carried over and the close threshold.
+//
+// Why its numbers are the same bytes as the term-by-term evaluation
+// (src/policy/reference/), read this before changing any of it:
+// - Same terms, same order. Every sum receives the terms that the
+//   term-by-term form adds to it, in the same order, each term formed by the
+//   same operations on the same values (Expectations.h holds them, once for
+//   every stage). Sums that several entries share (the continuation after an
+//   opening, for each vials-left and doses-left pair) are formed once and
+//   read many times: the same value each time.
+// - Skipped and padded terms. A term left out is one whose weight is exactly
+//   +0.0 (a return weight of a count that cannot come back, a slot outside
+//   a lane group's range, a carried count a slot does not track). Its factor
+//   is finite and non-negative, which the numerical-range check of the
+//   kernels guarantees for every run that proceeds, so the term is +0.0 and
+//   adding it leaves a sum unchanged (a sum of non-negative terms from +0.0
+//   is never -0.0). A lane group padded past the last slot adds such zeros.
+// - Lanes are element-wise IEEE arithmetic: a group of slots (or leftover
+//   counts) held side by side in vector registers computes each lane exactly
+//   as the scalar sum would. No operation is contracted into a fused
+//   multiply-add (-ffp-contract=off on every target).
+// - Several workers compute different entries, each from final values (see
+//   InductionDriver.h); no sum is split between them.
+// - Leftover counts above N-M read the sums of r = N-M: the extra k-terms
+//   have weight zero and no later slot is left for m-terms, so the values
+//   are the same.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/KernelTables.h"
+#include "model/ModelParameters.h"
+#include "model/TableSizing.h"
+#include "policy/Expectations.h"
+#include "policy/InductionDriver.h"
+#include "policy/InductionKernels.h"
+#include "policy/OpeningContinuations.h"
+#include "results/ResultTables.h"
+
+namespace vialpolicy {
+
+// What one worker keeps while it evaluates a session.
+struct InductionWorker {
+    // Slot values of the current and the previous vial count, [d % 2][n].
+    Table2<Expectations> slots;
+    ContinuationCache continuations;
+};
+
+// Opening tables of the sessions in flight, [t % sessions][d][j]: session t
+// reads session t-1 and writes its own; each worker adds one session.
+struct OpeningRing {
+    Table3<double> value;
+    Table3<double> greedyValue;
+    Table3<double> opened;
+    Table3<double> greedyOpened;
+};
+
+struct InductionWorkspace {
+    int workers = 1;
+    std::vector<InductionKernels> rearranged;  // one per kernel set
+    std::vector<InductionWorker> worker;
+    OpeningRing openings;
+};
+
+// Describes (counts or creates) the workspace for the given number of kernel
+// sets and workers, and the result tables.
+void sizeInduction(InductionWorkspace& workspace, ResultTables& results, const ModelParameters& params,
+                   std::int32_t kernelSets, int workers, TableSizing& sizing);
+
+// Rearranges the computed kernels for the induction; call after computeKernelTables.
+void prepareInduction(InductionWorkspace& workspace, const KernelTables& kernels, const ModelParameters& params);
+
+// Fills the result tables. openingCarryCutoff[T+1] is set to 0 first: nobody
+// is carried into the first session of the horizon.
+void runInductionSweep(const ModelParameters& params, KernelTables& kernels, InductionWorkspace& workspace,
+                       ResultTables& results, const InductionProgress& progress);
+
+}  // namespace vialpolicy

@@ -1,0 +1,45 @@
+// The order of the backward induction, shared by the program's evaluation
+// and the reference: sessions to go t = 1..T ascending, so that session t-1 is
+// final where session t reads it; within a session the vial counts d = 1..D
+// ascending, so that every smaller count of the session is final where d
+// reads it; one step for each (t, d). What a step computes is the caller's.
+//
+// With several workers, consecutive sessions run side by side: a worker
+// takes the next session when it has finished its last, and its step (t, d)
+// starts once step (t-1, d) is done, which completes every entry of session
+// t-1 that (t, d) reads (vial counts d-1 and d). Every entry is computed by
+// the same step from the same values whatever the number of workers, so the
+// results are the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace vialpolicy {
+
+// How the induction tells its progress: once before the first session, and
+// once at the head of every session, in the order t = 1..T.
+struct InductionProgress {
+    std::function<void()> reset;
+    std::function<void(std::int32_t t, std::int32_t T)> sessionStarted;
+};
+
+struct InductionSteps {
+    // At the head of session t, on the worker that evaluates it.
+    std::function<void(int worker, std::int32_t t)> beginSession;
+    // Step (t, d), on the worker that evaluates session t.
+    std::function<void(int worker, std::int32_t t, std::int32_t d)> step;
+};
+
+// Runs every step with at most `workers` workers (the calling thread is
+// worker 0; a worker whose thread cannot be started is simply not used) and
+// returns how many took part.
+int driveInduction(std::int32_t T, std::int32_t D, int workers, const InductionProgress& progress,
+                   const InductionSteps& steps);
+
+// The number of workers an evaluation uses by default: the value of the
+// environment variable VIALPOLICY_THREADS when it is a whole number from 1
+// on, otherwise the processors this process may run on.
+int defaultInductionWorkers();
+
+}  // namespace vialpolicy

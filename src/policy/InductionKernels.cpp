@@ -1,0 +1,87 @@
+#include "policy/InductionKernels.h"
+
+#include <algorithm>
+
+namespace vialpolicy {
+
+namespace {
+
+struct Extents {
+    std::uint64_t slots;     // n = 0..N+1
+    std::uint64_t later;     // k = 0..min(V, N)
+    std::uint64_t carried;   // j = 0..N-M
+    std::uint64_t leftover;  // r = 0..min(V-1, N-M)
+};
+
+Extents extentsOf(const ModelParameters& params) {
+    const std::int64_t V = params.VSize;
+    const std::int64_t N = params.Timeslot;
+    const std::int64_t M = params.hhat;
+    return {static_cast<std::uint64_t>(N + 2), static_cast<std::uint64_t>(std::min(V, N) + 1),
+            static_cast<std::uint64_t>(N - M + 1), static_cast<std::uint64_t>(std::min(V - 1, N - M) + 1)};
+}
+
+// Columns of a rearranged table: the last index, then one group of zeros.
+std::uint64_t padded(std::uint64_t columns) { return columns + static_cast<std::uint64_t>(inductionLanes); }
+
+}  // namespace
+
+void sizeInductionKernels(InductionKernels& rearranged, const ModelParameters& params, TableSizing& sizing) {
+    const Extents e = extentsOf(params);
+    sizeTable(rearranged.vialExhaustByM, e.slots, padded(e.slots), sizing);
+    sizeTable(rearranged.laterArrivalsByK, e.later, padded(e.slots), sizing);
+    sizeTable(rearranged.closeWeightByJ, e.carried, padded(e.slots), sizing);
+    sizeVector(rearranged.closeLastSlot, e.carried, sizing);
+    sizeTable(rearranged.leftoverExhaustByM, e.slots, padded(e.leftover), sizing);
+    sizeTable(rearranged.returnByB, e.carried, e.carried, sizing);
+    sizeVector(rearranged.returnUsed, e.carried, sizing);
+}
+
+void prepareInductionKernels(InductionKernels& rearranged, const SessionKernels& kernels,
+                             const ModelParameters& params) {
+    const std::int64_t V = params.VSize;
+    const std::int64_t N = params.Timeslot;
+    const std::int64_t M = params.hhat;
+
+    for (std::int64_t n = M + 1; n <= N - V; ++n) {
+        for (std::int64_t m = n + V; m <= N; ++m) {
+            rearranged.vialExhaustByM.at(m, n) = kernels.vialExhaustProb.at(n, m);
+        }
+    }
+
+    for (std::int64_t n = M + 1; n <= N; ++n) {
+        for (std::int64_t k = 1; k <= std::min(V, N - n + 1); ++k) {
+            rearranged.laterArrivalsByK.at(k, n) = kernels.laterArrivalsPmf.at(n, k);
+        }
+    }
+
+    std::fill(rearranged.closeLastSlot.begin(), rearranged.closeLastSlot.end(), M);
+    rearranged.closeLastCount = 0;
+    for (std::int64_t n = M + 1; n <= N; ++n) {
+        const std::int64_t tracked = std::min<std::int64_t>(kernels.carryCutoff[n], N - M);
+        for (std::int64_t j = 1; j <= tracked; ++j) {
+            rearranged.closeWeightByJ.at(j, n) = kernels.carryPmf.at(n, j);
+            rearranged.closeLastSlot[j] = n;
+        }
+        rearranged.closeLastCount = std::max(rearranged.closeLastCount, tracked);
+    }
+
+    rearranged.leftoverLast = std::min(V - 1, N - M);
+    for (std::int64_t r = 0; r <= rearranged.leftoverLast; ++r) {
+        for (std::int64_t m = M + r + 1; m <= N; ++m) {
+            rearranged.leftoverExhaustByM.at(m, r) = kernels.leftoverExhaustProb.at(r + 1, m);
+        }
+    }
+
+    for (std::int64_t j = 0; j <= N - M; ++j) {
+        for (std::int64_t b = 0; b <= j; ++b) {
+            const double back = kernels.returnPmf.at(j, b);
+            rearranged.returnByB.at(b, j) = back;
+            if (back != 0.0) {
+                rearranged.returnUsed[b] = 1;
+            }
+        }
+    }
+}
+
+}  // namespace vialpolicy

@@ -1,0 +1,25 @@
+// The whole model evaluated the term-by-term way, into the full tables: the
+// yardstick for the program's own evaluation, for the tests and benchmarks.
+#pragma once
+
+#include "model/ArrivalProfile.h"
+#include "model/KernelTables.h"
+#include "model/ModelParameters.h"
+#include "policy/InductionDriver.h"
+#include "policy/reference/PolicyTables.h"
+#include "results/ResultTables.h"
+
+namespace vialpolicy {
+
+struct ReferenceEvaluation {
+    ArrivalProfile profile;
+    KernelTables kernels;  // one set per session, each computed on its own
+    PolicyTables policy;
+    ResultTables results;  // copied from the full tables
+};
+
+// Throws std::bad_alloc when the tables cannot be had.
+void evaluateReference(ReferenceEvaluation& evaluation, const ModelParameters& params,
+                       const InductionProgress& progress = {});
+
+}  // namespace vialpolicy

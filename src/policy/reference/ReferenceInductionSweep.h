@@ -1,0 +1,23 @@
+// The backward induction evaluated term by term, one slot and one (j, a, b)
+// at a time, into the full policy tables. Slow, and kept as the yardstick
+// that the program's own evaluation must match byte for byte; only the tests
+// and the benchmarks link it.
+#pragma once
+
+#include "model/KernelTables.h"
+#include "model/ModelParameters.h"
+#include "policy/InductionDriver.h"
+#include "policy/reference/PolicyTables.h"
+#include "results/ResultTables.h"
+
+namespace vialpolicy {
+
+// Fills the policy tables of both policies, then the close threshold.
+void runReferenceInductionSweep(const ModelParameters& params, KernelTables& kernels, PolicyTables& policy,
+                                const InductionProgress& progress);
+
+// What the outputs read of the full tables: the opening values with nobody
+// carried over, and the close threshold.
+void copyResultTables(const PolicyTables& policy, const ModelParameters& params, ResultTables& results);
+
+}  // namespace vialpolicy

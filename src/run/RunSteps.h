@@ -1,0 +1,52 @@
+// The steps of a run that the calculator, the report and the sweep share,
+// each one call, so that every program reads as the list of its steps.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "model/ModelParameters.h"
+#include "policy/InductionDriver.h"
+#include "run/ModelEvaluation.h"
+#include "run/ProgressDisplay.h"
+
+namespace vialpolicy {
+
+inline constexpr int statusSuccess = 0;
+inline constexpr int statusFailure = 1;  // a file not written, or memory short
+inline constexpr int statusRefused = 2;  // arguments the model cannot evaluate
+
+// A program that takes the calculator's seven arguments: its name, shown by
+// --version and in front of its messages, and its usage text.
+struct ProgramIdentity {
+    const char* name;
+    void (*writeUsage)(std::ostream& out);
+};
+
+// The help and version requests and a missing argument: the exit status,
+// after writing what was asked for (or the usage on errors), when the command
+// line asks for no run; nothing when it names a run.
+std::optional<int> answerWithoutRun(const ProgramIdentity& program, int argc, const char* const* argv,
+                                    std::ostream& out, std::ostream& errors);
+
+// Why a run stops before its induction: the exit status and one line that
+// begins with the program's name.
+struct RunStop {
+    int status = statusRefused;
+    std::string message;
+};
+
+// The model's part of a run, one call a step: the check of the converted
+// arguments, the sizing and creation of every table (only if they fit), the
+// probability kernels, and the check that double precision can hold them.
+// Nothing is shown or written; the evaluation is ready for its induction
+// unless a stop is returned.
+std::optional<RunStop> prepareModel(const char* programName, const ModelParameters& params,
+                                    ModelEvaluation& evaluation, int workers);
+
+// The induction for both policies, its progress on the given display.
+void runInductionWithProgress(ModelEvaluation& evaluation, const ModelParameters& params,
+                              ProgressDisplay& progress);
+
+}  // namespace vialpolicy
