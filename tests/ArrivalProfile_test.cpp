@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/ArrivalProfile.h"
-#include "model/integerPower.h"
+#include "model/IntegerPower.h"
 
 namespace vialpolicy {
 namespace {

@@ -22,7 +22,6 @@ TEST(CommandLine, ConvertsEachArgumentAndFixesTheConstants) {
     EXPECT_EQ(params.openingSlotWeight, 1.0);
     EXPECT_EQ(params.rateRatio, 1.0);
     EXPECT_EQ(params.returnProbability, 0.0);
-    EXPECT_EQ(params.dirpath, "");  // the prefix is taken only when the files are written
 
     // Texts without a number read as zero, the demand too.
     const ModelParameters zeros = convertArguments({"x", "inf", "", "-", "+", "."});

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run/ModelEvaluation.h"
+#include "support/ConsoleText.h"
 #include "support/ModelRuns.h"
 #include "support/RunProgram.h"
 
@@ -23,18 +24,6 @@ using testing::readFile;
 using testing::resultFileNames;
 using testing::runVialpolicy;
 using testing::ScratchFolder;
-
-// What the console shows: the opening text, each shown percentage erasing the
-// one before it (its digits and the "%"), and the final 100%.
-std::string progressText(const std::vector<int>& shown) {
-    std::string text = "Calculating... 0%";
-    int previous = 0;
-    for (int value : shown) {
-        text += std::string(std::to_string(previous).size() + 1, '\b') + std::to_string(value) + "%";
-        previous = value;
-    }
-    return text + std::string(std::to_string(previous).size() + 1, '\b') + "100%";
-}
 
 struct Results {
     ProgramRun run;
@@ -86,7 +75,7 @@ TEST(EndToEndModel, ExampleRunHoldsTheModelsProperties) {
     const double L = 100.0;
     const Results r = runInFreshFolder({"10", "100", "20", "10", "20", "2", ""});
     EXPECT_EQ(r.run.status, 0);
-    EXPECT_EQ(r.run.out, progressText({5, 16, 25, 35, 45, 56, 65, 75, 86, 95}));
+    EXPECT_EQ(r.run.out, testing::finishedProgressBytes({5, 16, 25, 35, 45, 56, 65, 75, 86, 95}));
 
     const auto close = parseRows(r.files[0], true);
     const auto vaccinations = parseRows(r.files[1], true);
@@ -233,7 +222,7 @@ TEST(EndToEndModel, RunsWorkedOutOnPaper) {
         SCOPED_TRACE(known.what);
         const Results r = runInFreshFolder(known.arguments);
         EXPECT_EQ(r.run.status, 0);
-        EXPECT_EQ(r.run.out, progressText(known.progress));
+        EXPECT_EQ(r.run.out, testing::finishedProgressBytes(known.progress));
         for (std::size_t f = 0; f < known.files.size(); ++f) {
             EXPECT_EQ(r.files[f], known.files[f]) << resultFileNames()[f];
         }

@@ -201,5 +201,31 @@ TEST(HandWorkedPolicies, TwoSessionsLargeVialsCloseAtEveryLaterSlot) {
     EXPECT_EQ(P.optimalClose.at(2, 2), 3);
 }
 
+// A tie between opening and closing, worked on paper: two sessions of two
+// slots, no opening slot, p = 1/2 (L = 2), one vial of 2 doses.
+//   Last session: the first arrival opens the vial and everyone is served:
+//   1 vaccination, the vial opened unless nobody comes: 3/4.
+//   First session: a patient at slot 1 (1/2): opening serves slot 1 and, half
+//   the time, slot 2: 3/2, against 1 for keeping the vial; open. Slot 1 empty,
+//   a patient at slot 2 (1/4): opening gives 1 now and nothing later, closing
+//   gives the last session's 1: a tie, and the optimal policy closes, so the
+//   vial is opened with chance 3/4 instead of 1. Nobody (1/4): the last session.
+//   Vaccinations 1/2 * 3/2 + 1/4 + 1/4 = 5/4 for both policies; vials opened
+//   1/2 + 1/4 * 3/4 + 1/4 * 3/4 = 7/8 (optimal) and 1/2 + 1/4 + 3/16 = 15/16
+//   (greedy). The threshold counts the tie at slot 2 as opening: 2, not 1.
+TEST(HandWorkedPolicies, TieClosesAndCountsAsOpeningForTheThreshold) {
+    const ReferenceEvaluation e = evaluated(commandLine(2, 2.0, 1, 2, 2, 0));
+    const PolicyTables& P = e.policy;
+    EXPECT_EQ(P.openValue.at(2, 1, 2), 1.0);
+    EXPECT_EQ(P.closeValue.at(2, 1, 2), 1.0);
+    EXPECT_EQ(P.slotOpened.at(2, 1, 2), 0.75);
+    EXPECT_EQ(P.expectedVaccinations.at(2, 1, 0), 1.25);
+    EXPECT_EQ(P.greedyExpectedVaccinations.at(2, 1, 0), 1.25);
+    EXPECT_EQ(P.expectedOpen.at(2, 1, 0), 0.875);
+    EXPECT_EQ(P.greedyExpectedOpen.at(2, 1, 0), 0.9375);
+    EXPECT_EQ(P.optimalClose.at(2, 1), 2);
+    EXPECT_EQ(P.optimalClose.at(1, 1), 2);
+}
+
 }  // namespace
 }  // namespace vialpolicy

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "run/ProgressDisplay.h"
+#include "support/ConsoleText.h"
 
 namespace vialpolicy {
 namespace {
@@ -44,18 +45,6 @@ std::string shownLine(const std::string& bytes) {
     return line;
 }
 
-// The bytes for a sequence of shown values: each display erases the one
-// before it, one backspace per digit and one for the "%".
-std::string bytesFor(const std::vector<int>& shown) {
-    std::string bytes = "Calculating... 0%";
-    int previous = 0;
-    for (int value : shown) {
-        bytes += std::string(std::to_string(previous).size() + 1, '\b') + std::to_string(value) + "%";
-        previous = value;
-    }
-    return bytes;
-}
-
 // The middle of session t's share of a horizon of T sessions, in percent, is
 // 50 (2t - 1) / T; rounded up with integers. Only where that is a whole
 // number can floating point land just above it and show one more.
@@ -84,7 +73,7 @@ TEST(ProgressDisplay, ExactBytesForLongHorizons) {
     // erases three characters, and 99.5 shows as 100, so the final text
     // erases four.
     const std::string hundred = runDisplay(100);
-    EXPECT_EQ(hundred, bytesFor(wholeNumberCeilings(100)));
+    EXPECT_EQ(hundred, testing::progressBytes(wholeNumberCeilings(100)));
     EXPECT_NE(hundred.find("\b\b10%\b\b\b11%"), std::string::npos);
     EXPECT_TRUE(hundred.ends_with("\b\b\b99%\b\b\b100%\b\b\b\b100%"));
 
@@ -92,7 +81,7 @@ TEST(ProgressDisplay, ExactBytesForLongHorizons) {
     // shows 100 again. Session 76 sits at exactly 50, which floating point
     // also gives exactly, so sessions 75 and 76 both show 50.
     const std::string long151 = runDisplay(151);
-    EXPECT_EQ(long151, bytesFor(wholeNumberCeilings(151)));
+    EXPECT_EQ(long151, testing::progressBytes(wholeNumberCeilings(151)));
     EXPECT_NE(long151.find("\b\b\b50%\b\b\b50%\b\b\b51%"), std::string::npos);
     EXPECT_TRUE(long151.ends_with("\b\b\b99%\b\b\b100%\b\b\b\b100%\b\b\b\b100%"));
 }

@@ -38,27 +38,37 @@ TEST(StartSummary, NoVialOpenedGivesZerosNotQuotientsOfZero) {
     EXPECT_EQ(none.vaccinationsPerVial, 0.0);
 }
 
+// The clinic of the hand-worked tie (two sessions of two slots, p = 1/2, one
+// vial of 2 doses): 5/4 vaccinations for both policies, 7/8 vials opened by
+// the optimal one and 15/16 by the greedy one.
 TEST(StartSummary, ReadsTheFirstSessionWithTheFullStock) {
-        for (const ModelParameters& params : {commandLine(4, 6.0, 3, 2, 5, 1), commandLine(2, 0.0, 2, 3, 4, 0),
-                                          commandLine(0, 0.0, 3, 2, 4, 1), commandLine(3, 4.0, 0, 2, 4, 1)}) {
+    ModelEvaluation evaluation;
+    const ModelParameters params = commandLine(2, 2.0, 1, 2, 2, 0);
+    ASSERT_TRUE(evaluatePolicies(evaluation, params));
+    const StartSummary s = summariseStart(params, evaluation.results);
+    EXPECT_EQ(s.optimal.vaccinations, 1.25);
+    EXPECT_EQ(s.optimal.vialsOpened, 0.875);
+    EXPECT_EQ(s.optimal.dosesOpened, 1.75);
+    EXPECT_EQ(s.optimal.dosesWasted, 0.5);
+    EXPECT_DOUBLE_EQ(s.optimal.wastageRate, 2.0 / 7.0);
+    EXPECT_DOUBLE_EQ(s.optimal.vaccinationsPerVial, 10.0 / 7.0);
+    EXPECT_EQ(s.greedy.vaccinations, 1.25);
+    EXPECT_EQ(s.greedy.vialsOpened, 0.9375);
+    EXPECT_EQ(s.greedy.dosesWasted, 0.625);
+    EXPECT_DOUBLE_EQ(s.greedy.wastageRate, 1.0 / 3.0);
+}
+
+TEST(StartSummary, NoSessionNoVialOrNoDemandOpensNothing) {
+    for (const ModelParameters& params :
+         {commandLine(2, 0.0, 2, 3, 4, 0), commandLine(0, 0.0, 3, 2, 4, 1), commandLine(3, 4.0, 0, 2, 4, 1)}) {
         SCOPED_TRACE(describe(params));
         ModelEvaluation evaluation;
         ASSERT_TRUE(evaluatePolicies(evaluation, params));
         const StartSummary s = summariseStart(params, evaluation.results);
-        const bool any = params.Nses >= 1 && params.IInv >= 1;
-        const double vaccinations = any ? evaluation.results.expectedVaccinations.at(params.Nses, params.IInv) : 0.0;
-        const double opened = any ? evaluation.results.expectedOpen.at(params.Nses, params.IInv) : 0.0;
-        const double greedyOpened = any ? evaluation.results.greedyExpectedOpen.at(params.Nses, params.IInv) : 0.0;
-        EXPECT_EQ(s.optimal.vaccinations, vaccinations);
-        EXPECT_EQ(s.optimal.vialsOpened, opened);
-        EXPECT_EQ(s.greedy.vialsOpened, greedyOpened);
-        EXPECT_EQ(s.optimal.dosesWasted, params.VSize * opened - vaccinations);
-        // Nobody arrives with zero demand, so no vial is opened by either policy.
-        if (params.TDem == 0.0) {
-            EXPECT_FALSE(s.optimal.anyOpened);
-            EXPECT_FALSE(s.greedy.anyOpened);
-            EXPECT_EQ(s.greedy.wastageRate, 0.0);
-        }
+        EXPECT_EQ(s.optimal.vaccinations, 0.0);
+        EXPECT_FALSE(s.optimal.anyOpened);
+        EXPECT_FALSE(s.greedy.anyOpened);
+        EXPECT_EQ(s.greedy.wastageRate, 0.0);
     }
 }
 

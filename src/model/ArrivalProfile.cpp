@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "model/integerPower.h"
+#include "model/IntegerPower.h"
 
 namespace vialpolicy {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "model/integerPower.h"
+#include "model/IntegerPower.h"
 #include "model/SaturatingSize.h"
 
 namespace vialpolicy {
@@ -117,6 +117,8 @@ void computeKernelTables(KernelTables& kernels, const ModelParameters& params) {
         kernels.openingCarryCutoff[static_cast<std::size_t>(t)] =
             kernels.of(t).carryCutoff[static_cast<std::size_t>(params.hhat)];
     }
+    // Nobody is carried into the first session of the horizon.
+    kernels.openingCarryCutoff[static_cast<std::size_t>(T) + 1] = 0;
 }
 
 void computeSessionKernels(SessionKernels& kt, const ModelParameters& params) {

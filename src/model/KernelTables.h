@@ -52,7 +52,7 @@ struct KernelTables {
     std::vector<std::int32_t> kernelOfSession;  // t = 0..T (entry 0 unused)
     // carryCutoff[M] of every session, t = 0..T+1: how many turned-away
     // patients session t can pass on to the opening of session t-1. Entry T+1
-    // stands before the horizon and is set to 0 by the sweep.
+    // stands before the horizon: 0, nobody is carried into it.
     std::vector<std::int32_t> openingCarryCutoff;
 
     const SessionKernels& of(std::int32_t t) const {

@@ -116,14 +116,12 @@ void prepareInduction(InductionWorkspace& workspace, const KernelTables& kernels
     }
 }
 
-void runInductionSweep(const ModelParameters& params, KernelTables& kernels, InductionWorkspace& workspace,
+void runInductionSweep(const ModelParameters& params, const KernelTables& kernels, InductionWorkspace& workspace,
                        ResultTables& results, const InductionProgress& progress) {
-    kernels.openingCarryCutoff[index(params.Nses) + 1] = 0;
-    const KernelTables& computed = kernels;
     const InductionSteps steps{
-        [&](int worker, std::int32_t t) { beginSession(params, computed, workspace, worker, t); },
+        [&](int worker, std::int32_t t) { beginSession(params, kernels, workspace, worker, t); },
         [&](int worker, std::int32_t t, std::int32_t d) {
-            evaluateStep(params, computed, workspace, results, worker, t, d);
+            evaluateStep(params, kernels, workspace, results, worker, t, d);
         }};
     driveInduction(params.Nses, params.IInv, workspace.workers, progress, steps);
 }

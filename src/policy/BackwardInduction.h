@@ -76,9 +76,8 @@ void sizeInduction(InductionWorkspace& workspace, ResultTables& results, const M
 // Rearranges the computed kernels for the induction; call after computeKernelTables.
 void prepareInduction(InductionWorkspace& workspace, const KernelTables& kernels, const ModelParameters& params);
 
-// Fills the result tables. openingCarryCutoff[T+1] is set to 0 first: nobody
-// is carried into the first session of the horizon.
-void runInductionSweep(const ModelParameters& params, KernelTables& kernels, InductionWorkspace& workspace,
+// Fills the result tables from the computed kernels.
+void runInductionSweep(const ModelParameters& params, const KernelTables& kernels, InductionWorkspace& workspace,
                        ResultTables& results, const InductionProgress& progress);
 
 }  // namespace vialpolicy

@@ -1,7 +1,6 @@
 // A group of neighbouring independent sums (slots of a session, or leftover
-// dose counts) held in vector registers while their terms are added. Every
-// operation acts lane by lane with ordinary IEEE double arithmetic, so each
-// lane's sum is formed exactly as if it were computed on its own.
+// dose counts) held in vector registers while their terms are added, each
+// lane as if it were computed on its own (see BackwardInduction.h).
 #pragma once
 
 #include <cstdint>

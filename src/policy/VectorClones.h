@@ -1,8 +1,7 @@
 // The induction's hot loops run over independent sums side by side. On
 // x86-64 they are compiled twice, for the baseline vector unit and for AVX2,
-// and the machine's best is chosen when the program loads. Both versions do
-// the same IEEE operations lane by lane; contraction into fused
-// multiply-adds stays off for every version (-ffp-contract=off).
+// and the machine's best is chosen when the program loads; both give the same
+// bytes (see BackwardInduction.h).
 #pragma once
 
 #if defined(__x86_64__) && (defined(__clang__) ? __clang_major__ >= 14 : defined(__GNUC__))

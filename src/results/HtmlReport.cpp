@@ -213,12 +213,13 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
             "every vial in stock is expected to be used.</p>\n</section>\n</div>\n<section class=\"single\">\n";
 
     page << "<h2>When to stop opening vials</h2>\n<figure>\n<figcaption>Last slot of each session at which opening a "
-            "vial is optimal, by vials left</figcaption>\n"
+            "vial is at least as good as closing, by vials left</figcaption>\n"
          << renderThresholdHeatMap(params, results)
          << "</figure>\n<p>Each row is a session, the first of the horizon at the top; each column the number of "
-            "vials still unopened when that session starts. The colour gives the last slot at which the optimal "
-            "policy still opens a new vial for a patient who finds no opened dose left; from the next slot on it "
-            "closes instead. Yellow, the last slot, means it always opens; the darkest colours, up to the bracketed "
+            "vials still unopened when that session starts. The colour gives the last slot at which opening a new "
+            "vial, for a patient who finds no opened dose left, is worth at least as much as closing; from the next "
+            "slot on closing is strictly better. Where the two are worth exactly the same, the optimal policy closes, "
+            "yet the slot still counts here. Yellow, the last slot, means opening always pays; the darkest colours, up to the bracketed "
             "opening slots, mean it opens no vial once the opening is over. Read a row from left to right to see how "
             "a smaller stock makes closing early worthwhile, and down the rows to see the horizon's end approach: "
             "in the last session the clinic always opens, since no later session needs the vial.</p>\n</section>\n";

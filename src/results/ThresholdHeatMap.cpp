@@ -53,7 +53,7 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
 
     std::ostringstream svg;
     svg << "<svg class=\"chart heat-map\" id=\"close-threshold\" viewBox=\"0 0 " << width << ' ' << coordinate(height)
-        << "\" role=\"img\" aria-label=\"Last slot at which opening a vial is optimal, by session and vials left\""
+        << "\" role=\"img\" aria-label=\"Last slot at which opening a vial is at least as good as closing, by session and vials left\""
            " xmlns=\"http://www.w3.org/2000/svg\">\n";
     if (T < 1 || D < 1) {
         svg << "<text class=\"empty\" x=\"" << width / 2 << "\" y=\"" << top + 34 << "\" text-anchor=\"middle\">"
@@ -82,7 +82,7 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
             if (to > from) {
                 svg << "\xe2\x80\x93" << to;
             }
-            svg << (to == 1 && from == 1 ? " vial" : " vials") << " left: opening is optimal up to slot " << k
+            svg << (to == 1 && from == 1 ? " vial" : " vials") << " left: opening is at least as good as closing up to slot " << k
                 << " of " << N << "</title></rect>\n";
             from = to + 1;
         }
@@ -112,7 +112,7 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
     // Legend: one swatch per slot value 0..N, the opening slots bracketed.
     const double swatch = plotWidth / static_cast<double>(N + 1);
     svg << "<g class=\"legend\">\n<text class=\"axis-title\" x=\"" << left << "\" y=\"" << coordinate(legendTop - 10)
-        << "\">Last slot at which opening a vial is optimal</text>\n";
+        << "\">Last slot at which opening is at least as good as closing</text>\n";
     for (std::int32_t k = 0; k <= N; ++k) {
         svg << "<rect class=\"swatch\" data-value=\"" << k << "\" x=\""
             << coordinate(left + swatch * static_cast<double>(k)) << "\" y=\"" << coordinate(legendTop)

@@ -1,6 +1,7 @@
 // The close threshold as a heat map: one row per session in calendar order
 // (the first session of the horizon at the top), one column per number of
-// vials left, the colour the last slot at which opening a vial is optimal.
+// vials left, the colour the last slot at which opening a vial is at least as
+// good as closing.
 // A legend maps colours to slots and marks the opening slots. Neighbouring
 // cells of a row with the same value are drawn as one rectangle, which
 // carries the range of vial counts it covers.

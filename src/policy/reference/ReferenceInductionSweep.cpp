@@ -7,10 +7,8 @@
 
 namespace vialpolicy {
 
-void runReferenceInductionSweep(const ModelParameters& params, KernelTables& kernels, PolicyTables& policy,
+void runReferenceInductionSweep(const ModelParameters& params, const KernelTables& kernels, PolicyTables& policy,
                                 const InductionProgress& progress) {
-    // Nobody is carried into the first session of the horizon.
-    kernels.openingCarryCutoff[static_cast<std::size_t>(params.Nses) + 1] = 0;
     const InductionSteps steps{[](int, std::int32_t) {},
                                [&](int, std::int32_t t, std::int32_t d) {
                                    const SessionKernels& sessionKernels = kernels.of(t);

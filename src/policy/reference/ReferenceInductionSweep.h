@@ -13,7 +13,7 @@
 namespace vialpolicy {
 
 // Fills the policy tables of both policies, then the close threshold.
-void runReferenceInductionSweep(const ModelParameters& params, KernelTables& kernels, PolicyTables& policy,
+void runReferenceInductionSweep(const ModelParameters& params, const KernelTables& kernels, PolicyTables& policy,
                                 const InductionProgress& progress);
 
 // What the outputs read of the full tables: the opening values with nobody

@@ -1,4 +1,4 @@
-#include "model/integerPower.h"
+#include "model/IntegerPower.h"
 
 namespace vialpolicy {
 
