@@ -20,6 +20,10 @@
 //   kernels guarantees for every run that proceeds, so the term is +0.0 and
 //   adding it leaves a sum unchanged (a sum of non-negative terms from +0.0
 //   is never -0.0). A lane group padded past the last slot adds such zeros.
+// - When nobody turned away comes back, the entry of an opening for carried
+//   count j receives only the terms of b = 0 (the others have return weight
+//   +0.0); entries whose weight for b = 0 has the same bits receive the same
+//   operations on the same values, so each value is formed once and copied.
 // - Lanes are element-wise IEEE arithmetic: a group of slots (or leftover
 //   counts) held side by side in vector registers computes each lane exactly
 //   as the scalar sum would. No operation is contracted into a fused

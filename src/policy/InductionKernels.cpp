@@ -1,6 +1,7 @@
 #include "policy/InductionKernels.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vialpolicy {
 
@@ -35,6 +36,11 @@ void sizeInductionKernels(InductionKernels& rearranged, const ModelParameters& p
     sizeTable(rearranged.leftoverExhaustByM, e.slots, padded(e.leftover), sizing);
     sizeTable(rearranged.returnByB, e.carried, e.carried, sizing);
     sizeVector(rearranged.returnUsed, e.carried, sizing);
+    sizeVector(rearranged.likeCarried, e.carried, sizing);
+    sizeVector(rearranged.distinctCarried, e.carried, sizing);
+    if (sizing.create) {
+        rearranged.distinctCarried.clear();  // its room is kept: filled without allocating
+    }
 }
 
 void prepareInductionKernels(InductionKernels& rearranged, const SessionKernels& kernels,
@@ -79,6 +85,25 @@ void prepareInductionKernels(InductionKernels& rearranged, const SessionKernels&
             rearranged.returnByB.at(b, j) = back;
             if (back != 0.0) {
                 rearranged.returnUsed[b] = 1;
+            }
+        }
+    }
+    rearranged.onlyNoneReturn = std::all_of(rearranged.returnUsed.begin() + 1, rearranged.returnUsed.end(),
+                                            [](unsigned char used) { return used == 0; });
+    if (rearranged.onlyNoneReturn) {
+        // Few distinct weights, usually: a search among them is short.
+        const double* back = rearranged.returnByB.row(0);
+        for (std::int64_t j = 0; j <= N - M; ++j) {
+            std::int64_t like = j;
+            for (const std::int64_t other : rearranged.distinctCarried) {
+                if (std::memcmp(&back[other], &back[j], sizeof(double)) == 0) {
+                    like = other;
+                    break;
+                }
+            }
+            rearranged.likeCarried[static_cast<std::size_t>(j)] = like;
+            if (like == j) {
+                rearranged.distinctCarried.push_back(j);
             }
         }
     }

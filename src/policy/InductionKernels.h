@@ -32,6 +32,14 @@ struct InductionKernels {
     std::int64_t leftoverLast = 0;           // min(V-1, N-M): doses left that can still meet a patient
     Table2<double> returnByB;                // [b][j] = returnPmf[j][b], j, b = 0..N-M
     std::vector<unsigned char> returnUsed;   // [b]: some returnPmf[j][b] is not exactly zero
+    // When nobody carried over can come back (every return weight of b >= 1
+    // is exactly 0), an opening's entry for j receives its terms with the one
+    // weight returnPmf[j][0]; entries whose weights have the same bits are
+    // then the same value. likeCarried[j] is the smallest j' with j's
+    // weight, and distinctCarried the j that are their own likeCarried.
+    bool onlyNoneReturn = false;
+    std::vector<std::int64_t> likeCarried;      // [j], j = 0..N-M
+    std::vector<std::int64_t> distinctCarried;  // ascending
 };
 
 // Describes (counts or creates, zero-filled) the tables of one rearranged set.

@@ -109,10 +109,12 @@ void evaluateOpeningFromContinuations(std::int32_t d, std::int32_t carriedBound,
     // Each entry j receives its terms in the order (a, b) = (0, 0), ..., (0, j),
     // (1, 0), ...: a outermost, then b, and the carried counts j >= b side by
     // side, since the term of (a, b) differs between them only by the return weight.
+    // When nobody carried over can come back, only b = 0 adds anything.
+    const std::int64_t bLast = rearranged.onlyNoneReturn ? 0 : J;
     for (std::int64_t a = 0; a <= A; ++a) {
         const double w = (dosesInStock < M && a >= A) ? kernels.openingArrivalsTail[static_cast<std::size_t>(a)]
                                                       : kernels.openingArrivalsPmf[static_cast<std::size_t>(a)];
-        for (std::int64_t b = 0; b <= J; ++b) {
+        for (std::int64_t b = 0; b <= bLast; ++b) {
             if (rearranged.returnUsed[static_cast<std::size_t>(b)] == 0) {
                 continue;  // every return weight of b is exactly 0: the terms add +0.0
             }
@@ -130,12 +132,34 @@ void evaluateOpeningFromContinuations(std::int32_t d, std::int32_t carriedBound,
             const double termOpened = term.opened * w;
             const double termGreedyOpened = term.greedyOpened * w;
             const double* __restrict back = rearranged.returnByB.row(static_cast<std::size_t>(b));
+            if (rearranged.onlyNoneReturn) {
+                // b = 0 only; entries with the weight of an earlier one are copied below.
+                for (const std::int64_t j : rearranged.distinctCarried) {
+                    if (j > J) {
+                        break;
+                    }
+                    value[j] = termValue * back[j] + value[j];
+                    greedyValue[j] = termGreedyValue * back[j] + greedyValue[j];
+                    opened[j] = termOpened * back[j] + opened[j];
+                    greedyOpened[j] = termGreedyOpened * back[j] + greedyOpened[j];
+                }
+                continue;
+            }
             for (std::int64_t j = b; j <= J; ++j) {
                 value[j] = termValue * back[j] + value[j];
                 greedyValue[j] = termGreedyValue * back[j] + greedyValue[j];
                 opened[j] = termOpened * back[j] + opened[j];
                 greedyOpened[j] = termGreedyOpened * back[j] + greedyOpened[j];
             }
+        }
+    }
+    if (rearranged.onlyNoneReturn) {
+        for (std::int64_t j = 0; j <= J; ++j) {
+            const std::size_t like = static_cast<std::size_t>(rearranged.likeCarried[static_cast<std::size_t>(j)]);
+            value[j] = value[like];
+            greedyValue[j] = greedyValue[like];
+            opened[j] = opened[like];
+            greedyOpened[j] = greedyOpened[like];
         }
     }
 }

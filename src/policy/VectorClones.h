@@ -5,7 +5,7 @@
 #pragma once
 
 #if defined(__x86_64__) && (defined(__clang__) ? __clang_major__ >= 14 : defined(__GNUC__))
-#define VIALPOLICY_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define VIALPOLICY_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define VIALPOLICY_VECTOR_CLONES
 #endif
