@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # The program's own evaluation against the term-by-term reference, side by
-# side in one run, on three scenarios:
-#   S1  20 400 60 10 40 4        a month of sessions at a small clinic
-#   S2  52 2000 150 20 96 10     a year of weekly sessions
-#   S3  20 3000 200 10 200 20    a busy clinic; the reference runs two
-#                                sessions of it and the ratio is per session
-# Times come from Google Benchmark (bench/EvaluationBenchmark.cpp), in
-# process; peak memory from /usr/bin/time around one evaluation each.
+# side in one run, on four scenarios:
+#   S1  20 400 60 10 40 4             a month of sessions at a small clinic
+#   S2  52 2000 150 20 96 10          a year of weekly sessions
+#   Y1  365 20000 3000 10 96 8        a year of daily sessions at a busy clinic
+#   Y2  365 29200 4000 10 100 10      the same clinic with 4,000 vials and 100 slots
+# The reference runs S1 and S2 only (Y1 would hold 11 GB of tables).
+# Printed for each: the evaluation in process (Google Benchmark,
+# bench/EvaluationBenchmark.cpp, one worker and two), the whole calculator
+# as a process (hyperfine, when installed; its median), and the peak memory
+# of one evaluation (/usr/bin/time, or the shell's getrusage).
 #
 #   bench/compare.sh [BUILD_DIR]      (default: build/release, built if needed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
-if [[ ! -x $build/bench/vialpolicy-benchmark || ! -x $build/bench/vialpolicy-evaluate ]]; then
+if [[ ! -x $build/bench/vialpolicy-benchmark || ! -x $build/bench/vialpolicy-evaluate || ! -x $build/vialpolicy ]]; then
     cmake --preset release >/dev/null
-    cmake --build --preset release --target vialpolicy-benchmark vialpolicy-evaluate >/dev/null
+    cmake --build --preset release --target vialpolicy vialpolicy-benchmark vialpolicy-evaluate >/dev/null
     build=build/release
 fi
 work=$(mktemp -d)
@@ -23,33 +26,53 @@ trap 'rm -rf "$work"' EXIT
 "$build/bench/vialpolicy-benchmark" --benchmark_format=json --benchmark_out="$work/times.json" \
     --benchmark_out_format=json >/dev/null
 
-peakKiB() { /usr/bin/time -f %M "$build/bench/vialpolicy-evaluate" "$@" 2>&1 >/dev/null | tail -1; }
-for line in "S1 fast 20 400 60 10 40 4" "S1 reference 20 400 60 10 40 4" \
-            "S2 fast 52 2000 150 20 96 10" "S2 reference 52 2000 150 20 96 10" \
-            "S3 fast 20 3000 200 10 200 20" "S3 reference 2 300 200 10 200 20"; do
-    set -- $line
-    echo "$1 $2 $(peakKiB "${@:2}")" >>"$work/peaks.txt"
+declare -A arguments=(
+    [S1]="20 400 60 10 40 4" [S2]="52 2000 150 20 96 10"
+    [Y1]="365 20000 3000 10 96 8" [Y2]="365 29200 4000 10 100 10")
+peakKiB() { python3 -c '
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"; }
+for s in S1 S2 Y1 Y2; do
+    echo "$s fast $(VIALPOLICY_THREADS=1 peakKiB "$build/bench/vialpolicy-evaluate" fast ${arguments[$s]})" >>"$work/peaks.txt"
+done
+for s in S1 S2; do
+    echo "$s reference $(peakKiB "$build/bench/vialpolicy-evaluate" reference ${arguments[$s]})" >>"$work/peaks.txt"
 done
 
-python3 - "$work/times.json" "$work/peaks.txt" <<'PY'
-import json, sys
+# Whole processes: the calculator (files written to a scratch folder) and
+# the reference evaluation, S2 side by side.
+if command -v hyperfine >/dev/null; then
+    hyperfine --style none --warmup 1 --runs 5 --export-json "$work/process.json" \
+        -n calculator "$build/vialpolicy ${arguments[S2]} $work/" \
+        -n reference "$build/bench/vialpolicy-evaluate reference ${arguments[S2]}" >/dev/null
+fi
+
+python3 - "$work" <<'PY'
+import json, os, statistics, sys
+work = sys.argv[1]
 times = {}
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    scenario, method = b["name"].split("/")[:2]
-    times[(scenario, method)] = (b["real_time"], b["sessions"])  # milliseconds, sessions evaluated
+for b in json.load(open(os.path.join(work, "times.json")))["benchmarks"]:
+    name = b["name"].split("/")
+    if b.get("aggregate_name") not in (None, "median"):
+        continue
+    key = (name[0], name[1] + ("/" + name[2].split(":")[1] if len(name) > 2 and ":" in name[2] else ""))
+    times[key] = b["real_time"]
 peaks = {}
-for line in open(sys.argv[2]):
+for line in open(os.path.join(work, "peaks.txt")):
     scenario, method, kib = line.split()
     peaks[(scenario, method)] = int(kib) / 1024
-tables = {"S1": (20, 60, 40, 4), "S2": (52, 150, 96, 10), "S3": (20, 200, 200, 20)}
-print(f"{'':4} {'fast ms':>10} {'reference ms':>13} {'ratio':>9} {'fast peak MB':>13} "
-      f"{'ref. peak MB':>13} {'tables MB':>10}")
-for s in ("S1", "S2", "S3"):
-    (fast, fast_sessions), (ref, ref_sessions) = times[(s, "fast")], times[(s, "reference")]
-    ratio = (ref / ref_sessions) / (fast / fast_sessions)
-    T, D, N, M = tables[s]
-    size = (8 * (T + 2) * (D + 1) * (10 * (N + 2) + 4 * (N - M + 1)) + 4 * (T + 2) * (D + 1)) / 2**20
-    note = " (reference: 2 sessions; ratio per session)" if ref_sessions != fast_sessions else ""
-    print(f"{s:4} {fast:10.2f} {ref:13.1f} {ratio:8.0f}x {peaks[(s, 'fast')]:13.1f} "
-          f"{peaks[(s, 'reference')]:13.1f} {size:10.1f}{note}")
+print(f"{'':4} {'1 worker ms':>12} {'2 workers ms':>13} {'reference ms':>13} {'ratio':>8} {'peak MB':>8} {'ref. peak MB':>13}")
+for s in ("S1", "S2", "Y1", "Y2"):
+    one, two = times.get((s, "fast/1")), times.get((s, "fast/2"))
+    ref = times.get((s, "reference"))
+    ratio = f"{ref / one:7.0f}x" if ref and one else f"{'-':>8}"
+    refText = f"{ref:13.1f}" if ref else f"{'-':>13}"
+    refPeak = f"{peaks[(s, 'reference')]:13.1f}" if (s, "reference") in peaks else f"{'-':>13}"
+    print(f"{s:4} {one:12.1f} {two:13.1f} {refText} {ratio} {peaks[(s, 'fast')]:8.1f} {refPeak}")
+path = os.path.join(work, "process.json")
+if os.path.exists(path):
+    runs = {r["command"]: statistics.median(r["times"]) for r in json.load(open(path))["results"]}
+    print(f"whole process, S2 (hyperfine medians): calculator {runs['calculator'] * 1000:.1f} ms, "
+          f"reference {runs['reference'] * 1000:.0f} ms, ratio {runs['reference'] / runs['calculator']:.0f}x")
 PY

@@ -3,7 +3,7 @@
 # the machine lacks. Extra package names may be given as arguments.
 set -euo pipefail
 
-wanted=(cmake ninja-build g++ libgtest-dev libgmock-dev locales "$@")
+wanted=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev hyperfine locales "$@")
 missing=()
 for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
