@@ -10,7 +10,12 @@ install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
-# The web page is skipped while no build has made it.
+# The web page is looked for when the install runs, and skipped (with no
+# empty folder left) while no build has made it.
 set(VIALPOLICY_WEB_PAGE ${PROJECT_BINARY_DIR}/web/vialpolicy.html CACHE FILEPATH
   "The one-file web page installed into share/vialpolicy when it exists")
-install(FILES ${VIALPOLICY_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/vialpolicy OPTIONAL)
+install(CODE "
+  if(EXISTS \"${VIALPOLICY_WEB_PAGE}\")
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/vialpolicy\"
+      TYPE FILE FILES \"${VIALPOLICY_WEB_PAGE}\")
+  endif()")
