@@ -140,13 +140,18 @@ bool containsWord(const std::string& text, const std::string& name) {
     return false;
 }
 
-TEST(ManPages, NameEveryArgumentOptionAndFileThatHelpNames) {
+// What the program prints for --help (empty, with a failure, when it does not succeed).
+std::string helpOf(const Program& program) {
     ScratchFolder folder;
+    const ProgramRun help = runProgram(program.executable, {"--help"}, folder.path);
+    EXPECT_EQ(help.status, 0);
+    return help.status == 0 ? help.out : std::string();
+}
+
+TEST(ManPages, NameEveryArgumentOptionAndFileThatHelpNames) {
     for (const Program& program : programs()) {
         SCOPED_TRACE(program.name);
-        const ProgramRun help = runProgram(program.executable, {"--help"}, folder.path);
-        ASSERT_EQ(help.status, 0);
-        const std::set<std::string> names = namedInHelp(help.out, program.name);
+        const std::set<std::string> names = namedInHelp(helpOf(program), program.name);
         // The help of every program names at least its usage line's words.
         EXPECT_GE(names.size(), 3u);
         const std::string page = plainText(pageSource(program));
@@ -157,12 +162,9 @@ TEST(ManPages, NameEveryArgumentOptionAndFileThatHelpNames) {
 }
 
 TEST(ManPages, ListEveryExitStatusThatHelpNames) {
-    ScratchFolder folder;
     for (const Program& program : programs()) {
         SCOPED_TRACE(program.name);
-        const ProgramRun help = runProgram(program.executable, {"--help"}, folder.path);
-        ASSERT_EQ(help.status, 0);
-        const std::set<std::string> inHelp = statusesInHelp(help.out);
+        const std::set<std::string> inHelp = statusesInHelp(helpOf(program));
         EXPECT_FALSE(inHelp.empty()) << "--help names no exit status";
         const std::set<std::string> inPage = statusesInPage(pageSource(program));
         for (const std::string& status : inHelp) {
