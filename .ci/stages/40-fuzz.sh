@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The fuzz targets, each for a bounded time: the number conversions against
-# the C library, and the checks of the command line on arbitrary texts. Any
-# crash, sanitizer report or disagreement fails the stage. They are built by
-# the project's fuzz preset (clang++ with libFuzzer) in build/fuzz.
+# Every fuzz target of fuzz/, each for a bounded time (today: the number
+# conversions against the C library, and the checks of the command line on
+# arbitrary texts). Any crash, sanitizer report or disagreement fails the
+# stage. They are built by the project's fuzz preset (clang++ with libFuzzer)
+# in build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -32,17 +33,18 @@ cmake --build --preset fuzz -j2
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in conversion argument; do
-    case $target in
-        conversion) corpus=fuzz/corpus/conversion ;;
-        argument) corpus=fuzz/corpus/arguments ;;
-    esac
+# Every fuzz target the preset builds, NAME_fuzzer, starting from the corpus
+# fuzz/corpus/NAME when there is one.
+for fuzzer in build/fuzz/fuzz/*_fuzzer; do
+    target=$(basename "$fuzzer" _fuzzer)
     # New inputs go to a scratch copy, so the corpus in the repository stays short.
     work=build/fuzz/corpus-$target
     rm -rf "$work" build/fuzz/findings-$target
     mkdir -p "$work" build/fuzz/findings-$target
-    cp "$corpus"/* "$work"/
+    if [[ -d fuzz/corpus/$target ]]; then
+        cp fuzz/corpus/"$target"/* "$work"/
+    fi
     echo "--- ${target}_fuzzer for $seconds s"
-    build/fuzz/fuzz/${target}_fuzzer -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+    "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
         -artifact_prefix=build/fuzz/findings-$target/ -print_final_stats=1 "$work"
 done
