@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and
-# the machine lacks. Extra package names may be given as arguments.
+# the machine lacks (CI stages name what else they need as arguments). Only
+# the packages asked for are installed (no recommended ones), and apt's
+# output is shown only when it fails.
 set -euo pipefail
 
-wanted=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev hyperfine locales "$@")
+wanted=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev hyperfine locales man-db groff-base "$@")
 missing=()
 for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
         missing+=("$package")
     fi
 done
-if ((${#missing[@]} > 0)); then
-    echo "installing: ${missing[*]}"
-    if [[ $(id -u) -ne 0 ]]; then sudo=sudo; else sudo=; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+if ((${#missing[@]} == 0)); then
+    exit 0
 fi
+
+echo "installing: ${missing[*]}"
+if [[ $(id -u) -ne 0 ]]; then sudo=sudo; else sudo=; fi
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+quietly() {
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "failed: $*" >&2
+        exit 1
+    fi
+}
+quietly $sudo apt-get update -qq
+quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -100,5 +100,14 @@ TEST(CommandLine, RefusesRunsTheModelCannotEvaluate) {
     }
 }
 
+TEST(CommandLine, DemandBeyondTheSlotsIsRefusedInTheClinicsTerms) {
+    // 2 sessions of 3 slots hold at most 6 patients; 7 expected patients do not fit.
+    const ModelParameters params = convertArguments({"2", "7", "1", "1", "3", "0"});
+    EXPECT_EQ(findArgumentFault(params),
+              std::string(programName) +
+                  ": argument 2 (total demand) is read as 7; accepted: 0 to sessions x slots = 6 (more demand "
+                  "than the slots can hold: at most one patient per slot)");
+}
+
 }  // namespace
 }  // namespace vialpolicy

@@ -17,7 +17,7 @@ for compiler in g++ clang++; do
     for level in O0 O3; do
         build=build/repro-${compiler%++}-$level
         # Only the optimisation level differs from the release flags; the
-        # project adds -ffp-contract=off to every build.
+        # core library gives -ffp-contract=off to every target that links it.
         cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_CXX_FLAGS_RELEASE="-$level -DNDEBUG" -DVIALPOLICY_TESTS=OFF -DVIALPOLICY_WERROR=ON >/dev/null
         cmake --build "$build" -j2 --target vialpolicy

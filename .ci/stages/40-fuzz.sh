@@ -1,31 +1,50 @@
 #!/usr/bin/env bash
-# The fuzz targets, each for a bounded time: the number conversions against
-# the C library, and the checks of the command line on arbitrary texts. Any
-# crash, sanitizer report or disagreement fails the stage.
+# Every fuzz target of fuzz/, each for a bounded time (today: the number
+# conversions against the C library, and the checks of the command line on
+# arbitrary texts). Any crash, sanitizer report or disagreement fails the
+# stage. They are built by the project's fuzz preset (clang++ with libFuzzer)
+# in build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if ! command -v clang++ >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "ok installed"; then
-    bash scripts/install-dependencies.sh clang libclang-rt-14-dev
+# libFuzzer's runtime ships apart from clang in Debian (libclang-rt-MAJOR-dev):
+# whatever clang++ is installed, its own runtime must link a trivial target.
+links_fuzzer() {
+    local probe
+    probe=$(mktemp -d)
+    echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/probe.cpp"
+    clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1
+    local status=$?
+    rm -rf "$probe"
+    return $status
+}
+if ! command -v clang++ >/dev/null; then
+    bash scripts/install-dependencies.sh clang
+fi
+if ! links_fuzzer; then
+    major=$(clang++ -dumpversion | cut -d. -f1)
+    bash scripts/install-dependencies.sh "libclang-rt-$major-dev"
+    links_fuzzer || { echo "clang++ $(clang++ -dumpversion) cannot link libFuzzer" >&2; exit 1; }
 fi
 
 seconds=${FUZZ_SECONDS:-45}
-cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build/fuzz -j2
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j2
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in conversion argument; do
-    case $target in
-        conversion) corpus=fuzz/corpus/conversion ;;
-        argument) corpus=fuzz/corpus/arguments ;;
-    esac
+# Every fuzz target the preset builds, NAME_fuzzer, starting from the corpus
+# fuzz/corpus/NAME when there is one.
+for fuzzer in build/fuzz/fuzz/*_fuzzer; do
+    target=$(basename "$fuzzer" _fuzzer)
     # New inputs go to a scratch copy, so the corpus in the repository stays short.
     work=build/fuzz/corpus-$target
     rm -rf "$work" build/fuzz/findings-$target
     mkdir -p "$work" build/fuzz/findings-$target
-    cp "$corpus"/* "$work"/
+    if [[ -d fuzz/corpus/$target ]]; then
+        cp fuzz/corpus/"$target"/* "$work"/
+    fi
     echo "--- ${target}_fuzzer for $seconds s"
-    build/fuzz/${target}_fuzzer -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+    "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
         -artifact_prefix=build/fuzz/findings-$target/ -print_final_stats=1 "$work"
 done

@@ -101,8 +101,8 @@ std::string findArgumentFault(const ModelParameters& params) {
         if (!isProbability(slot.opening) || !isProbability(slot.later)) {
             const double largest = static_cast<double>(T) * static_cast<double>(N);
             return fault(2, "total demand", text(params.TDem),
-                         "0 to sessions x slots = " + text(largest) + " (it gives each slot a chance of " +
-                             text(isProbability(slot.later) ? slot.opening : slot.later) + " to hold a patient)");
+                         "0 to sessions x slots = " + text(largest) +
+                             " (more demand than the slots can hold: at most one patient per slot)");
         }
         if (params.rateRatio == 1.0) {
             break;  // every session has the same rate

@@ -5,12 +5,12 @@
 #include <ostream>
 #include <string>
 
+#include "Version.h"
 #include "model/ModelParameters.h"
 
 namespace vialpolicy {
 
 inline constexpr const char* programName = "vialpolicy";
-inline constexpr const char* programVersion = "1.0.0";
 
 // Arguments 1 to 6 are copied into these texts first, then converted in order.
 struct ArgumentTexts {

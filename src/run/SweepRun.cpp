@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Version.h"
 #include "results/FileReplacement.h"
 #include "results/SweepMerge.h"
 #include "results/SweepTable.h"
