@@ -19,9 +19,8 @@ int main(int argc, char** argv) {
     const EvaluationMethod method =
         std::string_view(argv[1]) == "fast" ? EvaluationMethod::fast : EvaluationMethod::reference;
     const ModelParameters params = convertArguments({argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]});
-    const std::string fault = findArgumentFault(params);
-    if (!fault.empty()) {
-        std::cerr << fault << '\n';
+    if (const auto fault = findArgumentFault(params)) {
+        std::cerr << describeArgumentFault(programName, *fault) << '\n';
         return 2;
     }
     ModelEvaluation evaluation;

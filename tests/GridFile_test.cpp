@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "run/GridFile.h"
 #include "run/GridScenario.h"
 
@@ -78,11 +80,23 @@ TEST(GridFile, RowsAreConvertedAsTheCommandLineConvertsOrFaulted) {
 }
 
 TEST(GridFile, RefusalsNameTheGridColumn) {
-    EXPECT_EQ(inGridTerms("vialpolicy: argument 4 (doses per vial) is read as 0; accepted: 1 or more\n"),
-              "column vial_size (doses per vial) is read as 0; accepted: 1 or more");
-    EXPECT_EQ(inGridTerms("vialpolicy: argument 6 (opening slots) is read as 9; accepted: 0 to 5"),
-              "column opening_slots (opening slots) is read as 9; accepted: 0 to 5");
-    EXPECT_EQ(inGridTerms("vialpolicy: not enough memory"), "not enough memory");
+    const std::pair<ArgumentFault, const char*> cases[] = {
+        {{4, "doses per vial", "0", "1 or more"},
+         "column vial_size (doses per vial) is read as 0; accepted: 1 or more"},
+        {{6, "opening slots", "9", "0 to 5"}, "column opening_slots (opening slots) is read as 9; accepted: 0 to 5"},
+        {{1, "sessions", "-1", "0 or more"}, "column sessions (sessions) is read as -1; accepted: 0 or more"},
+    };
+    for (const auto& [fault, line] : cases) {
+        EXPECT_EQ(describeInGrid(fault), line);
+    }
+    // The record the calculator refuses a row's parameters with, told in the grid's terms.
+    Grid grid;
+    ASSERT_EQ(parseGrid("vial_size,sessions,demand,vials,slots,opening_slots\n0,10,100,12,20,2\n", grid), "");
+    ModelParameters params;
+    ASSERT_EQ(convertGridRow(grid, grid.rows[0], params), "");
+    const std::optional<ArgumentFault> fault = findArgumentFault(params);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(describeInGrid(*fault), "column vial_size (doses per vial) is read as 0; accepted: 1 or more");
 }
 
 }  // namespace

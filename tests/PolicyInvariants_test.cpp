@@ -46,7 +46,7 @@ TEST(PolicyInvariants, RandomClinics) {
     for (int i = 0; i < 150; ++i) {
         const ModelParameters params = randomClinic(random, i % 5);
         SCOPED_TRACE(describe(params));
-        ASSERT_TRUE(findArgumentFault(params).empty());
+        ASSERT_FALSE(findArgumentFault(params));
         ModelEvaluation e;
         ASSERT_TRUE(evaluatePolicies(e, params, EvaluationMethod::fast));
         const PolicyTables& P = e.policy;

@@ -106,7 +106,9 @@ TEST(ReportProgram, RefusesWhatTheCalculatorRefusesWithTheSameMessage) {
         const ProgramRun calculator = runVialpolicy(arguments, calculatorFolder.path);
         EXPECT_EQ(calculator.status, 2);
         EXPECT_EQ(report.status, calculator.status);
-        EXPECT_EQ(report.errors, calculator.errors);
+        // The same line, with the report's own name in front.
+        ASSERT_EQ(calculator.errors.rfind("vialpolicy: ", 0), 0u) << calculator.errors;
+        EXPECT_EQ(report.errors, "vialpolicy-report: " + calculator.errors.substr(std::string("vialpolicy: ").size()));
         EXPECT_EQ(report.out, "");
         EXPECT_TRUE(std::filesystem::is_empty(reportFolder.path));
     }

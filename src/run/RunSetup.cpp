@@ -1,5 +1,6 @@
 #include "run/RunSetup.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ int setUpRun(const ProgramIdentity& program, int argc, const char* const* argv, 
     // model cannot evaluate is refused before anything is shown or written.
     const ArgumentTexts texts{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]};
     params = convertArguments(texts);
+    if (const std::optional<ArgumentFault> fault = findArgumentFault(params)) {
+        errors << describeArgumentFault(program.name, *fault) << '\n';
+        return statusRefused;
+    }
     return setUpModel(params, errors, evaluation);
 }
 
@@ -47,12 +52,6 @@ int evaluateRun(const ProgramIdentity& program, int argc, const char* const* arg
 }
 
 int setUpModel(const ModelParameters& params, std::ostream& errors, ModelEvaluation& evaluation) {
-    const std::string argumentFault = findArgumentFault(params);
-    if (!argumentFault.empty()) {
-        errors << argumentFault << '\n';
-        return statusRefused;
-    }
-
     // Every table is created before the run starts, and only if it fits.
     const std::uint64_t needed = prepareEvaluation(evaluation, params, EvaluationMethod::fast);
     if (!fitsInMemory(needed) || !allocateEvaluation(evaluation, params, EvaluationMethod::fast)) {

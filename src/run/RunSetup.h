@@ -36,9 +36,10 @@ int evaluateRun(const ProgramIdentity& program, int argc, const char* const* arg
                 std::ostream& errors, ModelParameters& params, ModelEvaluation& evaluation,
                 ProgressDisplay& progress);
 
-// The part of setUpRun that follows the conversion: checks converted
-// parameters, creates the tables and computes the kernels. Returns
-// runProceeds, or the exit status after writing one line on errors.
+// The part of setUpRun that follows the conversion and the check of the
+// arguments (findArgumentFault), for parameters that passed it: creates the
+// tables and computes the kernels. Returns runProceeds, or the exit status
+// after writing one line on errors.
 int setUpModel(const ModelParameters& params, std::ostream& errors, ModelEvaluation& evaluation);
 
 }  // namespace vialpolicy

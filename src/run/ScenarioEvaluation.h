@@ -10,8 +10,9 @@
 
 namespace vialpolicy {
 
+// What became of one scenario: its summary, or why it has none.
 struct ScenarioOutcome {
-    std::string refusal;  // empty when evaluated; else the set-up's reason, in grid terms
+    std::string fault;  // empty when evaluated; else the reason, in the grid's terms, in one line
     StartSummary summary;
 };
 

@@ -41,11 +41,6 @@ bool readWhole(const std::string& path, std::string& contents, std::string& reas
     return true;
 }
 
-struct ScenarioResult {
-    std::string fault;  // empty when evaluated
-    StartSummary summary;
-};
-
 // The scenarios of the shard, indexes into grid.rows, in grid order.
 std::vector<std::size_t> shardRows(const Grid& grid, const SweepOptions& options) {
     std::vector<std::size_t> rows;
@@ -78,7 +73,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     }
 
     const std::vector<std::size_t> rows = shardRows(grid, options);
-    std::vector<ScenarioResult> results(rows.size());
+    std::vector<ScenarioOutcome> results(rows.size());
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads =
         std::max<std::size_t>(1, std::min<std::size_t>(options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores,
@@ -96,7 +91,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
             std::string fault = convertGridRow(grid, row, params);
             if (fault.empty()) {
                 ScenarioOutcome outcome = evaluateScenario(params);
-                fault = outcome.refusal;
+                fault = outcome.fault;
                 results[i].summary = outcome.summary;
             }
             if (!fault.empty()) {
