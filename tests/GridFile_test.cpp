@@ -1,8 +1,11 @@
+#include "run/GridFile.h"
+
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <optional>
+#include <string>
 
-#include "run/GridFile.h"
 #include "run/GridScenario.h"
 
 namespace vialpolicy {
@@ -55,6 +58,78 @@ TEST(GridFile, HeaderFaultsMakeTheGridUnusable) {
         Grid grid;
         EXPECT_EQ(parseGrid(c.text, grid).substr(0, std::string(c.fault).size()), c.fault) << c.text;
     }
+}
+
+TEST(GridFile, QuotedCellsAndEveryKindOfLineEnd) {
+    // The same grid with CR-only, LF and CRLF line ends, quoted cells holding
+    // commas, quotes and a line end, and a blank line.
+    for (const std::string end : {"\r", "\n", "\r\n"}) {
+        SCOPED_TRACE(end == "\r" ? "CR" : end == "\n" ? "LF" : "CRLF");
+        const std::string text = "clinic,sessions,demand,vials,vial_size,slots,opening_slots,\"note, free\"" + end +
+                                 "\"north, upper\",2,3,2,2,3,1,\"said \"\"hi\"\"\"" + end + end +
+                                 "south,1,2,1,1,3,0,\"two" + end + "lines\"" + end;
+        Grid grid;
+        ASSERT_EQ(parseGrid(text, grid), "");
+        EXPECT_EQ(grid.columns.size(), 8u);
+        EXPECT_EQ(grid.columns[7], "note, free");
+        ASSERT_EQ(grid.rows.size(), 2u);
+        EXPECT_EQ(grid.rows[0].fields[0], "north, upper");
+        EXPECT_EQ(grid.rows[0].fields[7], "said \"hi\"");
+        EXPECT_EQ(grid.rows[0].line, 2);
+        EXPECT_EQ(grid.rows[1].fields[7], "two" + end + "lines");
+        EXPECT_EQ(grid.rows[1].line, 4);
+        EXPECT_EQ(grid.rows[1].index, 1);
+        ModelParameters params;
+        ASSERT_EQ(convertGridRow(grid, grid.rows[0], params), "");
+        EXPECT_EQ(params.Nses, 2);
+        EXPECT_EQ(params.hhat, 1);
+    }
+}
+
+TEST(GridFile, AQuoteNeverClosedIsAFaultOfItsLine) {
+    Grid grid;
+    EXPECT_EQ(parseGrid("sessions,demand,vials,vial_size,slots,opening_slots,clinic\n"
+                        "1,2,1,1,3,0,north\n"
+                        "1,2,1,1,3,0,\"abc\n"
+                        "1,2,1,1,3,0,south\n",
+                        grid),
+              "line 3: the quote that opens field 7 is never closed");
+    EXPECT_TRUE(grid.rows.empty());
+}
+
+TEST(GridFile, AMillionColumnNamesAreCheckedInLinearTime) {
+    std::string header = "sessions,demand,vials,vial_size,slots,opening_slots";
+    for (int i = 0; i < 1'000'000; ++i) {
+        header += ",c" + std::to_string(i);
+    }
+    const std::string repeated = header + ",c999999\n";
+    header += '\n';
+    // The processor time of this thread, which other work on the machine does not add to.
+    const auto processorSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+    };
+    // Sanitizers slow every memory access several times over.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double allowed = 10.0;
+#else
+    constexpr double allowed = 1.0;
+#endif
+    for (const auto& [text, fault] :
+         {std::pair<std::string, std::string>{header, ""},
+          std::pair<std::string, std::string>{repeated, "line 1: the column c999999 is named twice"}}) {
+        Grid grid;
+        const double start = processorSeconds();
+        EXPECT_EQ(parseGrid(text, grid), fault);
+        EXPECT_LT(processorSeconds() - start, allowed);
+    }
+}
+
+TEST(GridFile, NamesInFaultsAreShownWithTheirControlCharacters) {
+    Grid grid;
+    EXPECT_EQ(parseGrid("sessions,demand,vials,vial_size,slots,opening_slots,\"a\nforged\",\"a\nforged\"\n", grid),
+              "line 1: the column a\\nforged is named twice");
 }
 
 TEST(GridFile, RowsAreConvertedAsTheCommandLineConvertsOrFaulted) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "results/CsvText.h"
 #include "support/RunProgram.h"
 
 namespace vialpolicy::testing {
@@ -225,6 +226,61 @@ TEST(SweepProgram, OutputAppearsOnlyWhenCompleteAndNothingIsLeftBehind) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(readFile(folder.path / "out.csv").substr(0, 4), "row,");
     EXPECT_EQ(namesIn(folder.path), (std::vector<std::string>{"bad.csv", "grid.csv", "out.csv", "taken.csv"}));
+}
+
+// A cell as OUT.csv holds it, read back with the quoting taken off.
+std::vector<std::vector<std::string>> csvRecords(const std::string& text) {
+    std::vector<CsvRecord> records;
+    EXPECT_FALSE(readCsv(text, records));
+    std::vector<std::vector<std::string>> all;
+    for (const CsvRecord& record : records) {
+        all.push_back(record.fields);
+    }
+    return all;
+}
+
+TEST(SweepProgram, QuotedCellsAndFormulasRoundTripThroughTheTable) {
+    ScratchFolder folder;
+    // CR-only line ends, as older spreadsheet programs save; a cell with a
+    // comma, one with quotes and a line end, and cells a spreadsheet would run.
+    const std::vector<std::string> clinics{"north, upper",
+                                           "=HYPERLINK(\"http://x\",\"y\")",
+                                           "+cmd|' /C calc'!A0",
+                                           "@SUM(1)",
+                                           "two\r\nlines",
+                                           "-2+3",
+                                           "-5"};
+    std::string text = "clinic,sessions,demand,vials,vial_size,slots,opening_slots\r";
+    for (const std::string& clinic : clinics) {
+        text += csvField(clinic) + ",2,3,2,2,3,1\r";
+    }
+    writeFile(folder.path / "grid.csv", text);
+    const ProgramRun run = runSweep({"grid.csv", "out.csv"}, folder.path);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto table = csvRecords(readFile(folder.path / "out.csv"));
+    ASSERT_EQ(table.size(), clinics.size() + 1);
+    const std::vector<std::string> shown{"north, upper",
+                                         "'=HYPERLINK(\"http://x\",\"y\")",
+                                         "'+cmd|' /C calc'!A0",
+                                         "'@SUM(1)",
+                                         "two\r\nlines",
+                                         "'-2+3",
+                                         "-5"};
+    for (std::size_t i = 0; i < clinics.size(); ++i) {
+        ASSERT_EQ(table[i + 1].size(), table[0].size());
+        EXPECT_EQ(table[i + 1][0], std::to_string(i));
+        EXPECT_EQ(table[i + 1][1], shown[i]);
+        EXPECT_EQ(table[i + 1][8], "2.765625");  // the same scenario on every row
+    }
+
+    // A quote never closed is the grid's fault, with its line; nothing is written.
+    writeFile(folder.path / "open.csv",
+              "sessions,demand,vials,vial_size,slots,opening_slots,clinic\n"
+              "1,2,1,1,3,0,north\n1,2,1,1,3,0,\"abc\n1,2,1,1,3,0,south\n");
+    const ProgramRun open = runSweep({"open.csv", "open-out.csv"}, folder.path);
+    EXPECT_EQ(open.status, 2);
+    EXPECT_EQ(open.errors, "vialpolicy-sweep: open.csv line 3: the quote that opens field 7 is never closed\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "open-out.csv"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "results/CsvText.h"
 #include "results/NumberText.h"
 
 namespace vialpolicy {
@@ -9,7 +10,8 @@ namespace vialpolicy {
 std::string sweepHeaderLine(const std::vector<std::string>& gridColumns) {
     std::string line(sweepRowColumn);
     for (const std::string& column : gridColumns) {
-        line += ',' + column;
+        line += ',';
+        line += carriedField(column);
     }
     for (std::string_view name : sweepResultNames) {
         line += ',';
@@ -21,7 +23,8 @@ std::string sweepHeaderLine(const std::vector<std::string>& gridColumns) {
 std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fields, const StartSummary& summary) {
     std::string line = std::to_string(index);
     for (const std::string& field : fields) {
-        line += ',' + field;
+        line += ',';
+        line += carriedField(field);
     }
     const PolicySummary& o = summary.optimal;
     const PolicySummary& g = summary.greedy;

@@ -3,6 +3,11 @@
 // to under each policy, every number in its shortest exact (round-trip)
 // form. The row index lets the tables of separate shards be merged back
 // into grid order exactly.
+//
+// The grid's names and cells are written as comma-separated text
+// (results/CsvText.h): quoted where they hold a comma, a quote or a line end,
+// and with an apostrophe in front where a spreadsheet program would run them
+// as a formula.
 #pragma once
 
 #include <array>
