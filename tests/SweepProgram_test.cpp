@@ -283,5 +283,48 @@ TEST(SweepProgram, QuotedCellsAndFormulasRoundTripThroughTheTable) {
     EXPECT_FALSE(std::filesystem::exists(folder.path / "open-out.csv"));
 }
 
+TEST(SweepProgram, MergesOfMixedOrIncompleteShardSetsAreRefused) {
+    ScratchFolder folder;
+    writeFile(folder.path / "a.csv", grid);
+    // Grid b: the same header and rows, one value changed.
+    std::string other = grid;
+    other.replace(other.find("east"), 4, "EAST");
+    writeFile(folder.path / "b.csv", other);
+    for (const char* g : {"a", "b"}) {
+        for (int k = 0; k < 3; ++k) {
+            const std::string shard = std::string(g) + std::to_string(k) + ".csv";
+            ASSERT_EQ(
+                runSweep({std::string(g) + ".csv", shard, "--shard", std::to_string(k) + "/3"}, folder.path).status, 0);
+        }
+    }
+    struct Case {
+        std::vector<std::string> shards;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {{"a0.csv", "a1.csv", "b2.csv"}, "vialpolicy-sweep: b2.csv comes from another grid than a0.csv"},
+        {{"a0.csv", "a2.csv"}, "vialpolicy-sweep: rows 1, 4 of the grid's 5 are in none of the tables"},
+        {{"a0.csv", "a1.csv", "a2.csv", "a1.csv"}, "vialpolicy-sweep: row 1 is in both a1.csv and a1.csv"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"--merge", "merged.csv"};
+        words.insert(words.end(), c.shards.begin(), c.shards.end());
+        const ProgramRun run = runSweep(words, folder.path);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors.rfind(c.fault, 0), 0u) << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(folder.path / "merged.csv"));
+    }
+    // A refused row is in its shard's table, so the merge knows the set is complete.
+    writeFile(folder.path / "r.csv",
+              "sessions,demand,vials,vial_size,slots,opening_slots\n"
+              "1,2,1,1,3,0\n1,2,1,0,3,0\n1,2,1,1,3,0\n");
+    ASSERT_EQ(runSweep({"r.csv", "whole.csv"}, folder.path).status, 1);
+    ASSERT_EQ(runSweep({"r.csv", "r0.csv", "--shard", "0/2"}, folder.path).status, 0);
+    ASSERT_EQ(runSweep({"r.csv", "r1.csv", "--shard", "1/2"}, folder.path).status, 1);
+    const ProgramRun merged = runSweep({"--merge", "merged.csv", "r1.csv", "r0.csv"}, folder.path);
+    ASSERT_EQ(merged.status, 0) << merged.errors;
+    EXPECT_EQ(readFile(folder.path / "merged.csv"), readFile(folder.path / "whole.csv"));
+}
+
 }  // namespace
 }  // namespace vialpolicy::testing

@@ -86,6 +86,7 @@ std::string parseSweepCommandLine(int argc, const char* const* argv, SweepOption
                 return "--shard is given twice";
             }
             shardGiven = true;
+            options.shardGiven = true;
             if (!takeValue(argc, argv, i, "--shard", value) ||
                 !parseShard(value, options.shardIndex, options.shardCount)) {
                 return "--shard takes K/N, two whole numbers with 0 <= K < N";
@@ -119,8 +120,10 @@ void writeSweepUsage(std::ostream& out) {
            "OUT.csv appears only when it is complete.\n"
            "\n"
            "  --jobs N     evaluate N scenarios at a time (default: one per core)\n"
-           "  --shard K/N  only the scenarios whose row is K modulo N (0 <= K < N)\n"
-           "  --merge      join the OUT.csv files of the shards back into grid order\n"
+           "  --shard K/N  only the scenarios whose row is K modulo N (0 <= K < N); the\n"
+           "               table also has refused rows and the column grid_fingerprint\n"
+           "  --merge      join the tables of all the shards of one grid back into grid\n"
+           "               order; refused unless every row of the grid is in them once\n"
            "\n"
            "Exit status: 0 success, 1 a row was refused or a file could not be read or\n"
            "             written, 2 wrong command line or grid header.\n";

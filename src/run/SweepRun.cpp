@@ -71,6 +71,9 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
         errors << sweepProgramName << ": " << options.gridPath << ' ' << reason << '\n';
         return statusRefused;
     }
+    const bool shard = options.shardGiven;
+    const std::string fingerprint = shard ? gridFingerprint(text, static_cast<std::int64_t>(grid.rows.size())) : "";
+    text = std::string();  // the grid's rows hold what is needed of it
 
     const std::vector<std::size_t> rows = shardRows(grid, options);
     std::vector<ScenarioOutcome> results(rows.size());
@@ -112,15 +115,18 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     }
     finishSweepProgress(progress);
 
-    std::string table = sweepHeaderLine(grid.columns);
+    std::string table = sweepHeaderLine(grid.columns, shard);
     std::size_t refused = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        const GridRow& row = grid.rows[rows[i]];
         if (!results[i].fault.empty()) {
             ++refused;
+            if (shard) {
+                table += sweepRefusedRowLine(row.index, grid.columns.size(), fingerprint);
+            }
             continue;
         }
-        const GridRow& row = grid.rows[rows[i]];
-        table += sweepRowLine(row.index, row.fields, results[i].summary);
+        table += sweepRowLine(row.index, row.fields, results[i].summary, fingerprint);
     }
     reason = replaceFile(options.outPath, table);
     if (!reason.empty()) {
