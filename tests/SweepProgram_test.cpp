@@ -326,5 +326,74 @@ TEST(SweepProgram, MergesOfMixedOrIncompleteShardSetsAreRefused) {
     EXPECT_EQ(readFile(folder.path / "merged.csv"), readFile(folder.path / "whole.csv"));
 }
 
+TEST(SweepProgram, AScenarioLargerThanMemoryIsItsRowsFault) {
+    ScratchFolder folder;
+    // Line 3: a thousand sessions of 100 slots with 100,000 vials, tables of
+    // far more than any machine here has.
+    writeFile(folder.path / "grid.csv",
+              "sessions,demand,vials,vial_size,slots,opening_slots\n"
+              "2,3,2,2,3,1\n1000,10,100000,10,100,0\n1,2,1,1,3,0\n");
+    const ProgramRun run = runSweep({"grid.csv", "out.csv", "--jobs", "2"}, folder.path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("vialpolicy-sweep: grid.csv line 3: not enough memory: the tables of this run need "),
+              std::string::npos)
+        << run.errors;
+    const auto rows = readTable(readFile(folder.path / "out.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].at("row"), "2");
+}
+
+// Runs the sweep with the address space of the process limited to kilobytes.
+ProgramRun runSweepWithin(long kilobytes, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& folder) {
+    std::vector<std::string> words{"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
+                                   VIALPOLICY_SWEEP_EXECUTABLE};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return runProgram("/bin/sh", words, folder);
+}
+
+// AddressSanitizer needs far more address space than any limit here leaves.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "address space limits do not apply under AddressSanitizer"
+#else
+#define SKIP_UNDER_SANITIZERS() (void)0
+#endif
+
+TEST(SweepProgram, ThreadsThatCannotBeHadMeanFewerThreads) {
+    SKIP_UNDER_SANITIZERS();
+    ScratchFolder folder;
+    std::string text = "sessions,demand,vials,vial_size,slots,opening_slots\n";
+    for (int i = 0; i < 300; ++i) {
+        text += "2,3,2,2,3,1\n";
+    }
+    writeFile(folder.path / "grid.csv", text);
+    // A thousand threads' stacks do not fit in a gigabyte of address space.
+    const ProgramRun run = runSweepWithin(1'000'000, {"grid.csv", "out.csv", "--jobs", "1000"}, folder.path);
+    ASSERT_EQ(run.status, 0) << run.errors.substr(run.errors.size() > 2000 ? run.errors.size() - 2000 : 0);
+    const auto rows = readTable(readFile(folder.path / "out.csv"));
+    ASSERT_EQ(rows.size(), 300u);
+    EXPECT_EQ(rows[299].at("optimal_vaccinations"), "2.765625");
+}
+
+TEST(SweepProgram, AnAllocationThatFailsEndsOnlyItsRow) {
+    SKIP_UNDER_SANITIZERS();
+    ScratchFolder folder;
+    // Line 2 needs more memory than the limit leaves once its tables are
+    // made; lines 3 and 4 are small.
+    writeFile(folder.path / "grid.csv",
+              "sessions,demand,vials,vial_size,slots,opening_slots\n"
+              "1,0,1,1,1020,510\n2,3,2,2,3,1\n1,2,1,1,3,0\n");
+    const ProgramRun run = runSweepWithin(60'000, {"grid.csv", "out.csv", "--jobs", "1"}, folder.path);
+    ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status << run.errors;
+    if (run.status == 1) {
+        EXPECT_NE(run.errors.find("vialpolicy-sweep: grid.csv line 2: not enough memory"), std::string::npos)
+            << run.errors;
+    }
+    const auto rows = readTable(readFile(folder.path / "out.csv"));
+    ASSERT_EQ(rows.size(), run.status == 0 ? 3u : 2u);
+    EXPECT_EQ(rows.back().at("row"), "2");
+    EXPECT_EQ(rows[rows.size() - 2].at("optimal_vaccinations"), "2.765625");
+}
+
 }  // namespace
 }  // namespace vialpolicy::testing

@@ -1,10 +1,13 @@
 #include "run/ScenarioEvaluation.h"
 
-#include <optional>
+#include <limits>
+#include <new>
 #include <sstream>
+#include <stdexcept>
+#include <string_view>
 
 #include "run/CommandLine.h"
-#include "run/GridScenario.h"
+#include "run/MemoryBudget.h"
 #include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
 #include "run/RunSetup.h"
@@ -28,21 +31,37 @@ std::string asRowFault(std::string line) {
 
 }  // namespace
 
+std::uint64_t scenarioMemoryBytes(const ModelParameters& params) {
+    ModelEvaluation evaluation;
+    try {
+        return prepareEvaluation(evaluation, params, EvaluationMethod::fast);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return std::numeric_limits<std::uint64_t>::max();
+}
+
+std::string scenarioMemoryShortage(std::uint64_t bytes) { return asRowFault(memoryShortage(bytes)); }
+
 ScenarioOutcome evaluateScenario(const ModelParameters& params) {
     ScenarioOutcome outcome;
-    if (const std::optional<ArgumentFault> fault = findArgumentFault(params)) {
-        outcome.fault = describeInGrid(*fault);
-        return outcome;
+    // Any allocation of the evaluation can fail, on any thread: that ends
+    // this scenario only, and its tables are released as the record goes.
+    try {
+        ModelEvaluation evaluation;
+        std::ostringstream reason;
+        if (setUpModel(params, reason, evaluation) != runProceeds) {
+            outcome.fault = asRowFault(reason.str());
+            return outcome;
+        }
+        ProgressDisplay silent;
+        evaluateModel(evaluation, params, EvaluationMethod::fast, silent);
+        outcome.summary = summariseStart(params, evaluation.policy);
+    } catch (const std::bad_alloc&) {
+        outcome.fault = "not enough memory: an allocation failed while the scenario was evaluated";
+    } catch (const std::length_error&) {
+        outcome.fault = "not enough memory: a table of the scenario is larger than any allocation can be";
     }
-    ModelEvaluation evaluation;
-    std::ostringstream reason;
-    if (setUpModel(params, reason, evaluation) != runProceeds) {
-        outcome.fault = asRowFault(reason.str());
-        return outcome;
-    }
-    ProgressDisplay silent;
-    evaluateModel(evaluation, params, EvaluationMethod::fast, silent);
-    outcome.summary = summariseStart(params, evaluation.policy);
     return outcome;
 }
 

@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <new>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -15,6 +19,8 @@
 #include "run/CommandLine.h"
 #include "run/GridFile.h"
 #include "run/GridScenario.h"
+#include "run/MemoryAdmission.h"
+#include "run/MemoryBudget.h"
 #include "run/RunSetup.h"
 #include "run/ScenarioEvaluation.h"
 #include "run/SweepCommandLine.h"
@@ -52,11 +58,37 @@ std::vector<std::size_t> shardRows(const Grid& grid, const SweepOptions& options
     return rows;
 }
 
+// One row of the grid from its cells to its outcome: the calculator's
+// conversions and checks, then, once its tables fit beside those of the
+// scenarios running now, its evaluation.
+ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, MemoryAdmission& admission) {
+    ModelParameters params;
+    ScenarioOutcome outcome;
+    outcome.fault = convertGridRow(grid, row, params);
+    if (!outcome.fault.empty()) {
+        return outcome;
+    }
+    if (const std::optional<ArgumentFault> fault = findArgumentFault(params)) {
+        outcome.fault = describeInGrid(*fault);
+        return outcome;
+    }
+    const std::uint64_t needed = scenarioMemoryBytes(params);
+    if (!admitMemory(admission, needed)) {
+        outcome.fault = scenarioMemoryShortage(needed);
+        return outcome;
+    }
+    outcome = evaluateScenario(params);
+    releaseMemory(admission, needed);
+    return outcome;
+}
+
 int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTerminal) {
+    const std::string& gridName = options.gridPath;
+    const std::string& outName = options.outPath;
     std::string text;
     std::string reason;
     if (!readWhole(options.gridPath, text, reason)) {
-        errors << sweepProgramName << ": " << options.gridPath << ": " << reason << '\n';
+        errors << sweepProgramName << ": " << gridName << ": " << reason << '\n';
         return statusFailure;
     }
     Grid grid;
@@ -68,7 +100,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
         }
     }
     if (!reason.empty()) {
-        errors << sweepProgramName << ": " << options.gridPath << ' ' << reason << '\n';
+        errors << sweepProgramName << ": " << gridName << ' ' << reason << '\n';
         return statusRefused;
     }
     const bool shard = options.shardGiven;
@@ -77,37 +109,46 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
 
     const std::vector<std::size_t> rows = shardRows(grid, options);
     std::vector<ScenarioOutcome> results(rows.size());
+    std::vector<char> outOfMemory(rows.size(), 0);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads =
         std::max<std::size_t>(1, std::min<std::size_t>(options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores,
                                                         rows.size()));
+    MemoryAdmission admission;
+    admission.fits = fitsInMemory;
 
     SweepProgress progress;
     startSweepProgress(progress, errors, errorsIsTerminal, static_cast<std::int64_t>(rows.size()));
     // Each thread takes the next scenario not yet taken; each scenario has
-    // its own evaluation and its own result entry, so nothing else is shared.
+    // its own evaluation and its own result entry, so nothing else is shared
+    // but the memory they may hold together.
     std::atomic<std::size_t> next{0};
-    auto work = [&]() {
+    auto work = [&]() noexcept {
         for (std::size_t i = next.fetch_add(1); i < rows.size(); i = next.fetch_add(1)) {
             const GridRow& row = grid.rows[rows[i]];
-            ModelParameters params;
-            std::string fault = convertGridRow(grid, row, params);
-            if (fault.empty()) {
-                ScenarioOutcome outcome = evaluateScenario(params);
-                fault = outcome.fault;
-                results[i].summary = outcome.summary;
+            try {
+                results[i] = runScenario(grid, row, admission);
+                if (!results[i].fault.empty()) {
+                    results[i].fault = std::string(sweepProgramName) + ": " + gridName + " line " +
+                                       std::to_string(row.line) + ": " + results[i].fault;
+                }
+                reportScenario(progress, row.line, results[i].fault);
+            } catch (const std::exception&) {
+                // Not even the fault's text could be made: told once all threads are done.
+                outOfMemory[i] = 1;
             }
-            if (!fault.empty()) {
-                fault = std::string(sweepProgramName) + ": " + options.gridPath + " line " + std::to_string(row.line) +
-                        ": " + fault;
-            }
-            results[i].fault = fault;
-            reportScenario(progress, row.line, fault);
         }
     };
+    // A thread that cannot be had leaves its share to the threads there are;
+    // the calling thread works too, so the sweep always goes on.
     std::vector<std::thread> workers;
-    for (std::size_t k = 1; k < threads; ++k) {
-        workers.emplace_back(work);
+    try {
+        workers.reserve(threads - 1);
+        for (std::size_t k = 1; k < threads; ++k) {
+            workers.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
     work();
     for (std::thread& worker : workers) {
@@ -119,6 +160,11 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     std::size_t refused = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const GridRow& row = grid.rows[rows[i]];
+        if (outOfMemory[i] != 0) {
+            results[i].fault = std::string(sweepProgramName) + ": " + gridName + " line " + std::to_string(row.line) +
+                               ": not enough memory";
+            errors << results[i].fault << '\n';
+        }
         if (!results[i].fault.empty()) {
             ++refused;
             if (shard) {
@@ -130,28 +176,29 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     }
     reason = replaceFile(options.outPath, table);
     if (!reason.empty()) {
-        errors << sweepProgramName << ": " << options.outPath << ": " << reason << '\n';
+        errors << sweepProgramName << ": " << outName << ": " << reason << '\n';
         return statusFailure;
     }
     if (refused > 0) {
-        errors << sweepProgramName << ": " << refused << " of " << rows.size()
-               << " scenarios refused; " << options.outPath << " holds the other " << rows.size() - refused << '\n';
+        errors << sweepProgramName << ": " << refused << " of " << rows.size() << " scenarios refused; " << outName
+               << " holds the other " << rows.size() - refused << '\n';
         return statusFailure;
     }
     return statusSuccess;
 }
 
 int runMerge(const SweepOptions& options, std::ostream& errors) {
+    const std::vector<std::string>& names = options.shardPaths;
     std::vector<std::string> tables(options.shardPaths.size());
     for (std::size_t i = 0; i < tables.size(); ++i) {
         std::string reason;
         if (!readWhole(options.shardPaths[i], tables[i], reason)) {
-            errors << sweepProgramName << ": " << options.shardPaths[i] << ": " << reason << '\n';
+            errors << sweepProgramName << ": " << names[i] << ": " << reason << '\n';
             return statusFailure;
         }
     }
     std::string merged;
-    std::string reason = mergeSweepTables(options.shardPaths, tables, merged);
+    std::string reason = mergeSweepTables(names, tables, merged);
     if (!reason.empty()) {
         errors << sweepProgramName << ": " << reason << '\n';
         return statusFailure;
@@ -168,26 +215,35 @@ int runMerge(const SweepOptions& options, std::ostream& errors) {
 
 int runSweepProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& errors,
                     bool errorsIsTerminal) {
-    SweepOptions options;
-    const std::string fault = parseSweepCommandLine(argc, argv, options);
-    if (!fault.empty()) {
-        errors << sweepProgramName << ": " << fault << "\n\n";
-        writeSweepUsage(errors);
-        return statusRefused;
+    // What the sweep needs beside the scenarios' tables (the grid, the
+    // table, the threads) is small, but when even that cannot be had the
+    // sweep ends with a message rather than an abort.
+    try {
+        SweepOptions options;
+        const std::string fault = parseSweepCommandLine(argc, argv, options);
+        if (!fault.empty()) {
+            errors << sweepProgramName << ": " << fault << "\n\n";
+            writeSweepUsage(errors);
+            return statusRefused;
+        }
+        switch (options.mode) {
+            case SweepMode::help:
+                writeSweepUsage(out);
+                return statusSuccess;
+            case SweepMode::version:
+                out << sweepProgramName << ' ' << programVersion << '\n';
+                return statusSuccess;
+            case SweepMode::merge:
+                return runMerge(options, errors);
+            case SweepMode::sweep:
+                break;
+        }
+        return runSweep(options, errors, errorsIsTerminal);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
-    switch (options.mode) {
-        case SweepMode::help:
-            writeSweepUsage(out);
-            return statusSuccess;
-        case SweepMode::version:
-            out << sweepProgramName << ' ' << programVersion << '\n';
-            return statusSuccess;
-        case SweepMode::merge:
-            return runMerge(options, errors);
-        case SweepMode::sweep:
-            break;
-    }
-    return runSweep(options, errors, errorsIsTerminal);
+    errors << sweepProgramName << ": not enough memory\n";
+    return statusFailure;
 }
 
 }  // namespace vialpolicy
