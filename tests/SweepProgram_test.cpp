@@ -326,6 +326,49 @@ TEST(SweepProgram, MergesOfMixedOrIncompleteShardSetsAreRefused) {
     EXPECT_EQ(readFile(folder.path / "merged.csv"), readFile(folder.path / "whole.csv"));
 }
 
+TEST(SweepProgram, ATableNeverReplacesItsOwnGridOrShard) {
+    ScratchFolder folder;
+    writeFile(folder.path / "grid.csv", grid);
+    std::filesystem::create_directory(folder.path / "sub");
+    std::filesystem::create_symlink("../grid.csv", folder.path / "sub" / "link.csv");
+    std::filesystem::create_hard_link(folder.path / "grid.csv", folder.path / "hard.csv");
+    for (const std::string out : {"grid.csv", "./grid.csv", "sub/../grid.csv", "sub/link.csv", "hard.csv"}) {
+        const ProgramRun run = runSweep({"grid.csv", out}, folder.path);
+        EXPECT_EQ(run.status, 2) << out;
+        EXPECT_EQ(run.errors, "vialpolicy-sweep: " + out + " is the grid itself; give the table another name\n");
+        EXPECT_EQ(readFile(folder.path / "grid.csv"), grid);
+    }
+    ASSERT_EQ(runSweep({"grid.csv", "s0.csv", "--shard", "0/1"}, folder.path).status, 0);
+    const std::string shard = readFile(folder.path / "s0.csv");
+    const ProgramRun merge = runSweep({"--merge", "s0.csv", "s0.csv"}, folder.path);
+    EXPECT_EQ(merge.status, 2);
+    EXPECT_EQ(readFile(folder.path / "s0.csv"), shard);
+}
+
+TEST(SweepProgram, NamesInMessagesCannotForgeLines) {
+    ScratchFolder folder;
+    const ProgramRun run = runSweep({"no\nvialpolicy-sweep: 0 of 0 scenarios refused", "out.csv"}, folder.path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_EQ(run.errors.rfind("vialpolicy-sweep: no\\nvialpolicy-sweep: 0 of 0 scenarios refused: cannot read", 0), 0u)
+        << run.errors;
+    writeFile(folder.path / "grid.csv", "sessions,demand,vials,vial_size,slots,opening_slots,\"x\ry\",\"x\ry\"\n");
+    const ProgramRun twice = runSweep({"grid.csv", "out.csv"}, folder.path);
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.errors, "vialpolicy-sweep: grid.csv line 1: the column x\\ry is named twice\n");
+}
+
+TEST(SweepProgram, HelpOrVersionThatCannotBeWrittenIsAFailure) {
+    ScratchFolder folder;
+    for (const char* option : {"--help", "--version"}) {
+        const ProgramRun full = runProgram(
+            "/bin/sh", {"-c", "exec \"$0\" \"$1\" > /dev/full", VIALPOLICY_SWEEP_EXECUTABLE, option}, folder.path);
+        EXPECT_EQ(full.status, 1) << option;
+        EXPECT_EQ(full.errors, "vialpolicy-sweep: cannot write to standard output\n");
+        EXPECT_EQ(runSweep({option}, folder.path).status, 0);
+    }
+}
+
 TEST(SweepProgram, AScenarioLargerThanMemoryIsItsRowsFault) {
     ScratchFolder folder;
     // Line 3: a thousand sessions of 100 slots with 100,000 vials, tables of

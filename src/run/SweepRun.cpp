@@ -1,9 +1,12 @@
 #include "run/SweepRun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <optional>
@@ -21,6 +24,7 @@
 #include "run/GridScenario.h"
 #include "run/MemoryAdmission.h"
 #include "run/MemoryBudget.h"
+#include "run/MessageText.h"
 #include "run/RunSetup.h"
 #include "run/ScenarioEvaluation.h"
 #include "run/SweepCommandLine.h"
@@ -58,6 +62,20 @@ std::vector<std::size_t> shardRows(const Grid& grid, const SweepOptions& options
     return rows;
 }
 
+// Whether two paths name one file: the same device and inode when both
+// exist (through links of either kind), else the same absolute path.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+    std::error_code error;
+    const std::filesystem::path left = std::filesystem::absolute(a, error).lexically_normal();
+    const std::filesystem::path right = std::filesystem::absolute(b, error).lexically_normal();
+    return !error && left == right;
+}
+
 // One row of the grid from its cells to its outcome: the calculator's
 // conversions and checks, then, once its tables fit beside those of the
 // scenarios running now, its evaluation.
@@ -83,8 +101,12 @@ ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, MemoryAdmissio
 }
 
 int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTerminal) {
-    const std::string& gridName = options.gridPath;
-    const std::string& outName = options.outPath;
+    const std::string gridName = printable(options.gridPath);
+    const std::string outName = printable(options.outPath);
+    if (sameFile(options.gridPath, options.outPath)) {
+        errors << sweepProgramName << ": " << outName << " is the grid itself; give the table another name\n";
+        return statusRefused;
+    }
     std::string text;
     std::string reason;
     if (!readWhole(options.gridPath, text, reason)) {
@@ -96,7 +118,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     if (reason.empty()) {
         const std::string reserved = findReservedColumn(grid.columns);
         if (!reserved.empty()) {
-            reason = "line 1: the column " + reserved + " is one the sweep writes itself; rename it";
+            reason = "line 1: the column " + printable(reserved) + " is one the sweep writes itself; rename it";
         }
     }
     if (!reason.empty()) {
@@ -188,7 +210,15 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
 }
 
 int runMerge(const SweepOptions& options, std::ostream& errors) {
-    const std::vector<std::string>& names = options.shardPaths;
+    std::vector<std::string> names;
+    for (const std::string& path : options.shardPaths) {
+        if (sameFile(path, options.outPath)) {
+            errors << sweepProgramName << ": " << printable(options.outPath)
+                   << " is one of the shard tables; give the merged table another name\n";
+            return statusRefused;
+        }
+        names.push_back(printable(path));
+    }
     std::vector<std::string> tables(options.shardPaths.size());
     for (std::size_t i = 0; i < tables.size(); ++i) {
         std::string reason;
@@ -205,11 +235,25 @@ int runMerge(const SweepOptions& options, std::ostream& errors) {
     }
     reason = replaceFile(options.outPath, merged);
     if (!reason.empty()) {
-        errors << sweepProgramName << ": " << options.outPath << ": " << reason << '\n';
+        errors << sweepProgramName << ": " << printable(options.outPath) << ": " << reason << '\n';
         return statusFailure;
     }
     return statusSuccess;
 }
+
+// The help or version text; a standard output that cannot take it (a full
+// disk, /dev/full) is a failure like any other file's.
+int writeText(void (*write)(std::ostream&), std::ostream& out, std::ostream& errors) {
+    write(out);
+    out.flush();
+    if (!out) {
+        errors << sweepProgramName << ": cannot write to standard output\n";
+        return statusFailure;
+    }
+    return statusSuccess;
+}
+
+void writeVersion(std::ostream& out) { out << sweepProgramName << ' ' << programVersion << '\n'; }
 
 }  // namespace
 
@@ -228,11 +272,9 @@ int runSweepProgram(int argc, const char* const* argv, std::ostream& out, std::o
         }
         switch (options.mode) {
             case SweepMode::help:
-                writeSweepUsage(out);
-                return statusSuccess;
+                return writeText(writeSweepUsage, out, errors);
             case SweepMode::version:
-                out << sweepProgramName << ' ' << programVersion << '\n';
-                return statusSuccess;
+                return writeText(writeVersion, out, errors);
             case SweepMode::merge:
                 return runMerge(options, errors);
             case SweepMode::sweep:
