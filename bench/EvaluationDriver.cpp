@@ -24,9 +24,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const ModelParameters params = convertArguments({argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]});
-    const std::string fault = findArgumentFault(params);
-    if (!fault.empty()) {
-        std::cerr << fault << '\n';
+    if (const auto fault = findArgumentFault(params)) {
+        std::cerr << describeArgumentFault(programName, *fault) << '\n';
         return 2;
     }
     // The expected vaccinations with the full stock, so the work cannot be skipped.

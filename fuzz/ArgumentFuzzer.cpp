@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const ModelParameters params = convertArguments({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]});
-    const std::string fault = findArgumentFault(params);
-    if (!fault.empty()) {
-        if (fault.find('\n') != std::string::npos || fault.rfind("vialpolicy: argument ", 0) != 0) {
+    if (const std::optional<ArgumentFault> fault = findArgumentFault(params)) {
+        const std::string line = describeArgumentFault(programName, *fault);
+        if (fault->position < 1 || fault->position > 6 || line.find('\n') != std::string::npos ||
+            line.rfind("vialpolicy: argument ", 0) != 0) {
             std::abort();
         }
         return 0;

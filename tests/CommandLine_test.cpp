@@ -1,12 +1,13 @@
 // The six model arguments become the run's parameters, and a run the model
 // cannot evaluate is refused with one line naming the argument at fault.
+#include "run/CommandLine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
-
-#include "run/CommandLine.h"
 
 namespace vialpolicy {
 namespace {
@@ -89,24 +90,63 @@ TEST(CommandLine, RefusesRunsTheModelCannotEvaluate) {
         params.hhat = c.M;
         params.openingSlotWeight = c.w;
         params.rateRatio = c.r;
-        const std::string fault = findArgumentFault(params);
+        const std::optional<ArgumentFault> fault = findArgumentFault(params);
         if (c.faultyArgument == 0) {
-            EXPECT_EQ(fault, "");
+            EXPECT_FALSE(fault) << describeArgumentFault(programName, *fault);
             continue;
         }
-        EXPECT_EQ(fault.find('\n'), std::string::npos) << fault;
-        EXPECT_NE(fault.find("argument " + std::to_string(c.faultyArgument) + " "), std::string::npos) << fault;
-        EXPECT_EQ(fault.rfind(std::string(programName) + ": ", 0), 0u) << fault;
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->position, c.faultyArgument);
+        const std::string line = describeArgumentFault(programName, *fault);
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        EXPECT_EQ(line.rfind(std::string(programName) + ": argument " + std::to_string(c.faultyArgument) + " (", 0), 0u)
+            << line;
     }
 }
 
 TEST(CommandLine, DemandBeyondTheSlotsIsRefusedInTheClinicsTerms) {
     // 2 sessions of 3 slots hold at most 6 patients; 7 expected patients do not fit.
-    const ModelParameters params = convertArguments({"2", "7", "1", "1", "3", "0"});
-    EXPECT_EQ(findArgumentFault(params),
+    const std::optional<ArgumentFault> fault = findArgumentFault(convertArguments({"2", "7", "1", "1", "3", "0"}));
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(describeArgumentFault(programName, *fault),
               std::string(programName) +
                   ": argument 2 (total demand) is read as 7; accepted: 0 to sessions x slots = 6 (more demand "
                   "than the slots can hold: at most one patient per slot)");
+}
+
+// The refusal's record and the calculator's line for it, byte for byte as
+// the calculator has always written it; another program puts its own name
+// in front of the same words.
+TEST(CommandLine, RefusalRecordsAndTheirLines) {
+    struct Case {
+        ArgumentTexts texts;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"10", "100", "12", "0", "20", "2"},
+         "vialpolicy: argument 4 (doses per vial) is read as 0; accepted: 1 or more"},
+        {{"10", "1000", "12", "10", "20", "2"},
+         "vialpolicy: argument 2 (total demand) is read as 1000; accepted: 0 to sessions x slots = 200 (more demand "
+         "than the slots can hold: at most one patient per slot)"},
+        {{"-1", "1", "1", "1", "1", "0"}, "vialpolicy: argument 1 (sessions) is read as -1; accepted: 0 or more"},
+        {{"2", "2", "2", "2", "3", "4"},
+         "vialpolicy: argument 6 (opening slots) is read as 4; accepted: 0 to the slots per session, 3"},
+        {{"1", "0", "-5", "1", "3", "0"}, "vialpolicy: argument 3 (vials in stock) is read as -5; accepted: 0 or more"},
+        {{"1", "0", "1", "1", "0", "0"},
+         "vialpolicy: argument 5 (slots per session) is read as 0; accepted: 1 or more when there is a session"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ArgumentFault> fault = findArgumentFault(convertArguments(c.texts));
+        ASSERT_TRUE(fault) << c.line;
+        EXPECT_EQ(describeArgumentFault(programName, *fault), c.line);
+        EXPECT_EQ(describeArgumentFault("vialpolicy-report", *fault),
+                  "vialpolicy-report" + std::string(c.line).substr(std::string(programName).size()));
+    }
+    const std::optional<ArgumentFault> vialSize = findArgumentFault(convertArguments(cases[0].texts));
+    EXPECT_EQ(vialSize->position, 4);
+    EXPECT_EQ(vialSize->meaning, "doses per vial");
+    EXPECT_EQ(vialSize->value, "0");
+    EXPECT_EQ(vialSize->accepted, "1 or more");
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(Differential, RandomCommandLinesGiveIdenticalTables) {
     std::mt19937_64 random(20261213);
     for (int i = 0; i < 320; ++i) {
         ModelParameters params = randomCommand(random, i % 10);
-        ASSERT_TRUE(findArgumentFault(params).empty()) << describeWithConstants(params);
+        ASSERT_FALSE(findArgumentFault(params)) << describeWithConstants(params);
         expectIdentical(params);
         if (HasFailure()) {
             return;
@@ -106,7 +106,7 @@ TEST(Differential, GeneralConstantsGiveIdenticalTables) {
         params.openingSlotWeight = i % 3 == 0 ? 1.0 : std::uniform_real_distribution<double>(0.2, 1.0)(random);
         params.rateRatio = i % 4 == 0 ? 1.0 : std::uniform_real_distribution<double>(0.5, 1.5)(random);
         params.TDem = params.TDem * 0.4;
-        if (!findArgumentFault(params).empty()) {
+        if (findArgumentFault(params)) {
             continue;
         }
         expectIdentical(params);

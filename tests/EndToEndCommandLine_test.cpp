@@ -286,8 +286,8 @@ TEST(EndToEndCommandLine, RefusedArgumentsLeaveEverythingAsItWas) {
 }
 
 TEST(EndToEndCommandLine, RunLargerThanMemoryStopsBeforeAnything) {
-    // Two billion sessions of one vial: the tables alone would take about
-    // 10 x 2e9 x 2 x 3 doubles, far beyond any machine, and even the
+    // Two billion sessions of one vial: the values kept for every session
+    // alone would take some 80 GB, beyond any machine here, and even the
     // per-session arrays must not be created before that is known.
     ScratchFolder folder;
     const std::string earlier = "an earlier run's results\n";

@@ -1,6 +1,11 @@
-#include <gtest/gtest.h>
-
 #include "run/GridFile.h"
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <optional>
+#include <string>
+
 #include "run/GridScenario.h"
 
 namespace vialpolicy {
@@ -55,6 +60,78 @@ TEST(GridFile, HeaderFaultsMakeTheGridUnusable) {
     }
 }
 
+TEST(GridFile, QuotedCellsAndEveryKindOfLineEnd) {
+    // The same grid with CR-only, LF and CRLF line ends, quoted cells holding
+    // commas, quotes and a line end, and a blank line.
+    for (const std::string end : {"\r", "\n", "\r\n"}) {
+        SCOPED_TRACE(end == "\r" ? "CR" : end == "\n" ? "LF" : "CRLF");
+        const std::string text = "clinic,sessions,demand,vials,vial_size,slots,opening_slots,\"note, free\"" + end +
+                                 "\"north, upper\",2,3,2,2,3,1,\"said \"\"hi\"\"\"" + end + end +
+                                 "south,1,2,1,1,3,0,\"two" + end + "lines\"" + end;
+        Grid grid;
+        ASSERT_EQ(parseGrid(text, grid), "");
+        EXPECT_EQ(grid.columns.size(), 8u);
+        EXPECT_EQ(grid.columns[7], "note, free");
+        ASSERT_EQ(grid.rows.size(), 2u);
+        EXPECT_EQ(grid.rows[0].fields[0], "north, upper");
+        EXPECT_EQ(grid.rows[0].fields[7], "said \"hi\"");
+        EXPECT_EQ(grid.rows[0].line, 2);
+        EXPECT_EQ(grid.rows[1].fields[7], "two" + end + "lines");
+        EXPECT_EQ(grid.rows[1].line, 4);
+        EXPECT_EQ(grid.rows[1].index, 1);
+        ModelParameters params;
+        ASSERT_EQ(convertGridRow(grid, grid.rows[0], params), "");
+        EXPECT_EQ(params.Nses, 2);
+        EXPECT_EQ(params.hhat, 1);
+    }
+}
+
+TEST(GridFile, AQuoteNeverClosedIsAFaultOfItsLine) {
+    Grid grid;
+    EXPECT_EQ(parseGrid("sessions,demand,vials,vial_size,slots,opening_slots,clinic\n"
+                        "1,2,1,1,3,0,north\n"
+                        "1,2,1,1,3,0,\"abc\n"
+                        "1,2,1,1,3,0,south\n",
+                        grid),
+              "line 3: the quote that opens field 7 is never closed");
+    EXPECT_TRUE(grid.rows.empty());
+}
+
+TEST(GridFile, AMillionColumnNamesAreCheckedInLinearTime) {
+    std::string header = "sessions,demand,vials,vial_size,slots,opening_slots";
+    for (int i = 0; i < 1'000'000; ++i) {
+        header += ",c" + std::to_string(i);
+    }
+    const std::string repeated = header + ",c999999\n";
+    header += '\n';
+    // The processor time of this thread, which other work on the machine does not add to.
+    const auto processorSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+    };
+    // Sanitizers slow every memory access several times over.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double allowed = 10.0;
+#else
+    constexpr double allowed = 1.0;
+#endif
+    for (const auto& [text, fault] :
+         {std::pair<std::string, std::string>{header, ""},
+          std::pair<std::string, std::string>{repeated, "line 1: the column c999999 is named twice"}}) {
+        Grid grid;
+        const double start = processorSeconds();
+        EXPECT_EQ(parseGrid(text, grid), fault);
+        EXPECT_LT(processorSeconds() - start, allowed);
+    }
+}
+
+TEST(GridFile, NamesInFaultsAreShownWithTheirControlCharacters) {
+    Grid grid;
+    EXPECT_EQ(parseGrid("sessions,demand,vials,vial_size,slots,opening_slots,\"a\nforged\",\"a\nforged\"\n", grid),
+              "line 1: the column a\\nforged is named twice");
+}
+
 TEST(GridFile, RowsAreConvertedAsTheCommandLineConvertsOrFaulted) {
     Grid grid;
     ASSERT_EQ(parseGrid("sessions,demand,vials,vial_size,slots,opening_slots\n"
@@ -78,11 +155,23 @@ TEST(GridFile, RowsAreConvertedAsTheCommandLineConvertsOrFaulted) {
 }
 
 TEST(GridFile, RefusalsNameTheGridColumn) {
-    EXPECT_EQ(inGridTerms("vialpolicy: argument 4 (doses per vial) is read as 0; accepted: 1 or more\n"),
-              "column vial_size (doses per vial) is read as 0; accepted: 1 or more");
-    EXPECT_EQ(inGridTerms("vialpolicy: argument 6 (opening slots) is read as 9; accepted: 0 to 5"),
-              "column opening_slots (opening slots) is read as 9; accepted: 0 to 5");
-    EXPECT_EQ(inGridTerms("vialpolicy: not enough memory"), "not enough memory");
+    const std::pair<ArgumentFault, const char*> cases[] = {
+        {{4, "doses per vial", "0", "1 or more"},
+         "column vial_size (doses per vial) is read as 0; accepted: 1 or more"},
+        {{6, "opening slots", "9", "0 to 5"}, "column opening_slots (opening slots) is read as 9; accepted: 0 to 5"},
+        {{1, "sessions", "-1", "0 or more"}, "column sessions (sessions) is read as -1; accepted: 0 or more"},
+    };
+    for (const auto& [fault, line] : cases) {
+        EXPECT_EQ(describeInGrid(fault), line);
+    }
+    // The record the calculator refuses a row's parameters with, told in the grid's terms.
+    Grid grid;
+    ASSERT_EQ(parseGrid("vial_size,sessions,demand,vials,slots,opening_slots\n0,10,100,12,20,2\n", grid), "");
+    ModelParameters params;
+    ASSERT_EQ(convertGridRow(grid, grid.rows[0], params), "");
+    const std::optional<ArgumentFault> fault = findArgumentFault(params);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(describeInGrid(*fault), "column vial_size (doses per vial) is read as 0; accepted: 1 or more");
 }
 
 }  // namespace

@@ -113,14 +113,14 @@ TEST(KernelRange, LongestSessionsDoublePrecisionCanEvaluate) {
               << session.params.VSize << ' ' << session.params.Timeslot << ' ' << session.params.hhat;
         SCOPED_TRACE(trace.str());
         ModelEvaluation evaluation;
-        const std::optional<RunStop> stop = prepareModel("vialpolicy", session.params, evaluation, 1);
+        const std::optional<RunStop> stop = prepareModel(session.params, evaluation, 1);
         if (session.refused) {
             ASSERT_TRUE(stop.has_value());
             EXPECT_EQ(stop->status, statusRefused);
-            EXPECT_NE(stop->message.find(session.slotsNamed), std::string::npos) << stop->message;
-            EXPECT_EQ(stop->message.find('\n'), std::string::npos) << stop->message;
+            EXPECT_NE(stop->reason.find(session.slotsNamed), std::string::npos) << stop->reason;
+            EXPECT_EQ(stop->reason.find('\n'), std::string::npos) << stop->reason;
         } else {
-            EXPECT_FALSE(stop.has_value()) << stop->message;
+            EXPECT_FALSE(stop.has_value()) << stop->reason;
         }
     }
 }

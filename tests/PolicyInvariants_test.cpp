@@ -45,7 +45,7 @@ TEST(PolicyInvariants, RandomClinics) {
     for (int i = 0; i < 150; ++i) {
         const ModelParameters params = randomClinic(random, i % 5);
         SCOPED_TRACE(describe(params));
-        ASSERT_TRUE(findArgumentFault(params).empty());
+        ASSERT_FALSE(findArgumentFault(params));
         // The full tables of the term-by-term evaluation show every option;
         // the program's own evaluation gives the same outputs to the bit.
         const ReferenceEvaluation e = testing::evaluatedByReference(params);

@@ -106,9 +106,9 @@ TEST(ReportProgram, RefusesWhatTheCalculatorRefusesWithTheSameMessageUnderItsNam
         const ProgramRun calculator = runVialpolicy(arguments, calculatorFolder.path);
         EXPECT_EQ(calculator.status, 2);
         EXPECT_EQ(report.status, calculator.status);
-        // The same line, under the report's own name.
-        ASSERT_EQ(calculator.errors.rfind("vialpolicy: ", 0), 0u);
-        EXPECT_EQ(report.errors, "vialpolicy-report: " + calculator.errors.substr(12));
+        // The same line, with the report's own name in front.
+        ASSERT_EQ(calculator.errors.rfind("vialpolicy: ", 0), 0u) << calculator.errors;
+        EXPECT_EQ(report.errors, "vialpolicy-report: " + calculator.errors.substr(std::string("vialpolicy: ").size()));
         EXPECT_EQ(report.out, "");
         EXPECT_TRUE(std::filesystem::is_empty(reportFolder.path));
     }

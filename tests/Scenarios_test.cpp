@@ -89,7 +89,7 @@ TEST(Scenarios, EachLineHoldsSixArgumentsTheModelAccepts) {
         ASSERT_EQ(arguments.size(), 6u);
         const ModelParameters params = convertArguments(
             {arguments[0], arguments[1], arguments[2], arguments[3], arguments[4], arguments[5]});
-        EXPECT_EQ(findArgumentFault(params), "");
+        EXPECT_FALSE(findArgumentFault(params));
     }
 }
 

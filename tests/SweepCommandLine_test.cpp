@@ -63,6 +63,11 @@ TEST(SweepCommandLine, OptionsInEitherSpellingAndPlace) {
     EXPECT_EQ(o.outPath, "all.csv");
     EXPECT_EQ(o.shardPaths, (std::vector<std::string>{"a.csv", "b.csv"}));
 
+    ASSERT_EQ(parse({"out.csv", "--merge", "a.csv"}, o), "");  // --merge in any place
+    EXPECT_EQ(o.mode, SweepMode::merge);
+    EXPECT_EQ(o.outPath, "out.csv");
+    EXPECT_EQ(o.shardPaths, (std::vector<std::string>{"a.csv"}));
+
     ASSERT_EQ(parse({"--help"}, o), "");
     EXPECT_EQ(o.mode, SweepMode::help);
 }
@@ -81,6 +86,16 @@ TEST(SweepCommandLine, FaultsAreNamed) {
              Case{{"a", "b", "--jobs"}, "--jobs takes a whole number of threads, 1 or more"},
              Case{{"a", "b", "--shard", "2/2"}, "--shard takes K/N, two whole numbers with 0 <= K < N"},
              Case{{"a", "b", "--shard", "0/2", "--shard", "1/2"}, "--shard is given twice"},
+             Case{{"a", "b", "--shard=0/2", "--shard", "0/2"}, "--shard is given twice"},
+             Case{{"a", "b", "--jobs", "2", "--jobs", "2"}, "--jobs is given twice"},
+             Case{{"--jobs=2", "a", "b", "-j", "3"}, "--jobs is given twice"},
+             Case{{"-j", "1", "a", "-j", "1", "b"}, "--jobs is given twice"},
+             Case{{"--merge", "out.csv", "a.csv", "--merge"}, "--merge is given twice"},
+             Case{{"--merge", "out.csv", "a.csv", "--jobs", "2"},
+                  "--merge takes no --jobs or --shard: it only joins tables"},
+             Case{{"--merge", "out.csv", "a.csv", "--shard", "0/2"},
+                  "--merge takes no --jobs or --shard: it only joins tables"},
+             Case{{"a", "b", "--x\nvialpolicy-sweep: forged"}, "unknown option --x\\nvialpolicy-sweep: forged"},
              Case{{"a", "b", "--fast"}, "unknown option --fast"},
              Case{{"--merge", "out.csv"}, "--merge needs the output file and at least one shard table"},
          }) {

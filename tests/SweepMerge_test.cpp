@@ -1,41 +1,113 @@
+// The merge joins the tables of all the shards of one grid, and nothing else.
+#include "results/SweepMerge.h"
+
 #include <gtest/gtest.h>
 
-#include "results/SweepMerge.h"
+#include <string>
+#include <vector>
+
+#include "results/SweepTable.h"
 
 namespace vialpolicy {
 namespace {
 
-TEST(SweepMerge, RowsComeBackInGridOrder) {
-    std::string merged;
-    ASSERT_EQ(mergeSweepTables({"s0", "s1", "s2"},
-                               {"row,a,b\n0,x,1\n3,y,2\n6,z,3\n10,w,4\n", "row,a,b\n1,p,5\n4,q,6\n", "row,a,b\n"},
-                               merged),
-              "");
-    EXPECT_EQ(merged, "row,a,b\n0,x,1\n1,p,5\n3,y,2\n4,q,6\n6,z,3\n10,w,4\n");
+// A shard's header for a grid with the one column "a", and its lines.
+const std::string head =
+    "row,a,optimal_vaccinations,greedy_vaccinations,optimal_vials_opened,greedy_vials_opened,optimal_doses_wasted,"
+    "greedy_doses_wasted,optimal_wastage_rate,greedy_wastage_rate";
+const std::string fingerprintA = "6:00000000000000aa";
+const std::string fingerprintTwo = "2:00000000000000aa";
+const std::string fingerprintB = "6:00000000000000bb";
+
+std::string evaluated(int row, const std::string& a, const std::string& fingerprint = fingerprintA) {
+    return std::to_string(row) + "," + a + ",1,2,3,4,5,6,7,8," + fingerprint + "\n";
+}
+std::string refused(int row, const std::string& fingerprint = fingerprintA) {
+    return std::to_string(row) + ",,,,,,,,,," + fingerprint + "\n";
+}
+std::string shard(const std::string& rows) { return head + ",grid_fingerprint\n" + rows; }
+
+std::string merge(const std::vector<std::string>& tables, std::string& merged) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        names.push_back(std::string("s").append(std::to_string(i)));
+    }
+    return mergeSweepTables(names, tables, merged);
 }
 
-TEST(SweepMerge, InconsistentShardsAreRefused) {
+TEST(SweepMerge, RowsComeBackInGridOrderWithoutRefusedRowsOrFingerprints) {
+    std::string merged;
+    ASSERT_EQ(merge({shard(evaluated(0, "x") + refused(3)), shard(evaluated(1, "\"multi\nline\"") + evaluated(4, "q")),
+                     shard(evaluated(2, "z") + evaluated(5, "w"))},
+                    merged),
+              "");
+    EXPECT_EQ(merged, head + "\n" +
+                          "0,x,1,2,3,4,5,6,7,8\n1,\"multi\nline\",1,2,3,4,5,6,7,8\n2,z,1,2,3,4,5,6,7,8\n"
+                          "4,q,1,2,3,4,5,6,7,8\n5,w,1,2,3,4,5,6,7,8\n");
+    // A shard whose rows were all refused, or that has none, adds nothing but is checked.
+    ASSERT_EQ(merge({shard(refused(0, fingerprintTwo) + refused(1, fingerprintTwo)), shard("")}, merged), "");
+    EXPECT_EQ(merged, head + "\n");
+}
+
+TEST(SweepMerge, MixedIncompleteOrForeignTablesAreRefused) {
     struct Case {
+        const char* what;
         std::vector<std::string> tables;
         const char* fault;
     };
-    for (const Case& c : {
-             Case{{"row,a\n0,1\n", "row,b\n1,2\n"}, "s1: its header differs from that of s0"},
-             Case{{"row,a\n0,1\n", "row,a\n0,2\n"}, "row 0 is in both s0 and s1"},
-             Case{{"row,a\n0,1\nx,2\n"}, "s0: line 3 does not begin with a row index"},
-             Case{{"row,a\n0,1\n-1,2\n"}, "s0: line 3 does not begin with a row index"},
-             Case{{"row,a\n0,1\n1,2"}, "s0: line 3 has no line end (is the file complete?)"},
-             Case{{"row,a"}, "s0: no complete header line"},
-         }) {
-        std::vector<std::string> names;
-        for (std::size_t i = 0; i < c.tables.size(); ++i) {
-            std::string name = "s";
-            name += std::to_string(i);
-            names.push_back(name);
-        }
-        std::string merged;
-        EXPECT_EQ(mergeSweepTables(names, c.tables, merged), c.fault);
+    const std::string all0 = shard(evaluated(0, "x") + evaluated(3, "y"));
+    const std::string all1 = shard(evaluated(1, "x") + refused(4));
+    const std::string all2 = shard(evaluated(2, "x") + evaluated(5, "y"));
+    const Case cases[] = {
+        {"a shard of another grid",
+         {all0, all1, shard(evaluated(2, "x", fingerprintB) + evaluated(5, "y", fingerprintB))},
+         "s2 comes from another grid than s0 (grid_fingerprint 6:00000000000000bb where s0 has 6:00000000000000aa)"},
+        {"a shard missing", {all0, all2}, "rows 1, 4 of the grid's 6 are in none of the tables (is a shard missing?)"},
+        {"one row missing",
+         {all0, all2, shard(evaluated(1, "x"))},
+         "row 4 of the grid's 6 is in none of the tables (is a shard missing?)"},
+        {"a shard twice", {all0, all1, all2, all1}, "row 1 is in both s1 and s3"},
+        {"a row beyond the grid",
+         {all0, all1, all2, shard(evaluated(6, "x"))},
+         "s3: row 6 is beyond the grid's 6 rows"},
+        {"an unsharded table",
+         {all0, head + "\n0,x,1,2,3,4,5,6,7,8\n"},
+         "s1: not the table of a shard (its last column is not grid_fingerprint; shards are made with --shard K/N)"},
+        {"headers that differ",
+         {all0, std::string("row,b") + shard("").substr(5)},
+         "s1: its header differs from that of s0"},
+        {"a line cut short", {all0 + "1,x,1,2"}, "s0: line 4 has no line end (is the file complete?)"},
+        {"a line with too few fields", {all0 + "1,x,1,2\n"}, "s0: line 4 has 4 fields where the header names 11"},
+        {"no row index",
+         {shard(std::string("x,,,,,,,,,,") + fingerprintA + "\n")},
+         "s0: line 2 does not begin with a row index"},
+        {"a negative index",
+         {shard(std::string("-1,,,,,,,,,,") + fingerprintA + "\n")},
+         "s0: line 2 does not begin with a row index"},
+        {"a fingerprint the sweep never writes",
+         {shard(evaluated(0, "x", "six"))},
+         "s0: line 2: its grid_fingerprint is not one the sweep writes"},
+        {"a quote never closed",
+         {shard(evaluated(0, "\"x"))},
+         "s0: line 2: the quote that opens field 2 is never closed"},
+        {"no header", {head}, "s0: no complete header line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string merged = "untouched";
+        EXPECT_EQ(merge(c.tables, merged), c.fault);
+        EXPECT_EQ(merged, "untouched");
     }
+}
+
+TEST(SweepMerge, FingerprintsTellGridsApart) {
+    const std::string a = gridFingerprint("sessions\n1\n", 1);
+    EXPECT_EQ(a.substr(0, 2), "1:");
+    EXPECT_EQ(a.size(), 2u + 16u);
+    // FNV-1a of the empty text is its offset basis.
+    EXPECT_EQ(gridFingerprint("", 0), "0:cbf29ce484222325");
+    EXPECT_NE(gridFingerprint("sessions\n2\n", 1), a);
+    EXPECT_NE(gridFingerprint("sessions\n1\n", 2), a);
 }
 
 }  // namespace

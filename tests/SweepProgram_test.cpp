@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "results/CsvText.h"
 #include "support/RunProgram.h"
 
 namespace vialpolicy::testing {
@@ -225,6 +226,216 @@ TEST(SweepProgram, OutputAppearsOnlyWhenCompleteAndNothingIsLeftBehind) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(readFile(folder.path / "out.csv").substr(0, 4), "row,");
     EXPECT_EQ(namesIn(folder.path), (std::vector<std::string>{"bad.csv", "grid.csv", "out.csv", "taken.csv"}));
+}
+
+// A cell as OUT.csv holds it, read back with the quoting taken off.
+std::vector<std::vector<std::string>> csvRecords(const std::string& text) {
+    std::vector<CsvRecord> records;
+    EXPECT_FALSE(readCsv(text, records));
+    std::vector<std::vector<std::string>> all;
+    for (const CsvRecord& record : records) {
+        all.push_back(record.fields);
+    }
+    return all;
+}
+
+TEST(SweepProgram, QuotedCellsAndFormulasRoundTripThroughTheTable) {
+    ScratchFolder folder;
+    // CR-only line ends, as older spreadsheet programs save; a cell with a
+    // comma, one with quotes and a line end, and cells a spreadsheet would run.
+    const std::vector<std::string> clinics{"north, upper",
+                                           "=HYPERLINK(\"http://x\",\"y\")",
+                                           "+cmd|' /C calc'!A0",
+                                           "@SUM(1)",
+                                           "two\r\nlines",
+                                           "-2+3",
+                                           "-5"};
+    std::string text = "clinic,sessions,demand,vials,vial_size,slots,opening_slots\r";
+    for (const std::string& clinic : clinics) {
+        text += csvField(clinic) + ",2,3,2,2,3,1\r";
+    }
+    writeFile(folder.path / "grid.csv", text);
+    const ProgramRun run = runSweep({"grid.csv", "out.csv"}, folder.path);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto table = csvRecords(readFile(folder.path / "out.csv"));
+    ASSERT_EQ(table.size(), clinics.size() + 1);
+    const std::vector<std::string> shown{"north, upper",
+                                         "'=HYPERLINK(\"http://x\",\"y\")",
+                                         "'+cmd|' /C calc'!A0",
+                                         "'@SUM(1)",
+                                         "two\r\nlines",
+                                         "'-2+3",
+                                         "-5"};
+    for (std::size_t i = 0; i < clinics.size(); ++i) {
+        ASSERT_EQ(table[i + 1].size(), table[0].size());
+        EXPECT_EQ(table[i + 1][0], std::to_string(i));
+        EXPECT_EQ(table[i + 1][1], shown[i]);
+        EXPECT_EQ(table[i + 1][8], "2.765625");  // the same scenario on every row
+    }
+
+    // A quote never closed is the grid's fault, with its line; nothing is written.
+    writeFile(folder.path / "open.csv",
+              "sessions,demand,vials,vial_size,slots,opening_slots,clinic\n"
+              "1,2,1,1,3,0,north\n1,2,1,1,3,0,\"abc\n1,2,1,1,3,0,south\n");
+    const ProgramRun open = runSweep({"open.csv", "open-out.csv"}, folder.path);
+    EXPECT_EQ(open.status, 2);
+    EXPECT_EQ(open.errors, "vialpolicy-sweep: open.csv line 3: the quote that opens field 7 is never closed\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "open-out.csv"));
+}
+
+TEST(SweepProgram, MergesOfMixedOrIncompleteShardSetsAreRefused) {
+    ScratchFolder folder;
+    writeFile(folder.path / "a.csv", grid);
+    // Grid b: the same header and rows, one value changed.
+    std::string other = grid;
+    other.replace(other.find("east"), 4, "EAST");
+    writeFile(folder.path / "b.csv", other);
+    for (const char* g : {"a", "b"}) {
+        for (int k = 0; k < 3; ++k) {
+            const std::string shard = std::string(g) + std::to_string(k) + ".csv";
+            ASSERT_EQ(
+                runSweep({std::string(g) + ".csv", shard, "--shard", std::to_string(k) + "/3"}, folder.path).status, 0);
+        }
+    }
+    struct Case {
+        std::vector<std::string> shards;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {{"a0.csv", "a1.csv", "b2.csv"}, "vialpolicy-sweep: b2.csv comes from another grid than a0.csv"},
+        {{"a0.csv", "a2.csv"}, "vialpolicy-sweep: rows 1, 4 of the grid's 5 are in none of the tables"},
+        {{"a0.csv", "a1.csv", "a2.csv", "a1.csv"}, "vialpolicy-sweep: row 1 is in both a1.csv and a1.csv"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"--merge", "merged.csv"};
+        words.insert(words.end(), c.shards.begin(), c.shards.end());
+        const ProgramRun run = runSweep(words, folder.path);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors.rfind(c.fault, 0), 0u) << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(folder.path / "merged.csv"));
+    }
+    // A refused row is in its shard's table, so the merge knows the set is complete.
+    writeFile(folder.path / "r.csv",
+              "sessions,demand,vials,vial_size,slots,opening_slots\n"
+              "1,2,1,1,3,0\n1,2,1,0,3,0\n1,2,1,1,3,0\n");
+    ASSERT_EQ(runSweep({"r.csv", "whole.csv"}, folder.path).status, 1);
+    ASSERT_EQ(runSweep({"r.csv", "r0.csv", "--shard", "0/2"}, folder.path).status, 0);
+    ASSERT_EQ(runSweep({"r.csv", "r1.csv", "--shard", "1/2"}, folder.path).status, 1);
+    const ProgramRun merged = runSweep({"--merge", "merged.csv", "r1.csv", "r0.csv"}, folder.path);
+    ASSERT_EQ(merged.status, 0) << merged.errors;
+    EXPECT_EQ(readFile(folder.path / "merged.csv"), readFile(folder.path / "whole.csv"));
+}
+
+TEST(SweepProgram, ATableNeverReplacesItsOwnGridOrShard) {
+    ScratchFolder folder;
+    writeFile(folder.path / "grid.csv", grid);
+    std::filesystem::create_directory(folder.path / "sub");
+    std::filesystem::create_symlink("../grid.csv", folder.path / "sub" / "link.csv");
+    std::filesystem::create_hard_link(folder.path / "grid.csv", folder.path / "hard.csv");
+    for (const std::string out : {"grid.csv", "./grid.csv", "sub/../grid.csv", "sub/link.csv", "hard.csv"}) {
+        const ProgramRun run = runSweep({"grid.csv", out}, folder.path);
+        EXPECT_EQ(run.status, 2) << out;
+        EXPECT_EQ(run.errors, "vialpolicy-sweep: " + out + " is the grid itself; give the table another name\n");
+        EXPECT_EQ(readFile(folder.path / "grid.csv"), grid);
+    }
+    ASSERT_EQ(runSweep({"grid.csv", "s0.csv", "--shard", "0/1"}, folder.path).status, 0);
+    const std::string shard = readFile(folder.path / "s0.csv");
+    const ProgramRun merge = runSweep({"--merge", "s0.csv", "s0.csv"}, folder.path);
+    EXPECT_EQ(merge.status, 2);
+    EXPECT_EQ(readFile(folder.path / "s0.csv"), shard);
+}
+
+TEST(SweepProgram, NamesInMessagesCannotForgeLines) {
+    ScratchFolder folder;
+    const ProgramRun run = runSweep({"no\nvialpolicy-sweep: 0 of 0 scenarios refused", "out.csv"}, folder.path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_EQ(run.errors.rfind("vialpolicy-sweep: no\\nvialpolicy-sweep: 0 of 0 scenarios refused: cannot read", 0), 0u)
+        << run.errors;
+    writeFile(folder.path / "grid.csv", "sessions,demand,vials,vial_size,slots,opening_slots,\"x\ry\",\"x\ry\"\n");
+    const ProgramRun twice = runSweep({"grid.csv", "out.csv"}, folder.path);
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.errors, "vialpolicy-sweep: grid.csv line 1: the column x\\ry is named twice\n");
+}
+
+TEST(SweepProgram, HelpOrVersionThatCannotBeWrittenIsAFailure) {
+    ScratchFolder folder;
+    for (const char* option : {"--help", "--version"}) {
+        const ProgramRun full = runProgram(
+            "/bin/sh", {"-c", "exec \"$0\" \"$1\" > /dev/full", VIALPOLICY_SWEEP_EXECUTABLE, option}, folder.path);
+        EXPECT_EQ(full.status, 1) << option;
+        EXPECT_EQ(full.errors, "vialpolicy-sweep: cannot write to standard output\n");
+        EXPECT_EQ(runSweep({option}, folder.path).status, 0);
+    }
+}
+
+TEST(SweepProgram, AScenarioLargerThanMemoryIsItsRowsFault) {
+    ScratchFolder folder;
+    // Line 3: a hundred thousand sessions with a million vials: the values
+    // of every session and vial count alone take some 4 TB.
+    writeFile(folder.path / "grid.csv",
+              "sessions,demand,vials,vial_size,slots,opening_slots\n"
+              "2,3,2,2,3,1\n100000,10,1000000,10,100,0\n1,2,1,1,3,0\n");
+    const ProgramRun run = runSweep({"grid.csv", "out.csv", "--jobs", "2"}, folder.path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("vialpolicy-sweep: grid.csv line 3: not enough memory: the tables of this run need "),
+              std::string::npos)
+        << run.errors;
+    const auto rows = readTable(readFile(folder.path / "out.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].at("row"), "2");
+}
+
+// Runs the sweep with the address space of the process limited to kilobytes.
+ProgramRun runSweepWithin(long kilobytes, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& folder) {
+    std::vector<std::string> words{"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
+                                   VIALPOLICY_SWEEP_EXECUTABLE};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return runProgram("/bin/sh", words, folder);
+}
+
+// AddressSanitizer needs far more address space than any limit here leaves.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "address space limits do not apply under AddressSanitizer"
+#else
+#define SKIP_UNDER_SANITIZERS() (void)0
+#endif
+
+TEST(SweepProgram, ThreadsThatCannotBeHadMeanFewerThreads) {
+    SKIP_UNDER_SANITIZERS();
+    ScratchFolder folder;
+    std::string text = "sessions,demand,vials,vial_size,slots,opening_slots\n";
+    for (int i = 0; i < 300; ++i) {
+        text += "2,3,2,2,3,1\n";
+    }
+    writeFile(folder.path / "grid.csv", text);
+    // A thousand threads' stacks do not fit in a gigabyte of address space.
+    const ProgramRun run = runSweepWithin(1'000'000, {"grid.csv", "out.csv", "--jobs", "1000"}, folder.path);
+    ASSERT_EQ(run.status, 0) << run.errors.substr(run.errors.size() > 2000 ? run.errors.size() - 2000 : 0);
+    const auto rows = readTable(readFile(folder.path / "out.csv"));
+    ASSERT_EQ(rows.size(), 300u);
+    EXPECT_EQ(rows[299].at("optimal_vaccinations"), "2.765625");
+}
+
+TEST(SweepProgram, AnAllocationThatFailsEndsOnlyItsRow) {
+    SKIP_UNDER_SANITIZERS();
+    ScratchFolder folder;
+    // Line 2 needs more memory than the limit leaves once its tables are
+    // made; lines 3 and 4 are small.
+    writeFile(folder.path / "grid.csv",
+              "sessions,demand,vials,vial_size,slots,opening_slots\n"
+              "1,0,1,1,1020,510\n2,3,2,2,3,1\n1,2,1,1,3,0\n");
+    const ProgramRun run = runSweepWithin(60'000, {"grid.csv", "out.csv", "--jobs", "1"}, folder.path);
+    ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status << run.errors;
+    if (run.status == 1) {
+        EXPECT_NE(run.errors.find("vialpolicy-sweep: grid.csv line 2: not enough memory"), std::string::npos)
+            << run.errors;
+    }
+    const auto rows = readTable(readFile(folder.path / "out.csv"));
+    ASSERT_EQ(rows.size(), run.status == 0 ? 3u : 2u);
+    EXPECT_EQ(rows.back().at("row"), "2");
+    EXPECT_EQ(rows[rows.size() - 2].at("optimal_vaccinations"), "2.765625");
 }
 
 }  // namespace

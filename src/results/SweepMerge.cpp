@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "results/CsvText.h"
+#include "results/SweepTable.h"
 
 namespace vialpolicy {
 
@@ -11,55 +15,152 @@ namespace {
 
 struct MergedRow {
     std::int64_t index;
-    std::size_t table;  // which shard it came from, to name it if it comes twice
-    std::string_view line;
+    std::size_t table;      // which shard it came from, to name it if it comes twice
+    std::string_view line;  // its bytes without the fingerprint, line end included
+    bool evaluated;         // false for a refused row, which the merged table leaves out
 };
+
+// The bytes of a record without its last field, which holds no comma or
+// quote, and with its line end kept.
+std::string_view withoutLastField(std::string_view text, const CsvRecord& record, std::string& scratch) {
+    const std::string_view bytes = text.substr(record.begin, record.end - record.begin);
+    std::size_t lineEnd = bytes.size();
+    while (lineEnd > 0 && (bytes[lineEnd - 1] == '\n' || bytes[lineEnd - 1] == '\r')) {
+        --lineEnd;
+    }
+    const std::size_t comma = bytes.rfind(',', lineEnd);
+    scratch.assign(bytes.substr(0, comma));
+    scratch.append(bytes.substr(lineEnd));
+    return scratch;
+}
+
+bool parseIndex(std::string_view text, std::int64_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} && end == text.data() + text.size() && !text.empty() && value >= 0;
+}
+
+// The number of rows a fingerprint "ROWS:HASH" names.
+std::optional<std::int64_t> fingerprintRows(std::string_view fingerprint) {
+    const std::size_t colon = fingerprint.find(':');
+    std::int64_t rows = 0;
+    if (colon == std::string_view::npos || colon + 17 != fingerprint.size() ||
+        fingerprint.find_first_not_of("0123456789abcdef", colon + 1) != std::string_view::npos ||
+        !parseIndex(fingerprint.substr(0, colon), rows)) {
+        return std::nullopt;
+    }
+    return rows;
+}
+
+std::string lineOf(const std::string& name, std::int64_t line) { return name + ": line " + std::to_string(line); }
 
 }  // namespace
 
 std::string mergeSweepTables(const std::vector<std::string>& names, const std::vector<std::string>& tables,
                              std::string& merged) {
-    std::string_view header;
+    std::string header;
+    std::string fingerprint;
+    std::size_t fingerprintTable = 0;
     std::vector<MergedRow> rows;
+    std::vector<std::string> kept;  // the lines without their fingerprints
+    std::vector<std::vector<CsvRecord>> records(tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i) {
-        std::string_view text = tables[i];
-        const std::size_t headerEnd = text.find('\n');
-        if (headerEnd == std::string_view::npos) {
+        const std::string_view text = tables[i];
+        if (const std::optional<CsvFault> fault = readCsv(text, records[i])) {
+            return lineOf(names[i], fault->line) + ": " + fault->what;
+        }
+        if (records[i].empty() || !endsWithLineEnd(text, records[i][0])) {
             return names[i] + ": no complete header line";
         }
-        const std::string_view own = text.substr(0, headerEnd + 1);
+        const CsvRecord& head = records[i][0];
+        if (head.fields.back() != sweepFingerprintColumn || head.fields.size() < 2 + sweepResultNames.size()) {
+            return names[i] + ": not the table of a shard (its last column is not " +
+                   std::string(sweepFingerprintColumn) + "; shards are made with --shard K/N)";
+        }
+        std::string own;
+        withoutLastField(text, head, own);
         if (i == 0) {
             header = own;
         } else if (own != header) {
             return names[i] + ": its header differs from that of " + names[0];
         }
-        text.remove_prefix(headerEnd + 1);
-        std::int64_t line = 1;
-        while (!text.empty()) {
-            ++line;
-            const std::size_t end = text.find('\n');
-            if (end == std::string_view::npos) {
-                return names[i] + ": line " + std::to_string(line) + " has no line end (is the file complete?)";
+        const std::size_t columns = head.fields.size();
+        for (std::size_t r = 1; r < records[i].size(); ++r) {
+            const CsvRecord& record = records[i][r];
+            if (!endsWithLineEnd(text, record)) {
+                return lineOf(names[i], record.line) + " has no line end (is the file complete?)";
             }
-            const std::string_view row = text.substr(0, end + 1);
-            text.remove_prefix(end + 1);
+            if (record.fields.size() != columns) {
+                return lineOf(names[i], record.line) + " has " + std::to_string(record.fields.size()) +
+                       " fields where the header names " + std::to_string(columns);
+            }
             std::int64_t index = -1;
-            const auto [after, error] = std::from_chars(row.data(), row.data() + row.size(), index);
-            if (error != std::errc{} || *after != ',' || index < 0) {
-                return names[i] + ": line " + std::to_string(line) + " does not begin with a row index";
+            if (!parseIndex(record.fields[0], index)) {
+                return lineOf(names[i], record.line) + " does not begin with a row index";
             }
-            rows.push_back(MergedRow{index, i, row});
+            const std::string& own = record.fields.back();
+            if (fingerprint.empty()) {
+                if (!fingerprintRows(own)) {
+                    return lineOf(names[i], record.line) + ": its " + std::string(sweepFingerprintColumn) +
+                           " is not one the sweep writes";
+                }
+                fingerprint = own;
+                fingerprintTable = i;
+            } else if (own != fingerprint) {
+                return names[i] + " comes from another grid than " + names[fingerprintTable] + " (" +
+                       std::string(sweepFingerprintColumn) + " " + own + " where " + names[fingerprintTable] + " has " +
+                       fingerprint + ")";
+            }
+            const bool evaluated = !record.fields[columns - 1 - sweepResultNames.size()].empty();
+            rows.push_back(MergedRow{index, i, {}, evaluated});
+            kept.emplace_back();
+            withoutLastField(text, record, kept.back());
         }
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        rows[r].line = kept[r];
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const MergedRow& a, const MergedRow& b) { return a.index < b.index; });
-    merged.assign(header);
+
+    // Every row of the grid, evaluated or refused, must be in exactly one table.
+    const std::int64_t gridRows = fingerprint.empty() ? 0 : *fingerprintRows(fingerprint);
+    std::vector<std::int64_t> missing;
+    std::int64_t expected = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (r > 0 && rows[r].index == rows[r - 1].index) {
             return "row " + std::to_string(rows[r].index) + " is in both " + names[rows[r - 1].table] + " and " +
                    names[rows[r].table];
         }
-        merged += rows[r].line;
+        if (rows[r].index >= gridRows) {
+            return names[rows[r].table] + ": row " + std::to_string(rows[r].index) + " is beyond the grid's " +
+                   std::to_string(gridRows) + " rows";
+        }
+        for (; expected < rows[r].index; ++expected) {
+            missing.push_back(expected);
+        }
+        expected = rows[r].index + 1;
+    }
+    for (; expected < gridRows; ++expected) {
+        missing.push_back(expected);
+    }
+    if (!missing.empty()) {
+        std::string list;
+        for (std::size_t m = 0; m < missing.size() && m < 5; ++m) {
+            list += (m == 0 ? "" : ", ") + std::to_string(missing[m]);
+        }
+        if (missing.size() > 5) {
+            list += " and " + std::to_string(missing.size() - 5) + " more";
+        }
+        return std::string(missing.size() == 1 ? "row " : "rows ") + list + " of the grid's " +
+               std::to_string(gridRows) + (missing.size() == 1 ? " is" : " are") +
+               " in none of the tables (is a shard missing?)";
+    }
+
+    merged = header;
+    for (const MergedRow& row : rows) {
+        if (row.evaluated) {
+            merged += row.line;
+        }
     }
     return {};
 }

@@ -1,5 +1,6 @@
-// Joining the output tables of the shards of one sweep back into one table
-// in grid order, by the row index each line begins with.
+// Joining the tables of the shards of one sweep (--shard K/N) back into one
+// table in grid order, by the row index each line begins with, after
+// checking that they come from one grid and hold each of its rows once.
 #pragma once
 
 #include <string>
@@ -8,9 +9,13 @@
 namespace vialpolicy {
 
 // tables[i] is the whole text of the shard file names[i]. On success returns
-// the empty text and sets merged: the common header, then every row in
-// ascending row index. Otherwise returns what is wrong (headers that differ,
-// a row index that is not a number, a row found twice), naming the file.
+// the empty text and sets merged: the common header and then every evaluated
+// row in ascending row index, both without the fingerprint column, which is
+// byte for byte the table of one unsharded sweep of the grid. Otherwise
+// returns what is wrong, naming the file: a table that is not a shard's,
+// headers or grid fingerprints that differ, a line that is cut short or
+// does not begin with a row index, a row found twice or beyond the grid, or
+// rows of the grid found in no table.
 std::string mergeSweepTables(const std::vector<std::string>& names, const std::vector<std::string>& tables,
                              std::string& merged);
 

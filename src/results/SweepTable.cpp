@@ -2,26 +2,49 @@
 
 #include <algorithm>
 
+#include "results/CsvText.h"
 #include "results/NumberText.h"
 
 namespace vialpolicy {
 
-std::string sweepHeaderLine(const std::vector<std::string>& gridColumns) {
+std::string gridFingerprint(std::string_view gridText, std::int64_t rows) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : gridText) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex(16, '0');
+    for (int i = 15; i >= 0; --i) {
+        hex[static_cast<std::size_t>(i)] = digits[hash & 0xf];
+        hash >>= 4;
+    }
+    return std::to_string(rows) + ':' + hex;
+}
+
+std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, bool shard) {
     std::string line(sweepRowColumn);
     for (const std::string& column : gridColumns) {
-        line += ',' + column;
+        line += ',';
+        line += carriedField(column);
     }
     for (std::string_view name : sweepResultNames) {
         line += ',';
         line += name;
     }
+    if (shard) {
+        line += ',';
+        line += sweepFingerprintColumn;
+    }
     return line + '\n';
 }
 
-std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fields, const StartSummary& summary) {
+std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fields, const StartSummary& summary,
+                         std::string_view fingerprint) {
     std::string line = std::to_string(index);
     for (const std::string& field : fields) {
-        line += ',' + field;
+        line += ',';
+        line += carriedField(field);
     }
     const PolicySummary& o = summary.optimal;
     const PolicySummary& g = summary.greedy;
@@ -29,12 +52,24 @@ std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fie
                          o.wastageRate, g.wastageRate}) {
         line += ',' + roundTripText(value);
     }
+    if (!fingerprint.empty()) {
+        line += ',';
+        line += fingerprint;
+    }
+    return line + '\n';
+}
+
+std::string sweepRefusedRowLine(std::int64_t index, std::size_t gridColumns, std::string_view fingerprint) {
+    std::string line = std::to_string(index);
+    line.append(gridColumns + sweepResultNames.size(), ',');
+    line += ',';
+    line += fingerprint;
     return line + '\n';
 }
 
 std::string findReservedColumn(const std::vector<std::string>& gridColumns) {
     for (const std::string& column : gridColumns) {
-        if (column == sweepRowColumn ||
+        if (column == sweepRowColumn || column == sweepFingerprintColumn ||
             std::find(sweepResultNames.begin(), sweepResultNames.end(), column) != sweepResultNames.end()) {
             return column;
         }

@@ -3,6 +3,17 @@
 // to under each policy, every number in its shortest exact (round-trip)
 // form. The row index lets the tables of separate shards be merged back
 // into grid order exactly.
+//
+// The grid's names and cells are written as comma-separated text
+// (results/CsvText.h): quoted where they hold a comma, a quote or a line end,
+// and with an apostrophe in front where a spreadsheet program would run them
+// as a formula.
+//
+// The table of a shard (--shard K/N) has one more column at the end,
+// grid_fingerprint, which names the grid it comes from (its number of rows
+// and a hash of its bytes), and also lists the shard's refused rows, with
+// nothing but their index and the fingerprint. The merge checks both and
+// leaves both out, so that the merged table is the table of one unsharded run.
 #pragma once
 
 #include <array>
@@ -19,12 +30,23 @@ inline constexpr std::string_view sweepRowColumn = "row";
 inline constexpr std::array<std::string_view, 8> sweepResultNames{
     "optimal_vaccinations", "greedy_vaccinations",  "optimal_vials_opened", "greedy_vials_opened",
     "optimal_doses_wasted", "greedy_doses_wasted", "optimal_wastage_rate", "greedy_wastage_rate"};
+inline constexpr std::string_view sweepFingerprintColumn = "grid_fingerprint";
 
-// The header line, ending in "\n".
-std::string sweepHeaderLine(const std::vector<std::string>& gridColumns);
+// "ROWS:HASH": the grid's number of scenario rows, and the 64-bit FNV-1a hash
+// of the grid file's bytes in 16 hexadecimal digits.
+std::string gridFingerprint(std::string_view gridText, std::int64_t rows);
 
-// One scenario's line, ending in "\n". The wastage rates are 0 where no vial is opened.
-std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fields, const StartSummary& summary);
+// The header line, ending in "\n"; a shard's table has the fingerprint column.
+std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, bool shard = false);
+
+// One scenario's line, ending in "\n". The wastage rates are 0 where no vial
+// is opened. fingerprint is given (not empty) in a shard's table.
+std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fields, const StartSummary& summary,
+                         std::string_view fingerprint = {});
+
+// The line of a refused scenario in a shard's table: its index, an empty
+// cell for each of the grid's columns and each result, and the fingerprint.
+std::string sweepRefusedRowLine(std::int64_t index, std::size_t gridColumns, std::string_view fingerprint);
 
 // A grid column whose name the sweep writes itself, or the empty text.
 std::string findReservedColumn(const std::vector<std::string>& gridColumns);

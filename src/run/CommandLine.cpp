@@ -48,11 +48,8 @@ ModelParameters convertArguments(const ArgumentTexts& texts) {
 
 namespace {
 
-std::string fault(int position, const char* meaning, const std::string& value, const std::string& accepted) {
-    std::ostringstream line;
-    line << programName << ": argument " << position << " (" << meaning << ") is read as " << value
-         << "; accepted: " << accepted;
-    return line.str();
+ArgumentFault fault(int position, const char* meaning, const std::string& value, const std::string& accepted) {
+    return ArgumentFault{position, meaning, value, accepted};
 }
 
 template <typename Number>
@@ -67,7 +64,14 @@ bool isProbability(double value) { return value >= 0.0 && value <= 1.0; }
 
 }  // namespace
 
-std::string findArgumentFault(const ModelParameters& params) {
+std::string describeArgumentFault(std::string_view program, const ArgumentFault& fault) {
+    std::ostringstream line;
+    line << program << ": argument " << fault.position << " (" << fault.meaning << ") is read as " << fault.value
+         << "; accepted: " << fault.accepted;
+    return line.str();
+}
+
+std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params) {
     const std::int32_t T = params.Nses;
     const std::int32_t N = params.Timeslot;
     if (T < 0) {
@@ -109,7 +113,7 @@ std::string findArgumentFault(const ModelParameters& params) {
         }
         rate = rate * params.rateRatio;
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace vialpolicy

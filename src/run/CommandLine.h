@@ -2,8 +2,10 @@
 // parameters, and the checks that refuse a run the model cannot evaluate.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "Version.h"
 #include "model/ModelParameters.h"
@@ -28,8 +30,21 @@ void writeUsage(std::ostream& out);
 // is left empty (it is taken only when the result files are written).
 ModelParameters convertArguments(const ArgumentTexts& texts);
 
-// Empty when the run is within the model's requirements; otherwise one line
-// naming the argument, the value it was read as and what is accepted.
-std::string findArgumentFault(const ModelParameters& params);
+// A converted argument that the model cannot evaluate.
+struct ArgumentFault {
+    int position = 0;      // which argument, 1 to 6
+    std::string meaning;   // what it means in the clinic: "doses per vial"
+    std::string value;     // the value it was read as, as text
+    std::string accepted;  // what would be accepted: "1 or more"
+};
+
+// Nothing when the run is within the model's requirements; otherwise the
+// first argument at fault.
+std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params);
+
+// The fault as a program that takes the seven arguments tells it, in one
+// line without a line end: "PROGRAM: argument K (MEANING) is read as VALUE;
+// accepted: ACCEPTED".
+std::string describeArgumentFault(std::string_view program, const ArgumentFault& fault);
 
 }  // namespace vialpolicy

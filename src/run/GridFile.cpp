@@ -1,6 +1,12 @@
 #include "run/GridFile.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "results/CsvText.h"
+#include "run/MessageText.h"
 
 namespace vialpolicy {
 
@@ -10,72 +16,42 @@ bool isBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
+void trim(std::string& text) {
     const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
+    text.erase(last == std::string::npos ? 0 : last + 1);
+    text.erase(0, text.find_first_not_of(" \t"));
 }
 
-}  // namespace
-
-std::vector<std::string> splitFields(std::string_view line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = line.find(',', start);
-        if (comma == std::string_view::npos) {
-            fields.emplace_back(line.substr(start));
-            return fields;
-        }
-        fields.emplace_back(line.substr(start, comma - start));
-        start = comma + 1;
-    }
+// A line that holds nothing but blanks: one unquoted field of blanks.
+bool isBlankLine(std::string_view text, const CsvRecord& record) {
+    return record.fields.size() == 1 && isBlank(record.fields[0]) &&
+           (record.end == record.begin || text[record.begin] != '"');
 }
 
-std::string parseGrid(std::string_view text, Grid& grid) {
-    grid = Grid{};
-    // A byte order mark, as spreadsheet programs write, is not part of the first name.
-    if (text.substr(0, 3) == "\xef\xbb\xbf") {
-        text.remove_prefix(3);
-    }
-    std::int64_t line = 0;
-    bool header = true;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view content = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        ++line;
-        if (!content.empty() && content.back() == '\r') {
-            content.remove_suffix(1);
-        }
-        if (header) {
-            header = false;
-            for (const std::string& name : splitFields(content)) {
-                grid.columns.push_back(trimmed(name));
-            }
-            continue;
-        }
-        if (isBlank(content)) {
-            continue;
-        }
-        grid.rows.push_back(GridRow{static_cast<std::int64_t>(grid.rows.size()), line, splitFields(content)});
-    }
-    if (header) {
-        return "line 1: no header row (the file is empty)";
-    }
-
+std::string checkHeader(Grid& grid) {
     const std::vector<std::string>& columns = grid.columns;
+    // One pass through a hash table of the names seen (open addressing, at
+    // most half full), so that a header of a million names is checked about
+    // as fast as it is read.
+    std::size_t slots = 16;
+    while (slots < 2 * columns.size()) {
+        slots *= 2;
+    }
+    constexpr std::uint32_t empty = 0xffffffffu;  // no grid has that many columns
+    std::vector<std::uint32_t> seen(slots, empty);
+    const std::hash<std::string_view> hash;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (columns[i].empty()) {
             return "line 1: column " + std::to_string(i + 1) + " has no name";
         }
-        if (std::find(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(i), columns[i]) !=
-            columns.begin() + static_cast<std::ptrdiff_t>(i)) {
-            return "line 1: the column " + columns[i] + " is named twice";
+        std::size_t slot = hash(columns[i]) & (slots - 1);
+        while (seen[slot] != empty) {
+            if (columns[seen[slot]] == columns[i]) {
+                return "line 1: the column " + printable(columns[i]) + " is named twice";
+            }
+            slot = (slot + 1) & (slots - 1);
         }
+        seen[slot] = static_cast<std::uint32_t>(i);
     }
     std::string missing;
     for (std::size_t p = 0; p < gridParameterNames.size(); ++p) {
@@ -92,6 +68,35 @@ std::string parseGrid(std::string_view text, Grid& grid) {
                "order)";
     }
     return {};
+}
+
+}  // namespace
+
+std::string parseGrid(std::string_view text, Grid& grid) {
+    grid = Grid{};
+    // A byte order mark, as spreadsheet programs write, is not part of the first name.
+    if (text.substr(0, 3) == "\xef\xbb\xbf") {
+        text.remove_prefix(3);
+    }
+    std::vector<CsvRecord> records;
+    if (const std::optional<CsvFault> fault = readCsv(text, records)) {
+        return "line " + std::to_string(fault->line) + ": " + fault->what;
+    }
+    if (records.empty()) {
+        return "line 1: no header row (the file is empty)";
+    }
+    grid.columns = std::move(records[0].fields);
+    for (std::string& name : grid.columns) {
+        trim(name);
+    }
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        if (isBlankLine(text, records[r])) {
+            continue;
+        }
+        grid.rows.push_back(
+            GridRow{static_cast<std::int64_t>(grid.rows.size()), records[r].line, std::move(records[r].fields)});
+    }
+    return checkHeader(grid);
 }
 
 }  // namespace vialpolicy

@@ -1,7 +1,7 @@
-// The grid of a parameter sweep: a comma-separated table with a header row
-// naming its columns, one scenario per row. Six columns carry the model's
-// parameters, in any order; other columns (a clinic's name, say) are carried
-// through to the sweep's output unchanged.
+// The grid of a parameter sweep: a comma-separated table (results/CsvText.h)
+// with a header row naming its columns, one scenario per row. Six columns
+// carry the model's parameters, in any order; other columns (a clinic's
+// name, say) are carried through to the sweep's output.
 #pragma once
 
 #include <array>
@@ -18,8 +18,8 @@ inline constexpr std::array<std::string_view, 6> gridParameterNames{"sessions", 
 
 struct GridRow {
     std::int64_t index = 0;           // 0 for the first scenario, counting every non-blank row
-    std::int64_t line = 0;            // line number in the file, the header being line 1
-    std::vector<std::string> fields;  // as written, split at the commas
+    std::int64_t line = 0;            // line of the file where the row begins, the header being line 1
+    std::vector<std::string> fields;  // as written, with the quoting taken off
 };
 
 struct Grid {
@@ -28,12 +28,12 @@ struct Grid {
     std::vector<GridRow> rows;
 };
 
-// Reads the text of a grid file. Returns the empty text, or what is wrong
-// with the header, which makes the whole grid unusable. Rows are not
-// checked here. Blank lines are skipped; line ends may be "\n" or "\r\n".
+// Reads the text of a grid file. Returns the empty text, or what makes the
+// whole grid unusable ("line 1: ..." for the header, or the line of a quote
+// that is never closed); column names in it are shown with printable().
+// Rows are not checked here. Lines that hold nothing but blanks are
+// skipped; line ends may be "\n", "\r\n" or "\r". The header's names are
+// taken without the blanks around them.
 std::string parseGrid(std::string_view text, Grid& grid);
-
-// Splits one line at its commas; there is no quoting.
-std::vector<std::string> splitFields(std::string_view line);
 
 }  // namespace vialpolicy

@@ -20,26 +20,12 @@ std::string convertGridRow(const Grid& grid, const GridRow& row, ModelParameters
     return {};
 }
 
-std::string inGridTerms(std::string refusal) {
-    const std::string program = std::string(programName) + ": ";
-    if (refusal.rfind(program, 0) == 0) {
-        refusal.erase(0, program.size());
-    }
-    while (!refusal.empty() && (refusal.back() == '\n' || refusal.back() == '\r')) {
-        refusal.pop_back();
-    }
-    // "argument K" of the command line is column K of the parameters.
-    const std::string argument = "argument ";
-    if (refusal.rfind(argument, 0) == 0 && refusal.size() > argument.size()) {
-        const char digit = refusal[argument.size()];
-        const bool oneDigit = refusal.size() == argument.size() + 1 || refusal[argument.size() + 1] < '0' ||
-                              refusal[argument.size() + 1] > '9';
-        if (digit >= '1' && digit <= '6' && oneDigit) {
-            refusal.replace(0, argument.size() + 1,
-                            "column " + std::string(gridParameterNames[static_cast<std::size_t>(digit - '1')]));
-        }
-    }
-    return refusal;
+std::string describeInGrid(const ArgumentFault& fault) {
+    // Argument K of the command line is the grid's column of parameter K.
+    const auto column = static_cast<std::size_t>(fault.position - 1);
+    const std::string name = column < gridParameterNames.size() ? std::string(gridParameterNames[column])
+                                                                : "of argument " + std::to_string(fault.position);
+    return "column " + name + " (" + fault.meaning + ") is read as " + fault.value + "; accepted: " + fault.accepted;
 }
 
 }  // namespace vialpolicy

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/ModelParameters.h"
+#include "run/CommandLine.h"
 #include "run/GridFile.h"
 
 namespace vialpolicy {
@@ -14,8 +15,9 @@ namespace vialpolicy {
 // calculator would read them as arguments 1 to 6. Otherwise the fault.
 std::string convertGridRow(const Grid& grid, const GridRow& row, ModelParameters& params);
 
-// A refusal of the calculator's set-up ("vialpolicy: argument 4 (doses per
-// vial) is read as 0; ...") with the argument named by its grid column.
-std::string inGridTerms(std::string refusal);
+// An argument fault with the argument named by its grid column, without the
+// program's name: "column vial_size (doses per vial) is read as 0; accepted:
+// 1 or more".
+std::string describeInGrid(const ArgumentFault& fault);
 
 }  // namespace vialpolicy

@@ -35,8 +35,8 @@ int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     const ModelParameters params = convertArguments({argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]});
     ModelEvaluation evaluation;
     if (const std::optional<RunStop> stop =
-            prepareModel(reportProgramName, params, evaluation, defaultInductionWorkers())) {
-        errors << stop->message << '\n';
+            prepareModel(params, evaluation, defaultInductionWorkers())) {
+        errors << describeRunStop(reportProgramName, *stop) << '\n';
         return stop->status;
     }
 

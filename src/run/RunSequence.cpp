@@ -20,8 +20,8 @@ int runVialPolicy(int argc, const char* const* argv, std::ostream& out, std::ost
     // in memory, stops before anything is shown or written.
     const ModelParameters params = convertArguments({argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]});
     ModelEvaluation evaluation;
-    if (const std::optional<RunStop> stop = prepareModel(programName, params, evaluation, defaultInductionWorkers())) {
-        errors << stop->message << '\n';
+    if (const std::optional<RunStop> stop = prepareModel(params, evaluation, defaultInductionWorkers())) {
+        errors << describeRunStop(programName, *stop) << '\n';
         return stop->status;
     }
 

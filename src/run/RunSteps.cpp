@@ -1,6 +1,7 @@
 #include "run/RunSteps.h"
 
 #include <string_view>
+#include <utility>
 
 #include "model/KernelRange.h"
 #include "run/CommandLine.h"
@@ -10,16 +11,24 @@ namespace vialpolicy {
 
 namespace {
 
-// Messages of the shared checks name the calculator; each program puts its own name there.
-std::string withProgramName(const char* name, const std::string& line) {
+// The shared checks still tell their reason as the calculator does; a stop
+// carries it without the calculator's name.
+std::string withoutProgramName(std::string line) {
     const std::string prefix = std::string(programName) + ": ";
     if (line.rfind(prefix, 0) == 0) {
-        return std::string(name) + ": " + line.substr(prefix.size());
+        line.erase(0, prefix.size());
     }
     return line;
 }
 
 }  // namespace
+
+std::string describeRunStop(std::string_view program, const RunStop& stop) {
+    if (stop.argument) {
+        return describeArgumentFault(program, *stop.argument);
+    }
+    return std::string(program) + ": " + stop.reason;
+}
 
 std::optional<int> answerWithoutRun(const ProgramIdentity& program, int argc, const char* const* argv,
                                     std::ostream& out, std::ostream& errors) {
@@ -38,17 +47,15 @@ std::optional<int> answerWithoutRun(const ProgramIdentity& program, int argc, co
     return std::nullopt;
 }
 
-std::optional<RunStop> prepareModel(const char* programName, const ModelParameters& params,
-                                    ModelEvaluation& evaluation, int workers) {
-    const std::string argumentFault = findArgumentFault(params);
-    if (!argumentFault.empty()) {
-        return RunStop{statusRefused, withProgramName(programName, argumentFault)};
+std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluation& evaluation, int workers) {
+    if (std::optional<ArgumentFault> fault = findArgumentFault(params)) {
+        return RunStop{statusRefused, std::move(fault), {}};
     }
 
     // Every table is created before the run starts, and only if it fits.
     const std::uint64_t needed = prepareEvaluation(evaluation, params, workers);
     if (!fitsInMemory(needed) || !allocateEvaluation(evaluation, params)) {
-        return RunStop{statusFailure, withProgramName(programName, memoryShortage(needed))};
+        return RunStop{statusFailure, std::nullopt, withoutProgramName(memoryShortage(needed))};
     }
 
     computeKernels(evaluation, params);
@@ -56,7 +63,7 @@ std::optional<RunStop> prepareModel(const char* programName, const ModelParamete
     // such a run is refused rather than given results without meaning.
     const std::string rangeFault = findKernelRangeFault(evaluation.kernels, params);
     if (!rangeFault.empty()) {
-        return RunStop{statusRefused, withProgramName(programName, rangeFault)};
+        return RunStop{statusRefused, std::nullopt, withoutProgramName(rangeFault)};
     }
     return std::nullopt;
 }

@@ -5,9 +5,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "model/ModelParameters.h"
 #include "policy/InductionDriver.h"
+#include "run/CommandLine.h"
 #include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
 
@@ -30,20 +32,22 @@ struct ProgramIdentity {
 std::optional<int> answerWithoutRun(const ProgramIdentity& program, int argc, const char* const* argv,
                                     std::ostream& out, std::ostream& errors);
 
-// Why a run stops before its induction: the exit status and one line that
-// begins with the program's name.
+// Why a run stops before its induction.
 struct RunStop {
     int status = statusRefused;
-    std::string message;
+    std::optional<ArgumentFault> argument;  // an argument the model cannot evaluate
+    std::string reason;                     // otherwise: one line, without a program's name
 };
+
+// The stop in one line, without a line end, as the given program tells it.
+std::string describeRunStop(std::string_view program, const RunStop& stop);
 
 // The model's part of a run, one call a step: the check of the converted
 // arguments, the sizing and creation of every table (only if they fit), the
 // probability kernels, and the check that double precision can hold them.
 // Nothing is shown or written; the evaluation is ready for its induction
 // unless a stop is returned.
-std::optional<RunStop> prepareModel(const char* programName, const ModelParameters& params,
-                                    ModelEvaluation& evaluation, int workers);
+std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluation& evaluation, int workers);
 
 // The induction for both policies, its progress on the given display.
 void runInductionWithProgress(ModelEvaluation& evaluation, const ModelParameters& params,

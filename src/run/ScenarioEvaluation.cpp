@@ -1,26 +1,62 @@
 #include "run/ScenarioEvaluation.h"
 
+#include <limits>
+#include <new>
+#include <optional>
+#include <stdexcept>
 
-#include "run/GridScenario.h"
-#include "run/ModelEvaluation.h"
 #include "run/CommandLine.h"
+#include "run/GridScenario.h"
+#include "run/MemoryBudget.h"
+#include "run/ModelEvaluation.h"
 #include "run/RunSteps.h"
 
 namespace vialpolicy {
 
-ScenarioOutcome evaluateScenario(const ModelParameters& params) {
-    // Scenarios already run side by side, one per job: each is evaluated on one worker.
-    ScenarioOutcome outcome;
+namespace {
+
+// A scenario's fault is a line of its own, without a program's name.
+std::string asRowFault(const RunStop& stop) {
+    return stop.argument ? describeInGrid(*stop.argument) : stop.reason;
+}
+
+}  // namespace
+
+std::uint64_t scenarioMemoryBytes(const ModelParameters& params) {
     ModelEvaluation evaluation;
-    if (const std::optional<RunStop> stop = prepareModel(programName, params, evaluation, 1)) {
-        outcome.refusal = inGridTerms(stop->message);
-        if (outcome.refusal.empty()) {
-            outcome.refusal = "refused";
-        }
-        return outcome;
+    try {
+        return prepareEvaluation(evaluation, params, 1);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
-    runInduction(evaluation, params, InductionProgress{});
-    outcome.summary = summariseStart(params, evaluation.results);
+    return std::numeric_limits<std::uint64_t>::max();
+}
+
+std::string scenarioMemoryShortage(std::uint64_t bytes) {
+    std::string line = memoryShortage(bytes);
+    const std::string calculator = std::string(programName) + ": ";
+    return line.rfind(calculator, 0) == 0 ? line.substr(calculator.size()) : line;
+}
+
+ScenarioOutcome evaluateScenario(const ModelParameters& params) {
+    ScenarioOutcome outcome;
+    // Any allocation of the evaluation can fail, on any thread: that ends
+    // this scenario only, and its tables are released as the record goes.
+    // Scenarios already run side by side, one per job, so each is evaluated
+    // on one worker.
+    try {
+        ModelEvaluation evaluation;
+        if (const std::optional<RunStop> stop = prepareModel(params, evaluation, 1)) {
+            outcome.fault = asRowFault(*stop);
+            return outcome;
+        }
+        runInduction(evaluation, params, InductionProgress{});
+        outcome.summary = summariseStart(params, evaluation.results);
+    } catch (const std::bad_alloc&) {
+        outcome.fault = "not enough memory: an allocation failed while the scenario was evaluated";
+    } catch (const std::length_error&) {
+        outcome.fault = "not enough memory: a table of the scenario is larger than any allocation can be";
+    }
     return outcome;
 }
 

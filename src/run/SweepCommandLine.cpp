@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "run/MessageText.h"
+
 namespace vialpolicy {
 
 namespace {
@@ -61,22 +63,25 @@ std::string parseSweepCommandLine(int argc, const char* const* argv, SweepOption
         options.mode = SweepMode::version;
         return {};
     }
-    if (argc >= 2 && std::string_view(argv[1]) == "--merge") {
-        options.mode = SweepMode::merge;
-        if (argc < 4) {
-            return "--merge needs the output file and at least one shard table";
-        }
-        options.outPath = argv[2];
-        options.shardPaths.assign(argv + 3, argv + argc);
-        return {};
-    }
 
+    // Every option may be given once, in any place; "-j" is --jobs.
     std::vector<std::string> files;
+    bool mergeGiven = false;
+    bool jobsGiven = false;
     bool shardGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         std::string_view value;
-        if (isOption(word, "--jobs") || word == "-j") {
+        if (word == "--merge") {
+            if (mergeGiven) {
+                return "--merge is given twice";
+            }
+            mergeGiven = true;
+        } else if (isOption(word, "--jobs") || word == "-j") {
+            if (jobsGiven) {
+                return "--jobs is given twice";
+            }
+            jobsGiven = true;
             if (!takeValue(argc, argv, i, word == "-j" ? "-j" : "--jobs", value) || !parseWhole(value, options.jobs) ||
                 options.jobs < 1) {
                 return "--jobs takes a whole number of threads, 1 or more";
@@ -86,15 +91,28 @@ std::string parseSweepCommandLine(int argc, const char* const* argv, SweepOption
                 return "--shard is given twice";
             }
             shardGiven = true;
+            options.shardGiven = true;
             if (!takeValue(argc, argv, i, "--shard", value) ||
                 !parseShard(value, options.shardIndex, options.shardCount)) {
                 return "--shard takes K/N, two whole numbers with 0 <= K < N";
             }
         } else if (word.size() > 1 && word[0] == '-') {
-            return "unknown option " + std::string(word);
+            return "unknown option " + printable(word);
         } else {
             files.emplace_back(word);
         }
+    }
+    if (mergeGiven) {
+        options.mode = SweepMode::merge;
+        if (jobsGiven || shardGiven) {
+            return "--merge takes no --jobs or --shard: it only joins tables";
+        }
+        if (files.size() < 2) {
+            return "--merge needs the output file and at least one shard table";
+        }
+        options.outPath = files[0];
+        options.shardPaths.assign(files.begin() + 1, files.end());
+        return {};
     }
     if (files.size() != 2) {
         return "give the grid file and the output file";
@@ -116,11 +134,14 @@ void writeSweepUsage(std::ostream& out) {
            "slots and opening_slots, in any order (other columns are carried through), and\n"
            "one scenario per row. OUT.csv has the column row (0 for the first scenario),\n"
            "the grid's columns and the results, rows in the grid's order, each number exact.\n"
-           "OUT.csv appears only when it is complete.\n"
+           "OUT.csv appears only when it is complete, and may not be GRID.csv itself.\n"
+           "Each option may be given once.\n"
            "\n"
            "  --jobs N     evaluate N scenarios at a time (default: one per core)\n"
-           "  --shard K/N  only the scenarios whose row is K modulo N (0 <= K < N)\n"
-           "  --merge      join the OUT.csv files of the shards back into grid order\n"
+           "  --shard K/N  only the scenarios whose row is K modulo N (0 <= K < N); the\n"
+           "               table also has refused rows and the column grid_fingerprint\n"
+           "  --merge      join the tables of all the shards of one grid back into grid\n"
+           "               order; refused unless every row of the grid is in them once\n"
            "\n"
            "Exit status: 0 success, 1 a row was refused or a file could not be read or\n"
            "             written, 2 wrong command line or grid header.\n";

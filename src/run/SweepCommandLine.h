@@ -23,6 +23,7 @@ struct SweepOptions {
     int jobs = 0;                         // 0: as many as the machine has cores
     std::int64_t shardIndex = 0;          // K of --shard K/N: rows whose index is K modulo N
     std::int64_t shardCount = 1;          // N of --shard K/N
+    bool shardGiven = false;              // --shard given: the table is a shard's, for --merge
 };
 
 // Empty when the command line is understood; otherwise what is wrong with it.

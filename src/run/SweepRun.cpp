@@ -1,11 +1,18 @@
 #include "run/SweepRun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <new>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -16,6 +23,9 @@
 #include "run/CommandLine.h"
 #include "run/GridFile.h"
 #include "run/GridScenario.h"
+#include "run/MemoryAdmission.h"
+#include "run/MemoryBudget.h"
+#include "run/MessageText.h"
 #include "run/RunSteps.h"
 #include "run/ScenarioEvaluation.h"
 #include "run/SweepCommandLine.h"
@@ -42,11 +52,6 @@ bool readWhole(const std::string& path, std::string& contents, std::string& reas
     return true;
 }
 
-struct ScenarioResult {
-    std::string fault;  // empty when evaluated
-    StartSummary summary;
-};
-
 // The scenarios of the shard, indexes into grid.rows, in grid order.
 std::vector<std::size_t> shardRows(const Grid& grid, const SweepOptions& options) {
     std::vector<std::size_t> rows;
@@ -58,11 +63,55 @@ std::vector<std::size_t> shardRows(const Grid& grid, const SweepOptions& options
     return rows;
 }
 
+// Whether two paths name one file: the same device and inode when both
+// exist (through links of either kind), else the same absolute path.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+    std::error_code error;
+    const std::filesystem::path left = std::filesystem::absolute(a, error).lexically_normal();
+    const std::filesystem::path right = std::filesystem::absolute(b, error).lexically_normal();
+    return !error && left == right;
+}
+
+// One row of the grid from its cells to its outcome: the calculator's
+// conversions and checks, then, once its tables fit beside those of the
+// scenarios running now, its evaluation.
+ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, MemoryAdmission& admission) {
+    ModelParameters params;
+    ScenarioOutcome outcome;
+    outcome.fault = convertGridRow(grid, row, params);
+    if (!outcome.fault.empty()) {
+        return outcome;
+    }
+    if (const std::optional<ArgumentFault> fault = findArgumentFault(params)) {
+        outcome.fault = describeInGrid(*fault);
+        return outcome;
+    }
+    const std::uint64_t needed = scenarioMemoryBytes(params);
+    if (!admitMemory(admission, needed)) {
+        outcome.fault = scenarioMemoryShortage(needed);
+        return outcome;
+    }
+    outcome = evaluateScenario(params);
+    releaseMemory(admission, needed);
+    return outcome;
+}
+
 int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTerminal) {
+    const std::string gridName = printable(options.gridPath);
+    const std::string outName = printable(options.outPath);
+    if (sameFile(options.gridPath, options.outPath)) {
+        errors << sweepProgramName << ": " << outName << " is the grid itself; give the table another name\n";
+        return statusRefused;
+    }
     std::string text;
     std::string reason;
     if (!readWhole(options.gridPath, text, reason)) {
-        errors << sweepProgramName << ": " << options.gridPath << ": " << reason << '\n';
+        errors << sweepProgramName << ": " << gridName << ": " << reason << '\n';
         return statusFailure;
     }
     Grid grid;
@@ -70,47 +119,59 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     if (reason.empty()) {
         const std::string reserved = findReservedColumn(grid.columns);
         if (!reserved.empty()) {
-            reason = "line 1: the column " + reserved + " is one the sweep writes itself; rename it";
+            reason = "line 1: the column " + printable(reserved) + " is one the sweep writes itself; rename it";
         }
     }
     if (!reason.empty()) {
-        errors << sweepProgramName << ": " << options.gridPath << ' ' << reason << '\n';
+        errors << sweepProgramName << ": " << gridName << ' ' << reason << '\n';
         return statusRefused;
     }
+    const bool shard = options.shardGiven;
+    const std::string fingerprint = shard ? gridFingerprint(text, static_cast<std::int64_t>(grid.rows.size())) : "";
+    text = std::string();  // the grid's rows hold what is needed of it
 
     const std::vector<std::size_t> rows = shardRows(grid, options);
-    std::vector<ScenarioResult> results(rows.size());
+    std::vector<ScenarioOutcome> results(rows.size());
+    std::vector<char> outOfMemory(rows.size(), 0);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads =
         std::max<std::size_t>(1, std::min<std::size_t>(options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores,
                                                         rows.size()));
+    MemoryAdmission admission;
+    admission.fits = fitsInMemory;
 
     SweepProgress progress;
     startSweepProgress(progress, errors, errorsIsTerminal, static_cast<std::int64_t>(rows.size()));
     // Each thread takes the next scenario not yet taken; each scenario has
-    // its own evaluation and its own result entry, so nothing else is shared.
+    // its own evaluation and its own result entry, so nothing else is shared
+    // but the memory they may hold together.
     std::atomic<std::size_t> next{0};
-    auto work = [&]() {
+    auto work = [&]() noexcept {
         for (std::size_t i = next.fetch_add(1); i < rows.size(); i = next.fetch_add(1)) {
             const GridRow& row = grid.rows[rows[i]];
-            ModelParameters params;
-            std::string fault = convertGridRow(grid, row, params);
-            if (fault.empty()) {
-                ScenarioOutcome outcome = evaluateScenario(params);
-                fault = outcome.refusal;
-                results[i].summary = outcome.summary;
+            try {
+                results[i] = runScenario(grid, row, admission);
+                if (!results[i].fault.empty()) {
+                    results[i].fault = std::string(sweepProgramName) + ": " + gridName + " line " +
+                                       std::to_string(row.line) + ": " + results[i].fault;
+                }
+                reportScenario(progress, row.line, results[i].fault);
+            } catch (const std::exception&) {
+                // Not even the fault's text could be made: told once all threads are done.
+                outOfMemory[i] = 1;
             }
-            if (!fault.empty()) {
-                fault = std::string(sweepProgramName) + ": " + options.gridPath + " line " + std::to_string(row.line) +
-                        ": " + fault;
-            }
-            results[i].fault = fault;
-            reportScenario(progress, row.line, fault);
         }
     };
+    // A thread that cannot be had leaves its share to the threads there are;
+    // the calling thread works too, so the sweep always goes on.
     std::vector<std::thread> workers;
-    for (std::size_t k = 1; k < threads; ++k) {
-        workers.emplace_back(work);
+    try {
+        workers.reserve(threads - 1);
+        for (std::size_t k = 1; k < threads; ++k) {
+            workers.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
     work();
     for (std::thread& worker : workers) {
@@ -118,76 +179,114 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     }
     finishSweepProgress(progress);
 
-    std::string table = sweepHeaderLine(grid.columns);
+    std::string table = sweepHeaderLine(grid.columns, shard);
     std::size_t refused = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        const GridRow& row = grid.rows[rows[i]];
+        if (outOfMemory[i] != 0) {
+            results[i].fault = std::string(sweepProgramName) + ": " + gridName + " line " + std::to_string(row.line) +
+                               ": not enough memory";
+            errors << results[i].fault << '\n';
+        }
         if (!results[i].fault.empty()) {
             ++refused;
+            if (shard) {
+                table += sweepRefusedRowLine(row.index, grid.columns.size(), fingerprint);
+            }
             continue;
         }
-        const GridRow& row = grid.rows[rows[i]];
-        table += sweepRowLine(row.index, row.fields, results[i].summary);
+        table += sweepRowLine(row.index, row.fields, results[i].summary, fingerprint);
     }
     reason = replaceFile(options.outPath, table);
     if (!reason.empty()) {
-        errors << sweepProgramName << ": " << options.outPath << ": " << reason << '\n';
+        errors << sweepProgramName << ": " << outName << ": " << reason << '\n';
         return statusFailure;
     }
     if (refused > 0) {
-        errors << sweepProgramName << ": " << refused << " of " << rows.size()
-               << " scenarios refused; " << options.outPath << " holds the other " << rows.size() - refused << '\n';
+        errors << sweepProgramName << ": " << refused << " of " << rows.size() << " scenarios refused; " << outName
+               << " holds the other " << rows.size() - refused << '\n';
         return statusFailure;
     }
     return statusSuccess;
 }
 
 int runMerge(const SweepOptions& options, std::ostream& errors) {
+    std::vector<std::string> names;
+    for (const std::string& path : options.shardPaths) {
+        if (sameFile(path, options.outPath)) {
+            errors << sweepProgramName << ": " << printable(options.outPath)
+                   << " is one of the shard tables; give the merged table another name\n";
+            return statusRefused;
+        }
+        names.push_back(printable(path));
+    }
     std::vector<std::string> tables(options.shardPaths.size());
     for (std::size_t i = 0; i < tables.size(); ++i) {
         std::string reason;
         if (!readWhole(options.shardPaths[i], tables[i], reason)) {
-            errors << sweepProgramName << ": " << options.shardPaths[i] << ": " << reason << '\n';
+            errors << sweepProgramName << ": " << names[i] << ": " << reason << '\n';
             return statusFailure;
         }
     }
     std::string merged;
-    std::string reason = mergeSweepTables(options.shardPaths, tables, merged);
+    std::string reason = mergeSweepTables(names, tables, merged);
     if (!reason.empty()) {
         errors << sweepProgramName << ": " << reason << '\n';
         return statusFailure;
     }
     reason = replaceFile(options.outPath, merged);
     if (!reason.empty()) {
-        errors << sweepProgramName << ": " << options.outPath << ": " << reason << '\n';
+        errors << sweepProgramName << ": " << printable(options.outPath) << ": " << reason << '\n';
         return statusFailure;
     }
     return statusSuccess;
 }
 
+// The help or version text; a standard output that cannot take it (a full
+// disk, /dev/full) is a failure like any other file's.
+int writeText(void (*write)(std::ostream&), std::ostream& out, std::ostream& errors) {
+    write(out);
+    out.flush();
+    if (!out) {
+        errors << sweepProgramName << ": cannot write to standard output\n";
+        return statusFailure;
+    }
+    return statusSuccess;
+}
+
+void writeVersion(std::ostream& out) { out << sweepProgramName << ' ' << programVersion << '\n'; }
+
 }  // namespace
 
 int runSweepProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& errors,
                     bool errorsIsTerminal) {
-    SweepOptions options;
-    const std::string fault = parseSweepCommandLine(argc, argv, options);
-    if (!fault.empty()) {
-        errors << sweepProgramName << ": " << fault << "\n\n";
-        writeSweepUsage(errors);
-        return statusRefused;
+    // What the sweep needs beside the scenarios' tables (the grid, the
+    // table, the threads) is small, but when even that cannot be had the
+    // sweep ends with a message rather than an abort.
+    try {
+        SweepOptions options;
+        const std::string fault = parseSweepCommandLine(argc, argv, options);
+        if (!fault.empty()) {
+            errors << sweepProgramName << ": " << fault << "\n\n";
+            writeSweepUsage(errors);
+            return statusRefused;
+        }
+        switch (options.mode) {
+            case SweepMode::help:
+                return writeText(writeSweepUsage, out, errors);
+            case SweepMode::version:
+                return writeText(writeVersion, out, errors);
+            case SweepMode::merge:
+                return runMerge(options, errors);
+            case SweepMode::sweep:
+                break;
+        }
+        return runSweep(options, errors, errorsIsTerminal);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
-    switch (options.mode) {
-        case SweepMode::help:
-            writeSweepUsage(out);
-            return statusSuccess;
-        case SweepMode::version:
-            out << sweepProgramName << ' ' << programVersion << '\n';
-            return statusSuccess;
-        case SweepMode::merge:
-            return runMerge(options, errors);
-        case SweepMode::sweep:
-            break;
-    }
-    return runSweep(options, errors, errorsIsTerminal);
+    errors << sweepProgramName << ": not enough memory\n";
+    return statusFailure;
 }
 
 }  // namespace vialpolicy
