@@ -39,7 +39,7 @@ TEST(FileReplacement, FailureLeavesTheOldFileAndNoPartialOne) {
     const std::string reasonMissing = replaceFile((folder.path / "missing" / "out.csv").string(), "x");
     EXPECT_EQ(reasonMissing.rfind("cannot create: ", 0), 0u) << reasonMissing;
     const std::string reasonTaken = replaceFile((folder.path / "taken").string(), "x");
-    EXPECT_EQ(reasonTaken.rfind("cannot replace: ", 0), 0u) << reasonTaken;
+    EXPECT_EQ(reasonTaken, "cannot create: Is a directory");  // a folder is never replaced
     EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{"taken"});
     EXPECT_EQ(readFile(folder.path / "taken" / "inside"), "kept");
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "policy/PolicyTables.h"
 #include "results/ResultFiles.h"
+#include "results/ResultTables.h"
 #include "support/RunProgram.h"
 
 namespace vialpolicy {
@@ -22,15 +22,17 @@ using testing::readFile;
 using testing::resultFileNames;
 using testing::ScratchFolder;
 
-PolicyTables makeTables(std::int32_t T, std::int32_t D, std::int32_t N, std::int32_t M) {
-    ModelParameters params;
-    params.Nses = T;
-    params.IInv = D;
-    params.Timeslot = N;
-    params.hhat = M;
-    PolicyTables policy;
-    allocatePolicyTables(policy, params);
-    return policy;
+// Zero-filled tables for sessions t = 0..T+1 and vial counts d = 0..D.
+ResultTables makeTables(std::int32_t T, std::int32_t D) {
+    const std::size_t sessions = static_cast<std::size_t>(T) + 2;
+    const std::size_t vials = static_cast<std::size_t>(D) + 1;
+    ResultTables results;
+    allocateTable(results.optimalClose, sessions, vials);
+    for (Table2<double>* table : {&results.expectedVaccinations, &results.greedyExpectedVaccinations,
+                                  &results.expectedOpen, &results.greedyExpectedOpen}) {
+        allocateTable(*table, sessions, vials);
+    }
+    return results;
 }
 
 std::vector<std::string> readResults(const std::string& prefix) {
@@ -41,20 +43,18 @@ std::vector<std::string> readResults(const std::string& prefix) {
     return contents;
 }
 
-// T = 2 sessions, D = 3 vials, N = 2 slots, no opening slot (j = 0..2).
-// Every entry the files must not show holds a value of its own.
-PolicyTables layoutTables() {
+// T = 2 sessions, D = 3 vials. Every entry the files must not show holds a
+// value of its own.
+ResultTables layoutTables() {
     constexpr std::int32_t T = 2;
     constexpr std::int32_t D = 3;
-    PolicyTables policy = makeTables(T, D, 2, 0);
-    Table3<double>* opening[] = {&policy.expectedVaccinations, &policy.greedyExpectedVaccinations,
+    ResultTables policy = makeTables(T, D);
+    Table2<double>* opening[] = {&policy.expectedVaccinations, &policy.greedyExpectedVaccinations,
                                  &policy.expectedOpen, &policy.greedyExpectedOpen};
-    for (Table3<double>* table : opening) {
+    for (Table2<double>* table : opening) {
         for (std::int32_t t = 0; t <= T + 1; ++t) {
             for (std::int32_t d = 0; d <= D; ++d) {
-                for (std::int32_t j = 0; j <= 2; ++j) {
-                    table->at(t, d, j) = 99.0;  // carried-over patients, no vial, outside the horizon
-                }
+                table->at(t, d) = 99.0;  // no vial, outside the horizon
             }
         }
     }
@@ -65,10 +65,10 @@ PolicyTables layoutTables() {
     }
     for (std::int32_t t = 1; t <= T; ++t) {
         for (std::int32_t d = 1; d <= D; ++d) {
-            policy.expectedVaccinations.at(t, d, 0) = t * 10 + d + 0.5;
-            policy.greedyExpectedVaccinations.at(t, d, 0) = t * 10 + d + 0.25;
-            policy.expectedOpen.at(t, d, 0) = t + d / 4.0;
-            policy.greedyExpectedOpen.at(t, d, 0) = t * 100 + d;
+            policy.expectedVaccinations.at(t, d) = t * 10 + d + 0.5;
+            policy.greedyExpectedVaccinations.at(t, d) = t * 10 + d + 0.25;
+            policy.expectedOpen.at(t, d) = t + d / 4.0;
+            policy.greedyExpectedOpen.at(t, d) = t * 100 + d;
             policy.optimalClose.at(t, d) = t == 1 ? 2 : d - 1;
         }
     }
@@ -121,10 +121,10 @@ const FormatCase formatCases[] = {
 
 TEST(ResultFiles, NumberFormatting) {
     constexpr std::int32_t D = static_cast<std::int32_t>(std::size(formatCases));
-    PolicyTables policy = makeTables(1, D, 1, 0);
+    ResultTables policy = makeTables(1, D);
     std::string row;
     for (std::int32_t i = 0; i < D; ++i) {
-        policy.expectedVaccinations.at(1, D - i, 0) = formatCases[i].value;  // fields run from d = D down
+        policy.expectedVaccinations.at(1, D - i) = formatCases[i].value;  // fields run from d = D down
         row += std::string(formatCases[i].text) + ",";
     }
     policy.optimalClose.at(1, D) = 0;
@@ -146,16 +146,16 @@ TEST(ResultFiles, NoSessionOrNoVial) {
     // No session: four empty files; the greedy file reads session index 0,
     // which holds zeros, once per vial count.
     const std::string none = folder.path.string() + "/no-session-";
-    PolicyTables noSession = makeTables(0, 2, 3, 0);
-    noSession.greedyExpectedVaccinations.at(1, 2, 0) = 5.0;  // row T + 1 is not read
+    ResultTables noSession = makeTables(0, 2);
+    noSession.greedyExpectedVaccinations.at(1, 2) = 5.0;  // row T + 1 is not read
     EXPECT_EQ(writeResultFiles(none, 0, 2, noSession, errors), 0);
     EXPECT_EQ(readResults(none), (std::vector<std::string>{"", "", "0,0,", "", ""}));
 
     // No vial: one empty row per session; the greedy file is empty.
     const std::string noVial = folder.path.string() + "/no-vial-";
-    PolicyTables vialless = makeTables(3, 0, 3, 1);
-    vialless.expectedVaccinations.at(3, 0, 0) = 5.0;  // column d = 0 is not written
-    vialless.greedyExpectedVaccinations.at(3, 0, 0) = 5.0;
+    ResultTables vialless = makeTables(3, 0);
+    vialless.expectedVaccinations.at(3, 0) = 5.0;  // column d = 0 is not written
+    vialless.greedyExpectedVaccinations.at(3, 0) = 5.0;
     EXPECT_EQ(writeResultFiles(noVial, 3, 0, vialless, errors), 0);
     EXPECT_EQ(readResults(noVial), (std::vector<std::string>{"\n\n\n", "\n\n\n", "", "\n\n\n", "\n\n\n"}));
     EXPECT_EQ(errors.str(), "");

@@ -1,6 +1,9 @@
 #include "run/RunSequence.h"
 
+#include <new>
+
 #include "results/ResultFiles.h"
+#include "results/ResultTablesOfPolicy.h"
 #include "run/CommandLine.h"
 #include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
@@ -17,7 +20,16 @@ int runVialPolicy(int argc, const char* const* argv, std::ostream& out, std::ost
     if (evaluated != runProceeds) {
         return evaluated;
     }
-    const int failedFiles = writeResultFiles(params.dirpath, params.Nses, params.IInv, evaluation.policy, errors);
+    int failedFiles = 0;
+    try {
+        failedFiles = writeResultFiles(params.dirpath, params.Nses, params.IInv,
+                                       resultTablesOf(evaluation.policy, params), errors);
+    } catch (const std::bad_alloc&) {
+        finishProgress(progress);
+        out << std::flush;
+        errors << "vialpolicy: not enough memory to gather the results\n";
+        return statusFailure;
+    }
     finishProgress(progress);
     return failedFiles == 0 ? statusSuccess : statusFailure;
 }
