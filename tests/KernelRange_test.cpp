@@ -43,7 +43,7 @@ TEST(KernelRange, FindsEverySpoiledEntryThatIsRead) {
     const ModelParameters params = commandLine(3, 9, 2, 3, 6, 2);
     ModelEvaluation clean;
     computeAll(clean, params);
-    ASSERT_EQ(findKernelRangeFault(clean.kernels, params), "");
+    ASSERT_FALSE(findKernelRangeFault(clean.kernels, params));
     const SessionKernels& k = clean.kernels.kernelSets[0];
     ASSERT_EQ(k.carryCutoff[3], 5);  // tail of at least 4 of the 3 slots after slot 3 is 0
     ASSERT_EQ(clean.kernels.openingCarryCutoff[2], 6);
@@ -72,8 +72,9 @@ TEST(KernelRange, FindsEverySpoiledEntryThatIsRead) {
         SCOPED_TRACE(spoil.name);
         KernelTables spoiled = clean.kernels;
         spoil.apply(spoiled.kernelSets[0]);
-        const std::string fault = findKernelRangeFault(spoiled, params);
-        EXPECT_EQ(!fault.empty(), spoil.found) << fault;
+        const std::optional<KernelRangeFault> found = findKernelRangeFault(spoiled, params);
+        const std::string fault = found ? describeKernelRangeFault(*found, "vialpolicy") : "";
+        EXPECT_EQ(found.has_value(), spoil.found) << fault;
         if (spoil.found) {
             EXPECT_NE(fault.find("beyond the range that double precision can evaluate"), std::string::npos) << fault;
             EXPECT_EQ(fault.find('\n'), std::string::npos) << fault;
@@ -85,7 +86,7 @@ TEST(KernelRange, FindsEverySpoiledEntryThatIsRead) {
     noVials.IInv = 0;
     KernelTables spoiled = clean.kernels;
     spoiled.kernelSets[0].carryPmf.at(6, 1) = nan;
-    EXPECT_EQ(findKernelRangeFault(spoiled, noVials), "");
+    EXPECT_FALSE(findKernelRangeFault(spoiled, noVials));
 }
 
 struct LongSession {

@@ -1,5 +1,8 @@
 #include "run/RunSetup.h"
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,12 +14,21 @@ namespace vialpolicy {
 
 int setUpRun(const ProgramIdentity& program, int argc, const char* const* argv, std::ostream& out,
              std::ostream& errors, ModelParameters& params, ModelEvaluation& evaluation) {
-    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-        program.writeUsage(out);
-        return statusSuccess;
-    }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        out << program.name << ' ' << programVersion << '\n';
+    const bool help = argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h");
+    const bool version = argc == 2 && std::string_view(argv[1]) == "--version";
+    if (help || version) {
+        if (help) {
+            program.writeUsage(out);
+        } else {
+            out << program.name << ' ' << programVersion << '\n';
+        }
+        // Text that could not be written (a full disk, a closed pipe) is a failure.
+        errno = 0;
+        if (!out.flush()) {
+            errors << program.name << ": cannot write to standard output"
+                   << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
+            return statusFailure;
+        }
         return statusSuccess;
     }
     if (argc < 8) {
@@ -28,7 +40,7 @@ int setUpRun(const ProgramIdentity& program, int argc, const char* const* argv, 
     // model cannot evaluate is refused before anything is shown or written.
     const ArgumentTexts texts{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]};
     params = convertArguments(texts);
-    return setUpModel(params, errors, evaluation);
+    return setUpModel(params, errors, evaluation, program.name);
 }
 
 int evaluateRun(const ProgramIdentity& program, int argc, const char* const* argv, std::ostream& out,
@@ -46,26 +58,44 @@ int evaluateRun(const ProgramIdentity& program, int argc, const char* const* arg
     return runProceeds;
 }
 
-int setUpModel(const ModelParameters& params, std::ostream& errors, ModelEvaluation& evaluation) {
+int setUpModel(const ModelParameters& params, std::ostream& errors, ModelEvaluation& evaluation,
+               const char* program) {
     const std::string argumentFault = findArgumentFault(params);
     if (!argumentFault.empty()) {
         errors << argumentFault << '\n';
         return statusRefused;
     }
 
+    // Long sessions can take the kernels beyond what double precision holds;
+    // such a run is refused rather than given results without meaning. The
+    // early check forms the entries of the first distributions by the same
+    // operations, in the same order, as the kernels and the full check below,
+    // so a fault it finds is the one the full check would find first, with
+    // the same words; a run it cannot decide within its budget is left to the
+    // full check. No run changes its verdict, and a run beyond the range is
+    // refused before its tables are even created.
+    const EarlyRangeVerdict early = findEarlyKernelRangeFault(params);
+    if (early.fault) {
+        errors << describeKernelRangeFault(*early.fault, program) << '\n';
+        return statusRefused;
+    }
+
     // Every table is created before the run starts, and only if it fits.
     const std::uint64_t needed = prepareEvaluation(evaluation, params, EvaluationMethod::fast);
-    if (!fitsInMemory(needed) || !allocateEvaluation(evaluation, params, EvaluationMethod::fast)) {
-        errors << memoryShortage(needed) << '\n';
+    const MemoryLimit limit = processMemoryLimit();
+    std::optional<MemoryShortage> shortage = findMemoryShortage(needed, limit);
+    if (!shortage && !allocateEvaluation(evaluation, params, EvaluationMethod::fast)) {
+        shortage = MemoryShortage{needed, limit.bytes, limit.kind};
+    }
+    if (shortage) {
+        errors << describeMemoryShortage(*shortage, program) << '\n';
         return statusFailure;
     }
 
     computeKernels(evaluation, params);
-    // Long sessions can take the kernels beyond what double precision holds;
-    // such a run is refused rather than given results without meaning.
-    const std::string rangeFault = findKernelRangeFault(evaluation.kernels, params);
-    if (!rangeFault.empty()) {
-        errors << rangeFault << '\n';
+    const std::optional<KernelRangeFault> rangeFault = findKernelRangeFault(evaluation.kernels, params);
+    if (rangeFault) {
+        errors << describeKernelRangeFault(*rangeFault, program) << '\n';
         return statusRefused;
     }
     return runProceeds;

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "model/ModelParameters.h"
+#include "run/CommandLine.h"
 #include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
 
@@ -38,7 +39,9 @@ int evaluateRun(const ProgramIdentity& program, int argc, const char* const* arg
 
 // The part of setUpRun that follows the conversion: checks converted
 // parameters, creates the tables and computes the kernels. Returns
-// runProceeds, or the exit status after writing one line on errors.
-int setUpModel(const ModelParameters& params, std::ostream& errors, ModelEvaluation& evaluation);
+// runProceeds, or the exit status after writing one line on errors, which
+// begins with the program's name.
+int setUpModel(const ModelParameters& params, std::ostream& errors, ModelEvaluation& evaluation,
+               const char* program = programName);
 
 }  // namespace vialpolicy
