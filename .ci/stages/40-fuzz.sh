@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The fuzz targets, each for a bounded time: the number conversions against
-# the C library, and the checks of the command line on arbitrary texts. Any
+# the C library, the checks of the command line on arbitrary texts, and the
+# result files' number formatting against the C library's "%g". Any
 # crash, sanitizer report or disagreement fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,10 +16,11 @@ cmake --build build/fuzz -j2
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in conversion argument; do
+for target in conversion argument number_text; do
     case $target in
         conversion) corpus=fuzz/corpus/conversion ;;
         argument) corpus=fuzz/corpus/arguments ;;
+        number_text) corpus=fuzz/corpus/numbers ;;
     esac
     # New inputs go to a scratch copy, so the corpus in the repository stays short.
     work=build/fuzz/corpus-$target
