@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -152,6 +153,59 @@ TEST(OutputIntegrity, InterruptedRunLeavesEachFileOldOrNew) {
         EXPECT_EQ(temporariesIn(folder.path), 0u);
         EXPECT_EQ(testing::entriesIn(folder.path), 5u);
     }
+}
+
+// A small file system of its own, taken away again however the test ends.
+struct SmallDisk {
+    fs::path point;
+    bool mounted = false;
+    explicit SmallDisk(const fs::path& at) : point(at) {
+        fs::create_directory(point);
+        mounted = mount("tmpfs", point.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) {
+            umount2(point.c_str(), MNT_DETACH);
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+};
+
+TEST(OutputIntegrity, FullDiskKeepsTheOldFilesAndNamesTheOnesThatFailed) {
+    ScratchFolder folder;
+    SmallDisk disk(folder.path / "disk");
+    if (!disk.mounted) {
+        GTEST_SKIP() << "cannot mount a small file system here (it needs the superuser)";
+    }
+    // A small run fits the 64 KB; a larger one does not.
+    const std::vector<std::string> small{"10", "100", "20", "10", "20", "2", "disk/"};
+    const std::vector<std::string> large{"100", "1000", "100", "10", "20", "2", "disk/"};
+    ASSERT_EQ(testing::runVialpolicy(small, folder.path).status, 0);
+    const std::vector<std::string> older = readResults(folder.path / "disk");
+    ScratchFolder reference;
+    fs::create_directory(reference.path / "disk");
+    ASSERT_EQ(testing::runVialpolicy(large, reference.path).status, 0);
+    const std::vector<std::string> newer = readResults(reference.path / "disk");
+
+    const ProgramRun run = testing::runVialpolicy(large, folder.path);
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> now = readResults(folder.path / "disk");
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        SCOPED_TRACE(resultFileNames()[i]);
+        EXPECT_TRUE(now[i] == older[i] || now[i] == newer[i]) << now[i].size() << " bytes";
+        if (now[i] != newer[i]) {
+            ++kept;
+            EXPECT_NE(run.errors.find("disk/" + resultFileNames()[i] + ": cannot write: No space left on device"),
+                      std::string::npos)
+                << run.errors;
+        }
+    }
+    EXPECT_GT(kept, 0u);
+    EXPECT_EQ(lines(run.errors).size(), kept) << run.errors;
+    EXPECT_EQ(temporariesIn(folder.path / "disk"), 0u);
+    EXPECT_EQ(testing::entriesIn(folder.path / "disk"), 5u);
 }
 
 TEST(OutputIntegrity, ConcurrentRunsLeaveEachFileFromOneOfThem) {
