@@ -57,6 +57,7 @@ TEST(FileReplacement, FailureLeavesTheOldFileAndNoPartialOne) {
     EXPECT_EQ(reasonMissing.rfind("cannot create: ", 0), 0u) << reasonMissing;
     const std::string reasonTaken = replaceFile((folder.path / "taken").string(), "x");
     EXPECT_EQ(reasonTaken, "cannot create: Is a directory");  // a folder is never replaced
+    EXPECT_EQ(replaceFile("", "x"), "cannot create: No such file or directory");
     EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{"taken"});
     EXPECT_EQ(readFile(folder.path / "taken" / "inside"), "kept");
 }

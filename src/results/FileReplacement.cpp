@@ -195,6 +195,10 @@ bool openOutput(OutputFile& file, const std::string& path) {
     file.path = path;
     file.writtenPath = path;
     struct stat status {};
+    if (path.empty()) {
+        errno = ENOENT;  // no name, so nothing to create
+        return fail(file, "cannot create");
+    }
     if (lstat(path.c_str(), &status) != 0) {
         if (errno != ENOENT) {
             return fail(file, "cannot create");
