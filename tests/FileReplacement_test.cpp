@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,12 +122,7 @@ TEST(FileReplacement, DevicesAndFifosAreWrittenThroughAndStay) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string contents(200000, 'f');  // more than a pipe holds at once
     std::string received;
-    std::thread reader([&] {
-        std::ifstream in(fifo, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        received = text.str();
-    });
+    std::thread reader = testing::readInBackground(fifo, received);
     EXPECT_EQ(replaceFile(fifo.string(), contents), "");
     reader.join();
     EXPECT_EQ(received, contents);

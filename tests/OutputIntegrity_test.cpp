@@ -5,9 +5,7 @@
 // Each file is always either the old one or the new one, byte for byte.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -16,16 +14,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/RunProgram.h"
-
-extern char** environ;
 
 namespace vialpolicy {
 namespace {
@@ -41,25 +35,7 @@ namespace fs = std::filesystem;
 
 // A program started in the background, its output thrown away.
 pid_t startProgram(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        child = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
+    return testing::startProgram(program, arguments, folder, "/dev/null", "/dev/null");
 }
 
 bool isTemporary(const fs::path& entry) { return entry.filename().string().rfind(".vialpolicy-", 0) == 0; }
@@ -320,12 +296,7 @@ TEST(OutputIntegrity, DevicesFifosAndLinksAreNeverReplaced) {
             const fs::path fifo = folder.path / name;
             ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
             std::string received;
-            std::thread reader([&] {
-                std::ifstream in(fifo, std::ios::binary);
-                std::ostringstream text;
-                text << in.rdbuf();
-                received = text.str();
-            });
+            std::thread reader = testing::readInBackground(fifo, received);
             EXPECT_EQ(runProgram(program.executable, program.arguments(name), folder.path).status, 0);
             reader.join();
             EXPECT_EQ(received, expected);
