@@ -87,6 +87,9 @@ TEST(MemoryBudget, AddressSpaceLeftAndTheLimitThatBinds) {
 TEST(MemoryBudget, RunBeyondTheAddressSpaceLimitStopsWithOneLine) {
     // A year of daily sessions needs about 11 GiB of tables; under a limit of
     // 2 GB of address space it is stopped before anything is allocated.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory alone exceeds any small address-space limit";
+#endif
     ScratchFolder folder;
     for (const char* program : {VIALPOLICY_EXECUTABLE, VIALPOLICY_REPORT_EXECUTABLE}) {
         SCOPED_TRACE(program);
