@@ -2,7 +2,7 @@
 // in the input): a run is either refused with one line, or it lies within
 // the model's requirements, its memory estimate is made without creating its
 // tables, and, when it is small, its tables are created and its kernels
-// computed and checked without fault.
+// computed and checked without fault, by the full check and by the early one.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -78,8 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     computeKernels(evaluation, params);
-    // Sessions this short are well inside the range of double precision.
-    if (!findKernelRangeFault(evaluation.kernels, params).empty()) {
+    // Sessions this short are well inside the range of double precision, and
+    // the check made before the kernels exist says so too.
+    if (findKernelRangeFault(evaluation.kernels, params)) {
+        std::abort();
+    }
+    const EarlyRangeVerdict early = findEarlyKernelRangeFault(params);
+    if (early.fault) {
         std::abort();
     }
     return 0;

@@ -1,6 +1,21 @@
+// Writing a file whole or not at all: what replaces a regular file, what is
+// written through instead, what is refused, and what an interrupt leaves.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <grp.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "results/FileReplacement.h"
 #include "support/RunProgram.h"
@@ -39,9 +54,153 @@ TEST(FileReplacement, FailureLeavesTheOldFileAndNoPartialOne) {
     const std::string reasonMissing = replaceFile((folder.path / "missing" / "out.csv").string(), "x");
     EXPECT_EQ(reasonMissing.rfind("cannot create: ", 0), 0u) << reasonMissing;
     const std::string reasonTaken = replaceFile((folder.path / "taken").string(), "x");
-    EXPECT_EQ(reasonTaken.rfind("cannot replace: ", 0), 0u) << reasonTaken;
+    EXPECT_EQ(reasonTaken, "cannot create: Is a directory");  // a folder is never replaced
+    EXPECT_EQ(replaceFile("", "x"), "cannot create: No such file or directory");
     EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{"taken"});
     EXPECT_EQ(readFile(folder.path / "taken" / "inside"), "kept");
+}
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode;
+}
+
+mode_t processUmask() {
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
+TEST(FileReplacement, ModeIsKeptAndALinkStaysALink) {
+    ScratchFolder folder;
+    const std::filesystem::path kept = folder.path / "kept.csv";
+    testing::writeFile(kept, "old\n");
+    chmod(kept.c_str(), 0640);
+    EXPECT_EQ(replaceFile(kept.string(), "new\n"), "");
+    EXPECT_EQ(readFile(kept), "new\n");
+    EXPECT_EQ(modeOf(kept) & 07777, 0640u);
+
+    // A new file gets what creating it plainly would give.
+    const std::filesystem::path fresh = folder.path / "fresh.csv";
+    EXPECT_EQ(replaceFile(fresh.string(), "x"), "");
+    EXPECT_EQ(modeOf(fresh) & 07777, 0666u & ~processUmask());
+
+    // Through a link, the file it leads to is replaced; the link stays.
+    const std::filesystem::path target = folder.path / "target.csv";
+    testing::writeFile(target, "old target\n");
+    chmod(target.c_str(), 0604);
+    std::filesystem::create_symlink("target.csv", folder.path / "link.csv");
+    EXPECT_EQ(replaceFile((folder.path / "link.csv").string(), "through the link\n"), "");
+    EXPECT_TRUE(S_ISLNK(modeOf(folder.path / "link.csv")));
+    EXPECT_EQ(readFile(target), "through the link\n");
+    EXPECT_EQ(modeOf(target) & 07777, 0604u);
+    EXPECT_EQ(namesIn(folder.path), (std::vector<std::string>{"fresh.csv", "kept.csv", "link.csv", "target.csv"}));
+}
+
+TEST(FileReplacement, EveryLegalNameWorks) {
+    ScratchFolder folder;
+    // The temporary name does not grow with the target's: 255 bytes, the
+    // longest name a folder holds, work as well as short ones.
+    const std::string longest(255, 'p');
+    EXPECT_EQ(replaceFile((folder.path / longest).string(), "long\n"), "");
+    EXPECT_EQ(readFile(folder.path / longest), "long\n");
+    EXPECT_EQ(replaceFile((folder.path / (longest + "q")).string(), "x"), "cannot create: File name too long");
+    EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{longest});
+}
+
+TEST(FileReplacement, DevicesAndFifosAreWrittenThroughAndStay) {
+    ScratchFolder folder;
+    // A full disk behind a link: the write fails and says so; the link stays.
+    std::filesystem::create_symlink("/dev/full", folder.path / "full.csv");
+    EXPECT_EQ(replaceFile((folder.path / "full.csv").string(), "x"), "cannot write: No space left on device");
+    EXPECT_TRUE(S_ISLNK(modeOf(folder.path / "full.csv")));
+    std::filesystem::remove(folder.path / "full.csv");
+
+    // A FIFO gets the contents, in order, and is still a FIFO.
+    const std::filesystem::path fifo = folder.path / "fifo.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string contents(200000, 'f');  // more than a pipe holds at once
+    std::string received;
+    std::thread reader = testing::readInBackground(fifo, received);
+    EXPECT_EQ(replaceFile(fifo.string(), contents), "");
+    reader.join();
+    EXPECT_EQ(received, contents);
+    EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
+
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making a device node needs the superuser";
+    }
+    // The null device, made here: written through, never replaced.
+    const std::filesystem::path null = folder.path / "null";
+    ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    EXPECT_EQ(replaceFile(null.string(), "into the void\n"), "");
+    EXPECT_TRUE(S_ISCHR(modeOf(null)));
+    std::filesystem::remove(null);
+    EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{"fifo.csv"});
+}
+
+// Runs work in a child process as an ordinary user when the tests run as
+// the superuser (who may write any file), in this process otherwise.
+int asOrdinaryUser(const std::function<bool()>& work) {
+    if (geteuid() != 0) {
+        return work() ? 0 : 1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const gid_t nogroup = 65534;
+        const uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0) {
+            _exit(2);
+        }
+        _exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+TEST(FileReplacement, FileThisUserMayNotWriteIsRefused) {
+    ScratchFolder folder;
+    std::filesystem::permissions(folder.path, std::filesystem::perms::all);
+    const std::filesystem::path readOnly = folder.path / "read-only.csv";
+    testing::writeFile(readOnly, "keep me\n");
+    chmod(readOnly.c_str(), 0444);
+    const std::filesystem::path open = folder.path / "open.csv";
+    testing::writeFile(open, "replace me\n");
+    chmod(open.c_str(), 0666);
+
+    EXPECT_EQ(asOrdinaryUser([&] { return replaceFile(readOnly.string(), "x") == "cannot create: Permission denied"; }),
+              0);
+    EXPECT_EQ(asOrdinaryUser([&] { return replaceFile(open.string(), "replaced\n").empty(); }), 0);
+    EXPECT_EQ(readFile(readOnly), "keep me\n");
+    EXPECT_EQ(modeOf(readOnly) & 07777, 0444u);
+    EXPECT_EQ(readFile(open), "replaced\n");
+    EXPECT_EQ(modeOf(open) & 07777, 0666u);
+    EXPECT_EQ(namesIn(folder.path), (std::vector<std::string>{"open.csv", "read-only.csv"}));
+}
+
+TEST(FileReplacement, SignalDuringTheWriteRemovesTheTemporaryFile) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ScratchFolder folder;
+        const std::filesystem::path path = folder.path / "out.csv";
+        testing::writeFile(path, "old\n");
+        const pid_t child = fork();
+        if (child == 0) {
+            OutputFile file;
+            if (!openOutput(file, path.string()) || !writeOutput(file, "half a fi")) {
+                _exit(1);
+            }
+            raise(signal);
+            _exit(2);  // not reached: the signal ends the process
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(readFile(path), "old\n");
+        EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{"out.csv"});
+    }
 }
 
 }  // namespace

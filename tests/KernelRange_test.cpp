@@ -5,6 +5,7 @@
 // at every slot probability, and the refusal just beyond it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "run/ModelEvaluation.h"
 #include "run/RunSteps.h"
 #include "support/ModelRuns.h"
+#include "support/RunProgram.h"
 
 namespace vialpolicy {
 namespace {
@@ -43,7 +45,7 @@ TEST(KernelRange, FindsEverySpoiledEntryThatIsRead) {
     const ModelParameters params = commandLine(3, 9, 2, 3, 6, 2);
     ModelEvaluation clean;
     computeAll(clean, params);
-    ASSERT_EQ(findKernelRangeFault(clean.kernels, params), "");
+    ASSERT_FALSE(findKernelRangeFault(clean.kernels, params));
     const SessionKernels& k = clean.kernels.kernelSets[0];
     ASSERT_EQ(k.carryCutoff[3], 5);  // tail of at least 4 of the 3 slots after slot 3 is 0
     ASSERT_EQ(clean.kernels.openingCarryCutoff[2], 6);
@@ -72,8 +74,9 @@ TEST(KernelRange, FindsEverySpoiledEntryThatIsRead) {
         SCOPED_TRACE(spoil.name);
         KernelTables spoiled = clean.kernels;
         spoil.apply(spoiled.kernelSets[0]);
-        const std::string fault = findKernelRangeFault(spoiled, params);
-        EXPECT_EQ(!fault.empty(), spoil.found) << fault;
+        const std::optional<KernelRangeFault> found = findKernelRangeFault(spoiled, params);
+        const std::string fault = found ? describeKernelRangeFault(*found, "vialpolicy") : "";
+        EXPECT_EQ(found.has_value(), spoil.found) << fault;
         if (spoil.found) {
             EXPECT_NE(fault.find("beyond the range that double precision can evaluate"), std::string::npos) << fault;
             EXPECT_EQ(fault.find('\n'), std::string::npos) << fault;
@@ -85,7 +88,7 @@ TEST(KernelRange, FindsEverySpoiledEntryThatIsRead) {
     noVials.IInv = 0;
     KernelTables spoiled = clean.kernels;
     spoiled.kernelSets[0].carryPmf.at(6, 1) = nan;
-    EXPECT_EQ(findKernelRangeFault(spoiled, noVials), "");
+    EXPECT_FALSE(findKernelRangeFault(spoiled, noVials));
 }
 
 struct LongSession {
@@ -117,12 +120,80 @@ TEST(KernelRange, LongestSessionsDoublePrecisionCanEvaluate) {
         if (session.refused) {
             ASSERT_TRUE(stop.has_value());
             EXPECT_EQ(stop->status, statusRefused);
-            EXPECT_NE(stop->reason.find(session.slotsNamed), std::string::npos) << stop->reason;
-            EXPECT_EQ(stop->reason.find('\n'), std::string::npos) << stop->reason;
+            const std::string line = describeRunStop("vialpolicy", *stop);
+            EXPECT_NE(line.find(session.slotsNamed), std::string::npos) << line;
+            EXPECT_EQ(line.find('\n'), std::string::npos) << line;
         } else {
-            EXPECT_FALSE(stop.has_value()) << stop->reason;
+            EXPECT_FALSE(stop.has_value()) << describeRunStop("vialpolicy", *stop);
         }
     }
+}
+
+// The check made before any kernel exists forms the same entries by the
+// same operations in the same order, so with a budget large enough to finish
+// it gives the full check's verdict, fault for fault and word for word: at
+// the boundaries of the range (1020 and 1021 later slots at p = 0, the
+// underflow near 1075 at p = 0.5, long opening binomials) and on ordinary
+// runs, including runs that carry turned-away patients between sessions.
+TEST(KernelRange, EarlyCheckGivesTheFullChecksVerdict) {
+    const std::vector<ModelParameters> runs{
+        commandLine(1, 0, 1, 1, 1020, 0),     commandLine(1, 0, 1, 1, 1021, 0),
+        commandLine(1, 0, 1, 1, 1021, 1021),  commandLine(1, 0, 1, 1, 1020, 1020),
+        commandLine(1, 537, 1, 1, 1074, 0),   commandLine(1, 537.5, 1, 1, 1075, 0),
+        commandLine(3, 9, 2, 3, 6, 2),        commandLine(4, 30, 5, 2, 12, 0),
+        commandLine(2, 1.5, 3, 4, 10, 10),    commandLine(5, 199, 2, 3, 40, 1),
+        commandLine(6, 1140, 3, 40, 200, 10), commandLine(1, 2, 0, 3, 11, 0),
+    };
+    for (const ModelParameters& params : runs) {
+        SCOPED_TRACE(testing::describe(params));
+        ModelEvaluation evaluation;
+        computeAll(evaluation, params);
+        const std::optional<KernelRangeFault> full = findKernelRangeFault(evaluation.kernels, params);
+        const EarlyRangeVerdict early = findEarlyKernelRangeFault(params, UINT64_MAX);
+        EXPECT_TRUE(early.decided);
+        ASSERT_EQ(early.fault.has_value(), full.has_value());
+        if (full) {
+            EXPECT_EQ(describeKernelRangeFault(*early.fault, "vialpolicy"), describeKernelRangeFault(*full, "vialpolicy"));
+            EXPECT_EQ(early.fault->massFinite, full->massFinite);
+            if (full->massFinite) {
+                EXPECT_EQ(early.fault->massSum, full->massSum);  // bit for bit
+            }
+        }
+        // Within its everyday budget it decides nothing that differs.
+        const EarlyRangeVerdict budgeted = findEarlyKernelRangeFault(params);
+        if (budgeted.decided) {
+            EXPECT_EQ(budgeted.fault.has_value(), full.has_value());
+        } else {
+            EXPECT_FALSE(budgeted.fault);
+        }
+    }
+}
+
+// 5000 slots used to compute every kernel for minutes before the refusal;
+// now the refusal comes before any table is created.
+TEST(KernelRange, LongSessionIsRefusedAtOnce) {
+    const auto started = std::chrono::steady_clock::now();
+    ModelEvaluation evaluation;
+    const std::optional<RunStop> stop = prepareModel(commandLine(1, 0, 1, 1, 5000, 0), evaluation, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(stop->status, statusRefused);
+    EXPECT_EQ(describeRunStop("vialpolicy-report", *stop) + "\n",
+              "vialpolicy-report: 5000 later slots (slots minus opening slots) per session are beyond the range that "
+              "double precision can evaluate at a slot probability of 0: the chances of the numbers turned away when "
+              "closing at slot 1 sum to a value that is not finite, not 1\n");
+    EXPECT_TRUE(evaluation.kernels.kernelSets.empty());
+    EXPECT_TRUE(evaluation.profile.slotProb.empty());
+
+    // The program itself, end to end: the same refusal, nothing written.
+    testing::ScratchFolder folder;
+    const auto programStarted = std::chrono::steady_clock::now();
+    const testing::ProgramRun run = testing::runVialpolicy({"1", "0", "1", "1", "5000", "0", "p-"}, folder.path);
+    EXPECT_LT(std::chrono::steady_clock::now() - programStarted, std::chrono::seconds(1));
+    EXPECT_EQ(run.status, statusRefused);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.errors.rfind("vialpolicy: 5000 later slots", 0), 0u) << run.errors;
+    EXPECT_EQ(testing::entriesIn(folder.path), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "results/NumberText.h"
 
@@ -58,6 +61,114 @@ TEST(NumberText, RoundTripTextIsShortestAndReadsBackExactly) {
         const double value = std::pow(10.0, magnitude(random)) * (i % 2 == 0 ? 1.0 : -1.0);
         const double back = std::strtod(roundTripText(value).c_str(), nullptr);
         EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << roundTripText(value);
+    }
+}
+
+}  // namespace
+}  // namespace vialpolicy
+
+namespace vialpolicy {
+namespace {
+
+std::string sixDigits(double value) {
+    char text[numberTextRoom];
+    return std::string(text, writeSixDigits(text, value));
+}
+
+// What the C library's "%g" gives: the yardstick for writeSixDigits.
+std::string printfG(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// Every rounding boundary of six significant digits and of the switch
+// between fixed and scientific notation, with the doubles on either side.
+std::vector<double> boundaryValues() {
+    std::vector<double> centres{999999.5, 9.999995e-05, 0.0001, 1e+06, 999999.0, 99999.95, 9.999995, 0.999999,
+                                0.9999995, 1e-05, 1e-04, 123456.5, 1.234565, 2.5, 0.5, 1e+100, 1e-300,
+                                std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::denorm_min(), 4.9406564584124654e-324 * 3};
+    for (int e = -310; e <= 308; ++e) {
+        centres.push_back(std::pow(10.0, e));
+        centres.push_back(9.999995 * std::pow(10.0, e));
+        centres.push_back(9.999985 * std::pow(10.0, e));
+    }
+    std::vector<double> values;
+    for (double c : centres) {
+        for (double v : {c, -c}) {
+            double below = v;
+            double above = v;
+            values.push_back(v);
+            for (int step = 0; step < 3; ++step) {
+                below = std::nextafter(below, -std::numeric_limits<double>::infinity());
+                above = std::nextafter(above, std::numeric_limits<double>::infinity());
+                values.push_back(below);
+                values.push_back(above);
+            }
+        }
+    }
+    return values;
+}
+
+TEST(NumberText, SixDigitsAreThoseOfPrintfG) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> values = boundaryValues();
+    for (double special : {0.0, -0.0, infinity, -infinity, nan, -nan}) {
+        values.push_back(special);
+    }
+    // Every bit pattern is a double: uniform patterns cover every exponent
+    // and the subnormals; uniform magnitudes cover the numbers a run writes.
+    std::mt19937_64 random(20261213);
+    std::uniform_real_distribution<double> magnitude(-12.0, 12.0);
+    std::uniform_int_distribution<std::uint64_t> subnormal(1, (std::uint64_t{1} << 52) - 1);
+    for (int i = 0; i < 300000; ++i) {
+        const std::uint64_t bits = random();
+        double pattern = 0.0;
+        std::memcpy(&pattern, &bits, sizeof pattern);
+        values.push_back(pattern);
+        values.push_back(std::pow(10.0, magnitude(random)));
+        const std::uint64_t small = subnormal(random);
+        double tiny = 0.0;
+        std::memcpy(&tiny, &small, sizeof tiny);
+        values.push_back(tiny);
+    }
+    std::size_t differ = 0;
+    for (double value : values) {
+        const std::string expected = printfG(value);
+        if (sixDigits(value) != expected && ++differ <= 10) {
+            ADD_FAILURE() << std::hexfloat << value << ": " << sixDigits(value) << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+
+    // The hard ones, written out: where rounding adds a digit and where the
+    // notation changes.
+    EXPECT_EQ(sixDigits(999999.5), "1e+06");
+    EXPECT_EQ(sixDigits(std::nextafter(999999.5, 0.0)), "999999");
+    EXPECT_EQ(sixDigits(0.0001), "0.0001");
+    EXPECT_EQ(sixDigits(std::nextafter(0.0001, 0.0)), "0.0001");
+    EXPECT_EQ(sixDigits(9.999995e-05), "0.0001");  // rounds up to 1.00000e-04: fixed notation
+    EXPECT_EQ(sixDigits(-0.0), "-0");
+    EXPECT_EQ(sixDigits(infinity), "inf");
+}
+
+TEST(NumberText, SixDigitsAreWhatAStreamWrites) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> magnitude(-8.0, 8.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double value = std::pow(10.0, magnitude(random)) * (i % 2 == 0 ? 1.0 : -1.0);
+        std::ostringstream stream;
+        stream << value;
+        ASSERT_EQ(sixDigits(value), stream.str()) << std::hexfloat << value;
+    }
+}
+
+TEST(NumberText, IntegersArePlainDigits) {
+    for (std::int32_t value : {0, 7, -7, 10, 2147483647, -2147483647 - 1, 1020}) {
+        char text[numberTextRoom];
+        EXPECT_EQ(std::string(text, writeInteger(text, value)), std::to_string(value));
     }
 }
 

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "model/TableSizing.h"
-#include "results/ResultTables.h"
 #include "results/ResultFiles.h"
+#include "results/ResultTables.h"
 #include "support/RunProgram.h"
 
 namespace vialpolicy {
@@ -25,13 +24,14 @@ using testing::ScratchFolder;
 
 // Zero-filled tables for sessions t = 0..T+1 and vial counts d = 0..D.
 ResultTables makeTables(std::int32_t T, std::int32_t D) {
+    const std::size_t sessions = static_cast<std::size_t>(T) + 2;
+    const std::size_t vials = static_cast<std::size_t>(D) + 1;
     ResultTables results;
-    TableSizing sizing = creatingSizing();
+    allocateTable(results.optimalClose, sessions, vials);
     for (Table2<double>* table : {&results.expectedVaccinations, &results.greedyExpectedVaccinations,
                                   &results.expectedOpen, &results.greedyExpectedOpen}) {
-        sizeTable(*table, T + 2, D + 1, sizing);
+        allocateTable(*table, sessions, vials);
     }
-    sizeTable(results.optimalClose, T + 2, D + 1, sizing);
     return results;
 }
 
@@ -48,30 +48,31 @@ std::vector<std::string> readResults(const std::string& prefix) {
 ResultTables layoutTables() {
     constexpr std::int32_t T = 2;
     constexpr std::int32_t D = 3;
-    ResultTables policy = makeTables(T, D);
-    for (Table2<double>* table : {&policy.expectedVaccinations, &policy.greedyExpectedVaccinations,
-                                  &policy.expectedOpen, &policy.greedyExpectedOpen}) {
+    ResultTables results = makeTables(T, D);
+    Table2<double>* opening[] = {&results.expectedVaccinations, &results.greedyExpectedVaccinations,
+                                 &results.expectedOpen, &results.greedyExpectedOpen};
+    for (Table2<double>* table : opening) {
         for (std::int32_t t = 0; t <= T + 1; ++t) {
             for (std::int32_t d = 0; d <= D; ++d) {
-                table->at(t, d) = 99.0;  // no vial, or outside the horizon
+                table->at(t, d) = 99.0;  // no vial, outside the horizon
             }
         }
     }
     for (std::int32_t t = 0; t <= T + 1; ++t) {
         for (std::int32_t d = 0; d <= D; ++d) {
-            policy.optimalClose.at(t, d) = 9;
+            results.optimalClose.at(t, d) = 9;
         }
     }
     for (std::int32_t t = 1; t <= T; ++t) {
         for (std::int32_t d = 1; d <= D; ++d) {
-            policy.expectedVaccinations.at(t, d) = t * 10 + d + 0.5;
-            policy.greedyExpectedVaccinations.at(t, d) = t * 10 + d + 0.25;
-            policy.expectedOpen.at(t, d) = t + d / 4.0;
-            policy.greedyExpectedOpen.at(t, d) = t * 100 + d;
-            policy.optimalClose.at(t, d) = t == 1 ? 2 : d - 1;
+            results.expectedVaccinations.at(t, d) = t * 10 + d + 0.5;
+            results.greedyExpectedVaccinations.at(t, d) = t * 10 + d + 0.25;
+            results.expectedOpen.at(t, d) = t + d / 4.0;
+            results.greedyExpectedOpen.at(t, d) = t * 100 + d;
+            results.optimalClose.at(t, d) = t == 1 ? 2 : d - 1;
         }
     }
-    return policy;
+    return results;
 }
 
 const std::vector<std::string> layoutFiles = {
@@ -120,20 +121,20 @@ const FormatCase formatCases[] = {
 
 TEST(ResultFiles, NumberFormatting) {
     constexpr std::int32_t D = static_cast<std::int32_t>(std::size(formatCases));
-    ResultTables policy = makeTables(1, D);
+    ResultTables results = makeTables(1, D);
     std::string row;
     for (std::int32_t i = 0; i < D; ++i) {
-        policy.expectedVaccinations.at(1, D - i) = formatCases[i].value;  // fields run from d = D down
+        results.expectedVaccinations.at(1, D - i) = formatCases[i].value;  // fields run from d = D down
         row += std::string(formatCases[i].text) + ",";
     }
-    policy.optimalClose.at(1, D) = 0;
-    policy.optimalClose.at(1, D - 1) = 7;
-    policy.optimalClose.at(1, D - 2) = 2147483647;
+    results.optimalClose.at(1, D) = 0;
+    results.optimalClose.at(1, D - 1) = 7;
+    results.optimalClose.at(1, D - 2) = 2147483647;
 
     ScratchFolder folder;
     const std::string prefix = folder.path.string() + "/";
     std::ostringstream errors;
-    ASSERT_EQ(writeResultFiles(prefix, 1, D, policy, errors), 0);
+    ASSERT_EQ(writeResultFiles(prefix, 1, D, results, errors), 0);
     EXPECT_EQ(readFile(prefix + "ExpectedVaccinations.CSV"), row + "\n");
     EXPECT_EQ(readFile(prefix + "OptimalClose.CSV").substr(0, 15), "0,7,2147483647,");
 }

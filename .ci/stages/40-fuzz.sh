@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every fuzz target of fuzz/, each for a bounded time (today: the number
 # conversions against the C library, the checks of the command line on
-# arbitrary texts, and the grid reader against an oracle and its own writer). Any crash, sanitizer report or disagreement fails the
-# stage. They are built by the project's fuzz preset (clang++ with libFuzzer)
-# in build/fuzz.
+# arbitrary texts, the grid reader against an oracle and its own writer, and
+# the result files' number formatting against the C library's "%g"). Any
+# crash, sanitizer report or disagreement fails the stage. They are built by
+# the project's fuzz preset (clang++ with libFuzzer) in build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <sstream>
 #include <vector>
+
+#include "model/ArrivalProfile.h"
+#include "model/IntegerPower.h"
 
 namespace vialpolicy {
 
 namespace {
+
+constexpr std::int32_t earlyRangeSlotLimit = 1 << 20;
 
 // The probabilities of the outcomes of one chance event, added in order.
 struct Mass {
@@ -29,46 +35,107 @@ std::string describe(double value) {
     return text.str();
 }
 
-// One line: which slot count is too long, at which probability, and the
-// distribution that shows it.
-std::string rangeFault(std::int64_t slots, const char* slotKind, const char* probabilityKind, double probability,
-                       const std::string& outcomes, const Mass& mass) {
-    std::ostringstream line;
-    line << "vialpolicy: " << slots << ' ' << slotKind << " per session are beyond the range that double precision "
-         << "can evaluate at " << probabilityKind << " of " << describe(probability) << ": the chances of "
-         << outcomes << " sum to " << (mass.finite ? describe(mass.sum) : std::string("a value that is not finite"))
-         << ", not 1";
-    return line.str();
-}
+constexpr const char* laterSlots = "later slots (slots minus opening slots)";
+constexpr const char* slotProbability = "a slot probability";
 
-std::string laterSlotsFault(const ModelParameters& params, const SessionKernels& set, const std::string& outcomes,
-                            const Mass& mass) {
-    const std::int64_t later = static_cast<std::int64_t>(params.Timeslot) - params.hhat;
-    return rangeFault(later, "later slots (slots minus opening slots)", "a slot probability", set.slotProb, outcomes,
-                      mass);
+KernelRangeFault fault(std::int64_t slots, const char* slotKind, const char* probabilityKind, double probability,
+                       std::string outcomes, const Mass& mass) {
+    return {slots, slotKind, probabilityKind, probability, std::move(outcomes), mass.sum, mass.finite};
 }
 
 std::string atSlot(const char* what, std::int64_t n) { return std::string(what) + " at slot " + std::to_string(n); }
 
-std::string findSetFault(const SessionKernels& set, const ModelParameters& params, std::int64_t carriedLast) {
+// The distributions of one kernel set, in the order they are looked at, from
+// a reader that gives the mass of each: the computed tables, or the early
+// check's entries formed one by one. A reader answers nullopt when it cannot
+// tell (its budget ran out); the walk then stops undecided.
+template <typename Reader>
+EarlyRangeVerdict walkDistributions(Reader& kernels, const ModelParameters& params, double p, double p1) {
     const std::int64_t N = params.Timeslot;
     const std::int64_t M = params.hhat;
     const std::int64_t V = params.VSize;
+    const std::int64_t later = N - M;
+    const auto refuse = [](KernelRangeFault found) { return EarlyRangeVerdict{true, std::move(found)}; };
 
     // The patients at the opening: the tail that the opening reads for the
     // last count is the sum of these same entries.
-    Mass opening;
-    for (std::int64_t a = 0; a <= M; ++a) {
-        opening.add(set.openingArrivalsPmf[static_cast<std::size_t>(a)]);
+    std::optional<Mass> mass = kernels.openingMass();
+    if (!mass) {
+        return {};
     }
-    if (!opening.complete()) {
-        return rangeFault(M, "opening slots", "an opening slot probability", set.openingSlotProb,
-                          "the number of patients at the opening", opening);
+    if (!mass->complete()) {
+        return refuse(fault(M, "opening slots", "an opening slot probability", p1,
+                            "the number of patients at the opening", *mass));
     }
 
     for (std::int64_t n = M + 1; n <= N; ++n) {
         // Opening a vial at n: it serves k patients and the session ends, or
         // its V-th further arrival falls at slot m.
+        if (!(mass = kernels.openMass(n))) {
+            return {};
+        }
+        if (!mass->complete()) {
+            return refuse(fault(later, laterSlots, slotProbability, p, atSlot("the outcomes of opening a vial", n),
+                                *mass));
+        }
+        // Closing at n: k patients turned away, the tail lumped into the cutoff.
+        if (!(mass = kernels.closeMass(n))) {
+            return {};
+        }
+        if (!mass->complete()) {
+            return refuse(fault(later, laterSlots, slotProbability, p,
+                                atSlot("the numbers turned away when closing", n), *mass));
+        }
+    }
+
+    // l doses left after the opening: up to l later patients are served from
+    // them, or the (l+1)-th later arrival falls at slot m. From l = N-M on
+    // every later patient is served and the distribution no longer changes.
+    for (std::int64_t l = 0; l <= std::min(V - 1, later); ++l) {
+        if (!(mass = kernels.leftoverMass(l))) {
+            return {};
+        }
+        if (!mass->complete()) {
+            return refuse(fault(later, laterSlots, slotProbability, p,
+                                "the later patients served from " + std::to_string(l) + " doses left at the opening",
+                                *mass));
+        }
+    }
+
+    // j patients carried into the opening, b of them coming back; read only
+    // up to the largest count a session passes on.
+    const std::optional<std::int64_t> carriedLast = kernels.carriedLast();
+    if (!carriedLast) {
+        return {};
+    }
+    for (std::int64_t j = 0; j <= *carriedLast; ++j) {
+        if (!(mass = kernels.returnMass(j))) {
+            return {};
+        }
+        if (!mass->complete()) {
+            return refuse(fault(later, laterSlots, slotProbability, p,
+                                "returns among " + std::to_string(j) + " turned-away patients", *mass));
+        }
+    }
+    return {true, std::nullopt};
+}
+
+// The computed tables of one kernel set.
+struct TableReader {
+    const SessionKernels& set;
+    const ModelParameters& params;
+    std::int64_t carried;
+
+    std::optional<Mass> openingMass() const {
+        Mass opening;
+        for (std::int64_t a = 0; a <= params.hhat; ++a) {
+            opening.add(set.openingArrivalsPmf[static_cast<std::size_t>(a)]);
+        }
+        return opening;
+    }
+    std::optional<Mass> openMass(std::int64_t n) const {
+        const std::int64_t N = params.Timeslot;
+        const std::int64_t V = params.VSize;
         Mass open;
         for (std::int64_t k = 1; k <= std::min(V, N); ++k) {
             open.add(set.laterArrivalsPmf.at(n, k));
@@ -76,59 +143,238 @@ std::string findSetFault(const SessionKernels& set, const ModelParameters& param
         for (std::int64_t m = n + V; m <= N; ++m) {
             open.add(set.vialExhaustProb.at(n, m));
         }
-        if (!open.complete()) {
-            return laterSlotsFault(params, set, atSlot("the outcomes of opening a vial", n), open);
-        }
-
-        // Closing at n: k patients turned away, the tail lumped into the cutoff.
+        return open;
+    }
+    std::optional<Mass> closeMass(std::int64_t n) const {
         Mass close;
         for (std::int64_t k = 1; k <= set.carryCutoff[static_cast<std::size_t>(n)]; ++k) {
             close.add(set.carryPmf.at(n, k));
         }
-        if (!close.complete()) {
-            return laterSlotsFault(params, set, atSlot("the numbers turned away when closing", n), close);
-        }
+        return close;
     }
-
-    // l doses left after the opening: up to l later patients are served from
-    // them, or the (l+1)-th later arrival falls at slot m. From l = N-M on
-    // every later patient is served and the distribution no longer changes.
-    for (std::int64_t l = 0; l <= std::min(V - 1, N - M); ++l) {
+    std::optional<Mass> leftoverMass(std::int64_t l) const {
         Mass leftover;
         for (std::int64_t k = 0; k <= l; ++k) {
             leftover.add(set.leftoverArrivals(k));
         }
-        for (std::int64_t m = M + l + 1; m <= N; ++m) {
+        for (std::int64_t m = params.hhat + l + 1; m <= params.Timeslot; ++m) {
             leftover.add(set.leftoverExhaustProb.at(l + 1, m));
         }
-        if (!leftover.complete()) {
-            return laterSlotsFault(
-                params, set, "the later patients served from " + std::to_string(l) + " doses left at the opening",
-                leftover);
-        }
+        return leftover;
     }
-
-    // j patients carried into the opening, b of them coming back; read only
-    // up to the largest count a session passes on.
-    for (std::int64_t j = 0; j <= carriedLast; ++j) {
+    std::optional<std::int64_t> carriedLast() const { return carried; }
+    std::optional<Mass> returnMass(std::int64_t j) const {
         Mass comeBack;
         for (std::int64_t b = 0; b <= j; ++b) {
             comeBack.add(set.returnPmf.at(j, b));
         }
-        if (!comeBack.complete()) {
-            return laterSlotsFault(params, set, "returns among " + std::to_string(j) + " turned-away patients",
-                                   comeBack);
-        }
+        return comeBack;
     }
-    return {};
-}
+};
+
+// The entries of the kernels formed one at a time, each by exactly the
+// operations that form it in the kernel tables (a product of two powers, then
+// a running product of (F(i) * v) / i), so that every sum comes out the
+// same, bit for bit. A running product that reaches 0 or a value that is not
+// finite keeps it to the end, so it stops there. Every step of a running
+// product and of a tail sum counts against the budget.
+struct EntryReader {
+    const ModelParameters& params;
+    double p;
+    double p1;
+    std::uint64_t budget;
+    std::uint64_t steps = 0;
+    std::vector<double> exhaust;   // the vial opened at n runs dry at n+V+K: the same for every n
+    std::vector<double> leftover;  // k of the later slots filled
+    std::vector<double> entries;   // one close distribution
+
+    bool spent() const { return steps > budget; }
+
+    template <typename Factor>
+    double term(double first, double second, std::int64_t K, Factor F) {
+        double v = first * second;
+        for (std::int64_t i = 1; i <= K; ++i) {
+            if (v == 0.0 || !std::isfinite(v)) {
+                steps += 1;
+                return v;
+            }
+            v = (static_cast<double>(F(i)) * v) / static_cast<double>(i);
+        }
+        steps += static_cast<std::uint64_t>(K) + 1;
+        return v;
+    }
+    static double power(double x, std::int64_t k) { return integerPower(x, static_cast<std::int32_t>(k)); }
+
+    std::optional<Mass> openingMass() {
+        const std::int64_t M = params.hhat;
+        const double notP1 = 1.0 - p1;
+        Mass opening;
+        for (std::int64_t a = 0; a <= M && opening.finite; ++a) {
+            const std::int64_t K = M - a;
+            opening.add(term(power(p1, a), power(notP1, K), K, [M](std::int64_t i) { return M - i + 1; }));
+            if (spent()) {
+                return std::nullopt;
+            }
+        }
+        return opening;
+    }
+
+    std::optional<Mass> openMass(std::int64_t n) {
+        const std::int64_t N = params.Timeslot;
+        const std::int64_t V = params.VSize;
+        const double notP = 1.0 - p;
+        Mass open;
+        // Entries with k - 1 beyond the N - n slots that follow are zeros of the table.
+        for (std::int64_t k = 1; k <= std::min({V, N, N - n + 1}) && open.finite; ++k) {
+            const std::int64_t K = (N - n) - (k - 1);
+            open.add(term(power(p, k - 1), power(notP, K), K, [k](std::int64_t i) { return k + i - 1; }));
+            if (spent()) {
+                return std::nullopt;
+            }
+        }
+        for (std::int64_t m = n + V; m <= N && open.finite; ++m) {
+            const std::int64_t K = m - n - V;
+            while (static_cast<std::int64_t>(exhaust.size()) <= K) {
+                const std::int64_t k = static_cast<std::int64_t>(exhaust.size());
+                exhaust.push_back(term(power(p, V), power(notP, k), k, [V](std::int64_t i) { return V + i - 1; }));
+                if (spent()) {
+                    return std::nullopt;
+                }
+            }
+            open.add(exhaust[static_cast<std::size_t>(K)]);
+        }
+        return open;
+    }
+
+    // The chances of closing at n and turning k patients away, k = 1..N-n+1
+    // (entries[k]), and the largest count the close option tracks: one more
+    // than the last k with at least k-1 further arrivals more likely than the
+    // threshold. Each tail is summed from its own k upwards, as the tables do.
+    // nullopt when the budget ran out.
+    std::optional<std::int64_t> closeEntries(std::int64_t n, double& cutoffTail) {
+        const std::int64_t L = params.Timeslot - n;
+        const double notP = 1.0 - p;
+        entries.assign(static_cast<std::size_t>(L) + 2, 0.0);
+        for (std::int64_t k = 1; k <= L + 1; ++k) {
+            const std::int64_t K = L - k + 1;
+            entries[static_cast<std::size_t>(k)] =
+                term(power(p, k - 1), power(notP, K), K, [L](std::int64_t i) { return L - i + 1; });
+            if (spent()) {
+                return std::nullopt;
+            }
+        }
+        cutoffTail = 0.0;  // the tail beyond every count is never summed
+        // Adding an exact zero changes no sum, so the tails of the counts
+        // beyond the last entry that is not zero are zero, and every tail
+        // ends its sum there.
+        std::int64_t last = L + 1;
+        while (last >= 1 && entries[static_cast<std::size_t>(last)] == 0.0) {
+            --last;
+        }
+        steps += static_cast<std::uint64_t>(L + 1 - last);
+        for (std::int64_t k = last; k >= 1; --k) {
+            double tail = 0.0;
+            for (std::int64_t c = k; c <= last; ++c) {
+                tail = tail + entries[static_cast<std::size_t>(c)];
+            }
+            steps += static_cast<std::uint64_t>(last + 1 - k);
+            if (spent()) {
+                return std::nullopt;
+            }
+            if (tail > carryTailThreshold) {
+                return k + 1;
+            }
+            cutoffTail = tail;
+        }
+        cutoffTail = 0.0;
+        return 0;
+    }
+
+    std::optional<Mass> closeMass(std::int64_t n) {
+        double cutoffTail = 0.0;
+        const std::optional<std::int64_t> cutoff = closeEntries(n, cutoffTail);
+        if (!cutoff) {
+            return std::nullopt;
+        }
+        // Counts below the cutoff as they are; the cutoff itself holds the lumped tail.
+        Mass close;
+        for (std::int64_t k = 1; k <= *cutoff; ++k) {
+            close.add(k < *cutoff ? entries[static_cast<std::size_t>(k)] : cutoffTail);
+        }
+        return close;
+    }
+
+    std::optional<Mass> leftoverMass(std::int64_t l) {
+        const std::int64_t N = params.Timeslot;
+        const std::int64_t M = params.hhat;
+        const double notP = 1.0 - p;
+        while (static_cast<std::int64_t>(leftover.size()) <= l) {
+            const std::int64_t k = static_cast<std::int64_t>(leftover.size());
+            const std::int64_t K = N - M - k;
+            leftover.push_back(term(power(p, k), power(notP, K), K, [N, M](std::int64_t i) { return N - M - i + 1; }));
+            if (spent()) {
+                return std::nullopt;
+            }
+        }
+        Mass served;
+        for (std::int64_t k = 0; k <= l; ++k) {
+            served.add(leftover[static_cast<std::size_t>(k)]);
+        }
+        const std::int64_t k = l + 1;
+        for (std::int64_t m = M + k; m <= N && served.finite; ++m) {
+            const std::int64_t K = m - M - k;
+            served.add(term(power(p, k), power(notP, K), K, [k](std::int64_t i) { return k + i - 1; }));
+            if (spent()) {
+                return std::nullopt;
+            }
+        }
+        return served;
+    }
+
+    // Every session has the same kernels, so a session passes on at most the
+    // cutoff of its own opening slot, when there is a session to pass it to.
+    std::optional<std::int64_t> carriedLast() {
+        if (params.Nses < 2) {
+            return 0;
+        }
+        double unused = 0.0;
+        const std::optional<std::int64_t> cutoff = closeEntries(params.hhat, unused);
+        if (!cutoff) {
+            return std::nullopt;
+        }
+        return std::min<std::int64_t>(*cutoff, std::int64_t{params.Timeslot} - params.hhat);
+    }
+
+    std::optional<Mass> returnMass(std::int64_t j) {
+        const double q = params.returnProbability;
+        const double notQ = 1.0 - q;
+        Mass comeBack;
+        for (std::int64_t b = 0; b <= j && comeBack.finite; ++b) {
+            const std::int64_t K = j - b;
+            comeBack.add(term(power(q, b), power(notQ, K), K, [j](std::int64_t i) { return j - i + 1; }));
+            if (spent()) {
+                return std::nullopt;
+            }
+        }
+        return comeBack;
+    }
+};
 
 }  // namespace
 
-std::string findKernelRangeFault(const KernelTables& kernels, const ModelParameters& params) {
+std::string describeKernelRangeFault(const KernelRangeFault& found, const char* program) {
+    std::ostringstream line;
+    line << program << ": " << found.slots << ' ' << found.slotKind
+         << " per session are beyond the range that double precision can evaluate at " << found.probabilityKind
+         << " of " << describe(found.probability) << ": the chances of " << found.outcomes << " sum to "
+         << (found.massFinite ? describe(found.massSum) : std::string("a value that is not finite")) << ", not 1";
+    return line.str();
+}
+
+std::optional<KernelRangeFault> findKernelRangeFault(const KernelTables& kernels, const ModelParameters& params) {
     // Without vials the induction evaluates nothing and reads no kernel.
     if (params.IInv < 1) {
-        return {};
+        return std::nullopt;
     }
 
     // Session t opens with at most carryCutoff[M] of session t+1 carried
@@ -143,12 +389,40 @@ std::string findKernelRangeFault(const KernelTables& kernels, const ModelParamet
     }
 
     for (std::size_t s = 0; s < kernels.kernelSets.size(); ++s) {
-        std::string fault = findSetFault(kernels.kernelSets[s], params, carriedLast[s]);
-        if (!fault.empty()) {
-            return fault;
+        const SessionKernels& set = kernels.kernelSets[s];
+        TableReader reader{set, params, carriedLast[s]};
+        EarlyRangeVerdict verdict = walkDistributions(reader, params, set.slotProb, set.openingSlotProb);
+        if (verdict.fault) {
+            return verdict.fault;
         }
     }
-    return {};
+    return std::nullopt;
+}
+
+EarlyRangeVerdict findEarlyKernelRangeFault(const ModelParameters& params, std::uint64_t stepBudget) {
+    if (params.IInv < 1 || params.Nses < 1) {
+        return {true, std::nullopt};  // nothing is evaluated, so nothing needs to be in range
+    }
+    // With a ratio of 1 every session has the same slot probabilities and so
+    // one set of kernels; other profiles are left to the full check.
+    if (params.rateRatio != 1.0) {
+        return {};
+    }
+    // Sessions of more than a million slots need more memory for their
+    // kernels than any machine has; the memory check refuses them.
+    if (params.Timeslot > earlyRangeSlotLimit) {
+        return {};
+    }
+    const SlotProbabilities probabilities =
+        slotProbabilitiesOf(params.TDem / static_cast<double>(params.Nses), params);
+    EntryReader reader{params, probabilities.later, probabilities.opening, stepBudget, 0, {}, {}, {}};
+    try {
+        return walkDistributions(reader, params, probabilities.later, probabilities.opening);
+    } catch (const std::bad_alloc&) {
+        return {};  // the full check decides, if the run fits at all
+    } catch (const std::length_error&) {
+        return {};
+    }
 }
 
 }  // namespace vialpolicy

@@ -1,69 +1,312 @@
 #include "results/FileReplacement.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
 
 namespace vialpolicy {
 
 namespace {
 
-std::string failure(const char* action) { return std::string(action) + ": " + std::strerror(errno); }
+// The temporary files that exist right now, for the signal handler to remove.
+// Names live in fixed buffers, so the handler neither allocates nor locks:
+// it only reads a state and calls unlink, both safe inside a handler.
+enum TemporaryState : int { slotFree = 0, slotFilling = 1, slotHoldsFile = 2 };
 
-// A name beside the target that no other writer of this or another process uses.
-std::string temporaryName(const std::string& path) {
-    static std::atomic<unsigned> serial{0};
-    return path + ".part-" + std::to_string(getpid()) + '-' + std::to_string(serial.fetch_add(1));
+struct TemporaryEntry {
+    std::atomic<int> state{slotFree};
+    char name[PATH_MAX];
+};
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the states without a lock");
+
+// A program writes its files one after the other; a few entries leave room
+// for a caller that keeps several open.
+constexpr int temporarySlots = 8;
+TemporaryEntry temporaries[temporarySlots];
+
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void removeTemporariesAndEnd(int signal) {
+    for (TemporaryEntry& entry : temporaries) {
+        if (entry.state.load(std::memory_order_acquire) == slotHoldsFile) {
+            unlink(entry.name);
+        }
+    }
+    // The signal is blocked while its handler runs: raised again with the
+    // default action, it ends the process as soon as the handler returns,
+    // with the status a shell reads as that signal (130, 143, 129).
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    sigaction(signal, &defaultAction, nullptr);
+    raise(signal);
 }
 
-bool writeAll(int descriptor, const std::string& contents) {
+// Installed once, before the first temporary file, and only for signals that
+// still have their default action: a signal that the caller ignores (nohup)
+// or handles itself is left alone.
+void installSignalHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signal : endingSignals) {
+            struct sigaction current {};
+            if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+                current.sa_handler != SIG_DFL) {
+                continue;
+            }
+            struct sigaction handler {};
+            handler.sa_handler = removeTemporariesAndEnd;
+            sigemptyset(&handler.sa_mask);
+            for (int other : endingSignals) {
+                sigaddset(&handler.sa_mask, other);
+            }
+            sigaction(signal, &handler, nullptr);
+        }
+    });
+}
+
+// Holds the ending signals back in this thread while a temporary file comes
+// into being or goes away, so that none arrives between the file and its
+// entry in the list.
+struct SignalsHeld {
+    sigset_t previous;
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : endingSignals) {
+            sigaddset(&held, signal);
+        }
+        pthread_sigmask(SIG_BLOCK, &held, &previous);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
+// The permissions a new file gets: those a plain creation would give.
+mode_t newFileMode() {
+    static const mode_t mask = [] {
+        // The process's file creation mask, read without changing it.
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Umask:", 0) == 0) {
+                return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+            }
+        }
+        const mode_t read = umask(022);
+        umask(read);
+        return read;
+    }();
+    return 0666 & ~mask;
+}
+
+bool fail(OutputFile& file, const char* action) {
+    if (file.reason.empty()) {
+        file.reason = std::string(action) + ": " + std::strerror(errno);
+    }
+    return false;
+}
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// Creates the temporary file beside the file to write, with a name of its
+// own length whatever the target's, and lists it for the signal handler.
+bool createTemporary(OutputFile& file) {
+    installSignalHandlers();
+    std::string name = folderOf(file.writtenPath) + ".vialpolicy-XXXXXX";
+    if (name.size() >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return fail(file, "cannot create");
+    }
+    SignalsHeld held;
+    for (int slot = 0; slot < temporarySlots && file.temporarySlot < 0; ++slot) {
+        int expected = slotFree;
+        if (temporaries[slot].state.compare_exchange_strong(expected, slotFilling)) {
+            file.temporarySlot = slot;
+        }
+    }
+    char* pattern = name.data();
+    if (file.temporarySlot >= 0) {
+        pattern = temporaries[file.temporarySlot].name;
+        std::memcpy(pattern, name.c_str(), name.size() + 1);
+    }
+    file.descriptor = mkostemp(pattern, O_CLOEXEC);
+    const int created = errno;
+    if (file.temporarySlot >= 0) {
+        temporaries[file.temporarySlot].state.store(file.descriptor >= 0 ? slotHoldsFile : slotFree,
+                                                    std::memory_order_release);
+        if (file.descriptor < 0) {
+            file.temporarySlot = -1;
+        }
+    }
+    if (file.descriptor < 0) {
+        errno = created;
+        return fail(file, "cannot create");
+    }
+    file.temporaryPath = pattern;
+
+    // The new file takes the place of the old one with its mode and, where
+    // the system allows, its owner; a new name gets what creating it would give.
+    if (file.keepOwner) {
+        if (fchown(file.descriptor, file.owner, file.group) != 0) {
+            [[maybe_unused]] const int ignored = fchown(file.descriptor, static_cast<uid_t>(-1), file.group);
+        }
+    }
+    fchmod(file.descriptor, file.mode);
+    return true;
+}
+
+void removeTemporary(OutputFile& file) {
+    if (file.temporaryPath.empty()) {
+        return;
+    }
+    SignalsHeld held;
+    unlink(file.temporaryPath.c_str());
+    file.temporaryPath.clear();
+    if (file.temporarySlot >= 0) {
+        temporaries[file.temporarySlot].state.store(slotFree, std::memory_order_release);
+        file.temporarySlot = -1;
+    }
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() {
+    if (descriptor >= 0) {
+        close(descriptor);
+    }
+    removeTemporary(*this);
+}
+
+bool openOutput(OutputFile& file, const std::string& path) {
+    file.path = path;
+    file.writtenPath = path;
+    struct stat status {};
+    if (path.empty()) {
+        errno = ENOENT;  // no name, so nothing to create
+        return fail(file, "cannot create");
+    }
+    if (lstat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) {
+            return fail(file, "cannot create");
+        }
+        file.mode = newFileMode();
+        return createTemporary(file);
+    }
+
+    // A link that leads to a regular file: that file is replaced, the link stays.
+    if (S_ISLNK(status.st_mode)) {
+        struct stat target {};
+        if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+            if (char* resolved = realpath(path.c_str(), nullptr)) {
+                file.writtenPath = resolved;
+                std::free(resolved);
+                if (lstat(file.writtenPath.c_str(), &status) != 0) {
+                    return fail(file, "cannot create");
+                }
+            }
+        }
+    }
+
+    if (S_ISREG(status.st_mode)) {
+        // Whether this user may write the file is what opening it for
+        // writing, without truncating it, asks the system.
+        const int probe = open(file.writtenPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0) {
+            return fail(file, "cannot create");
+        }
+        close(probe);
+        file.keepOwner = true;
+        file.mode = status.st_mode & 07777;
+        file.owner = status.st_uid;
+        file.group = status.st_gid;
+        return createTemporary(file);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return fail(file, "cannot create");
+    }
+
+    // A device, a FIFO or a link to one (or to nothing yet) is written
+    // through, never replaced.
+    file.writtenPath = path;
+    file.descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (file.descriptor < 0) {
+        return fail(file, "cannot create");
+    }
+    return true;
+}
+
+bool writeOutput(OutputFile& file, std::string_view bytes) {
+    if (!file.reason.empty() || file.descriptor < 0) {
+        return false;
+    }
     std::size_t written = 0;
-    while (written < contents.size()) {
-        const ssize_t n = write(descriptor, contents.data() + written, contents.size() - written);
+    while (written < bytes.size()) {
+        const ssize_t n = write(file.descriptor, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return fail(file, "cannot write");
         }
         written += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-}  // namespace
-
-std::string replaceFile(const std::string& path, const std::string& contents) {
-    std::string temporary;
-    int descriptor = -1;
-    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-        temporary = temporaryName(path);
-        descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno != EEXIST) {
-            return failure("cannot create");
+bool finishOutput(OutputFile& file) {
+    if (file.descriptor >= 0) {
+        // The contents reach the disk before the name does, so that a crash
+        // cannot leave the new name on an empty file.
+        if (!file.temporaryPath.empty() && file.reason.empty() && fsync(file.descriptor) != 0) {
+            fail(file, "cannot write");
+        }
+        if (close(file.descriptor) != 0) {
+            fail(file, "cannot close");
+        }
+        file.descriptor = -1;
+    }
+    if (!file.temporaryPath.empty() && file.reason.empty()) {
+        SignalsHeld held;
+        // Only a regular file is ever replaced, even one put there meanwhile.
+        struct stat status {};
+        if (lstat(file.writtenPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            errno = EEXIST;
+            fail(file, "cannot replace");
+        } else if (std::rename(file.temporaryPath.c_str(), file.writtenPath.c_str()) != 0) {
+            fail(file, "cannot replace");
+        } else {
+            file.temporaryPath.clear();
+            if (file.temporarySlot >= 0) {
+                temporaries[file.temporarySlot].state.store(slotFree, std::memory_order_release);
+                file.temporarySlot = -1;
+            }
         }
     }
-    if (descriptor < 0) {
-        return failure("cannot create");
+    removeTemporary(file);
+    return file.reason.empty();
+}
+
+std::string replaceFile(const std::string& path, const std::string& contents) {
+    OutputFile file;
+    if (openOutput(file, path) && writeOutput(file, contents)) {
+        finishOutput(file);
     }
-    std::string reason;
-    if (!writeAll(descriptor, contents)) {
-        reason = failure("cannot write");
-    }
-    if (close(descriptor) != 0 && reason.empty()) {
-        reason = failure("cannot write");
-    }
-    if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        reason = failure("cannot replace");
-    }
-    if (!reason.empty()) {
-        unlink(temporary.c_str());
-    }
-    return reason;
+    return file.reason;
 }
 
 }  // namespace vialpolicy

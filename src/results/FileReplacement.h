@@ -1,12 +1,56 @@
-// Writing an output file whole or not at all: the contents go to a new file
-// beside the target, which is renamed over the target once it is complete,
-// so a reader never sees half a file and an old file stays intact when the
-// new one cannot be written.
+// Writing an output file whole or not at all. A regular file (or a new one)
+// is written to a temporary file with a short name in the same folder,
+// flushed to the disk and renamed over the target once complete: a reader
+// never sees half a file, an interrupted or failed write leaves the old file
+// as it was, and two writers of the same path leave the file wholly from one
+// of them. Anything else at the path (a device, a FIFO) is never replaced:
+// it is opened and written through, as a plain write would. A symbolic link
+// stays in place; the file it leads to is the one written.
+//
+// An interrupt, termination or hang-up (SIGINT, SIGTERM, SIGHUP) while a
+// temporary file exists removes it before the signal's default action ends
+// the process.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 
 namespace vialpolicy {
+
+// One output while it is being written. Failures are recorded as the first
+// reason, "cannot create: ...", "cannot write: ...", "cannot close: ..." or
+// "cannot replace: ...", with the system's words.
+struct OutputFile {
+    std::string path;         // the target, as given
+    std::string writtenPath;  // the file the contents end up in: the target or the file its link leads to
+    std::string temporaryPath;  // the file being written, when it is to be renamed into place
+    int descriptor = -1;
+    int temporarySlot = -1;   // the temporary file's entry in the interrupt list, or -1 when writing through
+    bool keepOwner = false;   // an existing file is replaced: its mode and owner carry over
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    std::string reason;       // empty while all is well
+
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();  // an unfinished output is abandoned: its temporary file removed
+};
+
+// Opens the output: a temporary file beside a regular or missing target, the
+// target itself otherwise. False (with the reason) when it cannot be; an
+// existing regular file that this user may not write is refused.
+bool openOutput(OutputFile& file, const std::string& path);
+
+// Appends bytes. False (with the reason) once anything has failed.
+bool writeOutput(OutputFile& file, std::string_view bytes);
+
+// Flushes and closes, then renames the temporary file into place. False
+// (with the reason, the temporary file removed) when any step failed.
+bool finishOutput(OutputFile& file);
 
 // Empty on success; otherwise the reason, and no temporary file is left.
 std::string replaceFile(const std::string& path, const std::string& contents);

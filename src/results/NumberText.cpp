@@ -37,6 +37,20 @@ bool roundsToZero(const std::string& text) {
 
 }  // namespace
 
+char* writeSixDigits(char* out, double value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    // The standard defines this form as printf's "%.6g" in the C locale, and
+    // it is computed without the C library's general formatting machinery.
+    return std::to_chars(out, out + numberTextRoom, value, std::chars_format::general, 6).ptr;
+#else
+    // Libraries without floating-point to_chars (some WebAssembly ones) ask the C library.
+    const int length = std::snprintf(out, numberTextRoom, "%g", value);
+    return out + (length > 0 ? length : 0);
+#endif
+}
+
+char* writeInteger(char* out, std::int32_t value) { return std::to_chars(out, out + numberTextRoom, value).ptr; }
+
 std::string roundTripText(double value) {
     char buffer[64];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -2,6 +2,7 @@
 // grouped for pages that people read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,18 @@ namespace vialpolicy {
 // The shortest decimal text that reads back as the same double ("0.1",
 // "12.345678901234567", "1e-07"); "nan", "inf" or "-inf" when not finite.
 std::string roundTripText(double value);
+
+// Room that one number written by writeSixDigits or writeInteger may take.
+inline constexpr std::size_t numberTextRoom = 32;
+
+// Writes value as "%g" does, six significant digits ("99.9997", "1.234e-05",
+// "1e+06"), which is also what a standard stream writes for a double with
+// its default settings in the classic locale. Writes at most numberTextRoom
+// bytes at out and returns the end.
+char* writeSixDigits(char* out, double value);
+
+// Plain decimal digits, with a minus sign when negative.
+char* writeInteger(char* out, std::int32_t value);
 
 // Fixed decimals with a comma between groups of three digits before the point
 // ("1,234.57"). A value that rounds to zero has no minus sign. Values that are

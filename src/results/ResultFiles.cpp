@@ -1,45 +1,52 @@
 #include "results/ResultFiles.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <vector>
+
+#include "results/FileReplacement.h"
+#include "results/MessageText.h"
+#include "results/NumberText.h"
 
 namespace vialpolicy {
 
 namespace {
 
-// Records the first failure of one file, with the system's reason.
-struct FileReport {
-    std::string path;
-    std::string reason;
+// What one file holds: which table, and whether it has a row for every
+// session or only the first session of the horizon, without a line end.
+struct ResultFile {
+    const char* fname;
+    const Table2<std::int32_t>* thresholds;  // the close threshold, written as integers, or
+    const Table2<double>* expectations;      // an expectation, written with six digits
+    bool everySession;
 };
 
-void noteFailure(FileReport& report, std::ofstream& file, const char* action) {
-    if (report.reason.empty() && file.fail()) {
-        report.reason = std::string(action) + ": " + (errno != 0 ? std::strerror(errno) : "unknown error");
-    }
-}
+// The rows are formed in a large buffer and handed to the system in pieces
+// of that size, rather than number by number.
+constexpr std::size_t bufferBytes = std::size_t{1} << 20;
 
-template <typename Row>
-bool writeFile(const std::string& path, std::ofstream& file, Row writeRows, std::ostream& errors) {
-    FileReport report{path, {}};
-    errno = 0;
-    file.open(path, std::ios::out | std::ios::trunc);
-    if (!file.is_open()) {
-        noteFailure(report, file, "cannot create");
-    } else {
-        errno = 0;
-        writeRows(file);
-        noteFailure(report, file, "cannot write");
-        errno = 0;
-        file.close();
-        noteFailure(report, file, "cannot close");
+void writeRows(OutputFile& file, const ResultFile& layout, std::int32_t T, std::int32_t D, std::vector<char>& buffer) {
+    char* const start = buffer.data();
+    char* const refill = start + buffer.size() - numberTextRoom - 2;
+    char* out = start;
+    // Rows from the first session of the horizon (t = T) to the last (t = 1),
+    // or the row of t = T alone (session index 0 when there is no session).
+    const std::int32_t lastRow = layout.everySession ? 1 : T;
+    for (std::int32_t t = T; t >= lastRow; --t) {
+        for (std::int32_t d = D; d >= 1; --d) {
+            out = layout.thresholds != nullptr ? writeInteger(out, layout.thresholds->at(t, d))
+                                               : writeSixDigits(out, layout.expectations->at(t, d));
+            *out++ = ',';
+            if (out >= refill) {
+                if (!writeOutput(file, {start, static_cast<std::size_t>(out - start)})) {
+                    return;
+                }
+                out = start;
+            }
+        }
+        if (layout.everySession) {
+            *out++ = '\n';
+        }
     }
-    if (!report.reason.empty()) {
-        errors << "vialpolicy: " << report.path << ": " << report.reason << '\n' << std::flush;
-        return false;
-    }
-    return true;
+    writeOutput(file, {start, static_cast<std::size_t>(out - start)});
 }
 
 }  // namespace
@@ -48,60 +55,30 @@ int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t
                      std::ostream& errors) {
     const std::int32_t T = Nses;
     const std::int32_t D = IInv;
-    const std::string fname1 = "OptimalClose.CSV";
-    const std::string fname2 = "ExpectedVaccinations.CSV";
-    const std::string fname3 = "GreedyExpectedVaccinations.CSV";
-    const std::string fname4 = "ExpectedOpen.CSV";
-    const std::string fname5 = "GreedyExpectedOpen.CSV";
-    const std::string fpath1 = dirpath + fname1;
-    const std::string fpath2 = dirpath + fname2;
-    const std::string fpath3 = dirpath + fname3;
-    const std::string fpath4 = dirpath + fname4;
-    const std::string fpath5 = dirpath + fname5;
-    std::ofstream myfile1;
-    std::ofstream myfile2;
-    std::ofstream myfile3;
-    std::ofstream myfile4;
-    std::ofstream myfile5;
-
-    // Every session, first of the horizon first; the values at the opening
-    // with nobody carried over (j = 0).
-    auto allSessions = [T, D](const Table2<double>& table) {
-        return [T, D, &table](std::ofstream& file) {
-            for (std::int32_t t = T; t >= 1; --t) {
-                for (std::int32_t d = D; d >= 1; --d) {
-                    file << table.at(t, d) << ',';
-                }
-                file << std::endl;
-            }
-        };
+    // The values at the opening with nobody carried over (j = 0). The greedy
+    // expectation of vaccinations is given for the first session only.
+    const ResultFile files[] = {
+        {"OptimalClose.CSV", &results.optimalClose, nullptr, true},
+        {"ExpectedVaccinations.CSV", nullptr, &results.expectedVaccinations, true},
+        {"GreedyExpectedVaccinations.CSV", nullptr, &results.greedyExpectedVaccinations, false},
+        {"ExpectedOpen.CSV", nullptr, &results.expectedOpen, true},
+        {"GreedyExpectedOpen.CSV", nullptr, &results.greedyExpectedOpen, true},
     };
 
+    std::vector<char> buffer(bufferBytes);
     int failed = 0;
-    failed += !writeFile(
-        fpath1, myfile1,
-        [T, D, &results](std::ofstream& file) {
-            for (std::int32_t t = T; t >= 1; --t) {
-                for (std::int32_t d = D; d >= 1; --d) {
-                    file << results.optimalClose.at(t, d) << ',';
-                }
-                file << std::endl;
-            }
-        },
-        errors);
-    failed += !writeFile(fpath2, myfile2, allSessions(results.expectedVaccinations), errors);
-    // The greedy expectation is given for the first session of the horizon
-    // only, as a single row with no line end.
-    failed += !writeFile(
-        fpath3, myfile3,
-        [T, D, &results](std::ofstream& file) {
-            for (std::int32_t d = D; d >= 1; --d) {
-                file << results.greedyExpectedVaccinations.at(T, d) << ',';
-            }
-        },
-        errors);
-    failed += !writeFile(fpath4, myfile4, allSessions(results.expectedOpen), errors);
-    failed += !writeFile(fpath5, myfile5, allSessions(results.greedyExpectedOpen), errors);
+    for (const ResultFile& file : files) {
+        const std::string fpath = dirpath + file.fname;
+        OutputFile output;
+        if (openOutput(output, fpath)) {
+            writeRows(output, file, T, D, buffer);
+            finishOutput(output);
+        }
+        if (!output.reason.empty()) {
+            errors << "vialpolicy: " << printableText(fpath) << ": " << output.reason << '\n' << std::flush;
+            ++failed;
+        }
+    }
     return failed;
 }
 

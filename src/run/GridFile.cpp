@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "results/CsvText.h"
-#include "run/MessageText.h"
+#include "results/MessageText.h"
 
 namespace vialpolicy {
 
@@ -47,7 +47,7 @@ std::string checkHeader(Grid& grid) {
         std::size_t slot = hash(columns[i]) & (slots - 1);
         while (seen[slot] != empty) {
             if (columns[seen[slot]] == columns[i]) {
-                return "line 1: the column " + printable(columns[i]) + " is named twice";
+                return "line 1: the column " + printableText(columns[i]) + " is named twice";
             }
             slot = (slot + 1) & (slots - 1);
         }

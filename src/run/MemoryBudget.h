@@ -1,16 +1,63 @@
+// How much memory a run may use where it actually runs: the machine's
+// physical memory, the memory limit of the control group the process lives
+// in (a container, a cluster job), and the address space the process may
+// still map (ulimit -v). A run whose tables do not fit the smallest of these
+// is stopped before anything is allocated, with one line saying which limit.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vialpolicy {
+
+// No limit of this kind.
+inline constexpr std::uint64_t noMemoryLimit = UINT64_MAX;
+
+enum class MemoryLimitKind { physicalMemory, cgroupLimit, addressSpaceLimit };
+
+struct MemoryLimit {
+    std::uint64_t bytes = noMemoryLimit;
+    MemoryLimitKind kind = MemoryLimitKind::physicalMemory;
+};
+
+// A run whose tables need more than the process may use.
+struct MemoryShortage {
+    std::uint64_t neededBytes = 0;  // noMemoryLimit: more than 2^64
+    std::uint64_t availableBytes = 0;
+    MemoryLimitKind limitedBy = MemoryLimitKind::physicalMemory;
+};
 
 // The machine's physical memory in bytes.
 std::uint64_t physicalMemoryBytes();
 
+// A control group's limit as its file holds it: memory.max ("max" for none)
+// or memory.limit_in_bytes. noMemoryLimit when there is none or the text is
+// not a number.
+std::uint64_t cgroupLimitOfText(std::string_view text);
+
+// The smallest memory limit of the process's control group and its parents,
+// found from the texts of /proc/self/cgroup and /proc/self/mountinfo (cgroup
+// v2 memory.max, v1 memory.limit_in_bytes), reading the limit files under
+// the mount points they name. noMemoryLimit when none is set or found.
+std::uint64_t cgroupMemoryLimit(std::string_view procCgroup, std::string_view mountInfo);
+
+// The address space still free under a limit (RLIMIT_AS, noMemoryLimit for
+// none) when mappedBytes are already mapped.
+std::uint64_t addressSpaceRoom(std::uint64_t limitBytes, std::uint64_t mappedBytes);
+
+// The smallest of the three limits for this process, now.
+MemoryLimit processMemoryLimit();
+
+// The shortage of a run needing these bytes under the given limit, if any.
+std::optional<MemoryShortage> findMemoryShortage(std::uint64_t neededBytes, const MemoryLimit& limit);
+std::optional<MemoryShortage> findMemoryShortage(std::uint64_t neededBytes);
+
 bool fitsInMemory(std::uint64_t bytes);
 
-// One line saying how much the run needed and how much the machine has.
-std::string memoryShortage(std::uint64_t bytes);
+// One line: "PROGRAM: not enough memory: the tables of this run need X bytes
+// (Y GiB), the process may use Z bytes (W GiB) (the cgroup limit)".
+std::string describeMemoryShortage(const MemoryShortage& shortage, const char* program);
 
 }  // namespace vialpolicy

@@ -4,6 +4,7 @@
 
 #include "results/FileReplacement.h"
 #include "results/HtmlReport.h"
+#include "results/MessageText.h"
 #include "run/CommandLine.h"
 #include "policy/InductionDriver.h"
 #include "run/ModelEvaluation.h"
@@ -49,7 +50,7 @@ int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     if (!reason.empty()) {
         // The progress line has no line end of its own.
         out << std::flush;
-        errors << reportProgramName << ": " << path << ": " << reason << '\n' << std::flush;
+        errors << reportProgramName << ": " << printableText(path) << ": " << reason << '\n' << std::flush;
         return statusFailure;
     }
     return statusSuccess;

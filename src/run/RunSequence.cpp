@@ -1,5 +1,7 @@
 #include "run/RunSequence.h"
 
+#include <new>
+
 #include "policy/InductionDriver.h"
 #include "results/ResultFiles.h"
 #include "run/CommandLine.h"
@@ -30,7 +32,16 @@ int runVialPolicy(int argc, const char* const* argv, std::ostream& out, std::ost
     runInductionWithProgress(evaluation, params, progress);
     // The prefix is taken only now, when the results are about to be written.
     const std::string dirpath = argv[7];
-    const int failedFiles = writeResultFiles(dirpath, params.Nses, params.IInv, evaluation.results, errors);
+    int failedFiles = 0;
+    try {
+        failedFiles = writeResultFiles(dirpath, params.Nses, params.IInv, evaluation.results, errors);
+    } catch (const std::bad_alloc&) {
+        // The files' write buffer could not be had: no file was replaced.
+        finishProgress(progress);
+        out << std::flush;
+        errors << programName << ": not enough memory to write the results\n";
+        return statusFailure;
+    }
     finishProgress(progress);
     return failedFiles == 0 ? statusSuccess : statusFailure;
 }

@@ -1,5 +1,7 @@
 #include "run/RunSteps.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -9,35 +11,32 @@
 
 namespace vialpolicy {
 
-namespace {
-
-// The shared checks still tell their reason as the calculator does; a stop
-// carries it without the calculator's name.
-std::string withoutProgramName(std::string line) {
-    const std::string prefix = std::string(programName) + ": ";
-    if (line.rfind(prefix, 0) == 0) {
-        line.erase(0, prefix.size());
+std::string describeRunStop(const char* program, const RunStop& stop) {
+    if (const auto* argument = std::get_if<ArgumentFault>(&stop.fault)) {
+        return describeArgumentFault(program, *argument);
     }
-    return line;
-}
-
-}  // namespace
-
-std::string describeRunStop(std::string_view program, const RunStop& stop) {
-    if (stop.argument) {
-        return describeArgumentFault(program, *stop.argument);
+    if (const auto* shortage = std::get_if<MemoryShortage>(&stop.fault)) {
+        return describeMemoryShortage(*shortage, program);
     }
-    return std::string(program) + ": " + stop.reason;
+    return describeKernelRangeFault(std::get<KernelRangeFault>(stop.fault), program);
 }
 
 std::optional<int> answerWithoutRun(const ProgramIdentity& program, int argc, const char* const* argv,
                                     std::ostream& out, std::ostream& errors) {
-    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-        program.writeUsage(out);
-        return statusSuccess;
-    }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        out << program.name << ' ' << programVersion << '\n';
+    const bool help = argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h");
+    const bool version = argc == 2 && std::string_view(argv[1]) == "--version";
+    if (help || version) {
+        if (help) {
+            program.writeUsage(out);
+        } else {
+            out << program.name << ' ' << programVersion << '\n';
+        }
+        errno = 0;
+        if (!out.flush()) {
+            errors << program.name << ": cannot write to standard output"
+                   << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
+            return statusFailure;
+        }
         return statusSuccess;
     }
     if (argc < 8) {
@@ -49,21 +48,35 @@ std::optional<int> answerWithoutRun(const ProgramIdentity& program, int argc, co
 
 std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluation& evaluation, int workers) {
     if (std::optional<ArgumentFault> fault = findArgumentFault(params)) {
-        return RunStop{statusRefused, std::move(fault), {}};
+        return RunStop{statusRefused, std::move(*fault)};
     }
 
-    // Every table is created before the run starts, and only if it fits.
+    // Long sessions can take the kernels beyond what double precision holds;
+    // such a run is refused rather than given results without meaning. The
+    // early check forms the entries of the first distributions by the same
+    // operations, in the same order, as the kernels and the full check below,
+    // so a fault it finds is the one the full check would find first, with
+    // the same words; a run it cannot decide within its budget is left to the
+    // full check. A run beyond the range is refused before its tables exist.
+    if (EarlyRangeVerdict early = findEarlyKernelRangeFault(params); early.fault) {
+        return RunStop{statusRefused, std::move(*early.fault)};
+    }
+
+    // Every table is created before the run starts, and only if it fits the
+    // memory the process may use.
     const std::uint64_t needed = prepareEvaluation(evaluation, params, workers);
-    if (!fitsInMemory(needed) || !allocateEvaluation(evaluation, params)) {
-        return RunStop{statusFailure, std::nullopt, withoutProgramName(memoryShortage(needed))};
+    const MemoryLimit limit = processMemoryLimit();
+    std::optional<MemoryShortage> shortage = findMemoryShortage(needed, limit);
+    if (!shortage && !allocateEvaluation(evaluation, params)) {
+        shortage = MemoryShortage{needed, limit.bytes, limit.kind};
+    }
+    if (shortage) {
+        return RunStop{statusFailure, *shortage};
     }
 
     computeKernels(evaluation, params);
-    // Long sessions can take the kernels beyond what double precision holds;
-    // such a run is refused rather than given results without meaning.
-    const std::string rangeFault = findKernelRangeFault(evaluation.kernels, params);
-    if (!rangeFault.empty()) {
-        return RunStop{statusRefused, std::nullopt, withoutProgramName(rangeFault)};
+    if (std::optional<KernelRangeFault> fault = findKernelRangeFault(evaluation.kernels, params)) {
+        return RunStop{statusRefused, std::move(*fault)};
     }
     return std::nullopt;
 }

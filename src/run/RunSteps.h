@@ -6,10 +6,13 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <variant>
 
+#include "model/KernelRange.h"
 #include "model/ModelParameters.h"
 #include "policy/InductionDriver.h"
 #include "run/CommandLine.h"
+#include "run/MemoryBudget.h"
 #include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
 
@@ -28,19 +31,21 @@ struct ProgramIdentity {
 
 // The help and version requests and a missing argument: the exit status,
 // after writing what was asked for (or the usage on errors), when the command
-// line asks for no run; nothing when it names a run.
+// line asks for no run; nothing when it names a run. Help or a version that
+// cannot be written (a full disk, a closed pipe) is a failure.
 std::optional<int> answerWithoutRun(const ProgramIdentity& program, int argc, const char* const* argv,
                                     std::ostream& out, std::ostream& errors);
 
-// Why a run stops before its induction.
+// Why a run stops before its induction: an argument the model cannot
+// evaluate, tables that do not fit the memory the process may use, or
+// kernels beyond what double precision holds.
 struct RunStop {
     int status = statusRefused;
-    std::optional<ArgumentFault> argument;  // an argument the model cannot evaluate
-    std::string reason;                     // otherwise: one line, without a program's name
+    std::variant<ArgumentFault, MemoryShortage, KernelRangeFault> fault;
 };
 
 // The stop in one line, without a line end, as the given program tells it.
-std::string describeRunStop(std::string_view program, const RunStop& stop);
+std::string describeRunStop(const char* program, const RunStop& stop);
 
 // The model's part of a run, one call a step: the check of the converted
 // arguments, the sizing and creation of every table (only if they fit), the

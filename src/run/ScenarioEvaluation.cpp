@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <variant>
 
 #include "run/CommandLine.h"
 #include "run/GridScenario.h"
@@ -15,9 +16,15 @@ namespace vialpolicy {
 
 namespace {
 
-// A scenario's fault is a line of its own, without a program's name.
+// A scenario's fault is a line of its own: an argument named by its grid
+// column, and the calculator's other reasons without its name.
 std::string asRowFault(const RunStop& stop) {
-    return stop.argument ? describeInGrid(*stop.argument) : stop.reason;
+    if (const auto* argument = std::get_if<ArgumentFault>(&stop.fault)) {
+        return describeInGrid(*argument);
+    }
+    const std::string line = describeRunStop(programName, stop);
+    const std::string calculator = std::string(programName) + ": ";
+    return line.rfind(calculator, 0) == 0 ? line.substr(calculator.size()) : line;
 }
 
 }  // namespace
@@ -33,9 +40,8 @@ std::uint64_t scenarioMemoryBytes(const ModelParameters& params) {
 }
 
 std::string scenarioMemoryShortage(std::uint64_t bytes) {
-    std::string line = memoryShortage(bytes);
-    const std::string calculator = std::string(programName) + ": ";
-    return line.rfind(calculator, 0) == 0 ? line.substr(calculator.size()) : line;
+    const MemoryLimit limit = processMemoryLimit();
+    return asRowFault(RunStop{statusFailure, MemoryShortage{bytes, limit.bytes, limit.kind}});
 }
 
 ScenarioOutcome evaluateScenario(const ModelParameters& params) {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "run/MessageText.h"
+#include "results/MessageText.h"
 
 namespace vialpolicy {
 
@@ -97,7 +97,7 @@ std::string parseSweepCommandLine(int argc, const char* const* argv, SweepOption
                 return "--shard takes K/N, two whole numbers with 0 <= K < N";
             }
         } else if (word.size() > 1 && word[0] == '-') {
-            return "unknown option " + printable(word);
+            return "unknown option " + printableText(word);
         } else {
             files.emplace_back(word);
         }

@@ -25,7 +25,7 @@
 #include "run/GridScenario.h"
 #include "run/MemoryAdmission.h"
 #include "run/MemoryBudget.h"
-#include "run/MessageText.h"
+#include "results/MessageText.h"
 #include "run/RunSteps.h"
 #include "run/ScenarioEvaluation.h"
 #include "run/SweepCommandLine.h"
@@ -102,8 +102,8 @@ ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, MemoryAdmissio
 }
 
 int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTerminal) {
-    const std::string gridName = printable(options.gridPath);
-    const std::string outName = printable(options.outPath);
+    const std::string gridName = printableText(options.gridPath);
+    const std::string outName = printableText(options.outPath);
     if (sameFile(options.gridPath, options.outPath)) {
         errors << sweepProgramName << ": " << outName << " is the grid itself; give the table another name\n";
         return statusRefused;
@@ -119,7 +119,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     if (reason.empty()) {
         const std::string reserved = findReservedColumn(grid.columns);
         if (!reserved.empty()) {
-            reason = "line 1: the column " + printable(reserved) + " is one the sweep writes itself; rename it";
+            reason = "line 1: the column " + printableText(reserved) + " is one the sweep writes itself; rename it";
         }
     }
     if (!reason.empty()) {
@@ -214,11 +214,11 @@ int runMerge(const SweepOptions& options, std::ostream& errors) {
     std::vector<std::string> names;
     for (const std::string& path : options.shardPaths) {
         if (sameFile(path, options.outPath)) {
-            errors << sweepProgramName << ": " << printable(options.outPath)
+            errors << sweepProgramName << ": " << printableText(options.outPath)
                    << " is one of the shard tables; give the merged table another name\n";
             return statusRefused;
         }
-        names.push_back(printable(path));
+        names.push_back(printableText(path));
     }
     std::vector<std::string> tables(options.shardPaths.size());
     for (std::size_t i = 0; i < tables.size(); ++i) {
@@ -236,7 +236,7 @@ int runMerge(const SweepOptions& options, std::ostream& errors) {
     }
     reason = replaceFile(options.outPath, merged);
     if (!reason.empty()) {
-        errors << sweepProgramName << ": " << printable(options.outPath) << ": " << reason << '\n';
+        errors << sweepProgramName << ": " << printableText(options.outPath) << ": " << reason << '\n';
         return statusFailure;
     }
     return statusSuccess;

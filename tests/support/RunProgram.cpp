@@ -44,12 +44,9 @@ void writeFile(const std::filesystem::path& path, const std::string& contents) {
     file << contents;
 }
 
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::filesystem::path& workingFolder) {
-    ScratchFolder captures;
-    const std::string outPath = (captures.path / "stdout").string();
-    const std::string errPath = (captures.path / "stderr").string();
-
+pid_t startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& workingFolder, const std::string& outPath,
+                   const std::string& errPath) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -65,17 +62,33 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     }
     argv.push_back(nullptr);
 
-    ProgramRun run;
     pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        child = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& workingFolder) {
+    ScratchFolder captures;
+    const std::string outPath = (captures.path / "stdout").string();
+    const std::string errPath = (captures.path / "stderr").string();
+    ProgramRun run;
+    const pid_t child = startProgram(program, arguments, workingFolder, outPath, errPath);
+    if (child > 0) {
         int status = 0;
         waitpid(child, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    posix_spawn_file_actions_destroy(&actions);
     run.out = readFile(outPath);
     run.errors = readFile(errPath);
     return run;
+}
+
+std::thread readInBackground(const std::filesystem::path& path, std::string& contents) {
+    return std::thread([path, &contents] { contents = readFile(path); });
 }
 
 ProgramRun runVialpolicy(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder) {

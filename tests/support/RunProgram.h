@@ -3,8 +3,11 @@
 // end-to-end tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vialpolicy::testing {
@@ -28,6 +31,15 @@ struct ScratchFolder {
 // as its current folder and no standard input.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::filesystem::path& workingFolder);
+
+// Starts program in the background, its standard output and errors going to
+// the given paths; returns its process id, or -1 when it could not start.
+pid_t startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& workingFolder, const std::string& outPath,
+                   const std::string& errPath);
+
+// A thread that reads the file at path (a FIFO, for a writer to fill) to its end.
+std::thread readInBackground(const std::filesystem::path& path, std::string& contents);
 
 // The calculator built beside the tests.
 ProgramRun runVialpolicy(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder);

@@ -1,0 +1,17 @@
+// Names echoed in messages (paths, prefixes, column names) as text that a
+// terminal shows as it is: a name holding a line end cannot make a message
+// look like two, and one holding an escape sequence cannot steer the terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vialpolicy {
+
+// The text with every control character written as an escape: "\n", "\r",
+// "\t", "\\" for the backslash itself, "\xHH" for the other control
+// characters (C0, DEL, and C1 in UTF-8) and for bytes that are not UTF-8.
+// Printable ASCII and well-formed UTF-8 letters stay as they are.
+std::string printableText(std::string_view text);
+
+}  // namespace vialpolicy

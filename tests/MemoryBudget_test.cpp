@@ -1,0 +1,111 @@
+// The memory a run may use: the limits of the control group read from the
+// files the system keeps (made here in a scratch folder), the address space
+// left under ulimit -v, and the one line that says which limit stops a run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "run/MemoryBudget.h"
+#include "support/RunProgram.h"
+
+namespace vialpolicy {
+namespace {
+
+using testing::ScratchFolder;
+
+TEST(MemoryBudget, LimitFilesAsTheSystemWritesThem) {
+    struct Case {
+        const char* text;
+        std::uint64_t bytes;
+    };
+    for (const Case& c : {Case{"max\n", noMemoryLimit}, Case{"1073741824\n", 1073741824},
+                          Case{"9223372036854771712\n", 9223372036854771712u}, Case{"0\n", 0}, Case{"", noMemoryLimit},
+                          Case{"12abc\n", noMemoryLimit}}) {
+        EXPECT_EQ(cgroupLimitOfText(c.text), c.bytes) << c.text;
+    }
+}
+
+// A cgroup folder with its limit file, and the folders above it.
+void limitFile(const std::filesystem::path& folder, const char* name, const std::string& text) {
+    std::filesystem::create_directories(folder);
+    testing::writeFile(folder / name, text);
+}
+
+TEST(MemoryBudget, CgroupLimitIsTheSmallestOnTheWayToTheRoot) {
+    ScratchFolder folder;
+    const std::string root = folder.path.string();
+
+    // cgroup v2: the job has no limit of its own, the slice above it has 8 GiB.
+    limitFile(folder.path / "unified", "memory.max", "max\n");
+    limitFile(folder.path / "unified/slice", "memory.max", "8589934592\n");
+    limitFile(folder.path / "unified/slice/job", "memory.max", "max\n");
+    const std::string v2Mount = "30 22 0:27 / " + root + "/unified rw,nosuid shared:9 - cgroup2 cgroup2 rw\n";
+    EXPECT_EQ(cgroupMemoryLimit("0::/slice/job\n", v2Mount), 8589934592u);
+    // Inside a cgroup namespace the mount shows the slice as its root.
+    const std::string nsMount = "30 22 0:27 /slice " + root + "/unified/slice rw - cgroup2 cgroup2 rw\n";
+    EXPECT_EQ(cgroupMemoryLimit("0::/slice/job\n", nsMount), 8589934592u);
+
+    // cgroup v1: the memory controller, mounted alone or with another.
+    limitFile(folder.path / "memory", "memory.limit_in_bytes", "9223372036854771712\n");
+    limitFile(folder.path / "memory/batch/job7", "memory.limit_in_bytes", "2147483648\n");
+    const std::string v1Mount = "31 22 0:28 / " + root + "/cpu rw - cgroup cgroup rw,cpu\n" +
+                                "35 22 0:32 / " + root + "/memory rw,relatime - cgroup cgroup rw,memory\n";
+    EXPECT_EQ(cgroupMemoryLimit("5:cpu:/\n4:memory:/batch/job7\n0::/\n", v1Mount), 2147483648u);
+    const std::string sharedMount = "35 22 0:32 / " + root + "/memory rw - cgroup cgroup rw,cpuacct,memory\n";
+    EXPECT_EQ(cgroupMemoryLimit("4:cpuacct,memory:/batch/job7\n", sharedMount), 2147483648u);
+
+    // Both hierarchies: the smaller limit binds.
+    EXPECT_EQ(cgroupMemoryLimit("4:memory:/batch/job7\n0::/slice/job\n", v1Mount + v2Mount), 2147483648u);
+    // No limit anywhere, or no cgroup file system at all.
+    EXPECT_EQ(cgroupMemoryLimit("0::/\n", v2Mount), noMemoryLimit);
+    EXPECT_EQ(cgroupMemoryLimit("0::/slice/job\n", ""), noMemoryLimit);
+    EXPECT_EQ(cgroupMemoryLimit("", v2Mount), noMemoryLimit);
+}
+
+TEST(MemoryBudget, AddressSpaceLeftAndTheLimitThatBinds) {
+    EXPECT_EQ(addressSpaceRoom(noMemoryLimit, 1 << 20), noMemoryLimit);
+    EXPECT_EQ(addressSpaceRoom(4000000000u, 1000000000u), 3000000000u);
+    EXPECT_EQ(addressSpaceRoom(1000000000u, 2000000000u), 0u);
+
+    const MemoryLimit process = processMemoryLimit();
+    EXPECT_LE(process.bytes, physicalMemoryBytes());
+    EXPECT_TRUE(fitsInMemory(1 << 20));
+
+    const MemoryLimit cgroup{8589934592u, MemoryLimitKind::cgroupLimit};
+    EXPECT_FALSE(findMemoryShortage(8589934592u, cgroup));
+    const std::optional<MemoryShortage> shortage = findMemoryShortage(12884901888u, cgroup);
+    ASSERT_TRUE(shortage);
+    EXPECT_EQ(describeMemoryShortage(*shortage, "vialpolicy-report"),
+              "vialpolicy-report: not enough memory: the tables of this run need 12884901888 bytes (12 GiB), the "
+              "process may use 8589934592 bytes (8 GiB) (the memory limit of its control group)");
+    EXPECT_EQ(describeMemoryShortage({noMemoryLimit, 1073741824u, MemoryLimitKind::addressSpaceLimit}, "vialpolicy"),
+              "vialpolicy: not enough memory: the tables of this run need more than 2^64 bytes, the process may use "
+              "1073741824 bytes (1 GiB) (the address-space limit, ulimit -v, less what the process already maps)");
+}
+
+TEST(MemoryBudget, RunBeyondTheAddressSpaceLimitStopsWithOneLine) {
+    // A year of daily sessions with 300,000 vials keeps some 4.4 GB of values;
+    // under a limit of 2 GB of address space it is stopped before anything is
+    // allocated.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory alone exceeds any small address-space limit";
+#endif
+    ScratchFolder folder;
+    for (const char* program : {VIALPOLICY_EXECUTABLE, VIALPOLICY_REPORT_EXECUTABLE}) {
+        SCOPED_TRACE(program);
+        const testing::ProgramRun run =
+            testing::runProgram("/bin/sh", {"-c", "ulimit -v 2000000 && exec \"$0\" 365 20000 300000 10 96 8 out-", program},
+                                folder.path);
+        const std::string name = std::filesystem::path(program).filename().string();
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.errors.rfind(name + ": not enough memory: the tables of this run need ", 0), 0u) << run.errors;
+        EXPECT_NE(run.errors.find("(the address-space limit"), std::string::npos) << run.errors;
+        EXPECT_EQ(testing::lines(run.errors).size(), 1u) << run.errors;
+    }
+    EXPECT_EQ(testing::entriesIn(folder.path), 0u);
+}
+
+}  // namespace
+}  // namespace vialpolicy
