@@ -27,7 +27,20 @@ void expectIdentical(const ModelParameters& params, std::initializer_list<int> w
     const ReferenceEvaluation reference = testing::evaluatedByReference(params);
     for (int w : workers) {
         SCOPED_TRACE(::testing::Message() << "workers=" << w);
-        EXPECT_TRUE(testing::sameResults(testing::evaluated(params, w).results, reference.results));
+        const ModelEvaluation program = testing::evaluated(params, w, true);
+        EXPECT_TRUE(testing::sameResults(program.results, reference.results));
+        // The choice kept at every later slot is the reference's: open where
+        // opening is worth strictly more than closing.
+        const PolicyTables& P = reference.policy;
+        for (std::int32_t t = 1; t <= params.Nses; ++t) {
+            for (std::int32_t d = 1; d <= params.IInv; ++d) {
+                for (std::int32_t n = params.hhat + 1; n <= params.Timeslot; ++n) {
+                    ASSERT_EQ(program.workspace.decisions.opens(t, d, n),
+                              !(P.closeValue.at(t, d, n) >= P.openValue.at(t, d, n)))
+                        << "t=" << t << " d=" << d << " n=" << n;
+                }
+            }
+        }
     }
 }
 

@@ -36,7 +36,15 @@ void evaluateStep(const ModelParameters& params, const KernelTables& kernels, In
     Expectations* slots = worker.slots.row(index(d) % 2);
     const SlotDecisionInputs inputs{worker.slots.row(index(d - 1) % 2), openingAt(ring, next, d - 1, 0),
                                     ring.value.row(next, index(d)), ring.opened.row(next, index(d))};
-    results.optimalClose.at(index(t), index(d)) = evaluateSlotDecisionRow(params, rearranged, inputs, slots);
+    unsigned char* opens = workspace.keepDecisions ? worker.opens.data() : nullptr;
+    results.optimalClose.at(index(t), index(d)) = evaluateSlotDecisionRow(params, rearranged, inputs, slots, opens);
+    if (opens != nullptr) {
+        for (std::int32_t n = params.hhat + 1; n <= params.Timeslot; ++n) {
+            if (opens[n] != 0) {
+                workspace.decisions.setOpens(t, d, n);
+            }
+        }
+    }
 
     computeContinuations(d, params, sessionKernels, rearranged, slots, openingAt(ring, next, d, 0),
                          worker.continuations);
@@ -74,7 +82,7 @@ void beginSession(const ModelParameters& params, const KernelTables& kernels, In
 }  // namespace
 
 void sizeInduction(InductionWorkspace& workspace, ResultTables& results, const ModelParameters& params,
-                   std::int32_t kernelSets, int workers, TableSizing& sizing) {
+                   std::int32_t kernelSets, int workers, bool keepDecisions, TableSizing& sizing) {
     const std::uint64_t sessions = static_cast<std::uint64_t>(params.Nses) + 2;  // t = 0..T+1
     const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;    // d = 0..D
     const std::uint64_t slots = static_cast<std::uint64_t>(params.Timeslot) + 2;  // n = 0..N+1
@@ -94,6 +102,11 @@ void sizeInduction(InductionWorkspace& workspace, ResultTables& results, const M
     sizeTable(workspace.openings.opened, inFlight, vials, carried, sizing);
     sizeTable(workspace.openings.greedyOpened, inFlight, vials, carried, sizing);
 
+    workspace.keepDecisions = keepDecisions;
+    if (keepDecisions) {
+        sizeSlotDecisions(workspace.decisions, params, sizing);
+    }
+
     if (sizing.create) {
         workspace.worker.resize(static_cast<std::size_t>(workspace.workers));
         workspace.rearranged.resize(static_cast<std::size_t>(kernelSets));
@@ -103,6 +116,9 @@ void sizeInduction(InductionWorkspace& workspace, ResultTables& results, const M
         InductionWorker& worker = sizing.create ? workspace.worker[index(w)] : scratch;
         sizeTable(worker.slots, 2, slots, sizing);
         sizeContinuationCache(worker.continuations, params, sizing);
+        if (keepDecisions) {
+            sizeVector(worker.opens, slots, sizing);
+        }
     }
     for (std::int32_t s = 0; s < kernelSets; ++s) {
         InductionKernels scratch;

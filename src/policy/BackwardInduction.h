@@ -45,6 +45,7 @@
 #include "policy/InductionDriver.h"
 #include "policy/InductionKernels.h"
 #include "policy/OpeningContinuations.h"
+#include "policy/SlotDecisions.h"
 #include "results/ResultTables.h"
 
 namespace vialpolicy {
@@ -54,6 +55,7 @@ struct InductionWorker {
     // Slot values of the current and the previous vial count, [d % 2][n].
     Table2<Expectations> slots;
     ContinuationCache continuations;
+    std::vector<unsigned char> opens;  // [n]: the optimal choice of the current step, when decisions are kept
 };
 
 // Opening tables of the sessions in flight, [t % sessions][d][j]: session t
@@ -67,15 +69,18 @@ struct OpeningRing {
 
 struct InductionWorkspace {
     int workers = 1;
+    bool keepDecisions = false;  // fill decisions as well
     std::vector<InductionKernels> rearranged;  // one per kernel set
     std::vector<InductionWorker> worker;
     OpeningRing openings;
+    SlotDecisions decisions;  // the optimal choice at every (t, d, n), when kept
 };
 
 // Describes (counts or creates) the workspace for the given number of kernel
-// sets and workers, and the result tables.
+// sets and workers, and the result tables; with keepDecisions, the optimal
+// choice at every slot of every step as well.
 void sizeInduction(InductionWorkspace& workspace, ResultTables& results, const ModelParameters& params,
-                   std::int32_t kernelSets, int workers, TableSizing& sizing);
+                   std::int32_t kernelSets, int workers, bool keepDecisions, TableSizing& sizing);
 
 // Rearranges the computed kernels for the induction; call after computeKernelTables.
 void prepareInduction(InductionWorkspace& workspace, const KernelTables& kernels, const ModelParameters& params);

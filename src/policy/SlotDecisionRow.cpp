@@ -16,7 +16,7 @@ constexpr std::int64_t lanes = inductionLanes;
 
 VIALPOLICY_VECTOR_CLONES
 std::int32_t evaluateSlotDecisionRow(const ModelParameters& params, const InductionKernels& kernels,
-                                     const SlotDecisionInputs& inputs, Expectations* slots) {
+                                     const SlotDecisionInputs& inputs, Expectations* slots, unsigned char* opens) {
     const std::int64_t V = params.VSize;
     const std::int64_t N = params.Timeslot;
     const std::int64_t M = params.hhat;
@@ -78,6 +78,9 @@ std::int32_t evaluateSlotDecisionRow(const ModelParameters& params, const Induct
             slot.greedyOpened = openGreedyOpened[i];
             if (slot.value == openValue[i]) {
                 threshold = static_cast<std::int32_t>(n);
+            }
+            if (opens != nullptr) {
+                opens[n] = closes ? 0 : 1;
             }
         }
     }

@@ -25,7 +25,9 @@ struct SlotDecisionInputs {
 // returns the close threshold of the step: the last slot n = 1..N at which
 // the optimal value equals the value of opening (at the opening slots both
 // are taken as 0, so the threshold is at least M).
+// When opens is given, opens[n] is 1 for n = M+1..N where the optimal policy
+// opens a vial, 0 where it closes.
 std::int32_t evaluateSlotDecisionRow(const ModelParameters& params, const InductionKernels& kernels,
-                                     const SlotDecisionInputs& inputs, Expectations* slots);
+                                     const SlotDecisionInputs& inputs, Expectations* slots, unsigned char* opens = nullptr);
 
 }  // namespace vialpolicy

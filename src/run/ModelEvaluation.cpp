@@ -8,13 +8,15 @@
 
 namespace vialpolicy {
 
-std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers) {
+std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers,
+                                bool keepDecisions) {
     evaluation.workers = workers;
+    evaluation.keepDecisions = keepDecisions;
     // What does not depend on the profile comes first: when it alone does not
     // fit, not even the profile is created.
     TableSizing withoutKernels = countingSizing();
     sizeArrivalProfile(evaluation.profile, params, withoutKernels);
-    sizeInduction(evaluation.workspace, evaluation.results, params, 0, workers, withoutKernels);
+    sizeInduction(evaluation.workspace, evaluation.results, params, 0, workers, keepDecisions, withoutKernels);
     if (!fitsInMemory(withoutKernels.bytes)) {
         return withoutKernels.bytes;
     }
@@ -30,7 +32,7 @@ std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParamete
     TableSizing all = countingSizing();
     sizeArrivalProfile(evaluation.profile, params, all);
     sizeKernelTables(evaluation.kernels, evaluation.profile, params, KernelSharing::byProbabilities, all);
-    sizeInduction(evaluation.workspace, evaluation.results, params, sets, workers, all);
+    sizeInduction(evaluation.workspace, evaluation.results, params, sets, workers, keepDecisions, all);
     return all.bytes;
 }
 
@@ -41,7 +43,8 @@ bool allocateEvaluation(ModelEvaluation& evaluation, const ModelParameters& para
         TableSizing sizing = creatingSizing();
         sizeKernelTables(evaluation.kernels, evaluation.profile, params, KernelSharing::byProbabilities, sizing);
         sizeInduction(evaluation.workspace, evaluation.results, params,
-                      static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()), evaluation.workers, sizing);
+                      static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()), evaluation.workers,
+                      evaluation.keepDecisions, sizing);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {

@@ -15,7 +15,8 @@
 namespace vialpolicy {
 
 struct ModelEvaluation {
-    int workers = 1;  // sessions evaluated side by side
+    int workers = 1;             // sessions evaluated side by side
+    bool keepDecisions = false;  // keep the optimal choice at every slot (workspace.decisions)
     ArrivalProfile profile;
     KernelTables kernels;
     InductionWorkspace workspace;
@@ -27,7 +28,8 @@ struct ModelEvaluation {
 // saturating. When the tables that do not depend on the profile already
 // exceed the memory the process may use, the profile is not created and the
 // bytes counted so far are returned: the run must stop there.
-std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers);
+std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers,
+                                bool keepDecisions = false);
 
 // Creates every table, zero-filled, as prepareEvaluation counted them.
 // False when memory could not be had.

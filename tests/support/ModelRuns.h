@@ -11,6 +11,7 @@
 #include "model/ModelParameters.h"
 #include "policy/reference/ReferenceEvaluation.h"
 #include "results/ResultTables.h"
+#include "run/MemoryBudget.h"
 #include "run/ModelEvaluation.h"
 
 namespace vialpolicy::testing {
@@ -51,11 +52,14 @@ inline bool sameResults(const ResultTables& a, const ResultTables& b) {
 }
 
 // The program's evaluation of a run whose parameters are valid.
-inline ModelEvaluation evaluated(const ModelParameters& params, int workers = 1) {
+inline ModelEvaluation evaluated(const ModelParameters& params, int workers = 1, bool keepDecisions = false) {
     ModelEvaluation evaluation;
-    if (!evaluatePolicies(evaluation, params, workers)) {
+    if (!fitsInMemory(prepareEvaluation(evaluation, params, workers, keepDecisions)) ||
+        !allocateEvaluation(evaluation, params)) {
         throw std::bad_alloc();
     }
+    computeKernels(evaluation, params);
+    runInduction(evaluation, params, InductionProgress{});
     return evaluation;
 }
 
