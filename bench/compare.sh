@@ -9,7 +9,7 @@
 # Printed for each: the evaluation in process (Google Benchmark,
 # bench/EvaluationBenchmark.cpp, one worker and two), the whole calculator
 # as a process (hyperfine, when installed; its median), and the peak memory
-# of one evaluation (/usr/bin/time, or the shell's getrusage).
+# of one evaluation (/usr/bin/time).
 #
 #   bench/compare.sh [BUILD_DIR]      (default: build/release, built if needed)
 set -euo pipefail
@@ -29,10 +29,7 @@ trap 'rm -rf "$work"' EXIT
 declare -A arguments=(
     [S1]="20 400 60 10 40 4" [S2]="52 2000 150 20 96 10"
     [Y1]="365 20000 3000 10 96 8" [Y2]="365 29200 4000 10 100 10")
-peakKiB() { python3 -c '
-import resource, subprocess, sys
-subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"; }
+peakKiB() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 for s in S1 S2 Y1 Y2; do
     echo "$s fast $(VIALPOLICY_THREADS=1 peakKiB "$build/bench/vialpolicy-evaluate" fast ${arguments[$s]})" >>"$work/peaks.txt"
 done
@@ -53,11 +50,12 @@ import json, os, statistics, sys
 work = sys.argv[1]
 times = {}
 for b in json.load(open(os.path.join(work, "times.json")))["benchmarks"]:
-    name = b["name"].split("/")
     if b.get("aggregate_name") not in (None, "median"):
         continue
-    key = (name[0], name[1] + ("/" + name[2].split(":")[1] if len(name) > 2 and ":" in name[2] else ""))
-    times[key] = b["real_time"]
+    parts = b["run_name"].split("/") if "run_name" in b else b["name"].split("/")
+    scenario, method = parts[0], parts[1]
+    workers = [p.split(":")[1] for p in parts[2:] if p.startswith("workers:")]
+    times[(scenario, method + ("/" + workers[0] if workers else ""))] = b["real_time"]
 peaks = {}
 for line in open(os.path.join(work, "peaks.txt")):
     scenario, method, kib = line.split()

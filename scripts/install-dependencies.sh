@@ -5,7 +5,7 @@
 # output is shown only when it fails.
 set -euo pipefail
 
-wanted=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev hyperfine locales man-db groff-base "$@")
+wanted=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev hyperfine time locales man-db groff-base "$@")
 missing=()
 for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
