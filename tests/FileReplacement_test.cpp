@@ -23,17 +23,9 @@
 namespace vialpolicy {
 namespace {
 
+using testing::namesIn;
 using testing::readFile;
 using testing::ScratchFolder;
-
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(FileReplacement, CreatesOrReplacesWholeAndLeavesNothingElse) {
     ScratchFolder folder;

@@ -46,15 +46,6 @@ std::vector<std::map<std::string, std::string>> readTable(const std::string& tex
     return rows;
 }
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 // A value as the result files write it: six significant digits.

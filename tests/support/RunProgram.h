@@ -53,6 +53,9 @@ std::vector<std::string> lines(const std::string& text);
 // How many entries a folder holds.
 std::size_t entriesIn(const std::filesystem::path& folder);
 
+// The names of a folder's entries, in sorted order.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
+
 // The names of the five result files, in the order they are written.
 const std::vector<std::string>& resultFileNames();
 
