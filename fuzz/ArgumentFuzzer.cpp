@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     ModelEvaluation evaluation;
-    const std::uint64_t needed = prepareEvaluation(evaluation, params, EvaluationMethod::fast);
+    const std::uint64_t needed = prepareEvaluation(evaluation, params, 1);
     // A run that does not fit the machine is stopped before its profile is made.
     if (!fitsInMemory(needed)) {
         return 0;
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (needed > computedBytes) {
         return 0;
     }
-    if (!allocateEvaluation(evaluation, params, EvaluationMethod::fast)) {
+    if (!allocateEvaluation(evaluation, params)) {
         std::abort();
     }
     computeKernels(evaluation, params);

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "policy/InductionDriver.h"
 #include "results/FileReplacement.h"
 #include "results/HtmlReport.h"
 #include "results/MessageText.h"
 #include "run/CommandLine.h"
-#include "policy/InductionDriver.h"
 #include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
 #include "run/RunSteps.h"
