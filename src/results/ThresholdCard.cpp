@@ -113,17 +113,10 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
             html << "<tr>";
             writeSessionHeader(html, group);
             html << "<td>";
-            std::int32_t from = 1;
-            while (from <= D) {
-                const std::int32_t k = results.optimalClose.at(t, from);
-                std::int32_t to = from;
-                while (to < D && results.optimalClose.at(t, to + 1) == k) {
-                    ++to;
-                }
+            for (const auto& [from, to, k] : thresholdRuns(results, t, D)) {
                 html << "<span class=\"card-cell\"";
                 writeCellAttributes(html, group, from, to, k, scale);
                 html << ">" << rangeText(from, to) << ": <b>" << k << "</b></span> ";
-                from = to + 1;
             }
             html << "</td></tr>\n";
         }

@@ -35,7 +35,34 @@ constexpr std::array<std::array<double, 3>, 9> stops{{{68, 1, 84},
 // Up to this position on the scale the colours are dark enough for white text.
 constexpr double darkUpTo = 0.55;
 
+// The whole numbers 1..last to label along an axis of the given length: every
+// one while each has at least `spacing` units, past that round steps about
+// twice as far apart.
+std::vector<long long> axisLabels(long long last, double length, double spacing) {
+    if (length >= spacing * static_cast<double>(last)) {
+        std::vector<long long> every;
+        for (long long value = 1; value <= last; ++value) {
+            every.push_back(value);
+        }
+        return every;
+    }
+    return wholeTicks(1, last, std::max(2, static_cast<int>(length / (2.0 * spacing))));
+}
+
 }  // namespace
+
+std::vector<ThresholdRun> thresholdRuns(const ResultTables& results, std::int32_t t, std::int32_t D) {
+    std::vector<ThresholdRun> runs;
+    for (std::int32_t d = 1; d <= D; ++d) {
+        const std::int32_t k = results.optimalClose.at(t, d);
+        if (!runs.empty() && runs.back().slot == k) {
+            runs.back().to = d;
+        } else {
+            runs.push_back({d, d, k});
+        }
+    }
+    return runs;
+}
 
 double ThresholdScale::position(std::int32_t k) const {
     if (values.size() < 2) {
@@ -102,26 +129,23 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
     }
 
     const double columnWidth = plotWidth / static_cast<double>(D);
+    // Each cell reaches a little under its right and lower neighbours, which
+    // are drawn after it: edges snapped to whole pixels then leave no gap.
+    constexpr double overlap = 0.5;
     svg << "<g class=\"cells\" shape-rendering=\"crispEdges\">\n";
     for (std::int32_t session = 1; session <= T; ++session) {
         const std::int32_t t = T - session + 1;  // sessions to go
         const double y = top + rowHeight * static_cast<double>(session - 1);
-        std::int32_t from = 1;
-        while (from <= D) {
-            const std::int32_t k = results.optimalClose.at(t, from);
-            std::int32_t to = from;
-            while (to < D && results.optimalClose.at(t, to + 1) == k) {
-                ++to;
-            }
+        for (const auto& [from, to, k] : thresholdRuns(results, t, D)) {
             svg << "<rect class=\"cell\" data-session=\"" << session << "\" data-sessions-to-go=\"" << t
                 << "\" data-vials-from=\"" << from << "\" data-vials-to=\"" << to << "\" data-value=\"" << k
                 << "\" x=\"" << coordinate(left + columnWidth * static_cast<double>(from - 1)) << "\" y=\""
-                << coordinate(y) << "\" width=\"" << coordinate(columnWidth * static_cast<double>(to - from + 1))
-                << "\" height=\"" << coordinate(rowHeight) << "\" fill=\"" << scale.colour(k) << "\"><title>Session "
+                << coordinate(y) << "\" width=\""
+                << coordinate(columnWidth * static_cast<double>(to - from + 1) + (to < D ? overlap : 0.0))
+                << "\" height=\"" << coordinate(rowHeight + (session < T ? overlap : 0.0)) << "\" fill=\"" << scale.colour(k) << "\"><title>Session "
                 << session << ", " << rangeText(from, to) << (to == 1 ? " vial" : " vials")
                 << " in stock: opening is at least as good as closing up to slot " << k << " of " << N
                 << "</title></rect>\n";
-            from = to + 1;
         }
     }
     svg << "</g>\n";
@@ -129,16 +153,8 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
     // Axes: vials in stock along the bottom, sessions down the side. Every
     // column and row is labelled while the labels have room; past that, round
     // steps that keep the labels apart.
-    std::vector<long long> columns;
-    if (columnWidth >= 26.0) {
-        for (long long d = 1; d <= D; ++d) {
-            columns.push_back(d);
-        }
-    } else {
-        columns = wholeTicks(1, D, std::max(2, static_cast<int>(plotWidth / 56.0)));
-    }
     svg << "<g class=\"axis x-axis\">\n";
-    for (long long d : columns) {
+    for (long long d : axisLabels(D, plotWidth, 26.0)) {
         const double x = left + columnWidth * (static_cast<double>(d) - 0.5);
         svg << "<line class=\"tick\" x1=\"" << coordinate(x) << "\" x2=\"" << coordinate(x) << "\" y1=\""
             << coordinate(top + plotHeight) << "\" y2=\"" << coordinate(top + plotHeight + 5) << "\"/><text x=\""
@@ -148,16 +164,8 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
     svg << "<text class=\"axis-title\" x=\"" << coordinate(left + plotWidth / 2) << "\" y=\""
         << coordinate(top + plotHeight + 42)
         << "\" text-anchor=\"middle\">Vials in stock at the start of the session</text>\n</g>\n";
-    std::vector<long long> rows;
-    if (rowHeight >= 15.0) {
-        for (long long session = 1; session <= T; ++session) {
-            rows.push_back(session);
-        }
-    } else {
-        rows = wholeTicks(1, T, std::max(2, static_cast<int>(plotHeight / 24.0)));
-    }
     svg << "<g class=\"axis y-axis\">\n";
-    for (long long session : rows) {
+    for (long long session : axisLabels(T, plotHeight, 15.0)) {
         const double y = top + rowHeight * (static_cast<double>(session) - 0.5);
         svg << "<text x=\"" << left - 8 << "\" y=\"" << coordinate(y + 4) << "\" text-anchor=\"end\">"
             << groupedInteger(session) << "</text>\n";

@@ -35,6 +35,17 @@ private:
     double position(std::int32_t k) const;
 };
 
+// Neighbouring vial counts from..to (1 <= from <= to <= D) of one session
+// that share the close threshold slot.
+struct ThresholdRun {
+    std::int32_t from;
+    std::int32_t to;
+    std::int32_t slot;
+};
+
+// The runs of optimalClose at t sessions to go over the vial counts 1..D, in order.
+std::vector<ThresholdRun> thresholdRuns(const ResultTables& results, std::int32_t t, std::int32_t D);
+
 // Collects the values of optimalClose over every session and vial count
 // 1..D; none when the horizon or the stock is empty.
 ThresholdScale thresholdScale(const ModelParameters& params, const ResultTables& results);
