@@ -63,6 +63,7 @@ const ModelParameters scenarios[] = {
 const ModelParameters cardScenarios[] = {
     commandLine(20, 150.0, 20, 10, 16, 2), commandLine(30, 200.0, 40, 10, 16, 2), commandLine(45, 300.0, 30, 10, 12, 1),
     commandLine(8, 60.0, 55, 5, 10, 2),    commandLine(40, 400.0, 60, 10, 14, 2), commandLine(3, 5.0, 4, 3, 4, 1),
+    commandLine(4, 6.5, 3, 2, 5, 5),       commandLine(6, 30.0, 25, 5, 8, 0),
 };
 
 // The slot values of the close threshold over every session and stock 1..D, each once, ascending.
@@ -146,7 +147,7 @@ TEST(HtmlReport, HeatMapLegendShowsExactlyTheSlotsThatOccurInDistinctColours) {
         const bool atOpening = !occurring.empty() && occurring.front() <= params.hhat;
         EXPECT_EQ(s.page.find("class=\"opening-slots\"") != std::string::npos, atOpening && params.hhat >= 1);
         const bool atLast = std::find(occurring.begin(), occurring.end(), params.Timeslot) != occurring.end();
-        EXPECT_EQ(s.page.find("class=\"last-slot\"") != std::string::npos, atLast);
+        EXPECT_EQ(s.page.find("class=\"last-slot\"") != std::string::npos, atLast && params.Timeslot > params.hhat);
     }
 }
 

@@ -74,7 +74,7 @@ p.card-end { color: #555; font-size: 0.92em; }
   table.card-grid, table.card-runs { font-size: 10pt; width: 100%; }
   table.card-grid.dense, table.card-runs { font-size: 7.5pt; }
   table.card-grid th, table.card-grid td { padding: 0.2em 0; min-width: 0; }
-  table.card-grid thead { display: table-header-group; }
+  table.card-grid thead, table.card-runs thead { display: table-header-group; }
   table.card-grid tr, table.card-runs tr { break-inside: avoid; page-break-inside: avoid; }
 }
 )";

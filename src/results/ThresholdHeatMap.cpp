@@ -114,7 +114,8 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
     const std::size_t count = scale.values.size();
     const bool marksOpening = std::find_if(scale.values.begin(), scale.values.end(),
                                            [M](std::int32_t k) { return k <= M; }) != scale.values.end();
-    const bool marksLast = std::find(scale.values.begin(), scale.values.end(), N) != scale.values.end();
+    // Without slots after the opening (N = M) the last slot is an opening slot, and said as one.
+    const bool marksLast = N > M && std::find(scale.values.begin(), scale.values.end(), N) != scale.values.end();
     const double height = legendTop + 44.0 + (marksOpening ? 22.0 : 0.0) + (marksLast ? 22.0 : 0.0) + 10.0;
 
     std::ostringstream svg;
