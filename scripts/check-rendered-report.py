@@ -1,20 +1,29 @@
 #!/usr/bin/env python3
 """Checks a report page as a browser rendered it.
 
-usage: check-rendered-report.py DOM.html SCREENSHOT.png VIALS SESSIONS
+usage: check-rendered-report.py DOM.html SCREENSHOT.png VIALS SESSIONS [PRINT.pdf]
 
 DOM.html is the document a headless browser dumped after loading the page,
-SCREENSHOT.png its screenshot. The page must hold the two line charts with a
-point for each policy and each starting stock 1..VIALS, every point with a
-finite value, and the heat map with a cell for every session and vial count;
-the screenshot must show a drawn page, not a blank one. Only the standard
-library is used: the PNG is decoded with zlib.
+SCREENSHOT.png its screenshot, PRINT.pdf the page as the browser prints it.
+The page must hold the two line charts with a point for each policy and each
+starting stock 1..VIALS, every point with a finite value, and a note on each
+chart whose lines coincide; the heat map with a cell for every session and
+vial count, and a legend with a swatch for exactly the slot values that
+occur; and the wall card with the same value as the heat map for every
+session and vial count. The screenshot must show a drawn page, not a blank
+one. In the printed page the card must stand whole on one A4 page. The PNG
+is decoded with zlib; the PDF is read with poppler's pdfinfo and pdftotext.
 """
 import math
+import re
 import struct
+import subprocess
 import sys
 import zlib
 from html.parser import HTMLParser
+
+CARD_TITLE = "The card for the wall"
+A4_POINTS = (595.28, 841.89)  # width and height in points
 
 
 class ChartCollector(HTMLParser):
@@ -24,6 +33,9 @@ class ChartCollector(HTMLParser):
         self.current = None
         self.points = {}          # chart id -> list of (series, vials, value)
         self.cells = []           # (session, vials from, vials to, value)
+        self.swatches = []        # slot values of the heat map's legend
+        self.card = []            # (first session, last session, vials from, vials to, value)
+        self.coinciding = {}      # chart id -> number of starting stocks where its lines coincide
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -36,6 +48,13 @@ class ChartCollector(HTMLParser):
         elif tag == "rect" and a.get("class") == "cell":
             self.cells.append((int(a["data-session"]), int(a["data-vials-from"]), int(a["data-vials-to"]),
                                int(a["data-value"])))
+        elif tag == "rect" and a.get("class") == "swatch":
+            self.swatches.append(int(a["data-value"]))
+        elif "card-cell" in a.get("class", "").split():
+            self.card.append((int(a["data-session-from"]), int(a["data-session-to"]), int(a["data-vials-from"]),
+                              int(a["data-vials-to"]), int(a["data-value"])))
+        elif tag == "p" and "coincide" in a.get("class", "").split():
+            self.coinciding[a["data-chart"]] = int(a["data-coinciding"])
 
     def handle_endtag(self, tag):
         if tag == "svg":
@@ -85,8 +104,34 @@ def decode_png(path):
     return width, height, rows
 
 
+def pdf_text(path, page):
+    text = subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), path, "-"],
+                          check=True, capture_output=True, text=True).stdout
+    return " ".join(text.split())
+
+
+def check_print(pdf_path, sessions, vials, faults):
+    """The wall card, title to closing line, on one A4 page of the printed report."""
+    info = subprocess.run(["pdfinfo", pdf_path], check=True, capture_output=True, text=True).stdout
+    pages = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+    size = re.search(r"^Page size:\s+([\d.]+) x ([\d.]+) pts", info, re.M)
+    if abs(float(size.group(1)) - A4_POINTS[0]) > 1 or abs(float(size.group(2)) - A4_POINTS[1]) > 1:
+        faults.append(f"print: pages of {size.group(1)} x {size.group(2)} points, not A4")
+    end = f"{sessions} sessions, 1\u2013{vials} vials in stock"
+    texts = [pdf_text(pdf_path, page) for page in range(1, pages + 1)]
+    with_title = [i + 1 for i, text in enumerate(texts) if CARD_TITLE in text]
+    with_end = [i + 1 for i, text in enumerate(texts) if end in text]
+    print(f"print: {pages} A4 pages, the card's title on {with_title}, its closing line on {with_end}")
+    if len(with_title) != 1 or with_end != with_title:
+        faults.append(f"print: the card does not stand whole on one page (title on pages {with_title}, "
+                      f"closing line on pages {with_end})")
+    elif with_title[0] == 1:
+        faults.append("print: the card is not on a page of its own")
+
+
 def main():
     dom_path, png_path, vials, sessions = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    pdf_path = sys.argv[5] if len(sys.argv) > 5 else None
     faults = []
     page = ChartCollector()
     page.feed(open(dom_path, encoding="utf-8").read())
@@ -105,6 +150,29 @@ def main():
     covered = {(session, d) for session, first, last, _ in page.cells for d in range(first, last + 1)}
     if covered != {(s, d) for s in range(1, sessions + 1) for d in range(1, vials + 1)}:
         faults.append(f"close-threshold: the cells cover {len(covered)} of {sessions * vials} session and vial pairs")
+    heat = {(session, d): value for session, first, last, value in page.cells for d in range(first, last + 1)}
+    if page.swatches != sorted(set(heat.values())):
+        faults.append(f"close-threshold: the legend shows {page.swatches}, the cells {sorted(set(heat.values()))}")
+    card = {}
+    for first_session, last_session, first, last, value in page.card:
+        for session in range(first_session, last_session + 1):
+            for d in range(first, last + 1):
+                if (session, d) in card:
+                    faults.append(f"card: session {session} with {d} vials is written twice")
+                card[(session, d)] = value
+    if card != heat:
+        differing = sorted(key for key in heat.keys() | card.keys() if heat.get(key) != card.get(key))
+        faults.append(f"card: {len(differing)} session and vial pairs differ from the heat map, first {differing[:3]}")
+    # Lines that agree to a thousandth of their height at every stock lie on one another: a note must say so.
+    for chart in expected[:2]:
+        points = page.points.get(chart, [])
+        value = {(series, v): x for series, v, x in points}
+        top = max((x for _, _, x in points), default=0.0)
+        close = all(abs(value.get(("optimal", v), -1) - value.get(("greedy", v), 1)) <= 1e-3 * top
+                    for v in range(1, vials + 1))
+        print(f"{chart}: the note says the lines coincide at {page.coinciding.get(chart, 0)} of {vials} stocks")
+        if close and page.coinciding.get(chart) != vials:
+            faults.append(f"{chart}: the lines lie on one another at every stock, yet no note says they coincide")
 
     width, height, rows = decode_png(png_path)
     colours = {pixel for row in rows[::2] for pixel in row[::2]}
@@ -114,12 +182,16 @@ def main():
     if len(colours) < 50 or share < 0.03:
         faults.append("the screenshot looks blank")
 
+    if pdf_path:
+        check_print(pdf_path, sessions, vials, faults)
+
     for fault in faults:
         print("FAULT:", fault)
     if faults:
         sys.exit(1)
     print(f"rendered page holds {len(page.charts)} charts, "
-          f"{sum(len(p) for p in page.points.values())} points and {len(page.cells)} heat-map cells")
+          f"{sum(len(p) for p in page.points.values())} points, {len(page.cells)} heat-map cells, "
+          f"{len(page.swatches)} legend swatches and {len(page.card)} card cells")
 
 
 if __name__ == "__main__":

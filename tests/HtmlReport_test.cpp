@@ -2,12 +2,19 @@
 // tables it was made from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <numeric>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "results/HtmlReport.h"
+#include "results/LineChart.h"
+#include "results/SvgChart.h"
 #include "run/ModelEvaluation.h"
 #include "support/MarkupElements.h"
 #include "support/ModelRuns.h"
@@ -50,6 +57,25 @@ const ModelParameters scenarios[] = {
     commandLine(10, 100.0, 12, 10, 20, 2), commandLine(3, 5.0, 4, 3, 4, 1), commandLine(1, 2.0, 1, 1, 3, 0),
     commandLine(4, 6.5, 3, 2, 5, 5),       commandLine(6, 30.0, 25, 5, 8, 0),
 };
+
+// The README's example, a horizon longer than the wall card's one page, a
+// stock larger than its columns, and both.
+const ModelParameters cardScenarios[] = {
+    commandLine(20, 150.0, 20, 10, 16, 2), commandLine(30, 200.0, 40, 10, 16, 2), commandLine(45, 300.0, 30, 10, 12, 1),
+    commandLine(8, 60.0, 55, 5, 10, 2),    commandLine(40, 400.0, 60, 10, 14, 2), commandLine(3, 5.0, 4, 3, 4, 1),
+    commandLine(4, 6.5, 3, 2, 5, 5),       commandLine(6, 30.0, 25, 5, 8, 0),
+};
+
+// The slot values of the close threshold over every session and stock 1..D, each once, ascending.
+std::vector<int> occurringSlots(const ModelParameters& params, const ResultTables& results) {
+    std::set<int> seen;
+    for (std::int32_t t = 1; t <= params.Nses; ++t) {
+        for (std::int32_t d = 1; d <= params.IInv; ++d) {
+            seen.insert(results.optimalClose.at(t, d));
+        }
+    }
+    return {seen.begin(), seen.end()};
+}
 
 TEST(HtmlReport, LineChartPointsCarryTheTablesOfTheFirstSession) {
     for (const ModelParameters& params : scenarios) {
@@ -95,9 +121,204 @@ TEST(HtmlReport, HeatMapCellsCoverEverySessionAndVialCountWithTheCloseThreshold)
             }
         }
         EXPECT_EQ(covered.size(), static_cast<std::size_t>(params.Nses) * static_cast<std::size_t>(params.IInv));
-        // The legend has a swatch for every slot 0..N and marks the opening slots when there are any.
-        EXPECT_EQ(findElements(s.page, "rect", "swatch").size(), static_cast<std::size_t>(params.Timeslot) + 1);
-        EXPECT_EQ(s.page.find("class=\"opening-slots\"") != std::string::npos, params.hhat >= 1);
+    }
+}
+
+TEST(HtmlReport, HeatMapLegendShowsExactlyTheSlotsThatOccurInDistinctColours) {
+    for (const ModelParameters& params : cardScenarios) {
+        SCOPED_TRACE(describe(params));
+        Scenario s{params, {}, {}};
+        evaluate(s);
+        const std::vector<int> occurring = occurringSlots(params, s.evaluation.results);
+        std::vector<int> shown;
+        std::map<std::string, std::string> colourOf;  // slot value -> swatch colour
+        std::set<std::string> colours;
+        for (const Attributes& swatch : findElements(s.page, "rect", "swatch")) {
+            shown.push_back(std::stoi(swatch.at("data-value")));
+            colourOf[swatch.at("data-value")] = swatch.at("fill");
+            colours.insert(swatch.at("fill"));
+        }
+        EXPECT_EQ(shown, occurring);
+        EXPECT_EQ(colours.size(), occurring.size());  // one colour per slot value, none shared
+        for (const Attributes& cell : findElements(s.page, "rect", "cell")) {
+            EXPECT_EQ(cell.at("fill"), colourOf[cell.at("data-value")]);
+        }
+        // The opening slots are marked where a threshold at the opening occurs, the last slot where it occurs.
+        const bool atOpening = !occurring.empty() && occurring.front() <= params.hhat;
+        EXPECT_EQ(s.page.find("class=\"opening-slots\"") != std::string::npos, atOpening && params.hhat >= 1);
+        const bool atLast = std::find(occurring.begin(), occurring.end(), params.Timeslot) != occurring.end();
+        EXPECT_EQ(s.page.find("class=\"last-slot\"") != std::string::npos, atLast && params.Timeslot > params.hhat);
+    }
+}
+
+TEST(HtmlReport, NeighbouringSlotsOfTheExampleGetColoursThatDifferClearly) {
+    Scenario s{commandLine(20, 150.0, 20, 10, 16, 2), {}, {}};
+    evaluate(s);
+    std::vector<std::array<int, 3>> colours;
+    for (const Attributes& swatch : findElements(s.page, "rect", "swatch")) {
+        const std::string hex = swatch.at("fill");
+        ASSERT_EQ(hex.size(), 7u);
+        colours.push_back({std::stoi(hex.substr(1, 2), nullptr, 16), std::stoi(hex.substr(3, 2), nullptr, 16),
+                           std::stoi(hex.substr(5, 2), nullptr, 16)});
+    }
+    ASSERT_GE(colours.size(), 3u);
+    for (std::size_t i = 1; i < colours.size(); ++i) {
+        int distance = 0;
+        for (int c = 0; c < 3; ++c) {
+            distance += std::abs(colours[i][c] - colours[i - 1][c]);
+        }
+        EXPECT_GE(distance, 40) << "swatches " << i - 1 << " and " << i;
+    }
+}
+
+// Every (session, vials) pair of the card exactly once, with the close threshold of that session and stock.
+TEST(HtmlReport, WallCardHoldsTheThresholdOfEverySessionAndStock) {
+    for (const ModelParameters& params : cardScenarios) {
+        SCOPED_TRACE(describe(params));
+        Scenario s{params, {}, {}};
+        evaluate(s);
+        const std::int32_t T = params.Nses;
+        const std::int32_t D = params.IInv;
+        const bool grid = D <= 40;
+        const std::vector<Attributes> cells = findElements(s.page, grid ? "td" : "span", "card-cell");
+        const std::vector<std::string> texts = elementTexts(s.page, grid ? "td" : "span", "card-cell");
+        ASSERT_EQ(cells.size(), texts.size());
+        EXPECT_NE(s.page.find(grid ? "data-layout=\"grid\"" : "data-layout=\"runs\""), std::string::npos);
+        std::set<std::pair<int, int>> covered;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const Attributes& cell = cells[i];
+            const int value = std::stoi(cell.at("data-value"));
+            const int firstSession = std::stoi(cell.at("data-session-from"));
+            const int lastSession = std::stoi(cell.at("data-session-to"));
+            const int from = std::stoi(cell.at("data-vials-from"));
+            const int to = std::stoi(cell.at("data-vials-to"));
+            // Sessions share a row only past the card's one page.
+            if (T <= 30) {
+                EXPECT_EQ(firstSession, lastSession);
+            }
+            if (grid) {
+                EXPECT_EQ(from, to);
+                EXPECT_EQ(texts[i], std::to_string(value));  // the slot written in
+            } else {
+                EXPECT_NE(texts[i].find("<b>" + std::to_string(value) + "</b>"), std::string::npos) << texts[i];
+            }
+            for (int session = firstSession; session <= lastSession; ++session) {
+                for (int d = from; d <= to; ++d) {
+                    EXPECT_TRUE(covered.insert({session, d}).second) << session << ", " << d;
+                    EXPECT_EQ(value, s.evaluation.results.optimalClose.at(T - session + 1, d))
+                        << "session " << session << ", " << d << " vials";
+                }
+            }
+        }
+        EXPECT_EQ(covered.size(), static_cast<std::size_t>(T) * static_cast<std::size_t>(D));
+    }
+}
+
+TEST(HtmlReport, WallCardStartsItsOwnA4PageInPrint) {
+    Scenario s{commandLine(20, 150.0, 20, 10, 16, 2), {}, {}};
+    evaluate(s);
+    EXPECT_NE(s.page.find("@page { size: A4;"), std::string::npos);
+    const std::size_t print = s.page.find("@media print");
+    ASSERT_NE(print, std::string::npos);
+    EXPECT_NE(s.page.find("section.card { break-before: page;", print), std::string::npos);
+    // The card follows the heat map and is the page's last section.
+    EXPECT_LT(s.page.find("id=\"close-threshold\""), s.page.find("id=\"threshold-card\""));
+}
+
+TEST(HtmlReport, CoincidingLinesAreDrawnApartAndSaidInTheText) {
+    Scenario s{commandLine(20, 150.0, 20, 10, 16, 2), {}, {}};
+    evaluate(s);
+    const ResultTables& p = s.evaluation.results;
+    // In the example every stock is opened in full by both policies, to well within a line's width.
+    for (std::int32_t d = 1; d <= 20; ++d) {
+        ASSERT_NEAR(p.expectedOpen.at(20, d), p.greedyExpectedOpen.at(20, d), 0.05) << d;
+    }
+    // Vaccinations part by about 7 at the full stock, so their lines coincide at a few small stocks at most.
+    ASSERT_GT(p.expectedVaccinations.at(20, 20) - p.greedyExpectedVaccinations.at(20, 20), 5.0);
+    std::map<std::string, int> coinciding;
+    for (const Attributes& note : findElements(s.page, "p", "coincide")) {
+        coinciding[note.at("data-chart")] = std::stoi(note.at("data-coinciding"));
+    }
+    EXPECT_EQ(coinciding["vials-opened-by-stock"], 20);
+    EXPECT_LT(coinciding["vaccinations-by-stock"], 5);
+    EXPECT_NE(s.page.find("The two lines coincide at every starting stock"), std::string::npos);
+    // In each chart the optimal line is wider and drawn first, the greedy one dashed and drawn over it.
+    const std::vector<Attributes> lines = findElements(s.page, "polyline");
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t chart = 0; chart < 2; ++chart) {
+        const Attributes& under = lines[2 * chart];
+        const Attributes& over = lines[2 * chart + 1];
+        EXPECT_GT(number(under.at("stroke-width")), 2.0 * number(over.at("stroke-width")));
+        EXPECT_EQ(under.count("stroke-dasharray"), 0u);
+        EXPECT_EQ(over.count("stroke-dasharray"), 1u);
+    }
+}
+
+TEST(HtmlReport, CoincidingPointsAreThoseWithinALineWidthAsDrawn) {
+    // The vertical axis runs 0..100 over 280 units: 2 units are about 0.71.
+    struct Case {
+        std::vector<double> optimal;
+        std::vector<double> greedy;
+        std::vector<std::size_t> coinciding;
+    };
+    const Case cases[] = {
+        {{10, 50, 100}, {10, 50, 100}, {1, 2, 3}},
+        {{10, 50, 100}, {10.5, 48, 90}, {1}},
+        {{10, 50, 100}, {20, 60, 99.6}, {3}},
+        {{10, 50, 100}, {0, 0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        LineChart chart{"c", "c", "x", "y", 2, {{"optimal", "O", "#000", false, 6.0, true, c.optimal},
+                                                 {"greedy", "G", "#111", true, 2.5, false, c.greedy}}};
+        EXPECT_EQ(coincidingPoints(chart), c.coinciding);
+    }
+}
+
+TEST(HtmlReport, WholeTicksStepRoundlyAndKeepTheFirstLabelApart) {
+    struct Case {
+        long long first, last;
+        int count;
+        std::vector<long long> ticks;
+    };
+    const Case cases[] = {
+        {1, 20, 10, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20}},  // not 1, 2, 4: the first two labels would touch
+        {1, 9, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {1, 40, 10, {1, 5, 10, 15, 20, 25, 30, 35, 40}},
+        {1, 100, 10, {1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+        {0, 16, 12, {0, 2, 4, 6, 8, 10, 12, 14, 16}},
+        {3, 3, 10, {3}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wholeTicks(c.first, c.last, c.count), c.ticks) << c.first << ".." << c.last;
+    }
+}
+
+TEST(HtmlReport, HeatMapLabelsEveryColumnAndRowOfTheExample) {
+    Scenario s{commandLine(20, 150.0, 20, 10, 16, 2), {}, {}};
+    evaluate(s);
+    const std::size_t start = s.page.find("<g class=\"axis x-axis\">", s.page.find("id=\"close-threshold\""));
+    const std::size_t end = s.page.find("</g>", start);
+    std::vector<int> labels;
+    for (const std::string& text : elementTexts(s.page.substr(start, end - start), "text", "")) {
+        labels.push_back(std::atoi(text.c_str()));
+    }
+    labels.pop_back();  // the axis title
+    std::vector<int> every(20);
+    std::iota(every.begin(), every.end(), 1);
+    EXPECT_EQ(labels, every);
+}
+
+TEST(HtmlReport, OneNameForTheStockAndTheTieRuleSaid) {
+    for (const ModelParameters& params : cardScenarios) {
+        SCOPED_TRACE(describe(params));
+        Scenario s{params, {}, {}};
+        evaluate(s);
+        for (const char* other : {"unopened", "vials left", "Vials left", "still optimal"}) {
+            EXPECT_EQ(s.page.find(other), std::string::npos) << other;
+        }
+        EXPECT_NE(s.page.find("Vials in stock at the start of the session"), std::string::npos);
+        EXPECT_NE(s.page.find("at least as good as closing (a tie counts; the optimal policy closes on a tie)"),
+                  std::string::npos);
     }
 }
 
@@ -124,8 +345,10 @@ TEST(HtmlReport, SummaryFiguresComeFromTheTablesAndShowRounded) {
             expected["vaccinations_per_vial/" + policy] = vaccinations[k] / vials[k];
         }
 
-        const std::vector<Attributes> cells = findElements(s.page, "td");
-        const std::vector<std::string> texts = elementTexts(s.page, "td", "");
+        const std::size_t start = s.page.find("<table class=\"summary\"");
+        const std::string table = s.page.substr(start, s.page.find("</table>", start) - start);
+        const std::vector<Attributes> cells = findElements(table, "td");
+        const std::vector<std::string> texts = elementTexts(table, "td", "");
         ASSERT_EQ(cells.size(), 18u);
         ASSERT_EQ(texts.size(), 18u);
         for (std::size_t i = 0; i < cells.size(); ++i) {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The report page as a real browser shows it: a small scenario's page is
+# The report page as a real browser shows it: the README's example is
 # rendered by headless Chromium, and the rendered document must hold the
-# three charts with all their data points, and the screenshot must not be blank.
+# three charts with all their data points and the wall card with every
+# threshold, the screenshot must not be blank, and the printed page must hold
+# the card whole on one A4 page.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-bash scripts/install-dependencies.sh chromium python3
+bash scripts/install-dependencies.sh chromium python3 poppler-utils
 # The CI build, or another build folder named in VIALPOLICY_BUILD.
 build=${VIALPOLICY_BUILD:-build/ci}
 if [[ ! -f $build/CMakeCache.txt ]]; then
@@ -16,10 +18,10 @@ cmake --build "$build" --target vialpolicy-report
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# 8 sessions, 60 patients, 10 vials of 10 doses, 12 slots of which 2 open the session.
-vials=10
-sessions=8
-"$build/vialpolicy-report" "$sessions" 60 "$vials" 10 12 2 "$work/"
+# 20 sessions, 150 patients, 20 vials of 10 doses, 16 slots of which 2 open the session.
+vials=20
+sessions=20
+"$build/vialpolicy-report" "$sessions" 150 "$vials" 10 16 2 "$work/"
 echo
 
 browse() {
@@ -34,4 +36,7 @@ browse --dump-dom > "$work/dom.html" 2> "$work/chromium-dom.log" || { cat "$work
 browse --screenshot="$work/screenshot.png" --window-size=1200,2400 > "$work/chromium-shot.log" 2>&1 ||
     { cat "$work/chromium-shot.log"; exit 1; }
 
-python3 scripts/check-rendered-report.py "$work/dom.html" "$work/screenshot.png" "$vials" "$sessions"
+browse --print-to-pdf="$work/print.pdf" --no-pdf-header-footer > "$work/chromium-print.log" 2>&1 ||
+    { cat "$work/chromium-print.log"; exit 1; }
+
+python3 scripts/check-rendered-report.py "$work/dom.html" "$work/screenshot.png" "$vials" "$sessions" "$work/print.pdf"

@@ -9,6 +9,7 @@
 #include "results/NumberText.h"
 #include "results/StartSummary.h"
 #include "results/SvgChart.h"
+#include "results/ThresholdCard.h"
 #include "results/ThresholdHeatMap.h"
 
 namespace vialpolicy {
@@ -47,11 +48,34 @@ svg.chart .grid { stroke: #e4e4e4; }
 svg.chart .baseline, svg.chart .tick { stroke: #888; }
 svg.chart .empty { fill: #777; font-size: 15px; }
 p.note { color: #555; font-size: 0.92em; }
+p.coincide { color: #1d1d1f; border-left: 3px solid #888; padding-left: 0.6em; }
+.card-frame { overflow-x: auto; }
+table.card-grid, table.card-runs { border-collapse: collapse; font-variant-numeric: tabular-nums; font-size: 13px; }
+table.card-grid th, table.card-grid td { border: 1px solid #fff; padding: 0.15em 0.3em; text-align: center;
+                                          min-width: 1.6em; }
+table.card-grid thead th { font-weight: 600; background: #f2f2f2; }
+table.card-grid tbody th, table.card-runs tbody th { font-weight: 600; background: #f2f2f2; padding: 0.15em 0.5em;
+                                                     text-align: right; white-space: nowrap; }
+table.card-runs th, table.card-runs td { border-bottom: 1px solid #ddd; padding: 0.25em 0.5em; text-align: left;
+                                         vertical-align: top; }
+table.card-runs .card-cell { display: inline-block; margin: 0.1em 0.2em; padding: 0 0.4em; border-radius: 3px;
+                             white-space: nowrap; }
+p.card-lead { max-width: 860px; }
+p.card-end { color: #555; font-size: 0.92em; }
+@page { size: A4; margin: 12mm; }
 @media print {
   body { margin: 0; max-width: none; font-size: 10.5pt; }
   .pair { grid-template-columns: 1fr; }
   h2 { break-after: avoid; page-break-after: avoid; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+  section.card { break-before: page; page-break-before: always; font-size: 9pt; }
+  section.card h2 { margin-top: 0; }
+  .card-frame { overflow: visible; }
+  table.card-grid, table.card-runs { font-size: 10pt; width: 100%; }
+  table.card-grid.dense, table.card-runs { font-size: 7.5pt; }
+  table.card-grid th, table.card-grid td { padding: 0.2em 0; min-width: 0; }
+  table.card-grid thead, table.card-runs thead { display: table-header-group; }
+  table.card-grid tr, table.card-runs tr { break-inside: avoid; page-break-inside: avoid; }
 }
 )";
 
@@ -160,11 +184,13 @@ void writeSummary(std::ostringstream& page, const ModelParameters& params, const
             "the doses opened. Difference: optimal less greedy.</p>\n</section>\n";
 }
 
+// The optimal line is wide, with rings, and drawn first; the greedy one is
+// dashed, with dots, and drawn over it, so that both show where they coincide.
 LineChart startChart(const char* id, const char* title, const char* yTitle, const ModelParameters& params,
                      const Table2<double>& optimal, const Table2<double>& greedy) {
     LineChart chart{id, title, "Vials in stock at the start of the horizon", yTitle, 2, {}};
-    ChartSeries o{"optimal", "Optimal", optimalColour, false, {}};
-    ChartSeries g{"greedy", "Greedy", greedyColour, true, {}};
+    ChartSeries o{"optimal", "Optimal", optimalColour, false, 6.0, true, {}};
+    ChartSeries g{"greedy", "Greedy", greedyColour, true, 2.5, false, {}};
     const std::int32_t T = params.Nses;
     for (std::int32_t d = 1; d <= params.IInv; ++d) {
         // Without a session the tables' row 0, after the horizon, holds the zeros.
@@ -175,10 +201,38 @@ LineChart startChart(const char* id, const char* title, const char* yTitle, cons
     return chart;
 }
 
+// Says where the two lines of a chart coincide, so that a reader who sees
+// one line knows the other lies under it.
+void writeCoincidence(std::ostringstream& page, const LineChart& chart) {
+    const std::vector<std::size_t> at = coincidingPoints(chart);
+    if (at.empty()) {
+        return;
+    }
+    const std::size_t count = chart.series.empty() ? 0 : chart.series[0].values.size();
+    page << "<p class=\"note coincide\" data-chart=\"" << chart.id << "\" data-coinciding=\"" << at.size() << "\">";
+    if (at.size() == count) {
+        page << "The two lines coincide at every starting stock";
+    } else if (at.size() == 1) {
+        page << "The two lines coincide at " << at.front() << (at.front() == 1 ? " vial" : " vials")
+             << " in stock";
+    } else {
+        page << "The two lines coincide at " << at.size() << " of the " << count << " starting stocks";
+    }
+    page << ": the policies' values there lie within a line's width of each other. The greedy line (dashed, "
+            "dots) is drawn over the optimal one (wide, rings), so both stay visible.</p>\n";
+}
+
 }  // namespace
 
 std::string renderReport(const ModelParameters& params, const ResultTables& results) {
     const StartSummary summary = summariseStart(params, results);
+    const LineChart vaccinationsChart =
+        startChart("vaccinations-by-stock", "Expected vaccinations by starting stock", "Expected vaccinations",
+                   params, results.expectedVaccinations, results.greedyExpectedVaccinations);
+    const LineChart openedChart =
+        startChart("vials-opened-by-stock", "Expected vials opened by starting stock", "Expected vials opened",
+                   params, results.expectedOpen, results.greedyExpectedOpen);
+    const ThresholdScale scale = thresholdScale(params, results);
     std::ostringstream page;
     page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -193,36 +247,39 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
 
     page << "<h2>Expected vaccinations by starting stock</h2>\n<figure>\n<figcaption>Expected vaccinations over the "
             "horizon against the vials in stock at the start</figcaption>\n"
-         << renderLineChart(startChart("vaccinations-by-stock", "Expected vaccinations by starting stock",
-                                       "Expected vaccinations", params, results.expectedVaccinations,
-                                       results.greedyExpectedVaccinations))
-         << "</figure>\n<p>Each point is the expected number of patients vaccinated over the whole horizon when it "
-            "starts with the number of vials on the horizontal axis, under the optimal policy (solid line) and the "
-            "greedy one (dashed). The gap between the lines is what the optimal policy gains by sometimes turning "
-            "a late patient away rather than opening a vial for them. Where the lines flatten, more vials no "
-            "longer add vaccinations: demand, not stock, limits the clinic.</p>\n</section>\n<section>\n";
+         << renderLineChart(vaccinationsChart) << "</figure>\n";
+    writeCoincidence(page, vaccinationsChart);
+    page << "<p>Each point is the expected number of patients vaccinated over the whole horizon when it starts "
+            "with the number of vials in stock on the horizontal axis, under the optimal policy (wide line, rings) "
+            "and the greedy one (dashed, dots). The gap between the lines is what the optimal policy gains by "
+            "sometimes turning a late patient away rather than opening a vial for them. Where the lines flatten, "
+            "more vials no longer add vaccinations: demand, not stock, limits the clinic.</p>\n</section>\n<section>\n";
 
     page << "<h2>Expected vials opened by starting stock</h2>\n<figure>\n<figcaption>Expected vials opened over the "
             "horizon against the vials in stock at the start</figcaption>\n"
-         << renderLineChart(startChart("vials-opened-by-stock", "Expected vials opened by starting stock",
-                                       "Expected vials opened", params, results.expectedOpen,
-                                       results.greedyExpectedOpen))
-         << "</figure>\n<p>The same starting stocks, now with the expected number of vials opened. Every vial opened "
+         << renderLineChart(openedChart) << "</figure>\n";
+    writeCoincidence(page, openedChart);
+    page << "<p>The same starting stocks, now with the expected number of vials opened. Every vial opened "
             "and not emptied by the end of its session wastes its remaining doses, so the distance between the lines "
             "is the vials the optimal policy keeps back for later sessions. Where a line follows the diagonal, "
             "every vial in stock is expected to be used.</p>\n</section>\n</div>\n<section class=\"single\">\n";
 
     page << "<h2>When to stop opening vials</h2>\n<figure>\n<figcaption>Last slot of each session at which opening a "
-            "vial is at least as good as closing, by vials left</figcaption>\n"
-         << renderThresholdHeatMap(params, results)
+            "vial is at least as good as closing, by vials in stock</figcaption>\n"
+         << renderThresholdHeatMap(params, results, scale)
          << "</figure>\n<p>Each row is a session, the first of the horizon at the top; each column the number of "
-            "vials still unopened when that session starts. The colour gives the last slot at which opening a new "
-            "vial, for a patient who finds no opened dose left, is worth at least as much as closing; from the next "
-            "slot on closing is strictly better. Where the two are worth exactly the same, the optimal policy closes, "
-            "yet the slot still counts here. Yellow, the last slot, means opening always pays; the darkest colours, up to the bracketed "
-            "opening slots, mean it opens no vial once the opening is over. Read a row from left to right to see how "
-            "a smaller stock makes closing early worthwhile, and down the rows to see the horizon's end approach: "
-            "in the last session the clinic always opens, since no later session needs the vial.</p>\n</section>\n";
+            "vials in stock when that session starts. The colour gives the last slot at which opening a new vial, "
+            "for a patient who finds no opened dose left, is at least as good as closing; from the next slot on "
+            "closing is strictly better. A tie counts: a slot where opening and closing are worth exactly the same "
+            "still counts, although the optimal policy closes on a tie. The colours step through the slots that "
+            "occur, darker for earlier ones, and the legend shows exactly those slots";
+    if (params.hhat >= 1) {
+        page << ", with the opening slots marked: there no vial is opened once the opening is over";
+    }
+    page << ". Read a row from left to right to see how a smaller stock makes closing early worthwhile, and down "
+            "the rows to see the horizon's end approach. The same numbers are written out below, as a card that "
+            "prints on its own page.</p>\n</section>\n";
+    page << renderThresholdCard(params, results, scale);
     page << "</body>\n</html>\n";
     return page.str();
 }

@@ -1,6 +1,7 @@
 #include "results/LineChart.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "results/NumberText.h"
@@ -17,17 +18,50 @@ constexpr double right = 20.0;
 constexpr double top = 36.0;
 constexpr double bottom = 64.0;
 
-}  // namespace
+// Two points closer than this, in SVG units, overlap under the lines drawn.
+constexpr double coincideWithin = 2.0;
 
-std::string renderLineChart(const LineChart& chart) {
+std::size_t pointCount(const LineChart& chart) {
     std::size_t count = 0;
-    double highest = 0.0;
     for (const ChartSeries& series : chart.series) {
         count = std::max(count, series.values.size());
+    }
+    return count;
+}
+
+// The vertical axis starts at zero, so that the gap between the lines
+// reads as a share of the whole.
+AxisTicks verticalAxis(const LineChart& chart) {
+    double highest = 0.0;
+    for (const ChartSeries& series : chart.series) {
         for (double value : series.values) {
             highest = std::max(highest, value);
         }
     }
+    return roundTicks(0.0, highest, 5);
+}
+
+}  // namespace
+
+std::vector<std::size_t> coincidingPoints(const LineChart& chart) {
+    std::vector<std::size_t> coinciding;
+    if (chart.series.size() < 2) {
+        return coinciding;
+    }
+    const AxisTicks y = verticalAxis(chart);
+    const double unitsPerValue = (height - top - bottom) / (y.high - y.low);
+    const std::vector<double>& a = chart.series[0].values;
+    const std::vector<double>& b = chart.series[1].values;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (std::fabs(a[i] - b[i]) * unitsPerValue < coincideWithin) {
+            coinciding.push_back(i + 1);
+        }
+    }
+    return coinciding;
+}
+
+std::string renderLineChart(const LineChart& chart) {
+    const std::size_t count = pointCount(chart);
 
     std::ostringstream svg;
     svg << "<svg class=\"chart line-chart\" id=\"" << chart.id << "\" viewBox=\"0 0 " << width << ' ' << height
@@ -38,9 +72,7 @@ std::string renderLineChart(const LineChart& chart) {
         return svg.str();
     }
 
-    // The vertical axis starts at zero, so that the gap between the lines
-    // reads as a share of the whole.
-    const AxisTicks y = roundTicks(0.0, highest, 5);
+    const AxisTicks y = verticalAxis(chart);
     const double plotWidth = width - left - right;
     const double plotHeight = height - top - bottom;
     const double last = static_cast<double>(count);
@@ -78,8 +110,9 @@ std::string renderLineChart(const LineChart& chart) {
     const double radius = count <= 40 ? 3.5 : count <= 120 ? 2.0 : 1.0;
     for (const ChartSeries& series : chart.series) {
         svg << "<g class=\"series\" data-series=\"" << series.key << "\">\n<polyline fill=\"none\" stroke=\""
-            << series.colour << "\" stroke-width=\"2.5\"" << (series.dashed ? " stroke-dasharray=\"7 4\"" : "")
-            << " points=\"";
+            << series.colour << "\" stroke-width=\"" << series.strokeWidth << "\""
+            << (series.rings ? " stroke-opacity=\"0.5\"" : "") << (series.dashed ? " stroke-dasharray=\"7 4\"" : "")
+            << " stroke-linejoin=\"round\" points=\"";
         for (std::size_t i = 0; i < series.values.size(); ++i) {
             svg << (i == 0 ? "" : " ") << coordinate(xOf(i + 1)) << ',' << coordinate(yOf(series.values[i]));
         }
@@ -87,21 +120,26 @@ std::string renderLineChart(const LineChart& chart) {
         for (std::size_t i = 0; i < series.values.size(); ++i) {
             svg << "<circle class=\"point\" data-series=\"" << series.key << "\" data-vials=\"" << i + 1
                 << "\" data-value=\"" << roundTripText(series.values[i]) << "\" cx=\"" << coordinate(xOf(i + 1))
-                << "\" cy=\"" << coordinate(yOf(series.values[i])) << "\" r=\"" << radius << "\" fill=\""
-                << series.colour << "\"><title>" << escapeMarkup(series.label) << ", " << i + 1
-                << (i == 0 ? " vial: " : " vials: ") << groupedFixed(series.values[i], chart.decimals)
+                << "\" cy=\"" << coordinate(yOf(series.values[i])) << "\" r=\""
+                << (series.rings ? radius + 2.0 : radius) << "\""
+                << (series.rings ? " fill=\"#fff\" stroke-width=\"2\" stroke=\"" : " fill=\"") << series.colour
+                << "\"><title>" << escapeMarkup(series.label) << ", " << i + 1
+                << (i == 0 ? " vial in stock: " : " vials in stock: ") << groupedFixed(series.values[i], chart.decimals)
                 << "</title></circle>\n";
         }
         svg << "</g>\n";
     }
 
-    // Legend, above the plot on the right.
+    // Legend, above the plot on the right: each series' line with its marker.
     double x = width - right - 160.0 * static_cast<double>(chart.series.size());
     svg << "<g class=\"legend\">\n";
     for (const ChartSeries& series : chart.series) {
-        svg << "<line x1=\"" << x << "\" x2=\"" << x + 28 << "\" y1=\"15\" y2=\"15\" stroke=\"" << series.colour
-            << "\" stroke-width=\"2.5\"" << (series.dashed ? " stroke-dasharray=\"7 4\"" : "") << "/>"
-            << "<text x=\"" << x + 34 << "\" y=\"20\">" << escapeMarkup(series.label) << "</text>\n";
+        svg << "<line x1=\"" << x << "\" x2=\"" << x + 36 << "\" y1=\"15\" y2=\"15\" stroke=\"" << series.colour
+            << "\" stroke-width=\"" << series.strokeWidth << "\"" << (series.rings ? " stroke-opacity=\"0.5\"" : "")
+            << (series.dashed ? " stroke-dasharray=\"7 4\"" : "") << "/>"
+            << "<circle cx=\"" << x + 18 << "\" cy=\"15\" r=\"" << (series.rings ? 5.5 : 3.5) << "\""
+            << (series.rings ? " fill=\"#fff\" stroke-width=\"2\" stroke=\"" : " fill=\"") << series.colour << "\"/>"
+            << "<text x=\"" << x + 42 << "\" y=\"20\">" << escapeMarkup(series.label) << "</text>\n";
         x += 160.0;
     }
     svg << "</g>\n</svg>\n";

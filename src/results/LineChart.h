@@ -1,6 +1,9 @@
 // A line chart of one value per vial count (d = 1..D) for each policy, as
 // inline SVG. Every point carries its full-precision value in data
 // attributes, so a reader of the page (or a test) can take it back exactly.
+// Series are drawn in order, each over the ones before it: a wide line with
+// ring markers under a narrow dashed one with dots stays visible where the
+// two coincide.
 #pragma once
 
 #include <string>
@@ -13,6 +16,8 @@ struct ChartSeries {
     std::string label;   // shown in the legend
     std::string colour;  // stroke and fill
     bool dashed = false;
+    double strokeWidth = 2.5;
+    bool rings = false;  // hollow ring markers instead of dots
     std::vector<double> values;  // values[i] is the value at d = i + 1
 };
 
@@ -26,5 +31,10 @@ struct LineChart {
 };
 
 std::string renderLineChart(const LineChart& chart);
+
+// The vial counts at which the first two series lie within a line's width of
+// each other as drawn (the same value, or values too close to tell apart on
+// the chart's vertical axis), ascending.
+std::vector<std::size_t> coincidingPoints(const LineChart& chart);
 
 }  // namespace vialpolicy

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "results/NumberText.h"
+
 namespace vialpolicy {
 
 AxisTicks roundTicks(double low, double high, int count) {
@@ -42,9 +44,10 @@ std::vector<long long> wholeTicks(long long first, long long last, int count) {
         }
     }
     // Ticks at the multiples of the step, and at the first value too when
-    // it is not crowded by the next one.
+    // it stands at least three quarters of a step from the next one: 1, 5, 10
+    // reads cleanly, 1, 2, 4 crowds its first two labels.
     const long long firstMultiple = first % step == 0 ? first : (first / step + 1) * step;
-    if (first < firstMultiple && 2 * (firstMultiple - first) >= step) {
+    if (first < firstMultiple && 4 * (firstMultiple - first) >= 3 * step) {
         values.push_back(first);
     }
     for (long long value = firstMultiple; value <= last; value += step) {
@@ -69,6 +72,14 @@ std::string escapeMarkup(std::string_view text) {
         }
     }
     return escaped;
+}
+
+std::string rangeText(long long from, long long to) {
+    std::string text = groupedInteger(from);
+    if (to > from) {
+        text += "\xe2\x80\x93" + groupedInteger(to);  // an en dash
+    }
+    return text;
 }
 
 std::string coordinate(double value) {

@@ -18,11 +18,16 @@ struct AxisTicks {
 
 AxisTicks roundTicks(double low, double high, int count);
 
-// Whole-number ticks from first to last (first <= last), at most about count.
+// Whole-number ticks from first to last (first <= last), at most about count:
+// the multiples of a step of 1, 2 or 5 times a power of ten, and first itself
+// when it does not crowd the next tick.
 std::vector<long long> wholeTicks(long long first, long long last, int count);
 
 // Escapes &, <, >, " and ' for use in markup and attribute values.
 std::string escapeMarkup(std::string_view text);
+
+// A range of whole numbers as "from–to" with grouped digits, or one number when to == from.
+std::string rangeText(long long from, long long to);
 
 // A coordinate in SVG user units, two decimals.
 std::string coordinate(double value);

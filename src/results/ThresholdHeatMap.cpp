@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "results/NumberText.h"
@@ -19,17 +20,63 @@ constexpr double right = 20.0;
 constexpr double top = 16.0;
 constexpr double plotWidth = width - left - right;
 
-// Stops of a perceptually even scale that stays readable in grey print.
-constexpr std::array<std::array<double, 3>, 5> stops{{{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98},
+// Nine even stops of the viridis scale: its lightness rises steadily, so
+// that it reads for every kind of colour vision and in grey print.
+constexpr std::array<std::array<double, 3>, 9> stops{{{68, 1, 84},
+                                                      {71, 45, 123},
+                                                      {59, 82, 139},
+                                                      {44, 114, 142},
+                                                      {33, 145, 140},
+                                                      {40, 174, 128},
+                                                      {94, 201, 98},
+                                                      {173, 220, 48},
                                                       {253, 231, 37}}};
+
+// Up to this position on the scale the colours are dark enough for white text.
+constexpr double darkUpTo = 0.55;
+
+// The whole numbers 1..last to label along an axis of the given length: every
+// one while each has at least `spacing` units, past that round steps about
+// twice as far apart.
+std::vector<long long> axisLabels(long long last, double length, double spacing) {
+    if (length >= spacing * static_cast<double>(last)) {
+        std::vector<long long> every;
+        for (long long value = 1; value <= last; ++value) {
+            every.push_back(value);
+        }
+        return every;
+    }
+    return wholeTicks(1, last, std::max(2, static_cast<int>(length / (2.0 * spacing))));
+}
 
 }  // namespace
 
-std::string thresholdColour(std::int32_t k, std::int32_t N) {
-    const double x = N <= 0 ? 1.0 : std::clamp(static_cast<double>(k) / static_cast<double>(N), 0.0, 1.0);
-    const double position = x * static_cast<double>(stops.size() - 1);
-    const auto below = std::min(static_cast<std::size_t>(position), stops.size() - 2);
-    const double share = position - static_cast<double>(below);
+std::vector<ThresholdRun> thresholdRuns(const ResultTables& results, std::int32_t t, std::int32_t D) {
+    std::vector<ThresholdRun> runs;
+    for (std::int32_t d = 1; d <= D; ++d) {
+        const std::int32_t k = results.optimalClose.at(t, d);
+        if (!runs.empty() && runs.back().slot == k) {
+            runs.back().to = d;
+        } else {
+            runs.push_back({d, d, k});
+        }
+    }
+    return runs;
+}
+
+double ThresholdScale::position(std::int32_t k) const {
+    if (values.size() < 2) {
+        return 0.5;
+    }
+    const auto at = std::lower_bound(values.begin(), values.end(), k);
+    const std::size_t rank = at == values.end() ? values.size() - 1 : static_cast<std::size_t>(at - values.begin());
+    return static_cast<double>(rank) / static_cast<double>(values.size() - 1);
+}
+
+std::string ThresholdScale::colour(std::int32_t k) const {
+    const double place = position(k) * static_cast<double>(stops.size() - 1);
+    const auto below = std::min(static_cast<std::size_t>(place), stops.size() - 2);
+    const double share = place - static_cast<double>(below);
     char text[8];
     int channel[3];
     for (std::size_t c = 0; c < 3; ++c) {
@@ -39,7 +86,20 @@ std::string thresholdColour(std::int32_t k, std::int32_t N) {
     return text;
 }
 
-std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTables& results) {
+bool ThresholdScale::darkColour(std::int32_t k) const { return position(k) <= darkUpTo; }
+
+ThresholdScale thresholdScale(const ModelParameters& params, const ResultTables& results) {
+    std::set<std::int32_t> seen;
+    for (std::int32_t t = 1; t <= params.Nses; ++t) {
+        for (std::int32_t d = 1; d <= params.IInv; ++d) {
+            seen.insert(results.optimalClose.at(t, d));
+        }
+    }
+    return ThresholdScale{{seen.begin(), seen.end()}};
+}
+
+std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTables& results,
+                                   const ThresholdScale& scale) {
     const std::int32_t T = params.Nses;
     const std::int32_t D = params.IInv;
     const std::int32_t N = params.Timeslot;
@@ -48,13 +108,21 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
     // Rows are at most 22 units high and the whole map at most 640.
     const double rowHeight = T < 1 ? 0.0 : std::min(22.0, std::max(640.0 / static_cast<double>(T), 0.5));
     const double plotHeight = T < 1 || D < 1 ? 60.0 : rowHeight * static_cast<double>(T);
-    const double legendTop = top + plotHeight + 64.0;
-    const double height = legendTop + 86.0;
+    // The axis title sits 40 units below the map, the legend's title 34 below that.
+    const double legendTop = top + plotHeight + 84.0;
+
+    const std::size_t count = scale.values.size();
+    const bool marksOpening = std::find_if(scale.values.begin(), scale.values.end(),
+                                           [M](std::int32_t k) { return k <= M; }) != scale.values.end();
+    // Without slots after the opening (N = M) the last slot is an opening slot, and said as one.
+    const bool marksLast = N > M && std::find(scale.values.begin(), scale.values.end(), N) != scale.values.end();
+    const double height = legendTop + 44.0 + (marksOpening ? 22.0 : 0.0) + (marksLast ? 22.0 : 0.0) + 10.0;
 
     std::ostringstream svg;
-    svg << "<svg class=\"chart heat-map\" id=\"close-threshold\" viewBox=\"0 0 " << width << ' ' << coordinate(height)
-        << "\" role=\"img\" aria-label=\"Last slot at which opening a vial is at least as good as closing, by session and vials left\""
-           " xmlns=\"http://www.w3.org/2000/svg\">\n";
+    svg << "<svg class=\"chart heat-map\" id=\"close-threshold\" viewBox=\"0 0 " << width << ' '
+        << coordinate(T < 1 || D < 1 ? top + 70.0 : height)
+        << "\" role=\"img\" aria-label=\"Last slot at which opening a vial is at least as good as closing, by session "
+           "and vials in stock\" xmlns=\"http://www.w3.org/2000/svg\">\n";
     if (T < 1 || D < 1) {
         svg << "<text class=\"empty\" x=\"" << width / 2 << "\" y=\"" << top + 34 << "\" text-anchor=\"middle\">"
             << (T < 1 ? "No session in the horizon" : "No vials in stock") << ": nothing to draw.</text>\n</svg>\n";
@@ -62,36 +130,32 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
     }
 
     const double columnWidth = plotWidth / static_cast<double>(D);
+    // Each cell reaches a little under its right and lower neighbours, which
+    // are drawn after it: edges snapped to whole pixels then leave no gap.
+    constexpr double overlap = 0.5;
     svg << "<g class=\"cells\" shape-rendering=\"crispEdges\">\n";
     for (std::int32_t session = 1; session <= T; ++session) {
         const std::int32_t t = T - session + 1;  // sessions to go
         const double y = top + rowHeight * static_cast<double>(session - 1);
-        std::int32_t from = 1;
-        while (from <= D) {
-            const std::int32_t k = results.optimalClose.at(t, from);
-            std::int32_t to = from;
-            while (to < D && results.optimalClose.at(t, to + 1) == k) {
-                ++to;
-            }
+        for (const auto& [from, to, k] : thresholdRuns(results, t, D)) {
             svg << "<rect class=\"cell\" data-session=\"" << session << "\" data-sessions-to-go=\"" << t
                 << "\" data-vials-from=\"" << from << "\" data-vials-to=\"" << to << "\" data-value=\"" << k
                 << "\" x=\"" << coordinate(left + columnWidth * static_cast<double>(from - 1)) << "\" y=\""
-                << coordinate(y) << "\" width=\"" << coordinate(columnWidth * static_cast<double>(to - from + 1))
-                << "\" height=\"" << coordinate(rowHeight) << "\" fill=\"" << thresholdColour(k, N) << "\"><title>Session "
-                << session << ", " << from;
-            if (to > from) {
-                svg << "\xe2\x80\x93" << to;
-            }
-            svg << (to == 1 && from == 1 ? " vial" : " vials") << " left: opening is at least as good as closing up to slot " << k
-                << " of " << N << "</title></rect>\n";
-            from = to + 1;
+                << coordinate(y) << "\" width=\""
+                << coordinate(columnWidth * static_cast<double>(to - from + 1) + (to < D ? overlap : 0.0))
+                << "\" height=\"" << coordinate(rowHeight + (session < T ? overlap : 0.0)) << "\" fill=\"" << scale.colour(k) << "\"><title>Session "
+                << session << ", " << rangeText(from, to) << (to == 1 ? " vial" : " vials")
+                << " in stock: opening is at least as good as closing up to slot " << k << " of " << N
+                << "</title></rect>\n";
         }
     }
     svg << "</g>\n";
 
-    // Axes: vials left along the bottom, sessions down the side.
+    // Axes: vials in stock along the bottom, sessions down the side. Every
+    // column and row is labelled while the labels have room; past that, round
+    // steps that keep the labels apart.
     svg << "<g class=\"axis x-axis\">\n";
-    for (long long d : wholeTicks(1, D, 10)) {
+    for (long long d : axisLabels(D, plotWidth, 26.0)) {
         const double x = left + columnWidth * (static_cast<double>(d) - 0.5);
         svg << "<line class=\"tick\" x1=\"" << coordinate(x) << "\" x2=\"" << coordinate(x) << "\" y1=\""
             << coordinate(top + plotHeight) << "\" y2=\"" << coordinate(top + plotHeight + 5) << "\"/><text x=\""
@@ -99,9 +163,10 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
             << groupedInteger(d) << "</text>\n";
     }
     svg << "<text class=\"axis-title\" x=\"" << coordinate(left + plotWidth / 2) << "\" y=\""
-        << coordinate(top + plotHeight + 40) << "\" text-anchor=\"middle\">Vials left unopened</text>\n</g>\n";
+        << coordinate(top + plotHeight + 42)
+        << "\" text-anchor=\"middle\">Vials in stock at the start of the session</text>\n</g>\n";
     svg << "<g class=\"axis y-axis\">\n";
-    for (long long session : wholeTicks(1, T, std::max(2, static_cast<int>(plotHeight / 24.0)))) {
+    for (long long session : axisLabels(T, plotHeight, 15.0)) {
         const double y = top + rowHeight * (static_cast<double>(session) - 0.5);
         svg << "<text x=\"" << left - 8 << "\" y=\"" << coordinate(y + 4) << "\" text-anchor=\"end\">"
             << groupedInteger(session) << "</text>\n";
@@ -109,36 +174,44 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
     svg << "<text class=\"axis-title\" transform=\"translate(20 " << coordinate(top + plotHeight / 2)
         << ") rotate(-90)\" text-anchor=\"middle\">Session (first at the top)</text>\n</g>\n";
 
-    // Legend: one swatch per slot value 0..N, the opening slots bracketed.
-    const double swatch = plotWidth / static_cast<double>(N + 1);
+    // Legend: one swatch for each slot value that occurs, each labelled while
+    // the labels have room, then every few; the value of the opening slots
+    // and the last slot are marked and said in words.
+    const double swatch = std::min(56.0, plotWidth / static_cast<double>(count));
+    const std::size_t every = static_cast<std::size_t>(std::ceil(24.0 / swatch));
     svg << "<g class=\"legend\">\n<text class=\"axis-title\" x=\"" << left << "\" y=\"" << coordinate(legendTop - 10)
-        << "\">Last slot at which opening is at least as good as closing</text>\n";
-    for (std::int32_t k = 0; k <= N; ++k) {
-        svg << "<rect class=\"swatch\" data-value=\"" << k << "\" x=\""
-            << coordinate(left + swatch * static_cast<double>(k)) << "\" y=\"" << coordinate(legendTop)
-            << "\" width=\"" << coordinate(swatch + 0.3) << "\" height=\"16\" fill=\"" << thresholdColour(k, N)
-            << "\"/>\n";
-    }
-    for (long long k : wholeTicks(0, N, 12)) {
-        const double x = left + swatch * (static_cast<double>(k) + 0.5);
-        svg << "<text x=\"" << coordinate(x) << "\" y=\"" << coordinate(legendTop + 30)
-            << "\" text-anchor=\"middle\">" << k << "</text>\n";
-    }
-    if (M >= 1) {
-        const double x1 = left + swatch;
-        const double x2 = left + swatch * static_cast<double>(M + 1);
-        const double y = legendTop + 42;
-        svg << "<path class=\"opening-slots\" d=\"M" << coordinate(x1) << ' ' << coordinate(y - 4) << " V"
-            << coordinate(y) << " H" << coordinate(x2) << " V" << coordinate(y - 4)
-            << "\" fill=\"none\" stroke=\"#222\" stroke-width=\"1.5\"/><text class=\"opening-slots\" x=\""
-            << coordinate(x1) << "\" y=\"" << coordinate(y + 16) << "\">opening slots 1";
-        if (M > 1) {
-            svg << "\xe2\x80\x93" << M;
+        << "\">Last slot at which opening a vial is at least as good as closing</text>\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t k = scale.values[i];
+        const double x = left + swatch * static_cast<double>(i);
+        svg << "<rect class=\"swatch\" data-value=\"" << k << "\" x=\"" << coordinate(x) << "\" y=\""
+            << coordinate(legendTop) << "\" width=\"" << coordinate(swatch + (swatch >= 8.0 ? -1.0 : 0.3))
+            << "\" height=\"18\" fill=\"" << scale.colour(k) << "\"><title>slot " << k << "</title></rect>\n";
+        if (i % every == 0 || i + 1 == count) {
+            svg << "<text class=\"swatch-label\" x=\"" << coordinate(x + swatch / 2) << "\" y=\""
+                << coordinate(legendTop + 34) << "\" text-anchor=\"middle\">" << k << "</text>\n";
         }
-        svg << " (up to " << M << ": no vial is opened after the opening)</text>\n";
     }
-    svg << "<text x=\"" << coordinate(width - right) << "\" y=\"" << coordinate(legendTop + 76)
-        << "\" text-anchor=\"end\">at " << N << ": opens for every patient</text>\n</g>\n</svg>\n";
+    double line = legendTop + 62.0;
+    if (marksOpening) {
+        const std::int32_t k = scale.values.front();
+        svg << "<path class=\"opening-slots\" d=\"M" << coordinate(left) << ' ' << coordinate(legendTop + 40) << " V"
+            << coordinate(legendTop + 44) << " H" << coordinate(left + swatch - 1.0) << " V"
+            << coordinate(legendTop + 40) << "\" fill=\"none\" stroke=\"#222\" stroke-width=\"1.5\"/>"
+            << "<text class=\"opening-slots\" x=\"" << coordinate(left) << "\" y=\"" << coordinate(line) << "\">" << k;
+        if (M == 0) {
+            svg << ": no vial is opened at all";
+        } else {
+            svg << " (the opening slots " << rangeText(1, M) << "): no vial is opened after the opening";
+        }
+        svg << "</text>\n";
+        line += 22.0;
+    }
+    if (marksLast) {
+        svg << "<text class=\"last-slot\" x=\"" << coordinate(left) << "\" y=\"" << coordinate(line) << "\">" << N
+            << " (the last slot): opens for every patient while a vial is in stock</text>\n";
+    }
+    svg << "</g>\n</svg>\n";
     return svg.str();
 }
 

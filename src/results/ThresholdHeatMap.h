@@ -1,24 +1,56 @@
 // The close threshold as a heat map: one row per session in calendar order
 // (the first session of the horizon at the top), one column per number of
-// vials left, the colour the last slot at which opening a vial is at least as
-// good as closing.
-// A legend maps colours to slots and marks the opening slots. Neighbouring
-// cells of a row with the same value are drawn as one rectangle, which
-// carries the range of vial counts it covers.
+// vials in stock when the session starts, the colour the last slot at which
+// opening a vial is at least as good as closing (a tie counts there, although
+// the optimal policy itself closes on a tie).
+// The colours are fitted to the slot values that occur: each of them gets its
+// own step of a colour-blind safe scale, and the legend shows exactly those
+// values, with the opening slots and the last slot marked. Neighbouring cells
+// of a row with the same value are drawn as one rectangle, which carries the
+// range of vial counts it covers.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/ModelParameters.h"
 #include "results/ResultTables.h"
 
 namespace vialpolicy {
 
-std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTables& results);
+// The colours of the slot values that occur in the close threshold tables.
+struct ThresholdScale {
+    std::vector<std::int32_t> values;  // the slot values that occur, ascending, each once
 
-// The colour of slot value k on a scale from 0 to N, as "#rrggbb": dark
-// violet for closing early through teal to yellow for opening to the end.
-std::string thresholdColour(std::int32_t k, std::int32_t N);
+    // The colour of slot value k, as "#rrggbb", by its rank among the values
+    // that occur: dark violet for the earliest through teal to yellow for the
+    // latest. A value that does not occur gets the colour of the next one up.
+    std::string colour(std::int32_t k) const;
+
+    // Whether text written on the colour of k reads better in white than in black.
+    bool darkColour(std::int32_t k) const;
+
+private:
+    double position(std::int32_t k) const;
+};
+
+// Neighbouring vial counts from..to (1 <= from <= to <= D) of one session
+// that share the close threshold slot.
+struct ThresholdRun {
+    std::int32_t from;
+    std::int32_t to;
+    std::int32_t slot;
+};
+
+// The runs of optimalClose at t sessions to go over the vial counts 1..D, in order.
+std::vector<ThresholdRun> thresholdRuns(const ResultTables& results, std::int32_t t, std::int32_t D);
+
+// Collects the values of optimalClose over every session and vial count
+// 1..D; none when the horizon or the stock is empty.
+ThresholdScale thresholdScale(const ModelParameters& params, const ResultTables& results);
+
+std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTables& results,
+                                   const ThresholdScale& scale);
 
 }  // namespace vialpolicy

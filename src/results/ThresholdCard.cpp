@@ -1,0 +1,137 @@
+#include "results/ThresholdCard.h"
+
+#include <sstream>
+#include <vector>
+
+#include "results/NumberText.h"
+#include "results/SvgChart.h"
+
+namespace vialpolicy {
+
+namespace {
+
+// Sessions that share a row of the card: first..last in calendar order.
+struct SessionGroup {
+    std::int32_t first;
+    std::int32_t last;
+};
+
+bool sameRow(const ResultTables& results, std::int32_t D, std::int32_t t, std::int32_t u) {
+    for (std::int32_t d = 1; d <= D; ++d) {
+        if (results.optimalClose.at(t, d) != results.optimalClose.at(u, d)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One row per session up to cardSessions; past that, neighbouring sessions
+// with equal rows share one.
+std::vector<SessionGroup> sessionGroups(const ResultTables& results, std::int32_t T, std::int32_t D) {
+    std::vector<SessionGroup> groups;
+    for (std::int32_t session = 1; session <= T; ++session) {
+        if (T > cardSessions && !groups.empty() && sameRow(results, D, T - groups.back().first + 1, T - session + 1)) {
+            groups.back().last = session;
+        } else {
+            groups.push_back({session, session});
+        }
+    }
+    return groups;
+}
+
+void writeCellAttributes(std::ostringstream& html, const SessionGroup& group, std::int32_t from, std::int32_t to,
+                         std::int32_t k, const ThresholdScale& scale) {
+    html << " data-session-from=\"" << group.first << "\" data-session-to=\"" << group.last
+         << "\" data-vials-from=\"" << from << "\" data-vials-to=\"" << to << "\" data-value=\"" << k
+         << "\" style=\"background:" << scale.colour(k) << (scale.darkColour(k) ? ";color:#fff" : ";color:#000")
+         << "\"";
+}
+
+void writeSessionHeader(std::ostringstream& html, const SessionGroup& group) {
+    html << "<th scope=\"row\">" << rangeText(group.first, group.last) << "</th>";
+}
+
+}  // namespace
+
+std::string renderThresholdCard(const ModelParameters& params, const ResultTables& results,
+                                const ThresholdScale& scale) {
+    const std::int32_t T = params.Nses;
+    const std::int32_t D = params.IInv;
+    const std::int32_t N = params.Timeslot;
+    const std::int32_t M = params.hhat;
+    std::ostringstream html;
+    html << "<section class=\"card\" id=\"threshold-card\">\n<h2>The card for the wall: last slot to open a new "
+            "vial</h2>\n";
+    if (T < 1 || D < 1) {
+        html << "<p class=\"card-empty\">" << (T < 1 ? "No session in the horizon" : "No vials in stock")
+             << ": no vial to open.</p>\n</section>\n";
+        return html.str();
+    }
+    html << "<p class=\"card-lead\">A patient arrives ";
+    if (M >= 1) {
+        html << "after the opening slots ";
+    }
+    html << "and finds no opened dose left. Find the session's row and the column of the vials in stock when the "
+            "session started: open a new vial when the patient's slot is at most the number written there, and "
+            "close for the rest of the session after it. The number is the last slot at which opening a vial is at "
+            "least as good as closing (a tie counts; the optimal policy closes on a tie); from the next slot on "
+            "closing is strictly better. Slots run 1 to "
+         << N << ".</p>\n";
+
+    const std::vector<SessionGroup> groups = sessionGroups(results, T, D);
+    const bool grid = D <= cardVials;
+    if (grid) {
+        // A wide stock gets a smaller print font, so that forty columns fit an A4 page.
+        html << "<div class=\"card-frame\"><table class=\"card-grid" << (D > 24 ? " dense" : "")
+             << "\" data-layout=\"grid\">\n<thead><tr><th scope=\"col\" class=\"corner\">Session</th>"
+             << "<th scope=\"colgroup\" colspan=\"" << D
+             << "\">Vials in stock at the start of the session</th></tr>\n<tr><th scope=\"col\"></th>";
+        for (std::int32_t d = 1; d <= D; ++d) {
+            html << "<th scope=\"col\">" << d << "</th>";
+        }
+        html << "</tr></thead>\n<tbody>\n";
+        for (const SessionGroup& group : groups) {
+            const std::int32_t t = T - group.first + 1;
+            html << "<tr>";
+            writeSessionHeader(html, group);
+            for (std::int32_t d = 1; d <= D; ++d) {
+                const std::int32_t k = results.optimalClose.at(t, d);
+                html << "<td class=\"card-cell\"";
+                writeCellAttributes(html, group, d, d, k, scale);
+                html << ">" << k << "</td>";
+            }
+            html << "</tr>\n";
+        }
+    } else {
+        // Too many vial counts for a column each: every row lists the runs of
+        // vial counts that share a slot.
+        html << "<div class=\"card-frame\"><table class=\"card-runs\" data-layout=\"runs\">\n<thead><tr><th "
+                "scope=\"col\">Session</th><th scope=\"col\">Vials in stock at the start of the session: last slot "
+                "to open</th></tr></thead>\n<tbody>\n";
+        for (const SessionGroup& group : groups) {
+            const std::int32_t t = T - group.first + 1;
+            html << "<tr>";
+            writeSessionHeader(html, group);
+            html << "<td>";
+            for (const auto& [from, to, k] : thresholdRuns(results, t, D)) {
+                html << "<span class=\"card-cell\"";
+                writeCellAttributes(html, group, from, to, k, scale);
+                html << ">" << rangeText(from, to) << ": <b>" << k << "</b></span> ";
+            }
+            html << "</td></tr>\n";
+        }
+    }
+    html << "</tbody>\n</table></div>\n<p class=\"card-end\">" << groupedInteger(T)
+         << (T == 1 ? " session" : " sessions") << ", 1\xe2\x80\x93" << groupedInteger(D)
+         << " vials in stock, " << groupedInteger(N) << " slots per session";
+    if (M >= 1) {
+        html << ", opening slots " << rangeText(1, M);
+    }
+    if (groups.size() < static_cast<std::size_t>(T)) {
+        html << "; sessions with the same row share one";
+    }
+    html << ".</p>\n</section>\n";
+    return html.str();
+}
+
+}  // namespace vialpolicy
