@@ -4,7 +4,10 @@
 // bytes (see BackwardInduction.h).
 #pragma once
 
-#if defined(__x86_64__) && (defined(__clang__) ? __clang_major__ >= 14 : defined(__GNUC__))
+// ThreadSanitizer's runtime is not ready when the system resolves the
+// versions at load time, so a build for it keeps the baseline one.
+#if defined(__x86_64__) && (defined(__clang__) ? __clang_major__ >= 14 : defined(__GNUC__)) && \
+    !defined(__SANITIZE_THREAD__)
 #define VIALPOLICY_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define VIALPOLICY_VECTOR_CLONES
