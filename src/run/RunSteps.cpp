@@ -46,9 +46,21 @@ std::optional<int> answerWithoutRun(const ProgramIdentity& program, int argc, co
     return std::nullopt;
 }
 
+namespace {
+
+template <typename Fault>
+std::optional<RunStop> stopWith(int status, Fault fault) {
+    std::optional<RunStop> stop(std::in_place);
+    stop->status = status;
+    stop->fault.emplace<Fault>(std::move(fault));
+    return stop;
+}
+
+}  // namespace
+
 std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluation& evaluation, int workers) {
     if (std::optional<ArgumentFault> fault = findArgumentFault(params)) {
-        return RunStop{statusRefused, std::move(*fault)};
+        return stopWith(statusRefused, std::move(*fault));
     }
 
     // Long sessions can take the kernels beyond what double precision holds;
@@ -59,7 +71,7 @@ std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluati
     // the same words; a run it cannot decide within its budget is left to the
     // full check. A run beyond the range is refused before its tables exist.
     if (EarlyRangeVerdict early = findEarlyKernelRangeFault(params); early.fault) {
-        return RunStop{statusRefused, std::move(*early.fault)};
+        return stopWith(statusRefused, std::move(*early.fault));
     }
 
     // Every table is created before the run starts, and only if it fits the
@@ -71,12 +83,12 @@ std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluati
         shortage = MemoryShortage{needed, limit.bytes, limit.kind};
     }
     if (shortage) {
-        return RunStop{statusFailure, *shortage};
+        return stopWith(statusFailure, *shortage);
     }
 
     computeKernels(evaluation, params);
     if (std::optional<KernelRangeFault> fault = findKernelRangeFault(evaluation.kernels, params)) {
-        return RunStop{statusRefused, std::move(*fault)};
+        return stopWith(statusRefused, std::move(*fault));
     }
     return std::nullopt;
 }
