@@ -46,7 +46,8 @@ std::optional<int> answerWithoutRun(const ProgramIdentity& program, int argc, co
     return std::nullopt;
 }
 
-std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluation& evaluation, int workers) {
+std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluation& evaluation, int workers,
+                                    bool keepDecisions) {
     if (std::optional<ArgumentFault> fault = findArgumentFault(params)) {
         return RunStop{statusRefused, std::move(*fault)};
     }
@@ -64,7 +65,7 @@ std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluati
 
     // Every table is created before the run starts, and only if it fits the
     // memory the process may use.
-    const std::uint64_t needed = prepareEvaluation(evaluation, params, workers);
+    const std::uint64_t needed = prepareEvaluation(evaluation, params, workers, keepDecisions);
     const MemoryLimit limit = processMemoryLimit();
     std::optional<MemoryShortage> shortage = findMemoryShortage(needed, limit);
     if (!shortage && !allocateEvaluation(evaluation, params)) {
