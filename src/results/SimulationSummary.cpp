@@ -139,7 +139,7 @@ std::string simulationSummary(const std::vector<HorizonOutcome>& outcomes, std::
     }
     text += '\n';
     if (stockOut.empty()) {
-        text += "The stock lasted the whole horizon in every horizon.\n";
+        text += "The stock lasted to the end of every horizon.\n";
     } else {
         text += "The stock ran out in " + std::to_string(stockOut.size()) + " of " + std::to_string(count) +
                 " horizons (" + fixed(100.0 * static_cast<double>(stockOut.size()) / static_cast<double>(count), 2) +
