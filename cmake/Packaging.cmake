@@ -25,9 +25,10 @@ and by backward induction, the policy that decides when a late patient gets a
 new vial so as to maximise the expected vaccinations, against always opening.
 
 vialpolicy writes the expectations and close thresholds as CSV tables,
-vialpolicy-report draws them on a self-contained HTML page, and
+vialpolicy-report draws them on a self-contained HTML page,
 vialpolicy-sweep evaluates a grid of scenarios into one table, in shards on
-a cluster if needed.")
+a cluster if needed, and vialpolicy-simulate plays the clinic over many
+horizons to show the spread of its outcomes.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VIALPOLICY_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

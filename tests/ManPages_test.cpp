@@ -25,6 +25,7 @@ const std::vector<Program>& programs() {
         {"vialpolicy", VIALPOLICY_EXECUTABLE},
         {"vialpolicy-report", VIALPOLICY_REPORT_EXECUTABLE},
         {"vialpolicy-sweep", VIALPOLICY_SWEEP_EXECUTABLE},
+        {"vialpolicy-simulate", VIALPOLICY_SIMULATE_EXECUTABLE},
     };
     return all;
 }

@@ -212,7 +212,7 @@ TEST(OutputIntegrity, ConcurrentRunsLeaveEachFileFromOneOfThem) {
     }
 }
 
-// The three programs, and the arguments that make each write one of its
+// The programs, and the arguments that make each write one of its
 // files under a given name (for the calculator, the longest of its five
 // names, the others taking the same prefix).
 struct OutputProgram {
@@ -243,6 +243,14 @@ std::vector<OutputProgram> outputPrograms() {
          "Report.html"},
         {"vialpolicy-sweep", VIALPOLICY_SWEEP_EXECUTABLE,
          [](const std::string& name) { return std::vector<std::string>{"grid.csv", name}; }, "out.csv"},
+        {"vialpolicy-simulate", VIALPOLICY_SIMULATE_EXECUTABLE,
+         [model](const std::string& name) {
+             std::vector<std::string> arguments = model;
+             arguments.push_back(name.substr(0, name.size() - std::string("Simulation.CSV").size()));
+             arguments.insert(arguments.end(), {"--horizons", "200"});
+             return arguments;
+         },
+         "Simulation.CSV"},
     };
 }
 
@@ -380,11 +388,16 @@ TEST(OutputIntegrity, NamesInMessagesCannotForgeLines) {
     EXPECT_EQ(report.status, 1);
     EXPECT_EQ(report.errors,
               "vialpolicy-report: " + shown + "Report.html: cannot create: No such file or directory\n");
+    const ProgramRun simulate =
+        runProgram(VIALPOLICY_SIMULATE_EXECUTABLE, {"2", "3", "2", "2", "3", "1", prefix}, folder.path);
+    EXPECT_EQ(simulate.status, 1);
+    EXPECT_EQ(simulate.errors,
+              "vialpolicy-simulate: " + shown + "Simulation.CSV: cannot create: No such file or directory\n");
 }
 
 TEST(OutputIntegrity, HelpAndVersionThatCannotBeWrittenFail) {
     ScratchFolder folder;
-    for (const char* program : {VIALPOLICY_EXECUTABLE, VIALPOLICY_REPORT_EXECUTABLE}) {
+    for (const char* program : {VIALPOLICY_EXECUTABLE, VIALPOLICY_REPORT_EXECUTABLE, VIALPOLICY_SIMULATE_EXECUTABLE}) {
         for (const char* request : {"--help", "--version"}) {
             SCOPED_TRACE(std::string(program) + " " + request);
             const ProgramRun run = runProgram("/bin/sh", {"-c", "exec \"$0\" \"$1\" > /dev/full", program, request},

@@ -47,14 +47,15 @@ else
         exit 1
     fi
     usr=/usr
-    for program in vialpolicy vialpolicy-report vialpolicy-sweep; do
+    for program in vialpolicy vialpolicy-report vialpolicy-sweep vialpolicy-simulate; do
         [[ $(command -v "$program") == /usr/bin/$program ]] || { echo "$program is not on the PATH at /usr/bin" >&2; exit 1; }
         [[ $(man -w "$program") == /usr/share/man/man1/$program.1.gz ]] || { echo "man finds no page for $program" >&2; exit 1; }
     done
 fi
 
-for path in bin/vialpolicy bin/vialpolicy-report bin/vialpolicy-sweep share/man/man1/vialpolicy.1.gz \
-    share/man/man1/vialpolicy-report.1.gz share/man/man1/vialpolicy-sweep.1.gz share/doc/vialpolicy/copyright \
+for path in bin/vialpolicy bin/vialpolicy-report bin/vialpolicy-sweep bin/vialpolicy-simulate \
+    share/man/man1/vialpolicy.1.gz share/man/man1/vialpolicy-report.1.gz share/man/man1/vialpolicy-sweep.1.gz \
+    share/man/man1/vialpolicy-simulate.1.gz share/doc/vialpolicy/copyright \
     share/doc/vialpolicy/changelog.gz share/doc/vialpolicy/README.md share/doc/vialpolicy/examples/vial-size-grid.csv; do
     [[ -f $usr/$path ]] || { echo "the package does not install $usr/$path" >&2; exit 1; }
 done
@@ -67,21 +68,23 @@ for side in installed built; do
     mkdir -p "$work/$side"
     (
         cd "$work/$side"
-        for program in vialpolicy vialpolicy-report vialpolicy-sweep; do
+        for program in vialpolicy vialpolicy-report vialpolicy-sweep vialpolicy-simulate; do
             "$bin/$program" --version >>version
         done
         "$bin/vialpolicy" 10 100 20 10 20 2 run- >console 2>&1; echo "vialpolicy $?" >>status
         "$bin/vialpolicy-report" 20 150 20 10 16 2 report- >>console 2>&1; echo "vialpolicy-report $?" >>status
         "$bin/vialpolicy-sweep" "$grid" sweep.csv --jobs 2 2>sweep.log; echo "vialpolicy-sweep $?" >>status
+        "$bin/vialpolicy-simulate" 20 150 20 10 16 2 simulate- --horizons 2000 >>console 2>&1
+        echo "vialpolicy-simulate $?" >>status
     )
 done
 cat "$work/installed/version"
-if [[ $(grep -c " 0$" "$work/installed/status") != 3 ]]; then
+if [[ $(grep -c " 0$" "$work/installed/status") != 4 ]]; then
     cat "$work/installed/status" "$work/installed/console" >&2
     exit 1
 fi
 diff -r -x sweep.log "$work/built" "$work/installed"
-echo "$(basename "$deb"): lintian clean, installed, its three programs agree with the build's byte for byte"
+echo "$(basename "$deb"): lintian clean, installed, its four programs agree with the build's byte for byte"
 
 if ((installed)); then
     installed=0

@@ -58,7 +58,8 @@ std::optional<RunStop> stopWith(int status, Fault fault) {
 
 }  // namespace
 
-std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluation& evaluation, int workers) {
+std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluation& evaluation, int workers,
+                                    bool keepDecisions) {
     if (std::optional<ArgumentFault> fault = findArgumentFault(params)) {
         return stopWith(statusRefused, std::move(*fault));
     }
@@ -76,7 +77,7 @@ std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluati
 
     // Every table is created before the run starts, and only if it fits the
     // memory the process may use.
-    const std::uint64_t needed = prepareEvaluation(evaluation, params, workers);
+    const std::uint64_t needed = prepareEvaluation(evaluation, params, workers, keepDecisions);
     const MemoryLimit limit = processMemoryLimit();
     std::optional<MemoryShortage> shortage = findMemoryShortage(needed, limit);
     if (!shortage && !allocateEvaluation(evaluation, params)) {

@@ -51,8 +51,10 @@ std::string describeRunStop(const char* program, const RunStop& stop);
 // arguments, the sizing and creation of every table (only if they fit), the
 // probability kernels, and the check that double precision can hold them.
 // Nothing is shown or written; the evaluation is ready for its induction
-// unless a stop is returned.
-std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluation& evaluation, int workers);
+// unless a stop is returned. With keepDecisions the induction will also keep
+// the optimal choice at every step, counted in the memory check.
+std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluation& evaluation, int workers,
+                                    bool keepDecisions = false);
 
 // The induction for both policies, its progress on the given display.
 void runInductionWithProgress(ModelEvaluation& evaluation, const ModelParameters& params,

@@ -1,0 +1,41 @@
+// What the simulated horizons are written as: the table of every horizon
+// (Simulation.CSV) and the summary shown on standard output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/ClinicSimulation.h"
+
+namespace vialpolicy {
+
+inline constexpr const char* simulationFileName = "Simulation.CSV";
+
+// The spread of one quantity over the horizons. Percentiles are nearest
+// rank: the P-th percentile is the value at place ceil(P/100 * count) when
+// the values are sorted ascending (place 1 the smallest).
+struct QuantitySpread {
+    std::int64_t count = 0;       // horizons that have the quantity
+    double mean = 0.0;            // values summed in horizon order, then divided by count
+    double standardError = 0.0;   // sqrt(sample variance / count); NaN for fewer than 2 values
+    std::int64_t percentile5 = 0;
+    std::int64_t percentile50 = 0;
+    std::int64_t percentile95 = 0;
+};
+
+// The spread of the given values, in horizon order. Count 0 when empty.
+QuantitySpread spreadOf(const std::vector<std::int64_t>& values);
+
+// The header and one row per horizon: horizon (1, 2, ...), vaccinations,
+// vials_opened, doses_wasted, turned_away, stock_out_session (empty when the
+// stock lasted the whole horizon).
+std::string simulationTable(const std::vector<HorizonOutcome>& outcomes, std::int32_t vialSize);
+
+// The summary: what was played, then mean, standard error and the 5th, 50th
+// and 95th percentiles of each quantity, and in how many horizons the stock
+// ran out and when. Ends with a line end.
+std::string simulationSummary(const std::vector<HorizonOutcome>& outcomes, std::int32_t vialSize,
+                              const std::string& policyName, std::uint64_t seed);
+
+}  // namespace vialpolicy

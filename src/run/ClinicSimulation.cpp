@@ -1,0 +1,146 @@
+#include "run/ClinicSimulation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace vialpolicy {
+
+RandomStream horizonStream(std::uint64_t seed, std::uint64_t index) {
+    // Two rounds of the mix: the seed is spread over all bits first, so that
+    // seeds s and s+1 do not start neighbouring counters, then the index is
+    // folded in and spread again.
+    RandomStream stream;
+    stream.state = RandomStream::mix(RandomStream::mix(seed + 0x9E3779B97F4A7C15ULL) ^ index);
+    return stream;
+}
+
+namespace {
+
+bool policyOpens(const SimulatedPolicy& policy, const SlotDecisions* decisions, const ModelParameters& params,
+                 std::int32_t t, std::int64_t d, std::int32_t n, double p) {
+    switch (policy.kind) {
+        case SimulatedPolicy::Kind::optimal:
+            return decisions->opens(t, static_cast<std::int32_t>(d), n);
+        case SimulatedPolicy::Kind::greedy:
+            return true;
+        case SimulatedPolicy::Kind::rule:
+            break;
+    }
+    return ruleOpens(policy.rule, n, p, params);
+}
+
+}  // namespace
+
+HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& profile,
+                           const SlotDecisions* decisions, const SimulatedPolicy& policy, std::uint64_t seed,
+                           std::uint64_t index) {
+    RandomStream random = horizonStream(seed, index);
+    const std::int64_t V = params.VSize;
+    const std::int32_t T = params.Nses;
+    const std::int32_t N = params.Timeslot;
+    const std::int32_t M = params.hhat;
+    const std::uint64_t comingBack = RandomStream::thresholdOf(params.returnProbability);
+
+    HorizonOutcome outcome;
+    std::int64_t d = params.IInv;  // vials not yet opened
+    std::int64_t carried = 0;      // turned away last session, who may come back at this opening
+    if (d == 0) {
+        outcome.stockOutSession = T >= 1 ? 1 : 0;
+    }
+    for (std::int32_t t = T; t >= 1; --t) {
+        const std::int32_t session = T - t + 1;  // calendar order
+        const double p = profile.slotProb[static_cast<std::size_t>(t)];
+        const std::uint64_t opening = RandomStream::thresholdOf(profile.openingSlotProb[static_cast<std::size_t>(t)]);
+        const std::uint64_t later = RandomStream::thresholdOf(p);
+
+        // The opening: its patients and those who come back, served together.
+        std::int64_t waiting = 0;
+        for (std::int32_t slot = 1; slot <= M; ++slot) {
+            waiting += random.below(opening) ? 1 : 0;
+        }
+        for (std::int64_t i = 0; i < carried; ++i) {
+            waiting += random.below(comingBack) ? 1 : 0;
+        }
+        const std::int64_t served = std::min(waiting, V * d);
+        const std::int64_t vials = (served + V - 1) / V;
+        d -= vials;
+        outcome.vialsOpened += vials;
+        outcome.vaccinations += served;
+        outcome.turnedAway += waiting - served;  // beyond the stock: not carried on
+        std::int64_t dosesLeft = vials * V - served;  // in the last opened vial
+
+        // The later slots, in order.
+        std::int64_t turnedAwayLater = 0;
+        bool closed = false;
+        for (std::int32_t n = M + 1; n <= N; ++n) {
+            if (!random.below(later)) {
+                continue;
+            }
+            if (closed) {
+                ++turnedAwayLater;
+            } else if (dosesLeft > 0) {
+                --dosesLeft;
+                ++outcome.vaccinations;
+            } else if (d == 0) {
+                ++turnedAwayLater;  // no vial left to open
+            } else if (policyOpens(policy, decisions, params, t, d, n, p)) {
+                --d;
+                ++outcome.vialsOpened;
+                ++outcome.vaccinations;
+                dosesLeft = V - 1;
+            } else {
+                closed = true;  // this patient and every later one of the session
+                ++turnedAwayLater;
+            }
+        }
+        // Doses still in the vial are lost with the session's end.
+        outcome.turnedAway += turnedAwayLater;
+        carried = turnedAwayLater;
+        if (d == 0 && outcome.stockOutSession == 0) {
+            outcome.stockOutSession = session;
+        }
+    }
+    return outcome;
+}
+
+int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, const SlotDecisions* decisions,
+                 const SimulatedPolicy& policy, std::uint64_t seed, std::vector<HorizonOutcome>& outcomes,
+                 int threads) {
+    // Horizons are handed out in blocks; each is written to its own place,
+    // so the outcomes do not depend on which thread played which block.
+    constexpr std::size_t block = 64;
+    const std::size_t count = outcomes.size();
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t start = next.fetch_add(block); start < count; start = next.fetch_add(block)) {
+            const std::size_t end = std::min(count, start + block);
+            for (std::size_t i = start; i < end; ++i) {
+                outcomes[i] = playHorizon(params, profile, decisions, policy, seed, i + 1);
+            }
+        }
+    };
+
+    const std::size_t blocks = (count + block - 1) / block;
+    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)),
+                                                     std::max<std::size_t>(blocks, 1));
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < wanted; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the system gives no more threads: fewer play
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    return static_cast<int>(helpers.size()) + 1;
+}
+
+}  // namespace vialpolicy

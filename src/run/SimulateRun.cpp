@@ -1,0 +1,260 @@
+#include "run/SimulateRun.h"
+
+#include <charconv>
+#include <new>
+#include <optional>
+#include <stdexcept>
+
+#include "policy/InductionDriver.h"
+#include "results/FileReplacement.h"
+#include "results/MessageText.h"
+#include "results/SimulationSummary.h"
+#include "run/CommandLine.h"
+#include "run/MemoryBudget.h"
+#include "run/ModelEvaluation.h"
+#include "run/RunSteps.h"
+
+namespace vialpolicy {
+
+namespace {
+
+// A whole decimal number and nothing else: the options are not model values,
+// and a typing slip should not quietly become another number.
+template <typename Integer>
+bool parseWhole(std::string_view text, Integer& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc{} && end == text.data() + text.size();
+}
+
+bool startsWith(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && text.substr(0, start.size()) == start;
+}
+
+// The option's value, from "--name=VALUE" or the word after "--name".
+bool takeValue(int argc, const char* const* argv, int& i, std::string_view name, std::string_view& value) {
+    const std::string_view word = argv[i];
+    if (word.size() > name.size()) {
+        value = word.substr(name.size() + 1);
+        return true;
+    }
+    if (i + 1 >= argc) {
+        return false;
+    }
+    value = argv[++i];
+    return true;
+}
+
+bool isOption(std::string_view word, std::string_view name) {
+    return word == name || (startsWith(word, name) && word.size() > name.size() && word[name.size()] == '=');
+}
+
+}  // namespace
+
+bool parsePolicy(std::string_view text, PolicyChoice& policy) {
+    PolicyChoice parsed;
+    if (text == "optimal") {
+        parsed.kind = SimulatedPolicy::Kind::optimal;
+    } else if (text == "greedy") {
+        parsed.kind = SimulatedPolicy::Kind::greedy;
+    } else if (startsWith(text, "last-slot=")) {
+        parsed.kind = SimulatedPolicy::Kind::rule;
+        parsed.ruleKind = ClinicRule::Kind::lastOpeningSlot;
+        if (!parseWhole(text.substr(10), parsed.lastSlot)) {
+            return false;
+        }
+    } else if (startsWith(text, "min-use=")) {
+        parsed.kind = SimulatedPolicy::Kind::rule;
+        parsed.ruleKind = ClinicRule::Kind::minimumUse;
+        const std::string_view number = text.substr(8);
+        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), parsed.fraction,
+                                                  std::chars_format::fixed);
+        if (number.empty() || error != std::errc{} || end != number.data() + number.size() ||
+            !(parsed.fraction >= 0.0 && parsed.fraction <= 1.0)) {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    parsed.name = std::string(text);
+    policy = parsed;
+    return true;
+}
+
+std::string parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& options) {
+    options = SimulateOptions{};
+    bool horizonsGiven = false;
+    bool seedGiven = false;
+    bool policyGiven = false;
+    bool threadsGiven = false;
+    const auto once = [](bool& given, const char* name) -> std::string {
+        if (given) {
+            return std::string(name) + " is given twice";
+        }
+        given = true;
+        return {};
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        std::string_view value;
+        if (!startsWith(word, "--")) {
+            options.positional.emplace_back(word);
+        } else if (isOption(word, "--horizons")) {
+            if (std::string fault = once(horizonsGiven, "--horizons"); !fault.empty()) {
+                return fault;
+            }
+            if (!takeValue(argc, argv, i, "--horizons", value) || !parseWhole(value, options.horizons) ||
+                options.horizons < 1 || options.horizons > mostHorizons) {
+                return "--horizons takes a whole number of horizons, 1 to " + std::to_string(mostHorizons);
+            }
+        } else if (isOption(word, "--seed")) {
+            if (std::string fault = once(seedGiven, "--seed"); !fault.empty()) {
+                return fault;
+            }
+            if (!takeValue(argc, argv, i, "--seed", value) || !parseWhole(value, options.seed)) {
+                return "--seed takes a whole number, 0 to 18446744073709551615";
+            }
+        } else if (isOption(word, "--policy")) {
+            if (std::string fault = once(policyGiven, "--policy"); !fault.empty()) {
+                return fault;
+            }
+            if (!takeValue(argc, argv, i, "--policy", value) || !parsePolicy(value, options.policy)) {
+                return "--policy takes optimal, greedy, last-slot=C (a whole slot number) or min-use=F "
+                       "(a number from 0 to 1)";
+            }
+        } else if (isOption(word, "--threads")) {
+            if (std::string fault = once(threadsGiven, "--threads"); !fault.empty()) {
+                return fault;
+            }
+            if (!takeValue(argc, argv, i, "--threads", value) || !parseWhole(value, options.threads) ||
+                options.threads < 1 || options.threads > 1024) {
+                return "--threads takes a whole number of threads, 1 to 1024";
+            }
+        } else {
+            return "unknown option " + printableText(word);
+        }
+    }
+    return {};
+}
+
+void writeSimulateUsage(std::ostream& out) {
+    out << "usage: vialpolicy-simulate SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS PREFIX\n"
+           "                           [--horizons H] [--seed S] [--policy P] [--threads N]\n"
+           "\n"
+           "Evaluates the model as vialpolicy does, with the same seven arguments, then plays\n"
+           "H horizons of the clinic slot by slot under one policy, each from the full stock,\n"
+           "and writes one row per horizon to PREFIX followed by Simulation.CSV: vaccinations,\n"
+           "vials opened, doses wasted, patients turned away, and the session (1 = first) by\n"
+           "whose end no unopened vial was left, or nothing when vials were left. Prints the\n"
+           "mean, its standard error and the 5th, 50th and 95th percentiles (nearest rank)\n"
+           "of each. The same seed gives the same bytes, whatever the number of threads.\n"
+           "\n"
+           "  --horizons H  horizons to play, 1 to 100000000 (default 10000)\n"
+           "  --seed S      a whole number from 0 to 2^64-1 (default 1)\n"
+           "  --policy P    optimal (default): the evaluated optimal choice;\n"
+           "                greedy: always open a vial while one is left;\n"
+           "                last-slot=C: open only at slots up to C (OPENING_SLOTS to SLOTS);\n"
+           "                min-use=F: open only if the patient and the later slots' expected\n"
+           "                arrivals use at least a fraction F of the vial (0 to 1)\n"
+           "  --threads N   threads for the evaluation and the horizons, 1 to 1024\n"
+           "                (default: the processors this process may use)\n"
+           "Each option may be given once, as --name VALUE or --name=VALUE.\n"
+           "\n"
+           "Exit status: 0 success, 1 the file could not be written or not enough memory,\n"
+           "             2 wrong arguments or options.\n"
+           "\n"
+           "example: vialpolicy-simulate 10 100 20 10 20 2 out/ --horizons 1000 --policy greedy\n";
+}
+
+int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
+    const ProgramIdentity simulate{simulateProgramName, writeSimulateUsage};
+    if (argc == 2) {
+        if (const std::optional<int> answered = answerWithoutRun(simulate, argc, argv, out, errors)) {
+            return *answered;
+        }
+    }
+    SimulateOptions options;
+    if (const std::string fault = parseSimulateOptions(argc, argv, options); !fault.empty()) {
+        errors << simulateProgramName << ": " << fault << '\n';
+        return statusRefused;
+    }
+    if (options.positional.size() < 7) {
+        writeSimulateUsage(errors);
+        return statusRefused;
+    }
+    if (options.positional.size() > 7) {
+        errors << simulateProgramName << ": takes seven arguments and the options, but "
+               << options.positional.size() << " arguments are given\n";
+        return statusRefused;
+    }
+
+    const std::vector<std::string>& words = options.positional;
+    const ModelParameters params = convertArguments({words[0], words[1], words[2], words[3], words[4], words[5]});
+    if (std::optional<ArgumentFault> fault = findArgumentFault(params)) {
+        errors << describeRunStop(simulateProgramName, RunStop{statusRefused, std::move(*fault)}) << '\n';
+        return statusRefused;
+    }
+    SimulatedPolicy policy;
+    policy.kind = options.policy.kind;
+    if (policy.kind == SimulatedPolicy::Kind::rule) {
+        policy.rule.kind = options.policy.ruleKind;
+        policy.rule.fraction = options.policy.fraction;
+        if (policy.rule.kind == ClinicRule::Kind::lastOpeningSlot) {
+            if (options.policy.lastSlot < params.hhat || options.policy.lastSlot > params.Timeslot) {
+                errors << simulateProgramName << ": --policy last-slot=C takes a slot from the opening slots, "
+                       << params.hhat << ", to the slots per session, " << params.Timeslot << '\n';
+                return statusRefused;
+            }
+            policy.rule.lastSlot = static_cast<std::int32_t>(options.policy.lastSlot);
+        }
+    }
+
+    // The horizons' outcomes, their sorted copies and the table's text are
+    // held in memory at once: a number of horizons that cannot fit is
+    // refused before anything is evaluated.
+    constexpr std::uint64_t bytesPerHorizon = 128;
+    if (const std::optional<MemoryShortage> shortage =
+            findMemoryShortage(static_cast<std::uint64_t>(options.horizons) * bytesPerHorizon)) {
+        errors << describeMemoryShortage(*shortage, simulateProgramName) << '\n';
+        return statusFailure;
+    }
+
+    // The optimal policy's choice at every step is kept by the induction;
+    // the other policies need only the model's probabilities.
+    const int threads = options.threads != 0 ? options.threads : defaultInductionWorkers();
+    const bool optimal = policy.kind == SimulatedPolicy::Kind::optimal;
+    ModelEvaluation evaluation;
+    if (const std::optional<RunStop> stop = prepareModel(params, evaluation, threads, optimal)) {
+        errors << describeRunStop(simulateProgramName, *stop) << '\n';
+        return stop->status;
+    }
+    runInduction(evaluation, params, InductionProgress{});
+
+    const std::string path = words[6] + simulationFileName;
+    std::string summary;
+    std::string reason;
+    try {
+        std::vector<HorizonOutcome> outcomes(static_cast<std::size_t>(options.horizons));
+        playHorizons(params, evaluation.profile, optimal ? &evaluation.workspace.decisions : nullptr, policy,
+                     options.seed, outcomes, threads);
+        summary = simulationSummary(outcomes, params.VSize, options.policy.name, options.seed);
+        reason = replaceFile(path, simulationTable(outcomes, params.VSize));
+    } catch (const std::bad_alloc&) {
+        errors << simulateProgramName << ": not enough memory for " << options.horizons << " horizons\n";
+        return statusFailure;
+    } catch (const std::length_error&) {
+        errors << simulateProgramName << ": not enough memory for " << options.horizons << " horizons\n";
+        return statusFailure;
+    }
+    if (!reason.empty()) {
+        errors << simulateProgramName << ": " << printableText(path) << ": " << reason << '\n';
+        return statusFailure;
+    }
+    out << summary << std::flush;
+    if (!out) {
+        errors << simulateProgramName << ": cannot write to standard output\n";
+        return statusFailure;
+    }
+    return statusSuccess;
+}
+
+}  // namespace vialpolicy
