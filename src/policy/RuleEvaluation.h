@@ -1,0 +1,61 @@
+// The expectations of a clinic rule (ClinicRules.h) over the horizon, by the
+// same backward induction and from the same rearranged kernels as the
+// optimal policy's. A rule's values are formed exactly as the optimal
+// policy's are (same terms, same order, same operations: see
+// BackwardInduction.h), except that at a later slot the rule's choice takes
+// the place of the comparison of the two options. The opening stage is the
+// same for every policy. So the rule that always opens (c = N, or f = 0)
+// gives the greedy policy's values bit for bit.
+//
+// A rule carries two expectations (vaccinations and vials opened), not the
+// four of the optimal evaluation, and where the rule opens at every slot of
+// a group the close sums are not formed, where it closes at every slot the
+// open sums are not: a lane's sum never depends on its neighbours, so
+// leaving a group's option out changes no value that is read.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/DenseTable.h"
+#include "model/KernelTables.h"
+#include "model/ModelParameters.h"
+#include "model/TableSizing.h"
+#include "policy/ClinicRules.h"
+#include "policy/InductionKernels.h"
+
+namespace vialpolicy {
+
+// The two expectations of one policy at a moment of the horizon.
+struct RuleExpectations {
+    double value = 0.0;   // expected vaccinations
+    double opened = 0.0;  // expected vials opened
+};
+
+// What an evaluation of rules keeps, sized once and reused for every rule
+// of a run: the opening tables of sessions t-1 and t, the slot values of
+// the current and the previous vial count, the continuation sums of the
+// current session, and the rule's choice at each slot of each kernel set.
+struct RuleWorkspace {
+    Table3<double> openingValue;   // [t % 2][d][j]
+    Table3<double> openingOpened;  // [t % 2][d][j]
+    Table2<RuleExpectations> slots;  // [d % 2][n]
+    Table2<double> continuationValue;   // [d'][r]
+    Table2<double> continuationOpened;  // [d'][r]
+    std::vector<double> doses;          // r as a double, then a group of lanes
+    Table2<unsigned char> opens;        // [kernel set][n]: 1 where the rule opens
+};
+
+// Describes (counts or creates) the workspace for a run's parameters.
+void sizeRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, std::int32_t kernelSets,
+                       TableSizing& sizing);
+
+// The rule's expected vaccinations and vials opened with the full stock at
+// the opening of the first session (t = T, d = D, nobody carried over);
+// zeros when T < 1 or D < 1. kernels are computed and rearranged is the
+// rearranged set of each of its kernel sets (prepareInduction).
+RuleExpectations evaluateClinicRule(const ClinicRule& rule, const ModelParameters& params,
+                                    const KernelTables& kernels, const std::vector<InductionKernels>& rearranged,
+                                    RuleWorkspace& workspace);
+
+}  // namespace vialpolicy
