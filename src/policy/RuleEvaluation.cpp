@@ -22,79 +22,186 @@ std::uint64_t continuationColumns(const ModelParameters& params) {
            static_cast<std::uint64_t>(lanes);
 }
 
-// The slot decisions of one (t, d) step under the rule: each slot takes the
-// option the rule names. The sums are those of the optimal evaluation's slot
-// decision row, term for term (SlotDecisionRow.cpp), for the two
-// expectations a rule carries.
-VIALPOLICY_VECTOR_CLONES
-void ruleSlotRow(const ModelParameters& params, const InductionKernels& kernels, const unsigned char* opens,
-                 const RuleExpectations* less, RuleExpectations next, const double* carriedValue,
-                 const double* carriedOpened, RuleExpectations* slots) {
+// A rule's sums are two per lane group; a few neighbouring groups advance
+// together so that enough independent sums are in flight to keep the vector
+// unit busy. A group that joins the others earlier than its own first term
+// (a larger slot, or a larger leftover count) receives terms of weight
+// exactly +0.0 there, and later-than-its-last terms likewise, which leave its
+// sums unchanged (see BackwardInduction.h); each lane's own terms still come
+// in their order.
+constexpr int groupsInFlight = 4;
+
+// The open sums of the groups of slots first, first+8, ...: the vial runs dry
+// at slot m (ascending m), then only k patients come before the session ends
+// (ascending k). Each sum as in the optimal evaluation's slot decision row
+// (SlotDecisionRow.cpp), for the two expectations a rule carries.
+template <int G, bool Opened>
+[[gnu::always_inline]] inline void openSums(const ModelParameters& params, const InductionKernels& kernels, std::int64_t first,
+                     const RuleExpectations* less, RuleExpectations next, LaneGroup* value, LaneGroup* opened) {
     const std::int64_t V = params.VSize;
     const std::int64_t N = params.Timeslot;
-    const std::int64_t M = params.hhat;
-
-    for (std::int64_t first = M + 1; first <= N; first += lanes) {
-        const std::int64_t count = std::min(lanes, N - first + 1);
-        bool anyOpens = false;
-        bool anyCloses = false;
-        for (std::int64_t i = 0; i < count; ++i) {
-            (opens[first + i] != 0 ? anyOpens : anyCloses) = true;
-        }
-
-        // Open: the vial runs dry at slot m (ascending m), then only k
-        // patients come before the session ends (ascending k).
-        LaneGroup openValue;
-        LaneGroup openOpened;
-        if (anyOpens) {
-            for (std::int64_t m = first + V; m <= N; ++m) {
-                const LaneGroup w = loadLanes(kernels.vialExhaustByM.row(index(m)) + first);
-                addTerm(openValue, static_cast<double>(V) + less[m].value, w);
-                addTerm(openOpened, 1.0 + less[m].opened, w);
-            }
-            const std::int64_t kLast = std::min(V, N - first + 1);
-            for (std::int64_t k = 1; k <= kLast; ++k) {
-                const LaneGroup u = loadLanes(kernels.laterArrivalsByK.row(index(k)) + first);
-                addTerm(openValue, static_cast<double>(k) + next.value, u);
-                addTerm(openOpened, 1.0 + next.opened, u);
+    for (std::int64_t m = first + V; m <= N; ++m) {
+        const double* row = kernels.vialExhaustByM.row(index(m)) + first;
+        const double termValue = static_cast<double>(V) + less[m].value;
+        const double termOpened = 1.0 + less[m].opened;
+        for (int g = 0; g < G; ++g) {
+            const LaneGroup w = loadLanes(row + g * lanes);
+            addTerm(value[g], termValue, w);
+            if constexpr (Opened) {
+                addTerm(opened[g], termOpened, w);
             }
         }
-
-        // Close: j patients carried into the next opening, in ascending j.
-        LaneGroup closeValue;
-        LaneGroup closeOpened;
-        if (anyCloses) {
-            for (std::int64_t j = 1; j <= kernels.closeLastCount; ++j) {
-                if (kernels.closeLastSlot[index(j)] < first) {
-                    continue;  // no slot of the group tracks j
-                }
-                const LaneGroup c = loadLanes(kernels.closeWeightByJ.row(index(j)) + first);
-                addTerm(closeValue, carriedValue[j], c);
-                addTerm(closeOpened, carriedOpened[j], c);
+    }
+    const std::int64_t kLast = std::min(V, N - first + 1);
+    for (std::int64_t k = 1; k <= kLast; ++k) {
+        const double* row = kernels.laterArrivalsByK.row(index(k)) + first;
+        const double termValue = static_cast<double>(k) + next.value;
+        const double termOpened = 1.0 + next.opened;
+        for (int g = 0; g < G; ++g) {
+            const LaneGroup u = loadLanes(row + g * lanes);
+            addTerm(value[g], termValue, u);
+            if constexpr (Opened) {
+                addTerm(opened[g], termOpened, u);
             }
         }
+    }
+}
 
+// The close sums of the same groups: j patients carried into the next
+// opening, in ascending j.
+template <int G, bool Opened>
+[[gnu::always_inline]] inline void closeSums(const InductionKernels& kernels, std::int64_t first, const double* carriedValue,
+                      const double* carriedOpened, LaneGroup* value, LaneGroup* opened) {
+    for (std::int64_t j = 1; j <= kernels.closeLastCount; ++j) {
+        if (kernels.closeLastSlot[index(j)] < first) {
+            continue;  // no slot of the groups tracks j
+        }
+        const double* row = kernels.closeWeightByJ.row(index(j)) + first;
+        for (int g = 0; g < G; ++g) {
+            const LaneGroup c = loadLanes(row + g * lanes);
+            addTerm(value[g], carriedValue[j], c);
+            if constexpr (Opened) {
+                addTerm(opened[g], carriedOpened[j], c);
+            }
+        }
+    }
+}
+
+template <int G, bool Opened>
+[[gnu::always_inline]] inline void slotGroups(const ModelParameters& params, const InductionKernels& kernels, const unsigned char* opens,
+                       std::int64_t first, const RuleExpectations* less, RuleExpectations next,
+                       const double* carriedValue, const double* carriedOpened, RuleExpectations* slots) {
+    const std::int64_t N = params.Timeslot;
+    const std::int64_t count = std::min<std::int64_t>(G * lanes, N - first + 1);
+    bool anyOpens = false;
+    bool anyCloses = false;
+    for (std::int64_t i = 0; i < count; ++i) {
+        (opens[first + i] != 0 ? anyOpens : anyCloses) = true;
+    }
+    LaneGroup openValue[G];
+    LaneGroup openOpened[G];
+    LaneGroup closeValue[G];
+    LaneGroup closeOpened[G];
+    if (anyOpens) {
+        openSums<G, Opened>(params, kernels, first, less, next, openValue, openOpened);
+    }
+    if (anyCloses) {
+        closeSums<G, Opened>(kernels, first, carriedValue, carriedOpened, closeValue, closeOpened);
+    }
+    for (int g = 0; g < G; ++g) {
         double stored[4][lanes];
-        storeLanes(openValue, stored[0]);
-        storeLanes(openOpened, stored[1]);
-        storeLanes(closeValue, stored[2]);
-        storeLanes(closeOpened, stored[3]);
-        for (std::int64_t i = 0; i < count; ++i) {
-            const bool closes = opens[first + i] == 0;
-            slots[first + i] = closes ? RuleExpectations{stored[2][i], stored[3][i]}
-                                      : RuleExpectations{stored[0][i], stored[1][i]};
+        storeLanes(openValue[g], stored[0]);
+        storeLanes(openOpened[g], stored[1]);
+        storeLanes(closeValue[g], stored[2]);
+        storeLanes(closeOpened[g], stored[3]);
+        for (std::int64_t i = 0; i < lanes && g * lanes + i < count; ++i) {
+            const std::int64_t n = first + g * lanes + i;
+            slots[n] = opens[n] == 0 ? RuleExpectations{stored[2][i], stored[3][i]}
+                                     : RuleExpectations{stored[0][i], stored[1][i]};
+        }
+    }
+}
+
+// The slot decisions of one (t, d) step under the rule: each slot takes the
+// option the rule names. Groups of slots where the rule opens everywhere
+// and groups where it closes everywhere go separately, so that neither
+// forms the sums of an option it does not take.
+template <bool Opened>
+[[gnu::always_inline]] inline void ruleSlotRowBody(const ModelParameters& params, const InductionKernels& kernels, const unsigned char* opens,
+                 const RuleExpectations* less, RuleExpectations next, const double* carriedValue,
+                 const double* carriedOpened, RuleExpectations* slots) {
+    const std::int64_t N = params.Timeslot;
+    const std::int64_t M = params.hhat;
+    std::int64_t first = M + 1;
+    while (first <= N) {
+        // Up to groupsInFlight groups that each hold a slot of the session and
+        // share the rule's choice pattern (all open, all close, or mixed).
+        const auto kindOf = [&](std::int64_t start) {
+            int kind = 0;
+            for (std::int64_t n = start; n < start + lanes && n <= N; ++n) {
+                kind |= opens[n] != 0 ? 1 : 2;
+            }
+            return kind;
+        };
+        const int kind = kindOf(first);
+        int G = 1;
+        while (G < groupsInFlight && first + G * lanes <= N && kindOf(first + G * lanes) == kind) {
+            ++G;
+        }
+        switch (G) {
+            case 4: slotGroups<4, Opened>(params, kernels, opens, first, less, next, carriedValue, carriedOpened, slots); break;
+            case 3: slotGroups<3, Opened>(params, kernels, opens, first, less, next, carriedValue, carriedOpened, slots); break;
+            case 2: slotGroups<2, Opened>(params, kernels, opens, first, less, next, carriedValue, carriedOpened, slots); break;
+            default: slotGroups<1, Opened>(params, kernels, opens, first, less, next, carriedValue, carriedOpened, slots); break;
+        }
+        first += G * lanes;
+    }
+}
+
+template <int G, bool Opened>
+[[gnu::always_inline]] inline void continuationGroups(std::int64_t first, std::int64_t R, const ModelParameters& params,
+                               const InductionKernels& rearranged, const RuleExpectations* slots, const double* doses,
+                               double* value, double* opened) {
+    const std::int64_t N = params.Timeslot;
+    const std::int64_t M = params.hhat;
+    LaneGroup sumsValue[G];
+    LaneGroup sumsOpened[G];
+    LaneGroup dosesLeft[G];
+    for (int g = 0; g < G; ++g) {
+        sumsValue[g] = loadLanes(value + first + g * lanes);
+        sumsOpened[g] = loadLanes(opened + first + g * lanes);
+        dosesLeft[g] = loadLanes(doses + first + g * lanes);
+    }
+    for (std::int64_t m = M + first + 1; m <= N; ++m) {
+        const double* row = rearranged.leftoverExhaustByM.row(index(m)) + first;
+        const double slotValue = slots[m].value;
+        const double slotOpened = slots[m].opened;
+        for (int g = 0; g < G; ++g) {
+            const LaneGroup u = loadLanes(row + g * lanes);
+            addTerm(sumsValue[g], addToLanes(dosesLeft[g], slotValue), u);
+            if constexpr (Opened) {
+                addTerm(sumsOpened[g], slotOpened, u);
+            }
+        }
+    }
+    const std::int64_t count = std::min<std::int64_t>(G * lanes, R - first + 1);
+    for (int g = 0; g < G; ++g) {
+        double stored[2][lanes];
+        storeLanes(sumsValue[g], stored[0]);
+        storeLanes(sumsOpened[g], stored[1]);
+        for (std::int64_t i = 0; i < lanes && g * lanes + i < count; ++i) {
+            value[first + g * lanes + i] = stored[0][i];
+            opened[first + g * lanes + i] = stored[1][i];
         }
     }
 }
 
 // The continuation sums that start from dLeft vials, as the optimal
 // evaluation forms them (OpeningContinuations.cpp), for the two expectations.
-VIALPOLICY_VECTOR_CLONES
-void ruleContinuations(std::int32_t dLeft, const ModelParameters& params, const SessionKernels& kernels,
+template <bool Opened>
+[[gnu::always_inline]] inline void ruleContinuationsBody(std::int32_t dLeft, const ModelParameters& params, const SessionKernels& kernels,
                        const InductionKernels& rearranged, const RuleExpectations* slots,
                        RuleExpectations nextOpening, RuleWorkspace& workspace) {
-    const std::int64_t N = params.Timeslot;
-    const std::int64_t M = params.hhat;
     const std::int64_t R = rearranged.leftoverLast;
     double* value = workspace.continuationValue.row(index(dLeft));
     double* opened = workspace.continuationOpened.row(index(dLeft));
@@ -106,37 +213,32 @@ void ruleContinuations(std::int32_t dLeft, const ModelParameters& params, const 
     for (std::int64_t k = 0; k <= R; ++k) {
         const double weight = kernels.leftoverArrivalsPmf[index(k)];
         sumValue = sumValue + (static_cast<double>(k) + nextOpening.value) * weight;
-        sumOpened = sumOpened + nextOpening.opened * weight;
+        if constexpr (Opened) {
+            sumOpened = sumOpened + nextOpening.opened * weight;
+        }
         value[k] = sumValue;
         opened[k] = sumOpened;
     }
 
-    // m-terms, in ascending m after the k-terms of each r.
-    for (std::int64_t first = 0; first <= R; first += lanes) {
-        const std::int64_t count = std::min(lanes, R - first + 1);
-        LaneGroup sumsValue = loadLanes(value + first);
-        LaneGroup sumsOpened = loadLanes(opened + first);
-        const LaneGroup dosesLeft = loadLanes(doses + first);
-        for (std::int64_t m = M + first + 1; m <= N; ++m) {
-            const LaneGroup u = loadLanes(rearranged.leftoverExhaustByM.row(index(m)) + first);
-            addTerm(sumsValue, addToLanes(dosesLeft, slots[m].value), u);
-            addTerm(sumsOpened, slots[m].opened, u);
+    // m-terms, in ascending m after the k-terms of each r; the groups of
+    // counts r start together at the first group's first m.
+    for (std::int64_t first = 0; first <= R;) {
+        const std::int64_t groups = std::min<std::int64_t>(groupsInFlight, (R - first) / lanes + 1);
+        switch (groups) {
+            case 4: continuationGroups<4, Opened>(first, R, params, rearranged, slots, doses, value, opened); break;
+            case 3: continuationGroups<3, Opened>(first, R, params, rearranged, slots, doses, value, opened); break;
+            case 2: continuationGroups<2, Opened>(first, R, params, rearranged, slots, doses, value, opened); break;
+            default: continuationGroups<1, Opened>(first, R, params, rearranged, slots, doses, value, opened); break;
         }
-        double stored[2][lanes];
-        storeLanes(sumsValue, stored[0]);
-        storeLanes(sumsOpened, stored[1]);
-        for (std::int64_t i = 0; i < count; ++i) {
-            value[first + i] = stored[0][i];
-            opened[first + i] = stored[1][i];
-        }
+        first += groups * lanes;
     }
 }
 
 // The opening of (t, d) for every carried count j = 0..min(carriedBound,
 // N-M), as the optimal evaluation forms it (OpeningContinuations.cpp), for
 // the two expectations; the row holds zeros when it starts.
-VIALPOLICY_VECTOR_CLONES
-void ruleOpening(std::int32_t d, std::int32_t carriedBound, const ModelParameters& params,
+template <bool Opened>
+[[gnu::always_inline]] inline void ruleOpeningBody(std::int32_t d, std::int32_t carriedBound, const ModelParameters& params,
                  const SessionKernels& kernels, const InductionKernels& rearranged, const RuleWorkspace& workspace,
                  double* __restrict value, double* __restrict opened) {
     const std::int64_t V = params.VSize;
@@ -167,13 +269,17 @@ void ruleOpening(std::int32_t d, std::int32_t carriedBound, const ModelParameter
                         break;
                     }
                     value[j] = termValue * back[j] + value[j];
-                    opened[j] = termOpened * back[j] + opened[j];
+                    if constexpr (Opened) {
+                        opened[j] = termOpened * back[j] + opened[j];
+                    }
                 }
                 continue;
             }
             for (std::int64_t j = b; j <= J; ++j) {
                 value[j] = termValue * back[j] + value[j];
-                opened[j] = termOpened * back[j] + opened[j];
+                if constexpr (Opened) {
+                    opened[j] = termOpened * back[j] + opened[j];
+                }
             }
         }
     }
@@ -183,6 +289,41 @@ void ruleOpening(std::int32_t d, std::int32_t carriedBound, const ModelParameter
             value[j] = value[like];
             opened[j] = opened[like];
         }
+    }
+}
+
+// Each stage compiled twice: with the vials opened, and with the
+// vaccinations alone (their sums never read the vial sums).
+VIALPOLICY_VECTOR_CLONES
+void ruleSlotRow(bool withOpened, const ModelParameters& params, const InductionKernels& kernels,
+                 const unsigned char* opens, const RuleExpectations* less, RuleExpectations next,
+                 const double* carriedValue, const double* carriedOpened, RuleExpectations* slots) {
+    if (withOpened) {
+        ruleSlotRowBody<true>(params, kernels, opens, less, next, carriedValue, carriedOpened, slots);
+    } else {
+        ruleSlotRowBody<false>(params, kernels, opens, less, next, carriedValue, carriedOpened, slots);
+    }
+}
+
+VIALPOLICY_VECTOR_CLONES
+void ruleContinuations(bool withOpened, std::int32_t dLeft, const ModelParameters& params,
+                       const SessionKernels& kernels, const InductionKernels& rearranged,
+                       const RuleExpectations* slots, RuleExpectations nextOpening, RuleWorkspace& workspace) {
+    if (withOpened) {
+        ruleContinuationsBody<true>(dLeft, params, kernels, rearranged, slots, nextOpening, workspace);
+    } else {
+        ruleContinuationsBody<false>(dLeft, params, kernels, rearranged, slots, nextOpening, workspace);
+    }
+}
+
+VIALPOLICY_VECTOR_CLONES
+void ruleOpening(bool withOpened, std::int32_t d, std::int32_t carriedBound, const ModelParameters& params,
+                 const SessionKernels& kernels, const InductionKernels& rearranged, const RuleWorkspace& workspace,
+                 double* value, double* opened) {
+    if (withOpened) {
+        ruleOpeningBody<true>(d, carriedBound, params, kernels, rearranged, workspace, value, opened);
+    } else {
+        ruleOpeningBody<false>(d, carriedBound, params, kernels, rearranged, workspace, value, opened);
     }
 }
 
@@ -214,7 +355,7 @@ void sizeRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, 
 
 RuleExpectations evaluateClinicRule(const ClinicRule& rule, const ModelParameters& params,
                                     const KernelTables& kernels, const std::vector<InductionKernels>& rearranged,
-                                    RuleWorkspace& workspace) {
+                                    RuleWorkspace& workspace, bool withOpened) {
     const std::int32_t T = params.Nses;
     const std::int32_t D = params.IInv;
     if (T < 1 || D < 1) {
@@ -240,7 +381,7 @@ RuleExpectations evaluateClinicRule(const ClinicRule& rule, const ModelParameter
             const std::size_t set = index(kernels.kernelOfSession[index(t)]);
             RuleExpectations* noVial = workspace.slots.row(0);
             std::fill(noVial, noVial + workspace.slots.columns, RuleExpectations{});
-            ruleContinuations(0, params, kernels.kernelSets[set], rearranged[set], noVial,
+            ruleContinuations(withOpened, 0, params, kernels.kernelSets[set], rearranged[set], noVial,
                               openingOf(workspace, t - 1, 0, 0), workspace);
         },
         [&](int, std::int32_t t, std::int32_t d) {
@@ -249,19 +390,19 @@ RuleExpectations evaluateClinicRule(const ClinicRule& rule, const ModelParameter
             const std::size_t next = index(t - 1) % 2;
             const std::size_t own = index(t) % 2;
             RuleExpectations* slots = workspace.slots.row(index(d) % 2);
-            ruleSlotRow(params, rearranged[set], workspace.opens.row(set), workspace.slots.row(index(d - 1) % 2),
+            ruleSlotRow(withOpened, params, rearranged[set], workspace.opens.row(set), workspace.slots.row(index(d - 1) % 2),
                         openingOf(workspace, t - 1, d - 1, 0), workspace.openingValue.row(next, index(d)),
                         workspace.openingOpened.row(next, index(d)), slots);
-            ruleContinuations(d, params, sessionKernels, rearranged[set], slots, openingOf(workspace, t - 1, d, 0),
+            ruleContinuations(withOpened, d, params, sessionKernels, rearranged[set], slots, openingOf(workspace, t - 1, d, 0),
                               workspace);
             double* value = workspace.openingValue.row(own, index(d));
             double* opened = workspace.openingOpened.row(own, index(d));
             std::fill(value, value + carried, 0.0);
             std::fill(opened, opened + carried, 0.0);
-            ruleOpening(d, kernels.openingCarryCutoff[index(t) + 1], params, sessionKernels, rearranged[set],
+            ruleOpening(withOpened, d, kernels.openingCarryCutoff[index(t) + 1], params, sessionKernels, rearranged[set],
                         workspace, value, opened);
             if (t == T && d == D) {
-                start = {value[0], opened[0]};
+                start = {value[0], withOpened ? opened[0] : 0.0};
             }
         }};
     driveInduction(T, D, 1, InductionProgress{}, steps);

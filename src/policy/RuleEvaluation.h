@@ -53,9 +53,11 @@ void sizeRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, 
 // The rule's expected vaccinations and vials opened with the full stock at
 // the opening of the first session (t = T, d = D, nobody carried over);
 // zeros when T < 1 or D < 1. kernels are computed and rearranged is the
-// rearranged set of each of its kernel sets (prepareInduction).
+// rearranged set of each of its kernel sets (prepareInduction). Without
+// withOpened only the vaccinations are formed (the same bits; about half
+// the work) and opened is 0.
 RuleExpectations evaluateClinicRule(const ClinicRule& rule, const ModelParameters& params,
                                     const KernelTables& kernels, const std::vector<InductionKernels>& rearranged,
-                                    RuleWorkspace& workspace);
+                                    RuleWorkspace& workspace, bool withOpened = true);
 
 }  // namespace vialpolicy

@@ -42,7 +42,9 @@ std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t ker
 // workspace cannot be had.
 RuleComparison compareClinicRules(const ModelParameters& params, const ModelEvaluation& evaluation);
 
-// Only the last-opening-slot rules and the best of them (minimumUse left empty).
+// Only the best last opening slot: every c's expected vaccinations, but the
+// vials opened of the best alone (the others' vialsOpened read 0, and
+// minimumUse is left empty).
 RuleComparison compareLastSlotRules(const ModelParameters& params, const ModelEvaluation& evaluation);
 
 }  // namespace vialpolicy
