@@ -138,6 +138,34 @@ TEST(ClinicRules, SearchingTheBestSlotGivesTheFullFiguresBits) {
     }
 }
 
+// Rules evaluated side by side in one pass give the bits each gives alone,
+// whatever its neighbours (a mix of both kinds, more than one pass).
+TEST(ClinicRules, ARulesBitsDoNotDependOnItsNeighbours) {
+    const ModelParameters params = commandLine(12, 300, 40, 10, 30, 4);
+    const ModelEvaluation e = testing::evaluated(params);
+    std::vector<ClinicRule> rules;
+    for (std::int32_t c = params.Timeslot; c >= params.hhat; c -= 3) {
+        rules.push_back(lastSlot(c));
+        rules.push_back(minimumUse(0.25 * static_cast<double>(c % 5)));
+    }
+    RuleWorkspace workspace;
+    TableSizing sizing = creatingSizing();
+    sizeRuleWorkspace(workspace, params, static_cast<std::int32_t>(e.kernels.kernelSets.size()), sizing);
+    for (const bool withOpened : {true, false}) {
+        const std::vector<RuleExpectations> together =
+            evaluateClinicRules(rules, params, e.kernels, e.workspace.rearranged, workspace, withOpened);
+        ASSERT_EQ(together.size(), rules.size());
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            const RuleExpectations alone = ruleAtStart(rules[i], params, e);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(together[i].value), std::bit_cast<std::uint64_t>(alone.value))
+                << i;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(together[i].opened),
+                      std::bit_cast<std::uint64_t>(withOpened ? alone.opened : 0.0))
+                << i;
+        }
+    }
+}
+
 // The clinic told slot by slot: in session t (sessions to go) with d vials
 // unopened and r doses left in the opened vial, the patient of later slot n
 // arrives with probability p. A patient who finds a dose takes it; one who

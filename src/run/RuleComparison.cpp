@@ -6,13 +6,6 @@ namespace vialpolicy {
 
 namespace {
 
-RuleOutcome evaluated(const ClinicRule& rule, const ModelParameters& params, const ModelEvaluation& evaluation,
-                      RuleWorkspace& workspace, bool withOpened = true) {
-    const RuleExpectations start =
-        evaluateClinicRule(rule, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, withOpened);
-    return {rule, summarisePolicy(start.value, start.opened, params.VSize)};
-}
-
 ClinicRule lastOpeningSlot(std::int32_t c) {
     ClinicRule rule;
     rule.kind = ClinicRule::Kind::lastOpeningSlot;
@@ -27,27 +20,41 @@ RuleComparison compare(const ModelParameters& params, const ModelEvaluation& eva
     RuleWorkspace workspace;
     TableSizing sizing = creatingSizing();
     sizeRuleWorkspace(workspace, params, static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()), sizing);
+    const auto evaluateAll = [&](const std::vector<ClinicRule>& rules, bool withOpened) {
+        const std::vector<RuleExpectations> start = evaluateClinicRules(
+            rules, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, withOpened);
+        std::vector<RuleOutcome> outcomes;
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            outcomes.push_back({rules[i], summarisePolicy(start[i].value, start[i].opened, params.VSize)});
+        }
+        return outcomes;
+    };
 
     RuleComparison comparison;
+    std::vector<ClinicRule> lastSlots;
     for (std::int32_t c = params.hhat; c <= params.Timeslot; ++c) {
-        comparison.lastSlot.push_back(evaluated(lastOpeningSlot(c), params, evaluation, workspace, allOpened));
-        const RuleOutcome& outcome = comparison.lastSlot.back();
+        lastSlots.push_back(lastOpeningSlot(c));
+    }
+    comparison.lastSlot = evaluateAll(lastSlots, allOpened);
+    for (const RuleOutcome& outcome : comparison.lastSlot) {
         // Ascending c: only a strictly better rule replaces the best so far.
-        if (comparison.lastSlot.size() == 1 || outcome.summary.vaccinations > comparison.best.vaccinations) {
-            comparison.bestLastSlot = c;
+        if (&outcome == &comparison.lastSlot.front() || outcome.summary.vaccinations > comparison.best.vaccinations) {
+            comparison.bestLastSlot = outcome.rule.lastSlot;
             comparison.best = outcome.summary;
         }
     }
     if (!allOpened && !comparison.lastSlot.empty()) {
-        comparison.best = evaluated(lastOpeningSlot(comparison.bestLastSlot), params, evaluation, workspace).summary;
+        comparison.best = evaluateAll({lastOpeningSlot(comparison.bestLastSlot)}, true).front().summary;
     }
     if (withMinimumUse) {
+        std::vector<ClinicRule> minimumUses;
         for (const double f : minimumUseFractions) {
             ClinicRule rule;
             rule.kind = ClinicRule::Kind::minimumUse;
             rule.fraction = f;
-            comparison.minimumUse.push_back(evaluated(rule, params, evaluation, workspace));
+            minimumUses.push_back(rule);
         }
+        comparison.minimumUse = evaluateAll(minimumUses, true);
     }
     const StartSummary start = summariseStart(params, evaluation.results);
     comparison.gapToOptimal = start.optimal.vaccinations - comparison.best.vaccinations;
