@@ -34,8 +34,13 @@ std::string asRowFault(const RunStop& stop) {
 std::uint64_t scenarioMemoryBytes(const ModelParameters& params) {
     ModelEvaluation evaluation;
     try {
-        // The rules are evaluated after the induction, beside its tables.
-        return saturatingAdd(prepareEvaluation(evaluation, params, 1), ruleWorkspaceBytes(params, params.Nses));
+        // The last opening slots are evaluated after the induction, beside its
+        // tables, with a choice for each kernel set (at most one per session).
+        const std::uint64_t bytes = prepareEvaluation(evaluation, params, 1);
+        const std::int32_t sets = evaluation.profile.slotProb.empty()
+                                      ? params.Nses
+                                      : countKernelSets(evaluation.profile, params, KernelSharing::byProbabilities);
+        return saturatingAdd(bytes, ruleWorkspaceBytes(params, sets));
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
