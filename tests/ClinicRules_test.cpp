@@ -46,13 +46,13 @@ RuleExpectations ruleAtStart(const ClinicRule& rule, const ModelParameters& para
 
 // Clinics of every shape the induction distinguishes: one session or many,
 // fewer doses than opening slots, vials larger than the session, no opening
-// slot, one later slot, demand that varies little or much.
+// slot, one later slot or none, demand that varies little or much.
 const std::vector<ModelParameters>& clinics() {
     static const std::vector<ModelParameters> all{
         commandLine(1, 1.5, 1, 2, 3, 1),   commandLine(3, 12, 4, 3, 6, 2),    commandLine(5, 30, 6, 5, 10, 0),
         commandLine(4, 20, 2, 10, 8, 3),   commandLine(6, 40, 9, 4, 12, 5),   commandLine(2, 9, 3, 2, 5, 4),
         commandLine(8, 70, 12, 6, 14, 2),  commandLine(3, 2, 5, 3, 7, 1),     commandLine(12, 300, 40, 10, 30, 4),
-        commandLine(20, 150, 20, 10, 16, 2)};
+        commandLine(20, 150, 20, 10, 16, 2), commandLine(3, 10, 4, 3, 4, 4)};
     return all;
 }
 

@@ -8,10 +8,11 @@
 // gives the greedy policy's values bit for bit.
 //
 // A rule carries two expectations (vaccinations and vials opened), not the
-// four of the optimal evaluation, and where the rule opens at every slot of
-// a group the close sums are not formed, where it closes at every slot the
-// open sums are not: a lane's sum never depends on its neighbours, so
-// leaving a group's option out changes no value that is read.
+// four of the optimal evaluation; the vaccinations never read the vials, so
+// they can be formed alone. Where no rule of a pass opens at any slot of a
+// group the open sums are not formed, where none closes the close sums are
+// not: a lane's sums never depend on another lane's or another rule's, so
+// leaving an option out changes no value that is read.
 #pragma once
 
 #include <cstdint>
