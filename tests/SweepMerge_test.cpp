@@ -14,16 +14,20 @@ namespace {
 // A shard's header for a grid with the one column "a", and its lines.
 const std::string head =
     "row,a,optimal_vaccinations,greedy_vaccinations,optimal_vials_opened,greedy_vials_opened,optimal_doses_wasted,"
-    "greedy_doses_wasted,optimal_wastage_rate,greedy_wastage_rate";
+    "greedy_doses_wasted,optimal_wastage_rate,greedy_wastage_rate,best_last_slot,best_last_slot_vaccinations,"
+    "best_last_slot_vials_opened,best_last_slot_doses_wasted";
+// The results of an evaluated line, and the empty cells of a refused one.
+const std::string results = "1,2,3,4,5,6,7,8,9,10,11,12";
+const std::string noResults = ",,,,,,,,,,,";
 const std::string fingerprintA = "6:00000000000000aa";
 const std::string fingerprintTwo = "2:00000000000000aa";
 const std::string fingerprintB = "6:00000000000000bb";
 
 std::string evaluated(int row, const std::string& a, const std::string& fingerprint = fingerprintA) {
-    return std::to_string(row) + "," + a + ",1,2,3,4,5,6,7,8," + fingerprint + "\n";
+    return std::to_string(row) + "," + a + "," + results + "," + fingerprint + "\n";
 }
 std::string refused(int row, const std::string& fingerprint = fingerprintA) {
-    return std::to_string(row) + ",,,,,,,,,," + fingerprint + "\n";
+    return std::to_string(row) + ",," + noResults + "," + fingerprint + "\n";
 }
 std::string shard(const std::string& rows) { return head + ",grid_fingerprint\n" + rows; }
 
@@ -42,8 +46,8 @@ TEST(SweepMerge, RowsComeBackInGridOrderWithoutRefusedRowsOrFingerprints) {
                     merged),
               "");
     EXPECT_EQ(merged, head + "\n" +
-                          "0,x,1,2,3,4,5,6,7,8\n1,\"multi\nline\",1,2,3,4,5,6,7,8\n2,z,1,2,3,4,5,6,7,8\n"
-                          "4,q,1,2,3,4,5,6,7,8\n5,w,1,2,3,4,5,6,7,8\n");
+                          "0,x," + results + "\n1,\"multi\nline\"," + results + "\n2,z," + results + "\n4,q," + results +
+                          "\n5,w," + results + "\n");
     // A shard whose rows were all refused, or that has none, adds nothing but is checked.
     ASSERT_EQ(merge({shard(refused(0, fingerprintTwo) + refused(1, fingerprintTwo)), shard("")}, merged), "");
     EXPECT_EQ(merged, head + "\n");
@@ -71,18 +75,18 @@ TEST(SweepMerge, MixedIncompleteOrForeignTablesAreRefused) {
          {all0, all1, all2, shard(evaluated(6, "x"))},
          "s3: row 6 is beyond the grid's 6 rows"},
         {"an unsharded table",
-         {all0, head + "\n0,x,1,2,3,4,5,6,7,8\n"},
+         {all0, head + "\n0,x," + results + "\n"},
          "s1: not the table of a shard (its last column is not grid_fingerprint; shards are made with --shard K/N)"},
         {"headers that differ",
          {all0, std::string("row,b") + shard("").substr(5)},
          "s1: its header differs from that of s0"},
         {"a line cut short", {all0 + "1,x,1,2"}, "s0: line 4 has no line end (is the file complete?)"},
-        {"a line with too few fields", {all0 + "1,x,1,2\n"}, "s0: line 4 has 4 fields where the header names 11"},
+        {"a line with too few fields", {all0 + "1,x,1,2\n"}, "s0: line 4 has 4 fields where the header names 15"},
         {"no row index",
-         {shard(std::string("x,,,,,,,,,,") + fingerprintA + "\n")},
+         {shard("x,," + noResults + "," + fingerprintA + "\n")},
          "s0: line 2 does not begin with a row index"},
         {"a negative index",
-         {shard(std::string("-1,,,,,,,,,,") + fingerprintA + "\n")},
+         {shard("-1,," + noResults + "," + fingerprintA + "\n")},
          "s0: line 2 does not begin with a row index"},
         {"a fingerprint the sweep never writes",
          {shard(evaluated(0, "x", "six"))},

@@ -78,7 +78,8 @@ TEST(SweepProgram, ValuesEqualTheFirstRowsOfTheCalculatorsFiles) {
     EXPECT_EQ(out.substr(0, out.find('\n')),
               "row,vials,clinic,slots,sessions,opening_slots,demand,vial_size,optimal_vaccinations,"
               "greedy_vaccinations,optimal_vials_opened,greedy_vials_opened,optimal_doses_wasted,"
-              "greedy_doses_wasted,optimal_wastage_rate,greedy_wastage_rate");
+              "greedy_doses_wasted,optimal_wastage_rate,greedy_wastage_rate,best_last_slot,best_last_slot_vaccinations,"
+              "best_last_slot_vials_opened,best_last_slot_doses_wasted");
     const auto rows = readTable(out);
     const auto scenarios = readTable(grid);
     ASSERT_EQ(rows.size(), scenarios.size());
@@ -114,6 +115,17 @@ TEST(SweepProgram, ValuesEqualTheFirstRowsOfTheCalculatorsFiles) {
             EXPECT_EQ(number(row.at(p + "_doses_wasted")), wasted) << policy;
             EXPECT_EQ(number(row.at(p + "_wastage_rate")), wasted / opened) << policy;
         }
+        // The best last opening slot: a slot of the session's later part (or its
+        // last opening slot), between the greedy policy and the optimal one, its
+        // doses wasted from its own exact values.
+        const double c = number(row.at("best_last_slot"));
+        EXPECT_GE(c, number(scenario.at("opening_slots")));
+        EXPECT_LE(c, number(scenario.at("slots")));
+        const double best = number(row.at("best_last_slot_vaccinations"));
+        EXPECT_GE(best, number(row.at("greedy_vaccinations")) * (1 - 1e-9));
+        EXPECT_LE(best, number(row.at("optimal_vaccinations")) * (1 + 1e-9));
+        EXPECT_EQ(number(row.at("best_last_slot_doses_wasted")),
+                  V * number(row.at("best_last_slot_vials_opened")) - best);
     }
     // Progress as plain lines when standard error is not a terminal.
     for (int line = 2; line <= 6; ++line) {

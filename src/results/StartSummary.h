@@ -3,6 +3,8 @@
 // figures a planner compares the optimal policy and the greedy one by.
 #pragma once
 
+#include <cstdint>
+
 #include "model/ModelParameters.h"
 #include "results/ResultTables.h"
 
@@ -21,6 +23,13 @@ struct PolicySummary {
 struct StartSummary {
     PolicySummary optimal;
     PolicySummary greedy;
+};
+
+// The best last opening slot c (open a vial for a patient who finds no dose
+// only up to slot c, close after it) and what the full stock comes to under it.
+struct LastSlotSummary {
+    std::int32_t lastSlot = 0;
+    PolicySummary summary;
 };
 
 // Reads the opening tables at [T][D][0]. With T = 0 or D = 0 every figure is 0.

@@ -40,7 +40,7 @@ std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, bool sh
 }
 
 std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fields, const StartSummary& summary,
-                         std::string_view fingerprint) {
+                         const LastSlotSummary& bestLastSlot, std::string_view fingerprint) {
     std::string line = std::to_string(index);
     for (const std::string& field : fields) {
         line += ',';
@@ -50,6 +50,11 @@ std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fie
     const PolicySummary& g = summary.greedy;
     for (double value : {o.vaccinations, g.vaccinations, o.vialsOpened, g.vialsOpened, o.dosesWasted, g.dosesWasted,
                          o.wastageRate, g.wastageRate}) {
+        line += ',' + roundTripText(value);
+    }
+    const PolicySummary& b = bestLastSlot.summary;
+    line += ',' + std::to_string(bestLastSlot.lastSlot);
+    for (double value : {b.vaccinations, b.vialsOpened, b.dosesWasted}) {
         line += ',' + roundTripText(value);
     }
     if (!fingerprint.empty()) {

@@ -1,7 +1,8 @@
 // The output table of a parameter sweep: one line per scenario with its row
 // index in the grid, the grid's own columns, and what the full stock comes
-// to under each policy, every number in its shortest exact (round-trip)
-// form. The row index lets the tables of separate shards be merged back
+// to under each policy and under the best last opening slot (the rule that
+// opens a vial for a patient who finds no dose only up to slot c), every
+// number in its shortest exact (round-trip) form. The row index lets the tables of separate shards be merged back
 // into grid order exactly.
 //
 // The grid's names and cells are written as comma-separated text
@@ -27,9 +28,11 @@
 namespace vialpolicy {
 
 inline constexpr std::string_view sweepRowColumn = "row";
-inline constexpr std::array<std::string_view, 8> sweepResultNames{
-    "optimal_vaccinations", "greedy_vaccinations",  "optimal_vials_opened", "greedy_vials_opened",
-    "optimal_doses_wasted", "greedy_doses_wasted", "optimal_wastage_rate", "greedy_wastage_rate"};
+inline constexpr std::array<std::string_view, 12> sweepResultNames{
+    "optimal_vaccinations",       "greedy_vaccinations",         "optimal_vials_opened",
+    "greedy_vials_opened",        "optimal_doses_wasted",        "greedy_doses_wasted",
+    "optimal_wastage_rate",       "greedy_wastage_rate",         "best_last_slot",
+    "best_last_slot_vaccinations", "best_last_slot_vials_opened", "best_last_slot_doses_wasted"};
 inline constexpr std::string_view sweepFingerprintColumn = "grid_fingerprint";
 
 // "ROWS:HASH": the grid's number of scenario rows, and the 64-bit FNV-1a hash
@@ -42,7 +45,7 @@ std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, bool sh
 // One scenario's line, ending in "\n". The wastage rates are 0 where no vial
 // is opened. fingerprint is given (not empty) in a shard's table.
 std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fields, const StartSummary& summary,
-                         std::string_view fingerprint = {});
+                         const LastSlotSummary& bestLastSlot, std::string_view fingerprint = {});
 
 // The line of a refused scenario in a shard's table: its index, an empty
 // cell for each of the grid's columns and each result, and the fingerprint.

@@ -6,10 +6,12 @@
 #include <stdexcept>
 #include <variant>
 
+#include "model/TableSizing.h"
 #include "run/CommandLine.h"
 #include "run/GridScenario.h"
 #include "run/MemoryBudget.h"
 #include "run/ModelEvaluation.h"
+#include "run/RuleComparison.h"
 #include "run/RunSteps.h"
 
 namespace vialpolicy {
@@ -32,7 +34,13 @@ std::string asRowFault(const RunStop& stop) {
 std::uint64_t scenarioMemoryBytes(const ModelParameters& params) {
     ModelEvaluation evaluation;
     try {
-        return prepareEvaluation(evaluation, params, 1);
+        // The last opening slots are evaluated after the induction, beside its
+        // tables, with a choice for each kernel set (at most one per session).
+        const std::uint64_t bytes = prepareEvaluation(evaluation, params, 1);
+        const std::int32_t sets = evaluation.profile.slotProb.empty()
+                                      ? params.Nses
+                                      : countKernelSets(evaluation.profile, params, KernelSharing::byProbabilities);
+        return saturatingAdd(bytes, ruleWorkspaceBytes(params, sets));
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -58,6 +66,8 @@ ScenarioOutcome evaluateScenario(const ModelParameters& params) {
         }
         runInduction(evaluation, params, InductionProgress{});
         outcome.summary = summariseStart(params, evaluation.results);
+        const RuleComparison rules = compareLastSlotRules(params, evaluation);
+        outcome.bestLastSlot = LastSlotSummary{rules.bestLastSlot, rules.best};
     } catch (const std::bad_alloc&) {
         outcome.fault = "not enough memory: an allocation failed while the scenario was evaluated";
     } catch (const std::length_error&) {

@@ -15,6 +15,7 @@ namespace vialpolicy {
 struct ScenarioOutcome {
     std::string fault;  // empty when evaluated; else the reason, in the grid's terms, in one line
     StartSummary summary;
+    LastSlotSummary bestLastSlot;  // the best last opening slot c = M..N
 };
 
 // The bytes that the tables of one evaluation of these parameters take
@@ -26,7 +27,8 @@ std::uint64_t scenarioMemoryBytes(const ModelParameters& params);
 // calculator's line for it, as the fault of a grid's row.
 std::string scenarioMemoryShortage(std::uint64_t bytes);
 
-// Evaluates parameters that findArgumentFault accepts. A run that the
+// Evaluates parameters that findArgumentFault accepts: both policies, and
+// every last opening slot from the same kernels. A run that the
 // calculator would stop for memory or for the range of double precision,
 // and an allocation that fails on the way, are this scenario's fault; the
 // memory it had is given back either way.

@@ -195,7 +195,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
             }
             continue;
         }
-        table += sweepRowLine(row.index, row.fields, results[i].summary, fingerprint);
+        table += sweepRowLine(row.index, row.fields, results[i].summary, results[i].bestLastSlot, fingerprint);
     }
     reason = replaceFile(options.outPath, table);
     if (!reason.empty()) {

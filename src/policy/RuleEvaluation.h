@@ -1,0 +1,80 @@
+// The expectations of a clinic rule (ClinicRules.h) over the horizon, by the
+// same backward induction and from the same rearranged kernels as the
+// optimal policy's. A rule's values are formed exactly as the optimal
+// policy's are (same terms, same order, same operations: see
+// BackwardInduction.h), except that at a later slot the rule's choice takes
+// the place of the comparison of the two options. The opening stage is the
+// same for every policy. So the rule that always opens (c = N, or f = 0)
+// gives the greedy policy's values bit for bit.
+//
+// A rule carries two expectations (vaccinations and vials opened), not the
+// four of the optimal evaluation; the vaccinations never read the vials, so
+// they can be formed alone. Where no rule of a pass opens at any slot of a
+// group the open sums are not formed, where none closes the close sums are
+// not: a lane's sums never depend on another lane's or another rule's, so
+// leaving an option out changes no value that is read.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/DenseTable.h"
+#include "model/KernelTables.h"
+#include "model/ModelParameters.h"
+#include "model/TableSizing.h"
+#include "policy/ClinicRules.h"
+#include "policy/InductionKernels.h"
+
+namespace vialpolicy {
+
+// The two expectations of one policy at a moment of the horizon.
+struct RuleExpectations {
+    double value = 0.0;   // expected vaccinations
+    double opened = 0.0;  // expected vials opened
+};
+
+// How many rules one pass of the induction evaluates side by side: they
+// share every read of the kernels, each with sums of its own.
+inline constexpr int rulesInFlight = 8;
+
+// What one rule of a pass keeps: the opening tables of sessions t-1 and t,
+// the slot values of the current and the previous vial count, the
+// continuation sums of the current session, and the rule's choice at each
+// slot of each kernel set.
+struct RuleState {
+    Table3<double> openingValue;   // [t % 2][d][j]
+    Table3<double> openingOpened;  // [t % 2][d][j]
+    Table2<RuleExpectations> slots;  // [d % 2][n]
+    Table2<double> continuationValue;   // [d'][r]
+    Table2<double> continuationOpened;  // [d'][r]
+    Table2<unsigned char> opens;        // [kernel set][n]: 1 where the rule opens
+};
+
+// Sized once and reused for every pass of a run.
+struct RuleWorkspace {
+    std::vector<RuleState> rule;  // rulesInFlight of them
+    std::vector<double> doses;    // r as a double, then a group of lanes
+};
+
+// Describes (counts or creates) the workspace for a run's parameters.
+void sizeRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, std::int32_t kernelSets,
+                       TableSizing& sizing);
+
+// Each rule's expected vaccinations and vials opened with the full stock at
+// the opening of the first session (t = T, d = D, nobody carried over), in
+// passes of up to rulesInFlight rules; zeros when T < 1 or D < 1. kernels
+// are computed and rearranged is the rearranged set of each of its kernel
+// sets (prepareInduction). Without withOpened only the vaccinations are
+// formed (the same bits; less work) and every opened is 0. Each rule's
+// values are the same bits whichever rules share its pass.
+std::vector<RuleExpectations> evaluateClinicRules(const std::vector<ClinicRule>& rules, const ModelParameters& params,
+                                                  const KernelTables& kernels,
+                                                  const std::vector<InductionKernels>& rearranged,
+                                                  RuleWorkspace& workspace, bool withOpened = true);
+
+// One rule alone.
+RuleExpectations evaluateClinicRule(const ClinicRule& rule, const ModelParameters& params,
+                                    const KernelTables& kernels, const std::vector<InductionKernels>& rearranged,
+                                    RuleWorkspace& workspace, bool withOpened = true);
+
+}  // namespace vialpolicy

@@ -1,0 +1,50 @@
+// The simple rules a clinic can follow, set against the optimal policy: for
+// every last opening slot c = M..N and for the minimum-use fractions
+// f = 0, 1/4, 1/2, 3/4, 1, what the full stock comes to over the horizon,
+// and the best last opening slot.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "model/ModelParameters.h"
+#include "policy/ClinicRules.h"
+#include "policy/RuleEvaluation.h"
+#include "results/StartSummary.h"
+#include "run/ModelEvaluation.h"
+
+namespace vialpolicy {
+
+inline constexpr std::array<double, 5> minimumUseFractions{0.0, 0.25, 0.5, 0.75, 1.0};
+
+struct RuleOutcome {
+    ClinicRule rule;
+    PolicySummary summary;  // with the full stock at the first session's opening
+};
+
+struct RuleComparison {
+    std::vector<RuleOutcome> lastSlot;    // c = M..N, ascending
+    std::vector<RuleOutcome> minimumUse;  // f as in minimumUseFractions
+    // The last opening slot with the most expected vaccinations (on a tie the
+    // smaller c, which opens fewer vials), and the optimal policy's expected
+    // vaccinations less its own.
+    std::int32_t bestLastSlot = 0;
+    PolicySummary best;
+    double gapToOptimal = 0.0;
+};
+
+// The bytes a rule workspace for these parameters takes, saturating.
+std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t kernelSets);
+
+// Evaluates every rule from an evaluation whose kernels and induction have
+// run (prepareModel, runInduction). Throws std::bad_alloc when the rule
+// workspace cannot be had.
+RuleComparison compareClinicRules(const ModelParameters& params, const ModelEvaluation& evaluation);
+
+// Only the best last opening slot: every c's expected vaccinations, but the
+// vials opened of the best alone (the others' vialsOpened read 0, and
+// minimumUse is left empty).
+RuleComparison compareLastSlotRules(const ModelParameters& params, const ModelEvaluation& evaluation);
+
+}  // namespace vialpolicy
