@@ -65,7 +65,11 @@ int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t
         {"GreedyExpectedOpen.CSV", nullptr, &results.greedyExpectedOpen, true},
     };
 
-    std::vector<char> buffer(bufferBytes);
+    // Room for the largest file whole, up to bufferBytes: a small run does
+    // not pay for a buffer it never fills.
+    const std::uint64_t fields = (static_cast<std::uint64_t>(T) + 1) * (static_cast<std::uint64_t>(D) + 1);
+    const std::uint64_t room = fields > bufferBytes ? bufferBytes : fields * (numberTextRoom + 2) + 64;
+    std::vector<char> buffer(static_cast<std::size_t>(room < bufferBytes ? room : bufferBytes));
     int failed = 0;
     for (const ResultFile& file : files) {
         const std::string fpath = dirpath + file.fname;
