@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "policy/LaneGroup.h"
+#include "policy/OpeningServed.h"
 #include "policy/VectorClones.h"
 
 namespace vialpolicy {
@@ -118,12 +119,12 @@ void evaluateOpeningFromContinuations(std::int32_t d, std::int32_t carriedBound,
             if (rearranged.returnUsed[static_cast<std::size_t>(b)] == 0) {
                 continue;  // every return weight of b is exactly 0: the terms add +0.0
             }
-            // a opening arrivals and b returning patients are served together, as
-            // far as the doses reach: x doses from o vials, r left in the last.
-            const std::int64_t x = std::min(a + b, dosesInStock);
-            const std::int64_t o = static_cast<std::int64_t>(std::ceil(static_cast<double>(x) / static_cast<double>(V)));
-            const std::size_t dLeft = static_cast<std::size_t>(d - o);
-            const std::size_t r = static_cast<std::size_t>(std::min(o * V - x, rearranged.leftoverLast));
+            // x doses from o vials, r left in the last, d' vials still unopened.
+            const OpeningServed served = servedAtOpening(a, b, d, V, rearranged.leftoverLast);
+            const std::int64_t x = served.doses;
+            const std::int64_t o = served.vials;
+            const std::size_t dLeft = served.vialsLeft;
+            const std::size_t r = served.leftover;
             const Expectations continuation{cache.value.at(dLeft, r), cache.greedyValue.at(dLeft, r),
                                             cache.opened.at(dLeft, r), cache.greedyOpened.at(dLeft, r)};
             const Expectations term = adding(static_cast<double>(x), static_cast<double>(o), continuation);

@@ -5,6 +5,7 @@
 
 #include "policy/InductionDriver.h"
 #include "policy/LaneGroup.h"
+#include "policy/OpeningServed.h"
 #include "policy/VectorClones.h"
 
 namespace vialpolicy {
@@ -214,12 +215,12 @@ template <bool Opened>
             if (rearranged.returnUsed[index(b)] == 0) {
                 continue;  // every return weight of b is exactly 0: the terms add +0.0
             }
-            // a opening arrivals and b returning patients are served together, as
-            // far as the doses reach: x doses from o vials, r left in the last.
-            const std::int64_t x = std::min(a + b, dosesInStock);
-            const std::int64_t o = static_cast<std::int64_t>(std::ceil(static_cast<double>(x) / static_cast<double>(V)));
-            const std::size_t dLeft = static_cast<std::size_t>(d - o);
-            const std::size_t r = static_cast<std::size_t>(std::min(o * V - x, rearranged.leftoverLast));
+            // x doses from o vials, r left in the last, d' vials still unopened.
+            const OpeningServed served = servedAtOpening(a, b, d, V, rearranged.leftoverLast);
+            const std::int64_t x = served.doses;
+            const std::int64_t o = served.vials;
+            const std::size_t dLeft = served.vialsLeft;
+            const std::size_t r = served.leftover;
             const double* __restrict back = rearranged.returnByB.row(index(b));
             for (int rule = 0; rule < count; ++rule) {
                 const RuleState& state = *rules.state[rule];

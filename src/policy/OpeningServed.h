@@ -1,0 +1,30 @@
+// What an opening serves: a patients found in the opening slots and b
+// returning patients are served together, as far as the doses of the d
+// unopened vials reach.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace vialpolicy {
+
+struct OpeningServed {
+    std::int64_t doses;     // x: doses used at the opening
+    std::int64_t vials;     // o: vials opened for them
+    std::size_t vialsLeft;  // d': vials still unopened after the opening
+    std::size_t leftover;   // r: doses left in the last opened vial, capped at leftoverLast
+};
+
+// leftoverLast: the most leftover doses that can still meet a later patient
+// (min(V-1, N-M)); more behave like it, since no later slot is left for them.
+inline OpeningServed servedAtOpening(std::int64_t a, std::int64_t b, std::int64_t d, std::int64_t V,
+                                     std::int64_t leftoverLast) {
+    const std::int64_t x = std::min(a + b, V * d);
+    // The ceiling of the floating-point quotient, truncated: the exact whole number of vials.
+    const std::int64_t o = static_cast<std::int64_t>(std::ceil(static_cast<double>(x) / static_cast<double>(V)));
+    return {x, o, static_cast<std::size_t>(d - o), static_cast<std::size_t>(std::min(o * V - x, leftoverLast))};
+}
+
+}  // namespace vialpolicy
