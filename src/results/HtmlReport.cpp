@@ -50,7 +50,7 @@ svg.chart .axis-title { font-weight: 600; }
 svg.chart .grid { stroke: #e4e4e4; }
 svg.chart .baseline, svg.chart .tick { stroke: #888; }
 svg.chart .empty { fill: #777; font-size: 15px; }
-svg.spread-chart { font-size: 15px; }
+svg.spread-chart { font-size: 17px; }
 table.summary th[scope=rowgroup] { text-align: left; font-weight: 600; padding-top: 0.8em; }
 details { margin: 0.6em 0 1em; }
 p.note { color: #555; font-size: 0.92em; }
@@ -268,8 +268,8 @@ LineChart ruleChart(const char* id, const char* title, const char* yTitle, const
     chart.xAttribute = "slot";
     chart.xUnitOne = "slot";
     chart.xUnitMany = "slot";
-    ChartSeries o{"optimal", "Optimal policy", optimalColour, true, 2.0, false, {}};
-    ChartSeries r{"last-slot", "Open up to slot c", ruleColour, false, 3.0, true, {}};
+    ChartSeries o{"optimal", "Optimal", optimalColour, true, 2.0, false, {}};
+    ChartSeries r{"last-slot", "Up to slot c", ruleColour, false, 3.0, true, {}};
     for (const RuleOutcome& outcome : rules.lastSlot) {
         o.values.push_back(optimal);
         r.values.push_back(vaccinations ? outcome.summary.vaccinations : outcome.summary.dosesWasted);
@@ -280,7 +280,7 @@ LineChart ruleChart(const char* id, const char* title, const char* yTitle, const
 
 void writeRules(std::ostringstream& page, const ModelParameters& params, const StartSummary& summary,
                 const RuleComparison& rules) {
-    page << "<section class=\"single\" id=\"rules\">\n<h2>Rules a clinic can follow</h2>\n";
+    page << "<section id=\"rules\">\n<h2>Rules a clinic can follow</h2>\n<div class=\"single\">\n";
     page << "<p>The optimal policy's choice depends on the session, the vials in stock and the slot. Two rules "
             "are simpler to follow: <b>open up to slot c</b> opens a vial for a late patient who finds no opened "
             "dose only up to slot c of the session and closes after it; <b>minimum use f</b> opens only when that "
@@ -310,6 +310,9 @@ void writeRules(std::ostringstream& page, const ModelParameters& params, const S
              << " patients fewer than the optimal policy in expectation (the most expected vaccinations over "
                 "c = "
              << params.hhat << " to " << params.Timeslot << "; on a tie the smaller c, which opens fewer vials).</p>\n";
+    }
+    page << "</div>\n";
+    if (!rules.lastSlot.empty()) {
 
         const double optimal = summary.optimal.vaccinations;
         const LineChart vaccinationsChart =
@@ -323,7 +326,7 @@ void writeRules(std::ostringstream& page, const ModelParameters& params, const S
              << renderLineChart(vaccinationsChart) << "</figure>\n<figure>\n<figcaption>Expected doses wasted "
                 "against the last opening slot c, with the optimal policy's as a reference</figcaption>\n"
              << renderLineChart(wastedChart) << "</figure>\n</div>\n";
-        page << "<details>\n<summary>The charts' figures for every c</summary>\n"
+        page << "<details class=\"single\">\n<summary>The charts' figures for every c</summary>\n"
                 "<table class=\"summary\" id=\"last-slot-table\">\n<thead><tr><th scope=\"col\">Last opening slot c"
                 "</th><th scope=\"col\">Expected vaccinations</th><th scope=\"col\">Expected vials opened</th>"
                 "<th scope=\"col\">Expected doses wasted</th></tr></thead>\n<tbody>\n";
@@ -351,9 +354,9 @@ void writeSpreadCells(std::ostringstream& page, const PolicySpread& p, const cha
 }
 
 void writeSpread(std::ostringstream& page, const ReportAnalysis& analysis) {
-    page << "<section class=\"single\" id=\"spread\" data-horizons=\"" << analysis.horizons << "\" data-seed=\""
-         << analysis.seed << "\">\n<h2>The spread of outcomes</h2>\n";
-    page << "<p>The expectations above are exact averages; a single horizon can fall well away from them. "
+    page << "<section id=\"spread\" data-horizons=\"" << analysis.horizons << "\" data-seed=\"" << analysis.seed
+         << "\">\n<h2>The spread of outcomes</h2>\n";
+    page << "<p class=\"single\">The expectations above are exact averages; a single horizon can fall well away from them. "
             "These figures are <b>simulated</b>: the clinic played slot by slot over "
          << plural(analysis.horizons, "horizon", "horizons") << " (seed " << analysis.seed
          << ") under each policy, the same horizons for every policy. The bar runs from the 5th to the 95th "
@@ -372,7 +375,7 @@ void writeSpread(std::ostringstream& page, const ReportAnalysis& analysis) {
     page << "<div class=\"pair\">\n<figure>\n<figcaption>Vaccinations per horizon</figcaption>\n"
          << renderSpreadChart(vaccinations) << "</figure>\n<figure>\n<figcaption>Doses wasted per horizon</figcaption>\n"
          << renderSpreadChart(wasted) << "</figure>\n</div>\n";
-    page << "<table class=\"summary\" id=\"spread-table\">\n<thead><tr><th scope=\"col\">Per horizon</th>"
+    page << "<div class=\"single\">\n<table class=\"summary\" id=\"spread-table\">\n<thead><tr><th scope=\"col\">Per horizon</th>"
             "<th scope=\"col\">5th percentile</th><th scope=\"col\">Median</th><th scope=\"col\">95th percentile</th>"
             "<th scope=\"col\">Mean</th></tr></thead>\n<tbody>\n";
     for (const char* quantity : {"vaccinations", "doses_wasted"}) {
@@ -383,7 +386,7 @@ void writeSpread(std::ostringstream& page, const ReportAnalysis& analysis) {
                              std::string_view(quantity) == "vaccinations" ? p.vaccinations : p.dosesWasted);
         }
     }
-    page << "</tbody>\n</table>\n</section>\n";
+    page << "</tbody>\n</table>\n</div>\n</section>\n";
 }
 
 }  // namespace

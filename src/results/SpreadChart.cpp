@@ -11,10 +11,10 @@ namespace vialpolicy {
 namespace {
 
 constexpr double width = 760.0;
-constexpr double left = 150.0;
+constexpr double left = 170.0;
 constexpr double right = 24.0;
 constexpr double top = 16.0;
-constexpr double rowHeight = 46.0;
+constexpr double rowHeight = 52.0;
 constexpr double bottom = 58.0;
 
 void writeMark(std::ostringstream& svg, const SpreadRow& row, const char* statistic, double value) {
@@ -31,13 +31,18 @@ std::string renderSpreadChart(const SpreadChart& chart) {
         << coordinate(height) << "\" role=\"img\" aria-label=\"" << escapeMarkup(chart.title)
         << "\" xmlns=\"http://www.w3.org/2000/svg\">\n";
 
-    // The axis runs from zero, as the line charts' vertical axes do, to the
-    // largest 95th percentile or mean.
+    // The axis spans the marks alone, so that the policies' bars stand apart
+    // even when every horizon vaccinates about the same number.
+    double lowest = 0.0;
     double highest = 0.0;
-    for (const SpreadRow& row : chart.rows) {
-        highest = std::max({highest, static_cast<double>(row.spread.percentile95), row.spread.mean});
+    for (std::size_t i = 0; i < chart.rows.size(); ++i) {
+        const QuantitySpread& s = chart.rows[i].spread;
+        const double low = std::min(static_cast<double>(s.percentile5), s.mean);
+        const double high = std::max(static_cast<double>(s.percentile95), s.mean);
+        lowest = i == 0 ? low : std::min(lowest, low);
+        highest = i == 0 ? high : std::max(highest, high);
     }
-    const AxisTicks x = roundTicks(0.0, highest, 6);
+    const AxisTicks x = roundTicks(lowest, highest, 6);
     const double plotWidth = width - left - right;
     const double plotBottom = height - bottom;
     auto xOf = [&](double value) { return left + plotWidth * (value - x.low) / (x.high - x.low); };
