@@ -9,7 +9,11 @@ The page must hold the two line charts with a point for each policy and each
 starting stock 1..VIALS, every point with a finite value, and a note on each
 chart whose lines coincide; the heat map with a cell for every session and
 vial count, and a legend with a swatch for exactly the slot values that
-occur; and the wall card with the same value as the heat map for every
+occur; the two charts against the last opening slot c with a point of the
+rule and of the optimal reference for every c from the opening slots M to
+the slots N (read from the page's parameters); the two spread charts with
+the 5th to 95th percentile, the median and the mean of every simulated
+policy; and the wall card with the same value as the heat map for every
 session and vial count. The screenshot must show a drawn page, not a blank
 one. In the printed page the card must stand whole on one A4 page. The PNG
 is decoded with zlib; the PDF is read with poppler's pdfinfo and pdftotext.
@@ -36,6 +40,8 @@ class ChartCollector(HTMLParser):
         self.swatches = []        # slot values of the heat map's legend
         self.card = []            # (first session, last session, vials from, vials to, value)
         self.coinciding = {}      # chart id -> number of starting stocks where its lines coincide
+        self.parameters = {}      # data-parameter -> data-value
+        self.marks = {}           # spread chart id -> list of (series, statistic, value)
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -44,7 +50,14 @@ class ChartCollector(HTMLParser):
             self.charts.append(self.current)
             self.points[self.current] = []
         elif tag == "circle" and a.get("class") == "point":
-            self.points[self.current].append((a["data-series"], int(a["data-vials"]), float(a["data-value"])))
+            # Charts by starting stock carry data-vials, those by last opening slot data-slot.
+            at = a["data-vials"] if "data-vials" in a else a["data-slot"]
+            self.points[self.current].append((a["data-series"], int(at), float(a["data-value"])))
+        elif "data-statistic" in a and self.current is not None:
+            self.marks.setdefault(self.current, []).append(
+                (a["data-series"], a["data-statistic"], float(a["data-value"])))
+        elif "data-parameter" in a:
+            self.parameters[a["data-parameter"]] = a["data-value"]
         elif tag == "rect" and a.get("class") == "cell":
             self.cells.append((int(a["data-session"]), int(a["data-vials-from"]), int(a["data-vials-to"]),
                                int(a["data-value"])))
@@ -137,8 +150,27 @@ def main():
     page.feed(open(dom_path, encoding="utf-8").read())
 
     expected = ["vaccinations-by-stock", "vials-opened-by-stock", "close-threshold"]
-    if page.charts != expected:
-        faults.append(f"charts {page.charts}, expected {expected}")
+    by_slot = ["vaccinations-by-last-slot", "doses-wasted-by-last-slot"]
+    spreads = ["vaccinations-spread", "doses-wasted-spread"]
+    if page.charts != expected + by_slot + spreads:
+        faults.append(f"charts {page.charts}, expected {expected + by_slot + spreads}")
+    opening, slots = int(page.parameters.get("opening_slots", -1)), int(page.parameters.get("slots", -1))
+    for chart in by_slot:
+        points = page.points.get(chart, [])
+        for series in ("last-slot", "optimal"):
+            got = sorted(c for s, c, _ in points if s == series)
+            if got != list(range(opening, slots + 1)):
+                faults.append(f"{chart}: the {series} points are for slots {got}, expected {opening}..{slots}")
+        if not all(math.isfinite(value) and value >= 0 for _, _, value in points):
+            faults.append(f"{chart}: a point has no finite value")
+    for chart in spreads:
+        marks = page.marks.get(chart, [])
+        for series in ("optimal", "greedy", "last-slot"):
+            got = sorted(statistic for s, statistic, _ in marks if s == series)
+            if got != ["mean", "p5-p95", "p50"]:
+                faults.append(f"{chart}: {series} has the marks {got}, expected the range, the median and the mean")
+        if not all(math.isfinite(value) and value >= 0 for _, _, value in marks):
+            faults.append(f"{chart}: a mark has no finite value")
     for chart in expected[:2]:
         points = page.points.get(chart, [])
         for series in ("optimal", "greedy"):
@@ -190,7 +222,8 @@ def main():
     if faults:
         sys.exit(1)
     print(f"rendered page holds {len(page.charts)} charts, "
-          f"{sum(len(p) for p in page.points.values())} points, {len(page.cells)} heat-map cells, "
+          f"{sum(len(p) for p in page.points.values())} points, "
+          f"{sum(len(m) for m in page.marks.values())} spread marks, {len(page.cells)} heat-map cells, "
           f"{len(page.swatches)} legend swatches and {len(page.card)} card cells")
 
 

@@ -10,12 +10,18 @@
 #include <numeric>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "results/HtmlReport.h"
 #include "results/LineChart.h"
+#include "results/NumberText.h"
 #include "results/SvgChart.h"
+#include "run/ClinicSimulation.h"
 #include "run/ModelEvaluation.h"
+#include "run/ReportAnalysis.h"
+#include "run/RuleComparison.h"
 #include "support/MarkupElements.h"
 #include "support/ModelRuns.h"
 
@@ -24,6 +30,7 @@ namespace {
 
 using testing::commandLine;
 using testing::describe;
+using testing::evaluated;
 
 using testing::Attributes;
 using testing::elementTexts;
@@ -404,5 +411,246 @@ TEST(HtmlReport, EmptyHorizonOrStockGivesAPageWithoutBrokenNumbers) {
     }
 }
 
+
+// The page as the report program makes it: with the rules and the simulated horizons.
+struct AnalysedScenario {
+    ModelParameters params;
+    ModelEvaluation evaluation;
+    ReportAnalysis analysis;
+    std::string page;
+};
+
+AnalysedScenario analysed(const ModelParameters& params, int threads = 1) {
+    AnalysedScenario s{params, evaluated(params, 1, true), {}, {}};
+    s.analysis = analyseForReport(params, s.evaluation, threads);
+    s.page = renderReport(params, s.evaluation.results, &s.analysis);
+    return s;
+}
+
+// The README's example, a session without later slots, no opening slots, and a small clinic.
+const ModelParameters analysedScenarios[] = {
+    commandLine(20, 150.0, 20, 10, 16, 2), commandLine(4, 6.5, 3, 2, 5, 5), commandLine(6, 30.0, 25, 5, 8, 0),
+    commandLine(3, 5.0, 4, 3, 4, 1),
+};
+
+// The cells of the elements whose attributes include all of `match`.
+std::vector<Attributes> cellsWith(const std::string& page, const Attributes& match) {
+    std::vector<Attributes> found;
+    for (const Attributes& cell : findElements(page, "td")) {
+        bool all = true;
+        for (const auto& [name, value] : match) {
+            const auto at = cell.find(name);
+            all = all && at != cell.end() && at->second == value;
+        }
+        if (all) {
+            found.push_back(cell);
+        }
+    }
+    return found;
+}
+
+TEST(HtmlReport, RulesTableRowsAreTheFiguresOfEveryRule) {
+    for (const ModelParameters& params : analysedScenarios) {
+        SCOPED_TRACE(describe(params));
+        const AnalysedScenario s = analysed(params);
+        EXPECT_NE(s.page.find("<h2>Rules a clinic can follow</h2>"), std::string::npos);
+        // Compared afresh from the same evaluation, and the policies straight from the tables.
+        const RuleComparison rules = compareClinicRules(params, s.evaluation);
+        const std::int32_t T = params.Nses;
+        const std::int32_t D = params.IInv;
+        const double V = params.VSize;
+        struct Row {
+            Attributes match;
+            double vaccinations;
+            double vialsOpened;
+        };
+        std::vector<Row> rows{
+            {{{"data-rule", "optimal"}}, s.evaluation.results.expectedVaccinations.at(T, D),
+             s.evaluation.results.expectedOpen.at(T, D)},
+            {{{"data-rule", "greedy"}}, s.evaluation.results.greedyExpectedVaccinations.at(T, D),
+             s.evaluation.results.greedyExpectedOpen.at(T, D)},
+            {{{"data-rule", "last-slot"}, {"data-slot", std::to_string(rules.bestLastSlot)}},
+             rules.best.vaccinations, rules.best.vialsOpened},
+        };
+        ASSERT_EQ(rules.minimumUse.size(), 5u);
+        const char* fractions[] = {"0", "0.25", "0.5", "0.75", "1"};
+        for (std::size_t k = 0; k < 5; ++k) {
+            rows.push_back({{{"data-rule", "min-use"}, {"data-fraction", fractions[k]}},
+                            rules.minimumUse[k].summary.vaccinations, rules.minimumUse[k].summary.vialsOpened});
+        }
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.match.begin()->second + " " + row.match.rbegin()->second);
+            const double wasted = V * row.vialsOpened - row.vaccinations;
+            const std::map<std::string, double> want{{"vaccinations", row.vaccinations},
+                                                     {"vials_opened", row.vialsOpened},
+                                                     {"doses_wasted", wasted}};
+            const std::vector<Attributes> cells = cellsWith(s.page, row.match);
+            ASSERT_EQ(cells.size(), 4u);
+            for (const Attributes& cell : cells) {
+                const std::string metric = cell.at("data-metric");
+                if (metric == "wastage_rate") {
+                    const double rate = row.vialsOpened > 0.0 ? wasted / (V * row.vialsOpened) : 0.0;
+                    EXPECT_EQ(number(cell.at("data-value")), rate);
+                } else {
+                    EXPECT_EQ(number(cell.at("data-value")), want.at(metric)) << metric;
+                }
+            }
+        }
+        // The best c and its gap to the optimal policy, said in words with the summary's rounding.
+        const std::size_t at = s.page.find("id=\"best-last-slot\"");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NE(s.page.find("data-slot=\"" + std::to_string(rules.bestLastSlot) + "\"", at), std::string::npos);
+        const double gap = s.evaluation.results.expectedVaccinations.at(T, D) - rules.best.vaccinations;
+        EXPECT_NE(s.page.find("c = " + std::to_string(rules.bestLastSlot) + "</b>: it vaccinates " +
+                                  groupedFixed(gap, 2) + " patients fewer"),
+                  std::string::npos);
+        // Every c from M to N in the table of the charts' figures.
+        for (std::int32_t c = params.hhat; c <= params.Timeslot; ++c) {
+            const RuleOutcome& outcome = rules.lastSlot[static_cast<std::size_t>(c - params.hhat)];
+            const std::vector<Attributes> cells =
+                cellsWith(s.page, {{"data-rule", "every-last-slot"}, {"data-slot", std::to_string(c)}});
+            ASSERT_EQ(cells.size(), 3u) << c;
+            EXPECT_EQ(number(cells[0].at("data-value")), outcome.summary.vaccinations);
+            EXPECT_EQ(number(cells[1].at("data-value")), outcome.summary.vialsOpened);
+            EXPECT_EQ(number(cells[2].at("data-value")), outcome.summary.dosesWasted);
+        }
+    }
+}
+
+TEST(HtmlReport, LastSlotChartsCarryEveryRuleAndTheOptimalReference) {
+    for (const ModelParameters& params : analysedScenarios) {
+        SCOPED_TRACE(describe(params));
+        const AnalysedScenario s = analysed(params);
+        const RuleComparison& rules = s.analysis.rules;
+        const double optimalVaccinations = s.evaluation.results.expectedVaccinations.at(params.Nses, params.IInv);
+        const double optimalWasted = params.VSize * s.evaluation.results.expectedOpen.at(params.Nses, params.IInv) -
+                                     optimalVaccinations;
+        const struct {
+            const char* id;
+            bool vaccinations;
+            double reference;
+        } charts[] = {{"vaccinations-by-last-slot", true, optimalVaccinations},
+                      {"doses-wasted-by-last-slot", false, optimalWasted}};
+        for (const auto& chart : charts) {
+            SCOPED_TRACE(chart.id);
+            const std::size_t start = s.page.find("id=\"" + std::string(chart.id) + "\"");
+            ASSERT_NE(start, std::string::npos);
+            const std::string svg = s.page.substr(start, s.page.find("</svg>", start) - start);
+            const std::vector<Attributes> points = findElements(svg, "circle", "point");
+            const std::vector<std::string> titles = elementTexts(svg, "title", "");
+            const std::size_t count = static_cast<std::size_t>(params.Timeslot - params.hhat + 1);
+            ASSERT_EQ(points.size(), 2 * count);
+            ASSERT_EQ(titles.size(), 2 * count);
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const bool rule = i < count;
+                const std::int32_t c = params.hhat + static_cast<std::int32_t>(i % count);
+                const PolicySummary& summary = rules.lastSlot[i % count].summary;
+                const double want =
+                    rule ? (chart.vaccinations ? summary.vaccinations : summary.dosesWasted) : chart.reference;
+                EXPECT_EQ(points[i].at("data-series"), rule ? "last-slot" : "optimal");
+                EXPECT_EQ(points[i].at("data-slot"), std::to_string(c));
+                EXPECT_EQ(number(points[i].at("data-value")), want);
+                // The text equivalent: the slot and the value with the summary's rounding.
+                EXPECT_NE(titles[i].find(", " + std::to_string(c) + " slot: " + groupedFixed(want, 2)),
+                          std::string::npos)
+                    << titles[i];
+            }
+        }
+    }
+}
+
+// Nearest-rank percentile of values sorted ascending.
+std::int64_t nearestRank(const std::vector<std::int64_t>& sorted, int percent) {
+    const std::size_t place = (sorted.size() * static_cast<std::size_t>(percent) + 99) / 100;
+    return sorted[std::max<std::size_t>(place, 1) - 1];
+}
+
+TEST(HtmlReport, SpreadOfOutcomesIsThatOfTheSimulatedHorizons) {
+    for (const ModelParameters& params : analysedScenarios) {
+        SCOPED_TRACE(describe(params));
+        const AnalysedScenario s = analysed(params);
+        EXPECT_NE(s.page.find("<h2>The spread of outcomes</h2>"), std::string::npos);
+        EXPECT_NE(s.page.find("2,000 horizons (seed 1)"), std::string::npos);
+        EXPECT_NE(s.page.find("<b>simulated</b>"), std::string::npos);
+        EXPECT_NE(s.page.find("data-horizons=\"2000\" data-seed=\"1\""), std::string::npos);
+
+        SimulatedPolicy best{SimulatedPolicy::Kind::rule, {}};
+        best.rule.kind = ClinicRule::Kind::lastOpeningSlot;
+        best.rule.lastSlot = s.analysis.rules.bestLastSlot;
+        const std::pair<const char*, SimulatedPolicy> policies[] = {
+            {"optimal", {SimulatedPolicy::Kind::optimal, {}}}, {"greedy", {SimulatedPolicy::Kind::greedy, {}}},
+            {"last-slot", best}};
+        for (const auto& [key, policy] : policies) {
+            std::vector<HorizonOutcome> outcomes(2000);
+            playHorizons(params, s.evaluation.profile, &s.evaluation.workspace.decisions, policy, 1, outcomes, 1);
+            for (const char* quantity : {"vaccinations", "doses_wasted"}) {
+                SCOPED_TRACE(std::string(key) + " " + quantity);
+                std::vector<std::int64_t> values;
+                double sum = 0.0;
+                for (const HorizonOutcome& o : outcomes) {
+                    values.push_back(std::string_view(quantity) == "vaccinations" ? o.vaccinations
+                                                                                  : o.dosesWasted(params.VSize));
+                    sum += static_cast<double>(values.back());
+                }
+                std::sort(values.begin(), values.end());
+                const std::map<std::string, double> want{
+                    {"p5", static_cast<double>(nearestRank(values, 5))},
+                    {"p50", static_cast<double>(nearestRank(values, 50))},
+                    {"p95", static_cast<double>(nearestRank(values, 95))},
+                    {"mean", sum / 2000.0}};
+                const Attributes match{{"data-series", key}, {"data-quantity", quantity}};
+                const std::vector<Attributes> cells = cellsWith(s.page, match);
+                ASSERT_EQ(cells.size(), 4u);
+                for (const Attributes& cell : cells) {
+                    const std::string statistic = cell.at("data-statistic");
+                    EXPECT_EQ(number(cell.at("data-value")), want.at(statistic)) << statistic;
+                }
+                // The chart's marks carry the same figures.
+                const std::string chartId =
+                    std::string_view(quantity) == "vaccinations" ? "vaccinations-spread" : "doses-wasted-spread";
+                const std::size_t start = s.page.find("id=\"" + chartId + "\"");
+                ASSERT_NE(start, std::string::npos);
+                const std::string svg = s.page.substr(start, s.page.find("</svg>", start) - start);
+                std::map<std::string, Attributes> marks;
+                for (const char* tag : {"rect", "line", "path"}) {
+                    for (const Attributes& mark : findElements(svg, tag)) {
+                        if (mark.count("data-series") != 0 && mark.at("data-series") == key) {
+                            marks[mark.at("data-statistic")] = mark;
+                        }
+                    }
+                }
+                ASSERT_EQ(marks.size(), 3u);
+                EXPECT_EQ(number(marks["p50"].at("data-value")), want.at("p50"));
+                EXPECT_EQ(number(marks["mean"].at("data-value")), want.at("mean"));
+                EXPECT_EQ(number(marks["p5-p95"].at("data-low")), want.at("p5"));
+                EXPECT_EQ(number(marks["p5-p95"].at("data-high")), want.at("p95"));
+            }
+        }
+    }
+}
+
+TEST(HtmlReport, PageWithRulesAndSpreadIsTheSameBytesWhateverTheThreads) {
+    for (const ModelParameters& params : {analysedScenarios[0], analysedScenarios[2]}) {
+        SCOPED_TRACE(describe(params));
+        const AnalysedScenario once = analysed(params, 1);
+        const AnalysedScenario twice = analysed(params, 2);
+        EXPECT_TRUE(once.page == twice.page);
+        EXPECT_TRUE(once.page == analysed(params, 1).page);
+        for (const char* broken : {"nan", "inf"}) {
+            EXPECT_EQ(once.page.find(broken), std::string::npos) << broken;
+        }
+    }
+}
+
+TEST(HtmlReport, RulesAndSpreadOfAnEmptyHorizonOrStockShowNoBrokenNumbers) {
+    for (const ModelParameters& params : {commandLine(0, 0.0, 5, 10, 4, 1), commandLine(4, 6.0, 0, 10, 4, 1)}) {
+        SCOPED_TRACE(describe(params));
+        const AnalysedScenario s = analysed(params);
+        for (const char* broken : {"nan", "inf", "n/a"}) {
+            EXPECT_EQ(s.page.find(broken), std::string::npos) << broken;
+        }
+        EXPECT_NE(s.page.find("<h2>The spread of outcomes</h2>"), std::string::npos);
+    }
+}
 }  // namespace
 }  // namespace vialpolicy

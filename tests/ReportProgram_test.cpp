@@ -60,7 +60,13 @@ TEST(ReportProgram, PageNumbersEqualTheCalculatorsFilesAndTheConsoleIsTheSame) {
 
         const std::string files[] = {"ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
                                      "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"};
-        const std::vector<Attributes> points = findElements(page, "circle", "point");
+        // The points of the two charts by starting stock (the rules' charts run over slots).
+        std::vector<Attributes> points;
+        for (const Attributes& point : findElements(page, "circle", "point")) {
+            if (point.count("data-vials") != 0) {
+                points.push_back(point);
+            }
+        }
         const std::size_t D = static_cast<std::size_t>(std::stoi(arguments[2]));
         ASSERT_EQ(points.size(), 4 * D);
         for (std::size_t f = 0; f < 4; ++f) {

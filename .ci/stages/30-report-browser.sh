@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The report page as a real browser shows it: the README's example is
 # rendered by headless Chromium, and the rendered document must hold the
-# three charts with all their data points and the wall card with every
+# seven charts (by stock, the heat map, by last opening slot, the spread of
+# outcomes) with all their data points and marks and the wall card with every
 # threshold, the screenshot must not be blank, and the printed page must hold
 # the card whole on one A4 page.
 set -euo pipefail

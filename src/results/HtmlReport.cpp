@@ -1,13 +1,16 @@
 #include "results/HtmlReport.h"
 
 #include <cmath>
+#include <algorithm>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "results/LineChart.h"
 #include "results/NumberText.h"
 #include "results/StartSummary.h"
+#include "results/SpreadChart.h"
 #include "results/SvgChart.h"
 #include "results/ThresholdCard.h"
 #include "results/ThresholdHeatMap.h"
@@ -47,6 +50,9 @@ svg.chart .axis-title { font-weight: 600; }
 svg.chart .grid { stroke: #e4e4e4; }
 svg.chart .baseline, svg.chart .tick { stroke: #888; }
 svg.chart .empty { fill: #777; font-size: 15px; }
+svg.spread-chart { font-size: 17px; }
+table.summary th[scope=rowgroup] { text-align: left; font-weight: 600; padding-top: 0.8em; }
+details { margin: 0.6em 0 1em; }
 p.note { color: #555; font-size: 0.92em; }
 p.coincide { color: #1d1d1f; border-left: 3px solid #888; padding-left: 0.6em; }
 .card-frame { overflow-x: auto; }
@@ -222,9 +228,170 @@ void writeCoincidence(std::ostringstream& page, const LineChart& chart) {
             "dots) is drawn over the optimal one (wide, rings), so both stay visible.</p>\n";
 }
 
+
+constexpr const char* ruleColour = "#2a9d5c";
+
+// A cell that carries its exact value; `attributes` say which figure it is.
+void writeFigure(std::ostringstream& page, const std::string& attributes, double value, const std::string& text) {
+    page << "<td" << attributes << " data-value=\"" << roundTripText(value) << "\">" << escapeMarkup(text) << "</td>";
+}
+
+// One row of the rules' table: the figures of a policy or rule with the full
+// stock. `which` is the row's data-rule and its further attributes.
+void writeRuleRow(std::ostringstream& page, const std::string& which, const std::string& label,
+                  const PolicySummary& s, bool withRate) {
+    page << "<tr" << which << "><th scope=\"row\">" << label << "</th>";
+    writeFigure(page, which + " data-metric=\"vaccinations\"", s.vaccinations, shown(s.vaccinations, false, true));
+    writeFigure(page, which + " data-metric=\"vials_opened\"", s.vialsOpened, shown(s.vialsOpened, false, true));
+    writeFigure(page, which + " data-metric=\"doses_wasted\"", s.dosesWasted, shown(s.dosesWasted, false, true));
+    if (withRate) {
+        writeFigure(page, which + " data-metric=\"wastage_rate\"", s.wastageRate,
+                    shown(s.wastageRate, true, s.anyOpened));
+    }
+    page << "</tr>\n";
+}
+
+std::string fractionText(double f) {
+    if (f == 0.0) {
+        return "0";
+    }
+    if (f == 1.0) {
+        return "1";
+    }
+    return f == 0.25 ? "1/4" : f == 0.5 ? "1/2" : f == 0.75 ? "3/4" : roundTripText(f);
+}
+
+LineChart ruleChart(const char* id, const char* title, const char* yTitle, const ModelParameters& params,
+                    const RuleComparison& rules, double optimal, bool vaccinations) {
+    LineChart chart{id, title, "Last slot at which a vial is opened (c)", yTitle, 2, {}};
+    chart.firstX = params.hhat;
+    chart.xAttribute = "slot";
+    chart.xUnitOne = "slot";
+    chart.xUnitMany = "slot";
+    ChartSeries o{"optimal", "Optimal", optimalColour, true, 2.0, false, {}};
+    ChartSeries r{"last-slot", "Up to slot c", ruleColour, false, 3.0, true, {}};
+    for (const RuleOutcome& outcome : rules.lastSlot) {
+        o.values.push_back(optimal);
+        r.values.push_back(vaccinations ? outcome.summary.vaccinations : outcome.summary.dosesWasted);
+    }
+    chart.series = {r, o};
+    return chart;
+}
+
+void writeRules(std::ostringstream& page, const ModelParameters& params, const StartSummary& summary,
+                const RuleComparison& rules) {
+    page << "<section id=\"rules\">\n<h2>Rules a clinic can follow</h2>\n<div class=\"single\">\n";
+    page << "<p>The optimal policy's choice depends on the session, the vials in stock and the slot. Two rules "
+            "are simpler to follow: <b>open up to slot c</b> opens a vial for a late patient who finds no opened "
+            "dose only up to slot c of the session and closes after it; <b>minimum use f</b> opens only when that "
+            "patient and the expected arrivals of the session's remaining slots would use at least a fraction f "
+            "of the vial. Open up to slot "
+         << params.Timeslot << " and minimum use 0 are the greedy policy. Expectations over the whole horizon with "
+         << plural(params.IInv, "vial", "vials") << " at the start, exact as above.</p>\n";
+    page << "<table class=\"summary\" id=\"rules-table\">\n<thead><tr><th scope=\"col\">Policy or rule</th>"
+            "<th scope=\"col\">Expected vaccinations</th><th scope=\"col\">Expected vials opened</th>"
+            "<th scope=\"col\">Expected doses wasted</th><th scope=\"col\">Open-vial wastage rate</th></tr></thead>\n"
+            "<tbody>\n";
+    writeRuleRow(page, " data-rule=\"optimal\"", "Optimal policy", summary.optimal, true);
+    writeRuleRow(page, " data-rule=\"greedy\"", "Greedy policy (always open)", summary.greedy, true);
+    if (!rules.lastSlot.empty()) {
+        writeRuleRow(page, " data-rule=\"last-slot\" data-slot=\"" + std::to_string(rules.bestLastSlot) + "\"",
+                     "Open up to slot " + std::to_string(rules.bestLastSlot) + " (the best c)", rules.best, true);
+    }
+    for (const RuleOutcome& outcome : rules.minimumUse) {
+        writeRuleRow(page, " data-rule=\"min-use\" data-fraction=\"" + roundTripText(outcome.rule.fraction) + "\"",
+                     "Minimum use " + fractionText(outcome.rule.fraction), outcome.summary, true);
+    }
+    page << "</tbody>\n</table>\n";
+    if (!rules.lastSlot.empty()) {
+        page << "<p id=\"best-last-slot\" data-slot=\"" << rules.bestLastSlot << "\" data-gap=\""
+             << roundTripText(rules.gapToOptimal) << "\">The best last opening slot is <b>c = "
+             << rules.bestLastSlot << "</b>: it vaccinates " << escapeMarkup(groupedFixed(rules.gapToOptimal, 2))
+             << " patients fewer than the optimal policy in expectation (the most expected vaccinations over "
+                "c = "
+             << params.hhat << " to " << params.Timeslot << "; on a tie the smaller c, which opens fewer vials).</p>\n";
+    }
+    page << "</div>\n";
+    if (!rules.lastSlot.empty()) {
+
+        const double optimal = summary.optimal.vaccinations;
+        const LineChart vaccinationsChart =
+            ruleChart("vaccinations-by-last-slot", "Expected vaccinations by last opening slot",
+                      "Expected vaccinations", params, rules, optimal, true);
+        const LineChart wastedChart =
+            ruleChart("doses-wasted-by-last-slot", "Expected doses wasted by last opening slot",
+                      "Expected doses wasted", params, rules, summary.optimal.dosesWasted, false);
+        page << "<div class=\"pair\">\n<figure>\n<figcaption>Expected vaccinations against the last opening slot c, "
+                "with the optimal policy's as a reference</figcaption>\n"
+             << renderLineChart(vaccinationsChart) << "</figure>\n<figure>\n<figcaption>Expected doses wasted "
+                "against the last opening slot c, with the optimal policy's as a reference</figcaption>\n"
+             << renderLineChart(wastedChart) << "</figure>\n</div>\n";
+        page << "<details class=\"single\">\n<summary>The charts' figures for every c</summary>\n"
+                "<table class=\"summary\" id=\"last-slot-table\">\n<thead><tr><th scope=\"col\">Last opening slot c"
+                "</th><th scope=\"col\">Expected vaccinations</th><th scope=\"col\">Expected vials opened</th>"
+                "<th scope=\"col\">Expected doses wasted</th></tr></thead>\n<tbody>\n";
+        for (const RuleOutcome& outcome : rules.lastSlot) {
+            writeRuleRow(page, " data-rule=\"every-last-slot\" data-slot=\"" + std::to_string(outcome.rule.lastSlot) + "\"",
+                         std::to_string(outcome.rule.lastSlot), outcome.summary, false);
+        }
+        page << "</tbody>\n</table>\n</details>\n";
+    }
+    page << "</section>\n";
+}
+
+void writeSpreadCells(std::ostringstream& page, const PolicySpread& p, const char* quantity,
+                      const QuantitySpread& s) {
+    const std::string which = " data-series=\"" + p.key + "\" data-quantity=\"" + quantity + "\"";
+    page << "<tr" << which << "><th scope=\"row\">" << escapeMarkup(p.label) << "</th>";
+    writeFigure(page, which + " data-statistic=\"p5\"", static_cast<double>(s.percentile5),
+                groupedInteger(s.percentile5));
+    writeFigure(page, which + " data-statistic=\"p50\"", static_cast<double>(s.percentile50),
+                groupedInteger(s.percentile50));
+    writeFigure(page, which + " data-statistic=\"p95\"", static_cast<double>(s.percentile95),
+                groupedInteger(s.percentile95));
+    writeFigure(page, which + " data-statistic=\"mean\"", s.mean, groupedFixed(s.mean, 2));
+    page << "</tr>\n";
+}
+
+void writeSpread(std::ostringstream& page, const ReportAnalysis& analysis) {
+    page << "<section id=\"spread\" data-horizons=\"" << analysis.horizons << "\" data-seed=\"" << analysis.seed
+         << "\">\n<h2>The spread of outcomes</h2>\n";
+    page << "<p class=\"single\">The expectations above are exact averages; a single horizon can fall well away from them. "
+            "These figures are <b>simulated</b>: the clinic played slot by slot over "
+         << plural(analysis.horizons, "horizon", "horizons") << " (seed " << analysis.seed
+         << ") under each policy, the same horizons for every policy. The bar runs from the 5th to the 95th "
+            "percentile, so nine horizons in ten fall on it; the stroke marks the median and the diamond the "
+            "mean. The simulated means differ from the exact expectations above only by chance.</p>\n";
+    const char* colours[] = {optimalColour, greedyColour, ruleColour};
+    SpreadChart vaccinations{"vaccinations-spread", "Vaccinations per horizon, simulated", "Vaccinations per horizon",
+                             {}};
+    SpreadChart wasted{"doses-wasted-spread", "Doses wasted per horizon, simulated", "Doses wasted per horizon", {}};
+    for (std::size_t i = 0; i < analysis.spreads.size(); ++i) {
+        const PolicySpread& p = analysis.spreads[i];
+        const char* colour = colours[std::min<std::size_t>(i, 2)];
+        vaccinations.rows.push_back({p.key, p.label, colour, p.vaccinations});
+        wasted.rows.push_back({p.key, p.label, colour, p.dosesWasted});
+    }
+    page << "<div class=\"pair\">\n<figure>\n<figcaption>Vaccinations per horizon</figcaption>\n"
+         << renderSpreadChart(vaccinations) << "</figure>\n<figure>\n<figcaption>Doses wasted per horizon</figcaption>\n"
+         << renderSpreadChart(wasted) << "</figure>\n</div>\n";
+    page << "<div class=\"single\">\n<table class=\"summary\" id=\"spread-table\">\n<thead><tr><th scope=\"col\">Per horizon</th>"
+            "<th scope=\"col\">5th percentile</th><th scope=\"col\">Median</th><th scope=\"col\">95th percentile</th>"
+            "<th scope=\"col\">Mean</th></tr></thead>\n<tbody>\n";
+    for (const char* quantity : {"vaccinations", "doses_wasted"}) {
+        page << "<tr><th scope=\"rowgroup\" colspan=\"5\">"
+             << (std::string_view(quantity) == "vaccinations" ? "Vaccinations" : "Doses wasted") << "</th></tr>\n";
+        for (const PolicySpread& p : analysis.spreads) {
+            writeSpreadCells(page, p, quantity,
+                             std::string_view(quantity) == "vaccinations" ? p.vaccinations : p.dosesWasted);
+        }
+    }
+    page << "</tbody>\n</table>\n</div>\n</section>\n";
+}
+
 }  // namespace
 
-std::string renderReport(const ModelParameters& params, const ResultTables& results) {
+std::string renderReport(const ModelParameters& params, const ResultTables& results, const ReportAnalysis* analysis) {
     const StartSummary summary = summariseStart(params, results);
     const LineChart vaccinationsChart =
         startChart("vaccinations-by-stock", "Expected vaccinations by starting stock", "Expected vaccinations",
@@ -279,6 +446,10 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
     page << ". Read a row from left to right to see how a smaller stock makes closing early worthwhile, and down "
             "the rows to see the horizon's end approach. The same numbers are written out below, as a card that "
             "prints on its own page.</p>\n</section>\n";
+    if (analysis != nullptr) {
+        writeRules(page, params, summary, analysis->rules);
+        writeSpread(page, *analysis);
+    }
     page << renderThresholdCard(params, results, scale);
     page << "</body>\n</html>\n";
     return page.str();

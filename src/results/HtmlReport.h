@@ -2,18 +2,44 @@
 // parameters in words, what the full stock comes to under each policy, and
 // three charts drawn as inline SVG, with no script and nothing loaded from
 // elsewhere. Every number comes from the policy tables that the result files
-// are written from.
+// are written from. Given the rules a clinic can follow and a simulation of
+// the clinic, the page also sets the rules against the policies and shows the
+// spread of outcomes from one horizon to the next.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/ModelParameters.h"
 #include "results/ResultTables.h"
+#include "results/SimulationSummary.h"
+#include "run/RuleComparison.h"
 
 namespace vialpolicy {
 
 inline constexpr const char* reportFileName = "Report.html";
 
-std::string renderReport(const ModelParameters& params, const ResultTables& results);
+// What the simulated horizons of one policy came to.
+struct PolicySpread {
+    std::string key;    // "optimal", "greedy" or "last-slot"
+    std::string label;  // as the page names the policy
+    QuantitySpread vaccinations;
+    QuantitySpread dosesWasted;
+};
+
+// The rules compared, and the horizons simulated (every policy over the same
+// horizons 1..horizons of the same seed).
+struct ReportAnalysis {
+    RuleComparison rules;
+    std::uint64_t seed = 0;
+    std::int64_t horizons = 0;
+    std::vector<PolicySpread> spreads;
+};
+
+// Without an analysis the page holds the parameters, the summary and the
+// charts of the policy tables alone.
+std::string renderReport(const ModelParameters& params, const ResultTables& results,
+                         const ReportAnalysis* analysis = nullptr);
 
 }  // namespace vialpolicy

@@ -79,6 +79,7 @@ std::string renderLineChart(const LineChart& chart) {
     auto xOf = [&](std::size_t d) {
         return count == 1 ? left + plotWidth / 2 : left + plotWidth * (static_cast<double>(d) - 1.0) / (last - 1.0);
     };
+    const long long shift = chart.firstX - 1;  // position i = 1..count stands for x = i + shift
     auto yOf = [&](double value) { return top + plotHeight * (1.0 - (value - y.low) / (y.high - y.low)); };
 
     // Grid and vertical axis.
@@ -96,8 +97,8 @@ std::string renderLineChart(const LineChart& chart) {
     // Horizontal axis: the vials in stock at the start of the horizon.
     svg << "<g class=\"axis x-axis\">\n<line class=\"baseline\" x1=\"" << left << "\" x2=\"" << width - right
         << "\" y1=\"" << coordinate(top + plotHeight) << "\" y2=\"" << coordinate(top + plotHeight) << "\"/>\n";
-    for (long long tick : wholeTicks(1, static_cast<long long>(count), 10)) {
-        const double x = xOf(static_cast<std::size_t>(tick));
+    for (long long tick : wholeTicks(chart.firstX, static_cast<long long>(count) + shift, 10)) {
+        const double x = xOf(static_cast<std::size_t>(tick - shift));
         svg << "<line class=\"tick\" x1=\"" << coordinate(x) << "\" x2=\"" << coordinate(x) << "\" y1=\""
             << coordinate(top + plotHeight) << "\" y2=\"" << coordinate(top + plotHeight + 5) << "\"/>"
             << "<text x=\"" << coordinate(x) << "\" y=\"" << coordinate(top + plotHeight + 23)
@@ -118,13 +119,14 @@ std::string renderLineChart(const LineChart& chart) {
         }
         svg << "\"/>\n";
         for (std::size_t i = 0; i < series.values.size(); ++i) {
-            svg << "<circle class=\"point\" data-series=\"" << series.key << "\" data-vials=\"" << i + 1
-                << "\" data-value=\"" << roundTripText(series.values[i]) << "\" cx=\"" << coordinate(xOf(i + 1))
+            const long long at = static_cast<long long>(i) + chart.firstX;
+            svg << "<circle class=\"point\" data-series=\"" << series.key << "\" data-" << chart.xAttribute
+                << "=\"" << at << "\" data-value=\"" << roundTripText(series.values[i]) << "\" cx=\"" << coordinate(xOf(i + 1))
                 << "\" cy=\"" << coordinate(yOf(series.values[i])) << "\" r=\""
                 << (series.rings ? radius + 2.0 : radius) << "\""
                 << (series.rings ? " fill=\"#fff\" stroke-width=\"2\" stroke=\"" : " fill=\"") << series.colour
-                << "\"><title>" << escapeMarkup(series.label) << ", " << i + 1
-                << (i == 0 ? " vial in stock: " : " vials in stock: ") << groupedFixed(series.values[i], chart.decimals)
+                << "\"><title>" << escapeMarkup(series.label) << ", " << at << ' '
+                << escapeMarkup(at == 1 ? chart.xUnitOne : chart.xUnitMany) << ": " << groupedFixed(series.values[i], chart.decimals)
                 << "</title></circle>\n";
         }
         svg << "</g>\n";

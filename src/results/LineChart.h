@@ -1,4 +1,5 @@
-// A line chart of one value per vial count (d = 1..D) for each policy, as
+// A line chart of one value per vial count (d = 1..D) for each policy, or
+// per whole number of another axis (a slot c = M..N), as
 // inline SVG. Every point carries its full-precision value in data
 // attributes, so a reader of the page (or a test) can take it back exactly.
 // Series are drawn in order, each over the ones before it: a wide line with
@@ -18,7 +19,7 @@ struct ChartSeries {
     bool dashed = false;
     double strokeWidth = 2.5;
     bool rings = false;  // hollow ring markers instead of dots
-    std::vector<double> values;  // values[i] is the value at d = i + 1
+    std::vector<double> values;  // values[i] is the value at x = firstX + i
 };
 
 struct LineChart {
@@ -28,6 +29,12 @@ struct LineChart {
     std::string yTitle;
     int decimals = 2;    // of the values shown in the points' tooltips
     std::vector<ChartSeries> series;
+    // The horizontal axis: whole numbers from firstX on, written into each
+    // point as data-<xAttribute> and named in its tooltip after the number.
+    long long firstX = 1;
+    std::string xAttribute = "vials";
+    std::string xUnitOne = "vial in stock";
+    std::string xUnitMany = "vials in stock";
 };
 
 std::string renderLineChart(const LineChart& chart);

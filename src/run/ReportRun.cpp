@@ -1,5 +1,7 @@
 #include "run/ReportRun.h"
 
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "policy/InductionDriver.h"
@@ -9,6 +11,7 @@
 #include "run/CommandLine.h"
 #include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
+#include "run/ReportAnalysis.h"
 #include "run/RunSteps.h"
 
 namespace vialpolicy {
@@ -18,8 +21,9 @@ void writeReportUsage(std::ostream& out) {
            "\n"
            "Evaluates the model as vialpolicy does, with the same arguments, and writes one\n"
            "HTML page, PREFIX followed by Report.html: the parameters, the optimal and the\n"
-           "greedy policy compared for the full stock, and three charts. The page needs\n"
-           "nothing but a browser and prints as it shows.\n"
+           "greedy policy compared for the full stock, the rules a clinic can follow, the\n"
+           "spread of outcomes over 2,000 simulated horizons (seed 1), and charts. The\n"
+           "page needs nothing but a browser and prints as it shows.\n"
            "\n"
            "Exit status: 0 success, 1 the page could not be written or not enough memory,\n"
            "             2 wrong arguments.\n"
@@ -36,7 +40,7 @@ int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     const ModelParameters params = convertArguments({argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]});
     ModelEvaluation evaluation;
     if (const std::optional<RunStop> stop =
-            prepareModel(params, evaluation, defaultInductionWorkers())) {
+            prepareModel(params, evaluation, defaultInductionWorkers(), true)) {
         errors << describeRunStop(reportProgramName, *stop) << '\n';
         return stop->status;
     }
@@ -45,7 +49,15 @@ int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     startProgress(progress);
     runInductionWithProgress(evaluation, params, progress);
     const std::string path = std::string(argv[7]) + reportFileName;
-    const std::string reason = replaceFile(path, renderReport(params, evaluation.results));
+    std::string reason;
+    try {
+        const ReportAnalysis analysis = analyseForReport(params, evaluation, defaultInductionWorkers());
+        reason = replaceFile(path, renderReport(params, evaluation.results, &analysis));
+    } catch (const std::bad_alloc&) {
+        reason = "not enough memory for the rules and the simulated horizons";
+    } catch (const std::length_error&) {
+        reason = "not enough memory for the rules and the simulated horizons";
+    }
     finishProgress(progress);
     if (!reason.empty()) {
         // The progress line has no line end of its own.

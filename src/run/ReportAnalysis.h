@@ -1,0 +1,23 @@
+// What the report adds to the policy tables: the rules a clinic can follow,
+// set against the policies, and the spread of outcomes over simulated
+// horizons of the optimal policy, the greedy one and the best last opening
+// slot. The horizons and the seed are fixed, so the page is the same bytes
+// on every run, whatever the number of threads.
+#pragma once
+
+#include <cstdint>
+
+#include "model/ModelParameters.h"
+#include "results/HtmlReport.h"
+#include "run/ModelEvaluation.h"
+
+namespace vialpolicy {
+
+inline constexpr std::int64_t reportHorizons = 2000;
+inline constexpr std::uint64_t reportSeed = 1;
+
+// From an evaluation whose induction has run with keepDecisions. Throws
+// std::bad_alloc when the rules' workspace or the horizons cannot be had.
+ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads);
+
+}  // namespace vialpolicy
