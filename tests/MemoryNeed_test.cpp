@@ -27,6 +27,9 @@ ProgramRun runCalculatorWith(const std::string& settings, const std::string& arg
 }
 
 TEST(MemoryNeed, EstimateMatchesWhatTheRunHolds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine change what the run holds";
+#endif
     // A long horizon with many vials and short sessions: the tables of the
     // outputs are most of what the run holds, some 90 MB.
     const ModelParameters params = testing::commandLine(1500, 4500, 1500, 2, 6, 1);
@@ -49,6 +52,9 @@ TEST(MemoryNeed, EstimateMatchesWhatTheRunHolds) {
 }
 
 TEST(MemoryNeed, TablesThatCannotBeHadStopTheRunInOrder) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory alone exceeds any small address-space limit";
+#endif
     // 2040 slots need some 200 MB of kernels, more than the 200 MB of address
     // space the run is given.
     ScratchFolder folder;
