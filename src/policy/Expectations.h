@@ -18,17 +18,17 @@ struct Expectations {
 
 // doses + each vaccination count, vials + each vial count: what follows a
 // moment at which `doses` patients were served from `vials` newly opened vials.
-inline Expectations adding(double doses, double vials, const Expectations& e) {
+[[gnu::always_inline]] inline Expectations adding(double doses, double vials, const Expectations& e) {
     return {doses + e.value, doses + e.greedyValue, vials + e.opened, vials + e.greedyOpened};
 }
 
 // doses + each vaccination count; the vial counts as they are (no addition).
-inline Expectations addingDoses(double doses, const Expectations& e) {
+[[gnu::always_inline]] inline Expectations addingDoses(double doses, const Expectations& e) {
     return {doses + e.value, doses + e.greedyValue, e.opened, e.greedyOpened};
 }
 
 // sum = sum + term * weight, for each of the four.
-inline void accumulate(Expectations& sum, const Expectations& term, double weight) {
+[[gnu::always_inline]] inline void accumulate(Expectations& sum, const Expectations& term, double weight) {
     sum.value = sum.value + term.value * weight;
     sum.greedyValue = sum.greedyValue + term.greedyValue * weight;
     sum.opened = sum.opened + term.opened * weight;
@@ -45,7 +45,7 @@ struct LaneExpectations {
 };
 
 // sum = sum + term * weight in every lane, the term shared by the lanes.
-inline void accumulate(LaneExpectations& sum, const Expectations& term, const LaneGroup& weight) {
+[[gnu::always_inline]] inline void accumulate(LaneExpectations& sum, const Expectations& term, const LaneGroup& weight) {
     addTerm(sum.value, term.value, weight);
     addTerm(sum.greedyValue, term.greedyValue, weight);
     addTerm(sum.opened, term.opened, weight);
@@ -54,7 +54,7 @@ inline void accumulate(LaneExpectations& sum, const Expectations& term, const La
 
 // sum = sum + (doses + e) * weight for the vaccination counts, with doses of
 // its own in every lane, and sum = sum + e * weight for the vial counts.
-inline void accumulateAddingDoses(LaneExpectations& sum, const LaneGroup& doses, const Expectations& e,
+[[gnu::always_inline]] inline void accumulateAddingDoses(LaneExpectations& sum, const LaneGroup& doses, const Expectations& e,
                                   const LaneGroup& weight) {
     addTerm(sum.value, addToLanes(doses, e.value), weight);
     addTerm(sum.greedyValue, addToLanes(doses, e.greedyValue), weight);
@@ -62,7 +62,7 @@ inline void accumulateAddingDoses(LaneExpectations& sum, const LaneGroup& doses,
     addTerm(sum.greedyOpened, e.greedyOpened, weight);
 }
 
-inline LaneExpectations loadLanes(const double* value, const double* greedyValue, const double* opened,
+[[gnu::always_inline]] inline LaneExpectations loadLanes(const double* value, const double* greedyValue, const double* opened,
                                   const double* greedyOpened) {
     return {loadLanes(value), loadLanes(greedyValue), loadLanes(opened), loadLanes(greedyOpened)};
 }

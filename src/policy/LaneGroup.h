@@ -11,6 +11,10 @@
 namespace vialpolicy {
 
 // Eight doubles: one register with AVX-512, two with AVX2, four with SSE2.
+// Every function here is always inlined, also without optimisation: each
+// version of a hot loop then holds its own copy, and no vector crosses a call
+// between code built for different vector units (whose conventions for
+// passing vectors differ).
 typedef double EightLanes __attribute__((vector_size(8 * sizeof(double))));
 
 struct LaneGroup {
@@ -19,26 +23,26 @@ struct LaneGroup {
 
 static_assert(inductionLanes == 8, "a lane group holds eight lanes");
 
-inline LaneGroup loadLanes(const double* values) {
+[[gnu::always_inline]] inline LaneGroup loadLanes(const double* values) {
     LaneGroup group;
     std::memcpy(&group.lanes, values, sizeof group.lanes);
     return group;
 }
 
-inline void storeLanes(const LaneGroup& group, double* values) { std::memcpy(values, &group.lanes, sizeof group.lanes); }
+[[gnu::always_inline]] inline void storeLanes(const LaneGroup& group, double* values) { std::memcpy(values, &group.lanes, sizeof group.lanes); }
 
 // sum = sum + factor * weight, in every lane.
-inline void addTerm(LaneGroup& sum, double factor, const LaneGroup& weight) {
+[[gnu::always_inline]] inline void addTerm(LaneGroup& sum, double factor, const LaneGroup& weight) {
     sum.lanes = sum.lanes + factor * weight.lanes;
 }
 
 // sum = sum + factor * weight, with a factor of its own in every lane.
-inline void addTerm(LaneGroup& sum, const LaneGroup& factor, const LaneGroup& weight) {
+[[gnu::always_inline]] inline void addTerm(LaneGroup& sum, const LaneGroup& factor, const LaneGroup& weight) {
     sum.lanes = sum.lanes + factor.lanes * weight.lanes;
 }
 
 // addend + value, in every lane.
-inline LaneGroup addToLanes(const LaneGroup& addend, double value) {
+[[gnu::always_inline]] inline LaneGroup addToLanes(const LaneGroup& addend, double value) {
     LaneGroup group;
     group.lanes = addend.lanes + value;
     return group;
