@@ -113,8 +113,7 @@ void evaluateOpeningFromContinuations(std::int32_t d, std::int32_t carriedBound,
     // When nobody carried over can come back, only b = 0 adds anything.
     const std::int64_t bLast = rearranged.onlyNoneReturn ? 0 : J;
     for (std::int64_t a = 0; a <= A; ++a) {
-        const double w = (dosesInStock < M && a >= A) ? kernels.openingArrivalsTail[static_cast<std::size_t>(a)]
-                                                      : kernels.openingArrivalsPmf[static_cast<std::size_t>(a)];
+        const double w = openingWeight(kernels, a, dosesInStock, M);
         for (std::int64_t b = 0; b <= bLast; ++b) {
             if (rearranged.returnUsed[static_cast<std::size_t>(b)] == 0) {
                 continue;  // every return weight of b is exactly 0: the terms add +0.0

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/KernelTables.h"
+
 namespace vialpolicy {
 
 struct OpeningServed {
@@ -25,6 +27,16 @@ inline OpeningServed servedAtOpening(std::int64_t a, std::int64_t b, std::int64_
     // The ceiling of the floating-point quotient, truncated: the exact whole number of vials.
     const std::int64_t o = static_cast<std::int64_t>(std::ceil(static_cast<double>(x) / static_cast<double>(V)));
     return {x, o, static_cast<std::size_t>(d - o), static_cast<std::size_t>(std::min(o * V - x, leftoverLast))};
+}
+
+// The weight of a filled opening slots (a = 0..min(M, V*d)): when the vials
+// hold fewer doses than there are opening slots, the last a stands for every
+// outcome with at least that many arrivals, which all use every dose.
+inline double openingWeight(const SessionKernels& kernels, std::int64_t a, std::int64_t dosesInStock,
+                            std::int64_t M) {
+    const std::size_t i = static_cast<std::size_t>(a);
+    return (dosesInStock < M && a >= std::min(M, dosesInStock)) ? kernels.openingArrivalsTail[i]
+                                                                : kernels.openingArrivalsPmf[i];
 }
 
 }  // namespace vialpolicy

@@ -209,8 +209,7 @@ template <bool Opened>
 
     const std::int64_t bLast = rearranged.onlyNoneReturn ? 0 : J;
     for (std::int64_t a = 0; a <= A; ++a) {
-        const double w = (dosesInStock < M && a >= A) ? kernels.openingArrivalsTail[index(a)]
-                                                      : kernels.openingArrivalsPmf[index(a)];
+        const double w = openingWeight(kernels, a, dosesInStock, M);
         for (std::int64_t b = 0; b <= bLast; ++b) {
             if (rearranged.returnUsed[index(b)] == 0) {
                 continue;  // every return weight of b is exactly 0: the terms add +0.0

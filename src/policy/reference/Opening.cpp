@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "policy/Expectations.h"
+#include "policy/OpeningServed.h"
 
 namespace vialpolicy {
 
@@ -49,10 +50,7 @@ void evaluateOpening(std::int32_t t, std::int32_t d, std::int32_t carriedBound, 
                     accumulate(sum, addingDoses(static_cast<double>(r), slot), kernels.leftoverExhaustProb.at(r + 1, m));
                 }
 
-                // When the vials hold fewer doses than there are opening slots,
-                // every outcome with at least that many opening arrivals uses them all.
-                const double w = (dosesInStock < M && a >= A) ? kernels.openingArrivalsTail[a]
-                                                              : kernels.openingArrivalsPmf[a];
+                const double w = openingWeight(kernels, a, dosesInStock, M);
                 const double back = kernels.returnPmf.at(j, b);
                 const Expectations term = adding(static_cast<double>(x), static_cast<double>(o), sum);
 
