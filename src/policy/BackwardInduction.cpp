@@ -50,14 +50,9 @@ void evaluateStep(const ModelParameters& params, const KernelTables& kernels, In
                          worker.continuations);
 
     // The entries of session t-(workers+1) held here were last read by a
-    // session that has finished; the opening adds onto zeros.
+    // session that has finished; the opening writes over all of them.
     const OpeningRow row{ring.value.row(own, index(d)), ring.greedyValue.row(own, index(d)),
                          ring.opened.row(own, index(d)), ring.greedyOpened.row(own, index(d))};
-    const std::size_t carried = ring.value.last;
-    std::fill(row.value, row.value + carried, 0.0);
-    std::fill(row.greedyValue, row.greedyValue + carried, 0.0);
-    std::fill(row.opened, row.opened + carried, 0.0);
-    std::fill(row.greedyOpened, row.greedyOpened + carried, 0.0);
     const std::int32_t carriedBound = kernels.openingCarryCutoff[index(t) + 1];
     evaluateOpeningFromContinuations(d, carriedBound, params, sessionKernels, rearranged, worker.continuations, row);
 

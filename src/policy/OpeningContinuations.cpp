@@ -110,7 +110,10 @@ void evaluateOpeningFromContinuations(std::int32_t d, std::int32_t carriedBound,
     // Each entry j receives its terms in the order (a, b) = (0, 0), ..., (0, j),
     // (1, 0), ...: a outermost, then b, and the carried counts j >= b side by
     // side, since the term of (a, b) differs between them only by the return weight.
-    // When nobody carried over can come back, only b = 0 adds anything.
+    // When nobody carried over can come back, only b = 0 adds anything. The
+    // term (0, 0) is first for every entry, and always added: a = 0 is a
+    // count of opening arrivals for every stock, and a count of nobody
+    // returning has weight (1-q)^0 = 1 for j = 0.
     const std::int64_t bLast = rearranged.onlyNoneReturn ? 0 : J;
     for (std::int64_t a = 0; a <= A; ++a) {
         const double w = openingWeight(kernels, a, dosesInStock, M);
@@ -132,27 +135,41 @@ void evaluateOpeningFromContinuations(std::int32_t d, std::int32_t carriedBound,
             const double termOpened = term.opened * w;
             const double termGreedyOpened = term.greedyOpened * w;
             const double* __restrict back = rearranged.returnByB.row(static_cast<std::size_t>(b));
+            const auto addTo = [&](std::int64_t j) {
+                if (a == 0 && b == 0) {
+                    // Every entry starts from +0.0 and its first term is
+                    // +0.0 or positive: 0.0 + term is the term itself.
+                    value[j] = termValue * back[j];
+                    greedyValue[j] = termGreedyValue * back[j];
+                    opened[j] = termOpened * back[j];
+                    greedyOpened[j] = termGreedyOpened * back[j];
+                } else {
+                    value[j] = termValue * back[j] + value[j];
+                    greedyValue[j] = termGreedyValue * back[j] + greedyValue[j];
+                    opened[j] = termOpened * back[j] + opened[j];
+                    greedyOpened[j] = termGreedyOpened * back[j] + greedyOpened[j];
+                }
+            };
             if (rearranged.onlyNoneReturn) {
                 // b = 0 only; entries with the weight of an earlier one are copied below.
                 for (const std::int64_t j : rearranged.distinctCarried) {
                     if (j > J) {
                         break;
                     }
-                    value[j] = termValue * back[j] + value[j];
-                    greedyValue[j] = termGreedyValue * back[j] + greedyValue[j];
-                    opened[j] = termOpened * back[j] + opened[j];
-                    greedyOpened[j] = termGreedyOpened * back[j] + greedyOpened[j];
+                    addTo(j);
                 }
                 continue;
             }
             for (std::int64_t j = b; j <= J; ++j) {
-                value[j] = termValue * back[j] + value[j];
-                greedyValue[j] = termGreedyValue * back[j] + greedyValue[j];
-                opened[j] = termOpened * back[j] + opened[j];
-                greedyOpened[j] = termGreedyOpened * back[j] + greedyOpened[j];
+                addTo(j);
             }
         }
     }
+    // Counts beyond the bound are not tracked: their entries are zero.
+    std::fill(value + J + 1, value + (N - M) + 1, 0.0);
+    std::fill(greedyValue + J + 1, greedyValue + (N - M) + 1, 0.0);
+    std::fill(opened + J + 1, opened + (N - M) + 1, 0.0);
+    std::fill(greedyOpened + J + 1, greedyOpened + (N - M) + 1, 0.0);
     if (rearranged.onlyNoneReturn) {
         for (std::int64_t j = 0; j <= J; ++j) {
             const std::size_t like = static_cast<std::size_t>(rearranged.likeCarried[static_cast<std::size_t>(j)]);

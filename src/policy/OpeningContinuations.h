@@ -38,7 +38,7 @@ void computeContinuations(std::int32_t dLeft, const ModelParameters& params, con
                           const Expectations& nextOpening, ContinuationCache& cache);
 
 // The four opening tables of (t, d) for j = 0..N-M, each a row along j that
-// holds zeros when the stage starts.
+// the stage writes whole, whatever it held before.
 struct OpeningRow {
     double* value;
     double* greedyValue;
@@ -47,7 +47,8 @@ struct OpeningRow {
 };
 
 // Fills the opening of (t, d) for every carried count j = 0..min(carriedBound,
-// N-M) from the cached continuations of the session (rows d' = 0..d final).
+// N-M) from the cached continuations of the session (rows d' = 0..d final),
+// and zeros for the counts beyond.
 void evaluateOpeningFromContinuations(std::int32_t d, std::int32_t carriedBound, const ModelParameters& params,
                                       const SessionKernels& kernels, const InductionKernels& rearranged,
                                       const ContinuationCache& cache, const OpeningRow& row);
