@@ -48,6 +48,9 @@ std::optional<int> answerWithoutRun(const ProgramIdentity& program, int argc, co
 
 namespace {
 
+// Sessions of at most this many slots skip the early range check.
+constexpr std::int32_t shortSessionSlots = 256;
+
 template <typename Fault>
 std::optional<RunStop> stopWith(int status, Fault fault) {
     std::optional<RunStop> stop(std::in_place);
@@ -71,8 +74,14 @@ std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluati
     // so a fault it finds is the one the full check would find first, with
     // the same words; a run it cannot decide within its budget is left to the
     // full check. A run beyond the range is refused before its tables exist.
-    if (EarlyRangeVerdict early = findEarlyKernelRangeFault(params); early.fault) {
-        return stopWith(statusRefused, std::move(*early.fault));
+    // Short sessions stay in range (their longest running products are far
+    // from the limits of double precision) and their kernels are computed and
+    // checked in full in about the time the early check would take to form
+    // the same entries again: they are checked once, in full.
+    if (params.Timeslot > shortSessionSlots) {
+        if (EarlyRangeVerdict early = findEarlyKernelRangeFault(params); early.fault) {
+            return stopWith(statusRefused, std::move(*early.fault));
+        }
     }
 
     // Every table is created before the run starts, and only if it fits the
