@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/ArrivalProfile.h"
+#include "model/IntegerPower.h"
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
 
@@ -223,6 +225,97 @@ TEST(KernelTables, EntriesAreTheirBinomialProbabilities) {
             EXPECT_NEAR(k.leftoverArrivalsPmf[arrivals], binomial(c.N - c.M, arrivals, p), entryTolerance)
                 << "k=" << arrivals;
         }
+    }
+}
+
+// Every entry is a product of two powers followed by a running product of
+// ratios; its bits must be those of that product formed step by step, one
+// entry at a time (the tables form many side by side). The tails add the
+// entries in increasing count. Long rows reach past one vector of entries,
+// with rows of every length modulo eight.
+double runningProduct(double first, double second, std::int64_t K, std::int64_t base, std::int64_t step) {
+    double v = first * second;
+    for (std::int64_t i = 1; i <= K; ++i) {
+        v = (static_cast<double>(base + step * i) * v) / static_cast<double>(i);
+    }
+    return v;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(KernelTables, EntriesHaveTheBitsOfTheirRunningProducts) {
+    std::vector<KernelCase> cases = kernelCases;
+    cases.push_back({0.4, 0.7, 97, 10, 20});
+    cases.push_back({0.013, 0.2, 130, 0, 9});
+    cases.push_back({0.999, 0.5, 61, 17, 60});
+    const double q = ModelParameters{}.returnProbability;
+    for (const KernelCase& c : cases) {
+        SCOPED_TRACE(describe(c));
+        const KernelTables tables = kernelsOf(c);
+        const SessionKernels& k = tables.of(1);
+        const std::int64_t N = c.N;
+        const std::int64_t M = c.M;
+        const std::int64_t V = c.V;
+        const auto power = [](double x, std::int64_t e) { return integerPower(x, static_cast<std::int32_t>(e)); };
+        const double p = c.p;
+        const double notP = 1.0 - p;
+        int differing = 0;
+        const auto expectBits = [&differing](double got, double wanted) {
+            differing += sameBits(got, wanted) ? 0 : 1;
+        };
+        for (std::int64_t n = M + 1; n <= N; ++n) {
+            for (std::int64_t s = 1; s <= N - n + 1; ++s) {
+                const std::int64_t K = N - n - s + 1;
+                expectBits(k.laterArrivalsPmf.at(n, s), runningProduct(power(p, s - 1), power(notP, K), K, s - 1, 1));
+            }
+            for (std::int64_t m = n + V; m <= N; ++m) {
+                const std::int64_t K = m - n - V;
+                expectBits(k.vialExhaustProb.at(n, m), runningProduct(power(p, V), power(notP, K), K, V - 1, 1));
+            }
+        }
+        for (std::int64_t s = 1; s <= std::min(V, N - M); ++s) {
+            for (std::int64_t m = M + s; m <= N; ++m) {
+                const std::int64_t K = m - M - s;
+                expectBits(k.leftoverExhaustProb.at(s, m), runningProduct(power(p, s), power(notP, K), K, s - 1, 1));
+            }
+        }
+        for (std::int64_t j = 0; j <= N - M; ++j) {
+            for (std::int64_t b = 0; b <= j; ++b) {
+                expectBits(k.returnPmf.at(j, b), runningProduct(power(q, b), power(1.0 - q, j - b), j - b, j + 1, -1));
+            }
+        }
+        std::vector<double> openingTail(static_cast<std::size_t>(M) + 1, 0.0);
+        for (std::int64_t a = 0; a <= M; ++a) {
+            const double entry = runningProduct(power(c.p1, a), power(1.0 - c.p1, M - a), M - a, M + 1, -1);
+            expectBits(k.openingArrivalsPmf[a], entry);
+            for (std::int64_t b = 0; b <= a; ++b) {
+                openingTail[b] = openingTail[b] + entry;
+            }
+        }
+        for (std::int64_t a = 0; a <= M; ++a) {
+            expectBits(k.openingArrivalsTail[a], openingTail[a]);
+        }
+        for (std::int64_t n = M; n <= N; ++n) {
+            std::vector<double> tail(static_cast<std::size_t>(N - n) + 2, 0.0);
+            for (std::int64_t s = 1; s <= N - n + 1; ++s) {
+                const std::int64_t K = N - n - s + 1;
+                const double entry = runningProduct(power(p, s - 1), power(notP, K), K, N - n + 1, -1);
+                if (n == M || s != k.carryCutoff[n]) {  // the last tracked count holds the lumped tail
+                    expectBits(k.carryPmf.at(n, s), entry);
+                }
+                for (std::int64_t b = 1; b <= s; ++b) {
+                    tail[b] = tail[b] + entry;
+                }
+            }
+            for (std::int64_t s = 1; s <= N - n + 1; ++s) {
+                expectBits(k.carryTail.at(n, s), tail[s]);
+            }
+        }
+        for (std::int64_t s = 0; s <= std::min(V - 1, N - M); ++s) {
+            const std::int64_t K = N - M - s;
+            expectBits(k.leftoverArrivalsPmf[s], runningProduct(power(p, s), power(notP, K), K, N - M + 1, -1));
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
 

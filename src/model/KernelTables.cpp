@@ -1,6 +1,7 @@
 #include "model/KernelTables.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -12,14 +13,64 @@ namespace vialpolicy {
 namespace {
 
 // One binomial-type probability: the product of the two powers, then a
-// running product over i = 1..K of (F(i) * v) / i, multiplication first.
-template <typename Factor>
-double binomialTerm(double first, double second, std::int64_t K, Factor F) {
-    double v = first * second;
-    for (std::int64_t i = 1; i <= K; ++i) {
-        v = (static_cast<double>(F(i)) * v) / static_cast<double>(i);
+// running product over i = 1..K of (F(i) * v) / i, multiplication first,
+// with F(i) = base + step * i.
+//
+// The entries of a kernel row are formed four at a time, one per lane of a
+// vector: each lane performs its own entry's operations in its own order,
+// IEEE-exactly as the scalar loop would (no operation is contracted). The
+// lanes advance together for the steps they all take; each then finishes
+// its own remaining steps alone. Independent running products side by side
+// keep the divider busy instead of waiting on one chain.
+struct BinomialEntry {
+    double first = 0.0;   // the two powers
+    double second = 0.0;
+    std::int64_t K = 0;   // running-product steps
+    std::int64_t base = 0;
+};
+
+constexpr int entryLanes = 4;
+typedef double EntryValues __attribute__((vector_size(entryLanes * sizeof(double))));
+
+// Forms the entries e = eFirst..eLast, describe(e) giving each one's powers,
+// steps and F base, and hands each to store(e, value).
+template <typename Describe, typename Store>
+void formEntries(std::int64_t eFirst, std::int64_t eLast, std::int64_t step, Describe describe, Store store) {
+    for (std::int64_t first = eFirst; first <= eLast; first += entryLanes) {
+        const int count = static_cast<int>(std::min<std::int64_t>(entryLanes, eLast - first + 1));
+        BinomialEntry entries[entryLanes];
+        EntryValues firstPower{};
+        EntryValues secondPower{};
+        EntryValues base{};
+        std::int64_t shared = INT64_MAX;  // steps every lane takes
+        for (int lane = 0; lane < count; ++lane) {
+            entries[lane] = describe(first + lane);
+            firstPower[lane] = entries[lane].first;
+            secondPower[lane] = entries[lane].second;
+            // Counts are far below 2^53: as doubles they are exact, and so is base + step * i.
+            base[lane] = static_cast<double>(entries[lane].base);
+            shared = std::min(shared, entries[lane].K);
+        }
+        // i and F(i) = base + step * i advance as exact integers in every lane.
+        EntryValues v = firstPower * secondPower;
+        EntryValues index{};
+        EntryValues factor = base;
+        const EntryValues one = index + 1.0;
+        const EntryValues stride = index + static_cast<double>(step);
+        for (std::int64_t i = 1; i <= shared; ++i) {
+            index = index + one;
+            factor = factor + stride;
+            v = (factor * v) / index;
+        }
+        for (int lane = 0; lane < count; ++lane) {
+            const BinomialEntry& entry = entries[lane];
+            double value = v[lane];
+            for (std::int64_t i = shared + 1; i <= entry.K; ++i) {
+                value = (static_cast<double>(entry.base + step * i) * value) / static_cast<double>(i);
+            }
+            store(first + lane, value);
+        }
     }
-    return v;
 }
 
 double power(double x, std::int64_t k) { return integerPower(x, static_cast<std::int32_t>(k)); }
@@ -136,59 +187,75 @@ void computeSessionKernels(SessionKernels& kt, const ModelParameters& params) {
 
     // After a vial is opened at later slot n: k-1 of the N-n slots that follow are filled.
     for (std::int64_t n = M + 1; n <= N; ++n) {
-        for (std::int64_t k = 1; k <= N - n + 1; ++k) {
-            const std::int64_t K = (N - n) - (k - 1);
-            kt.laterArrivalsPmf.at(n, k) =
-                binomialTerm(power(p, k - 1), power(notP, K), K, [k](std::int64_t i) { return k + i - 1; });
-        }
+        formEntries(
+            1, N - n + 1, +1,
+            [&](std::int64_t k) {
+                const std::int64_t K = (N - n) - (k - 1);
+                return BinomialEntry{power(p, k - 1), power(notP, K), K, k - 1};  // F(i) = k + i - 1
+            },
+            [&](std::int64_t k, double entry) { kt.laterArrivalsPmf.at(n, k) = entry; });
     }
 
     // The vial opened at n runs dry at slot m: m holds the V-th filled slot after n.
     for (std::int64_t n = M + 1; n <= N - V; ++n) {
-        for (std::int64_t m = n + V; m <= N; ++m) {
-            const std::int64_t K = m - n - V;
-            kt.vialExhaustProb.at(n, m) =
-                binomialTerm(power(p, V), power(notP, K), K, [V](std::int64_t i) { return V + i - 1; });
-        }
+        formEntries(
+            n + V, N, +1,
+            [&](std::int64_t m) {
+                const std::int64_t K = m - n - V;
+                return BinomialEntry{power(p, V), power(notP, K), K, V - 1};  // F(i) = V + i - 1
+            },
+            [&](std::int64_t m, double entry) { kt.vialExhaustProb.at(n, m) = entry; });
     }
 
     // The k-th later arrival falls at slot m. Beyond k = N-M no slot is left for it.
     for (std::int64_t k = 1; k <= std::min(V, N - M); ++k) {
-        for (std::int64_t m = M + k; m <= N; ++m) {
-            const std::int64_t K = m - M - k;
-            kt.leftoverExhaustProb.at(k, m) =
-                binomialTerm(power(p, k), power(notP, K), K, [k](std::int64_t i) { return k + i - 1; });
-        }
+        formEntries(
+            M + k, N, +1,
+            [&](std::int64_t m) {
+                const std::int64_t K = m - M - k;
+                return BinomialEntry{power(p, k), power(notP, K), K, k - 1};  // F(i) = k + i - 1
+            },
+            [&](std::int64_t m, double entry) { kt.leftoverExhaustProb.at(k, m) = entry; });
     }
 
     // b of j turned-away patients come back, each with probability q.
     for (std::int64_t j = 0; j <= N - M; ++j) {
-        for (std::int64_t b = 0; b <= j; ++b) {
-            const std::int64_t K = j - b;
-            kt.returnPmf.at(j, b) =
-                binomialTerm(power(q, b), power(notQ, K), K, [j](std::int64_t i) { return j - i + 1; });
-        }
+        formEntries(
+            0, j, -1,
+            [&](std::int64_t b) {
+                const std::int64_t K = j - b;
+                return BinomialEntry{power(q, b), power(notQ, K), K, j + 1};  // F(i) = j - i + 1
+            },
+            [&](std::int64_t b, double entry) { kt.returnPmf.at(j, b) = entry; });
     }
 
     // a of the M opening slots are filled; the tail sums run in increasing a.
+    formEntries(
+        0, M, -1,
+        [&](std::int64_t a) {
+            const std::int64_t K = M - a;
+            return BinomialEntry{power(p1, a), power(notP1, K), K, M + 1};  // F(i) = M - i + 1
+        },
+        [&](std::int64_t a, double entry) { kt.openingArrivalsPmf[a] = entry; });
     for (std::int64_t a = 0; a <= M; ++a) {
-        const std::int64_t K = M - a;
-        const double entry = binomialTerm(power(p1, a), power(notP1, K), K, [M](std::int64_t i) { return M - i + 1; });
-        kt.openingArrivalsPmf[a] = entry;
         for (std::int64_t c = 0; c <= a; ++c) {
-            kt.openingArrivalsTail[c] = kt.openingArrivalsTail[c] + entry;
+            kt.openingArrivalsTail[c] = kt.openingArrivalsTail[c] + kt.openingArrivalsPmf[a];
         }
     }
 
-    // Closing at slot n turns away the patient at n and k-1 later arrivals.
+    // Closing at slot n turns away the patient at n and k-1 later arrivals;
+    // the tail sums run in increasing k.
     for (std::int64_t n = M; n <= N; ++n) {
+        formEntries(
+            1, N - n + 1, -1,
+            [&](std::int64_t k) {
+                const std::int64_t K = N - n - k + 1;
+                return BinomialEntry{power(p, k - 1), power(notP, K), K, N - n + 1};  // F(i) = N - n - i + 1
+            },
+            [&](std::int64_t k, double entry) { kt.carryPmf.at(n, k) = entry; });
         for (std::int64_t k = 1; k <= N - n + 1; ++k) {
-            const std::int64_t K = N - n - k + 1;
-            const double entry =
-                binomialTerm(power(p, k - 1), power(notP, K), K, [N, n](std::int64_t i) { return N - n - i + 1; });
-            kt.carryPmf.at(n, k) = entry;
             for (std::int64_t c = 1; c <= k; ++c) {
-                kt.carryTail.at(n, c) = kt.carryTail.at(n, c) + entry;
+                kt.carryTail.at(n, c) = kt.carryTail.at(n, c) + kt.carryPmf.at(n, k);
             }
         }
     }
@@ -209,11 +276,13 @@ void computeSessionKernels(SessionKernels& kt, const ModelParameters& params) {
     }
 
     // k of the N-M later slots are filled, for the doses left after the opening.
-    for (std::int64_t k = 0; k <= std::min(V - 1, N - M); ++k) {
-        const std::int64_t K = N - M - k;
-        kt.leftoverArrivalsPmf[k] =
-            binomialTerm(power(p, k), power(notP, K), K, [N, M](std::int64_t i) { return N - M - i + 1; });
-    }
+    formEntries(
+        0, std::min(V - 1, N - M), -1,
+        [&](std::int64_t k) {
+            const std::int64_t K = N - M - k;
+            return BinomialEntry{power(p, k), power(notP, K), K, N - M + 1};  // F(i) = N - M - i + 1
+        },
+        [&](std::int64_t k, double entry) { kt.leftoverArrivalsPmf[k] = entry; });
 }
 
 }  // namespace vialpolicy
