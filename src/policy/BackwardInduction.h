@@ -19,7 +19,10 @@
 //   is finite and non-negative, which the numerical-range check of the
 //   kernels guarantees for every run that proceeds, so the term is +0.0 and
 //   adding it leaves a sum unchanged (a sum of non-negative terms from +0.0
-//   is never -0.0). A lane group padded past the last slot adds such zeros.
+//   is never -0.0). A lane group padded past the last slot adds such zeros,
+//   and so does a lane group that runs over the range of a neighbouring one.
+//   For the same reason a sum's first term is stored rather than added to
+//   the +0.0 the sum starts from: 0.0 + x is x.
 // - When nobody turned away comes back, the entry of an opening for carried
 //   count j receives only the terms of b = 0 (the others have return weight
 //   +0.0); entries whose weight for b = 0 has the same bits receive the same
