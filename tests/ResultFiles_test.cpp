@@ -2,11 +2,13 @@
 // for byte: which entries are written, in which order, how numbers look,
 // where the files go, and what happens when one cannot be written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "results/ResultFiles.h"
@@ -187,6 +189,28 @@ TEST(ResultFiles, WritingAgainReplacesTheFiles) {
     std::ostringstream errors;
     EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 0);
     EXPECT_EQ(readResults(prefix), layoutFiles);
+}
+
+// Files go to the disk together, but a file written through is finished
+// before the next is opened: one reader taking FIFOs in turn, as `cat` of
+// the five names would, gets every file whole and the run ends.
+TEST(ResultFiles, FifosReadOneAfterAnotherEachGetTheirFileWhole) {
+    ScratchFolder folder;
+    const std::string prefix = folder.path.string() + "/";
+    for (const std::string& name : resultFileNames()) {
+        ASSERT_EQ(mkfifo((prefix + name).c_str(), 0600), 0);
+    }
+    std::vector<std::string> received;
+    std::thread reader([&] {
+        for (const std::string& name : resultFileNames()) {
+            received.push_back(readFile(prefix + name));
+        }
+    });
+    std::ostringstream errors;
+    EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 0);
+    reader.join();
+    EXPECT_EQ(received, layoutFiles);
+    EXPECT_EQ(errors.str(), "");
 }
 
 TEST(ResultFiles, MissingFolderFailsEveryFileAndSaysSo) {

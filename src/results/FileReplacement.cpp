@@ -268,6 +268,19 @@ bool writeOutput(OutputFile& file, std::string_view bytes) {
     return true;
 }
 
+bool replacesTarget(const OutputFile& file) { return file.descriptor >= 0 && !file.temporaryPath.empty(); }
+
+void startFlush(OutputFile& file) {
+#if defined(SYNC_FILE_RANGE_WRITE)
+    if (replacesTarget(file) && file.reason.empty()) {
+        // Only a start: a failure shows when finishing waits for the disk.
+        sync_file_range(file.descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+#else
+    (void)file;
+#endif
+}
+
 bool finishOutput(OutputFile& file) {
     if (file.descriptor >= 0) {
         // The contents reach the disk before the name does, so that a crash

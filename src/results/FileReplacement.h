@@ -48,8 +48,18 @@ bool openOutput(OutputFile& file, const std::string& path);
 // Appends bytes. False (with the reason) once anything has failed.
 bool writeOutput(OutputFile& file, std::string_view bytes);
 
+// Whether the output goes to a temporary file that finishing renames over
+// the target (false when it is written through, or could not be opened).
+bool replacesTarget(const OutputFile& file);
+
+// Starts sending what was written to the disk, without waiting for it.
+// Outputs started before any of them is finished reach the disk together,
+// rather than one wait after another.
+void startFlush(OutputFile& file);
+
 // Flushes and closes, then renames the temporary file into place. False
 // (with the reason, the temporary file removed) when any step failed.
+// Finishing an output again changes nothing.
 bool finishOutput(OutputFile& file);
 
 // Empty on success; otherwise the reason, and no temporary file is left.

@@ -1,5 +1,7 @@
 #include "results/ResultFiles.h"
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "results/FileReplacement.h"
@@ -70,16 +72,29 @@ int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t
     const std::uint64_t fields = (static_cast<std::uint64_t>(T) + 1) * (static_cast<std::uint64_t>(D) + 1);
     const std::uint64_t room = fields > bufferBytes ? bufferBytes : fields * (numberTextRoom + 2) + 64;
     std::vector<char> buffer(static_cast<std::size_t>(room < bufferBytes ? room : bufferBytes));
-    int failed = 0;
-    for (const ResultFile& file : files) {
-        const std::string fpath = dirpath + file.fname;
-        OutputFile output;
-        if (openOutput(output, fpath)) {
-            writeRows(output, file, T, D, buffer);
-            finishOutput(output);
+    // Every file is written, and its way to the disk started, before any is
+    // finished: the five reach the disk together rather than one after
+    // another. A file written through (a FIFO, a device) is finished at once,
+    // so that its reader sees its end before the next file is opened.
+    constexpr std::size_t fileCount = std::size(files);
+    OutputFile outputs[fileCount];
+    std::string fpaths[fileCount];
+    for (std::size_t i = 0; i < fileCount; ++i) {
+        fpaths[i] = dirpath + files[i].fname;
+        if (openOutput(outputs[i], fpaths[i])) {
+            writeRows(outputs[i], files[i], T, D, buffer);
+            if (replacesTarget(outputs[i])) {
+                startFlush(outputs[i]);
+            } else {
+                finishOutput(outputs[i]);
+            }
         }
-        if (!output.reason.empty()) {
-            errors << "vialpolicy: " << printableText(fpath) << ": " << output.reason << '\n' << std::flush;
+    }
+    int failed = 0;
+    for (std::size_t i = 0; i < fileCount; ++i) {
+        finishOutput(outputs[i]);
+        if (!outputs[i].reason.empty()) {
+            errors << "vialpolicy: " << printableText(fpaths[i]) << ": " << outputs[i].reason << '\n' << std::flush;
             ++failed;
         }
     }
