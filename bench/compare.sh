@@ -38,10 +38,12 @@ for s in S1 S2; do
 done
 
 # Whole processes: the calculator (files written to a scratch folder) and
-# the reference evaluation, S2 side by side.
+# the reference evaluation, S2 side by side, each started directly (no shell
+# in between); the calculator over more runs, as one of its runs is short.
 if command -v hyperfine >/dev/null; then
-    hyperfine --style none --warmup 1 --runs 5 --export-json "$work/process.json" \
-        -n calculator "$build/vialpolicy ${arguments[S2]} $work/" \
+    hyperfine -N --style none --warmup 3 --runs 30 --export-json "$work/calculator.json" \
+        -n calculator "$build/vialpolicy ${arguments[S2]} $work/" >/dev/null
+    hyperfine -N --style none --warmup 1 --runs 5 --export-json "$work/reference.json" \
         -n reference "$build/bench/vialpolicy-evaluate reference ${arguments[S2]}" >/dev/null
 fi
 
@@ -68,9 +70,12 @@ for s in ("S1", "S2", "Y1", "Y2"):
     refText = f"{ref:13.1f}" if ref else f"{'-':>13}"
     refPeak = f"{peaks[(s, 'reference')]:13.1f}" if (s, "reference") in peaks else f"{'-':>13}"
     print(f"{s:4} {one:12.1f} {two:13.1f} {refText} {ratio} {peaks[(s, 'fast')]:8.1f} {refPeak}")
-path = os.path.join(work, "process.json")
-if os.path.exists(path):
-    runs = {r["command"]: statistics.median(r["times"]) for r in json.load(open(path))["results"]}
+runs = {}
+for name in ("calculator", "reference"):
+    path = os.path.join(work, name + ".json")
+    if os.path.exists(path):
+        runs.update({r["command"]: statistics.median(r["times"]) for r in json.load(open(path))["results"]})
+if len(runs) == 2:
     print(f"whole process, S2 (hyperfine medians): calculator {runs['calculator'] * 1000:.1f} ms, "
           f"reference {runs['reference'] * 1000:.0f} ms, ratio {runs['reference'] / runs['calculator']:.0f}x")
 PY
