@@ -13,14 +13,19 @@ namespace vialpolicy {
 
 namespace {
 
-// Waits until counter reaches at least target: a short spin, for the common
-// case of a neighbour one step behind, then a sleep until it is told.
+// Waits until counter reaches at least target: a spin of some tens of
+// microseconds, for the common case of a neighbour finishing the step it is
+// on (a step of a small run takes a few microseconds, and waking a sleeping
+// thread can take longer than that), then a sleep until it is told.
 template <typename Count>
 void awaitAtLeast(const std::atomic<Count>& counter, Count target) {
-    for (int spin = 0; spin < 256; ++spin) {
+    for (int spin = 0; spin < 4096; ++spin) {
         if (counter.load(std::memory_order_acquire) >= target) {
             return;
         }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
     }
     for (;;) {
         const Count seen = counter.load(std::memory_order_acquire);
