@@ -22,6 +22,46 @@ std::uint64_t cacheColumns(const ModelParameters& params) {
            1 + static_cast<std::uint64_t>(lanes);
 }
 
+// Adds the m-terms of the counts r = first..first+8*groups-1 (those up to R
+// are kept) onto their k-parts. Each group reads the m range of the first
+// one: a later group's weights below its own range are exactly 0 (the
+// rearranged table holds zeros there), so those terms add +0.0.
+template <int groups>
+[[gnu::always_inline]] inline void addExhaustTerms(std::int64_t first, std::int64_t R, std::int64_t M, std::int64_t N,
+                                                   const InductionKernels& rearranged, const Expectations* slots,
+                                                   const double* doses, double* value, double* greedyValue,
+                                                   double* opened, double* greedyOpened) {
+    LaneExpectations sums[groups];
+    LaneGroup dosesLeft[groups];
+    for (int g = 0; g < groups; ++g) {
+        const std::int64_t at = first + g * lanes;
+        // The k-part formed above is where each count's sum starts.
+        sums[g] = loadLanes(value + at, greedyValue + at, opened + at, greedyOpened + at);
+        dosesLeft[g] = loadLanes(doses + at);
+    }
+    for (std::int64_t m = M + first + 1; m <= N; ++m) {
+        const double* weights = rearranged.leftoverExhaustByM.row(static_cast<std::size_t>(m)) + first;
+        for (int g = 0; g < groups; ++g) {
+            accumulateAddingDoses(sums[g], dosesLeft[g], slots[m], loadLanes(weights + g * lanes));
+        }
+    }
+    for (int g = 0; g < groups; ++g) {
+        const std::int64_t at = first + g * lanes;
+        double stored[4][lanes];
+        storeLanes(sums[g].value, stored[0]);
+        storeLanes(sums[g].greedyValue, stored[1]);
+        storeLanes(sums[g].opened, stored[2]);
+        storeLanes(sums[g].greedyOpened, stored[3]);
+        const std::int64_t count = std::min(lanes, R - at + 1);
+        for (std::int64_t i = 0; i < count; ++i) {
+            value[at + i] = stored[0][i];
+            greedyValue[at + i] = stored[1][i];
+            opened[at + i] = stored[2][i];
+            greedyOpened[at + i] = stored[3][i];
+        }
+    }
+}
+
 }  // namespace
 
 void sizeContinuationCache(ContinuationCache& cache, const ModelParameters& params, TableSizing& sizing) {
@@ -67,27 +107,14 @@ void computeContinuations(std::int32_t dLeft, const ModelParameters& params, con
 
     // m-terms: the (r+1)-th later patient at slot m meets the slot decision
     // with dLeft vials. They follow the k-terms of each r, in ascending m; a
-    // group of counts r keeps its sums in registers while m runs.
-    for (std::int64_t first = 0; first <= R; first += lanes) {
-        const std::int64_t count = std::min(lanes, R - first + 1);
-        // The k-part formed above is where each count's sum starts.
-        LaneExpectations sums = loadLanes(value + first, greedyValue + first, opened + first, greedyOpened + first);
-        const LaneGroup dosesLeft = loadLanes(doses + first);
-        for (std::int64_t m = M + first + 1; m <= N; ++m) {
-            const LaneGroup u = loadLanes(rearranged.leftoverExhaustByM.row(static_cast<std::size_t>(m)) + first);
-            accumulateAddingDoses(sums, dosesLeft, slots[m], u);
-        }
-        double stored[4][lanes];
-        storeLanes(sums.value, stored[0]);
-        storeLanes(sums.greedyValue, stored[1]);
-        storeLanes(sums.opened, stored[2]);
-        storeLanes(sums.greedyOpened, stored[3]);
-        for (std::int64_t i = 0; i < count; ++i) {
-            value[first + i] = stored[0][i];
-            greedyValue[first + i] = stored[1][i];
-            opened[first + i] = stored[2][i];
-            greedyOpened[first + i] = stored[3][i];
-        }
+    // group of counts r keeps its sums in registers while m runs, two groups
+    // side by side while a second one has counts.
+    std::int64_t first = 0;
+    for (; first + lanes <= R; first += 2 * lanes) {
+        addExhaustTerms<2>(first, R, M, N, rearranged, slots, doses, value, greedyValue, opened, greedyOpened);
+    }
+    if (first <= R) {
+        addExhaustTerms<1>(first, R, M, N, rearranged, slots, doses, value, greedyValue, opened, greedyOpened);
     }
 }
 
