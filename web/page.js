@@ -40,6 +40,10 @@
         return made;
     }
 
+    // The times of the run shown last: from Run to the five files, and to the report.
+    let started = 0;
+    let filesReady = 0;
+
     function setProgress(percent, text) {
         progressBar.value = percent;
         progressText.textContent = text;
@@ -99,6 +103,8 @@
         setProgress(0, "Starting…");
         setBusy("run");
         worker = worker || startWorker();
+        started = performance.now();
+        filesReady = 0;
         worker.postMessage({ kind: "run", args: texts() });
     }
 
@@ -131,7 +137,11 @@
             const shown = /(\d+)%$/.exec(message.line);
             setProgress(shown ? Number(shown[1]) : 0, message.line);
         } else if (message.kind === "phase") {
+            // The report's rules and horizons have no count of their own: the
+            // bar shows that work goes on without saying how much is left.
+            filesReady = performance.now();
             setProgress(100, "Calculating... 100%, now the report (rules and 2,000 simulated horizons)…");
+            progressBar.removeAttribute("value");
         } else if (message.kind === "sweep-step") {
             setProgress(Math.round((100 * message.done) / message.total),
                         "Which vial size: " + message.done + " of " + message.total + " vial sizes evaluated");
@@ -215,6 +225,12 @@
         };
         $("results-body").hidden = false;
         frame.srcdoc = text(parts, reportFile);
+        const seconds = (time) => ((time - started) / 1000).toFixed(2) + " s";
+        const timing = $("timing");
+        timing.textContent = `Computed in this browser: the five files in ${seconds(filesReady)}, ` +
+                             `with the report in ${seconds(performance.now())}.`;
+        timing.dataset.filesMs = (filesReady - started).toFixed(0);
+        timing.dataset.reportMs = (performance.now() - started).toFixed(0);
         setProgress(100, text(parts, "console").split("\b").length > 1 ? "Calculating... 100%: done." : "Done.");
     }
 

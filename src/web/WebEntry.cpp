@@ -8,6 +8,7 @@
 // A call leaves its outputs as named parts (a name and its bytes) for the
 // page's script to copy out; the next call replaces them.
 #include <emscripten/emscripten.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -119,6 +120,9 @@ int runClinic(const ArgumentTexts& texts) {
     ProgressDisplay progress{&out};
     startProgress(progress);
     runInductionWithProgress(evaluation, params, progress);
+    // The module starts with every permission masked, which would leave the
+    // files unreadable in its file system: the usual mask of a login shell.
+    umask(022);
     std::ostringstream errors;
     const int failed = writeResultFiles(resultFolder, params.Nses, params.IInv, evaluation.results, errors);
     finishProgress(progress);
