@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Puts page.html together with its style, its script, and the worker (the
 # compiled module followed by worker.js) into one file. The worker's source
 # stands in a script element the browser does not run, from which the page
