@@ -283,16 +283,22 @@
         ];
         const width = 720, height = 340, left = 60, right = 230, top = 20, bottom = 50;
         const values = rows.flatMap((row) => series.map((s) => Number(row[column[s.key]])));
-        const highest = Math.max(1, ...values) * 1.05;
+        // Gridlines at round steps (1, 2 or 5 times a power of ten), four or so of them.
+        const rough = Math.max(1, ...values) / 4;
+        const power = Math.pow(10, Math.floor(Math.log10(rough)));
+        const step = [1, 2, 5, 10].map((f) => f * power).find((candidate) => candidate >= rough);
+        const ticks = Math.ceil(Math.max(1, ...values) / step);
+        const highest = ticks * step;
         const x = (i) => left + (rows.length === 1 ? 0.5 : i / (rows.length - 1)) * (width - left - right);
         const y = (v) => top + (1 - v / highest) * (height - top - bottom);
         const chart = svg("svg", { viewBox: `0 0 ${width} ${height}`, role: "img", "data-chart": "vial-size",
                                    "aria-label": "Expected vaccinations and doses wasted against the vial size; the values are in the table below" });
         svg("line", { x1: left, y1: y(0), x2: width - right, y2: y(0), stroke: "#595959" }, chart);
         svg("line", { x1: left, y1: top, x2: left, y2: y(0), stroke: "#595959" }, chart);
-        for (let k = 0; k <= 4; ++k) {
-            const v = (highest / 1.05) * k / 4;
-            svg("text", { x: left - 6, y: y(v) + 4, "text-anchor": "end", "font-size": 11 }, chart).textContent = v.toFixed(0);
+        for (let k = 0; k <= ticks; ++k) {
+            const v = k * step;
+            svg("line", { x1: left, y1: y(v), x2: width - right, y2: y(v), stroke: "#e0e0e0" }, chart);
+            svg("text", { x: left - 6, y: y(v) + 4, "text-anchor": "end", "font-size": 11 }, chart).textContent = String(v);
         }
         rows.forEach((row, i) => {
             svg("text", { x: x(i), y: y(0) + 18, "text-anchor": "middle", "font-size": 12 }, chart).textContent = row[column.vial_size];
@@ -326,6 +332,11 @@
         }
         const rows = parseTable(table);
         const header = rows.shift();
+        if (rows.length === 0) {
+            sweep.dataset.state = "refused";
+            setProgress(0, "Which vial size: every vial size was refused; nothing was computed.");
+            return;
+        }
         const column = Object.fromEntries(header.map((name, i) => [name, i]));
         const shown = ["vial_size", "vials", "optimal_vaccinations", "greedy_vaccinations", "optimal_doses_wasted",
                        "greedy_doses_wasted", "optimal_wastage_rate", "greedy_wastage_rate", "best_last_slot",
@@ -369,6 +380,7 @@
         $("sweep-body").hidden = false;
         sweep.dataset.state = status === 0 ? "done" : "partial";
         setProgress(100, "Which vial size: done.");
+        $("sweep-heading").scrollIntoView({ block: "start" });
     }
 
     // A zip archive of the files as they are ("stored", no compression).
