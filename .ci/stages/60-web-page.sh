@@ -3,7 +3,8 @@
 # the command-line program run by node must write byte-identical files,
 # standard output, standard error and exit status to the native build on
 # every run of tests/scenarios.txt (and on a few refused ones); the report
-# and the sweep likewise on the README's examples. Then the one-file web page
+# and the sweep likewise on the README's examples, and both builds must
+# write the same number texts for millions of doubles. Then the one-file web page
 # must stay within 1 MB, and headless Chromium (Debian's), driven by
 # playwright-core (pinned in tests/web, no browser download), must run it
 # from disk as tests/web/page-test.mjs checks.
@@ -22,7 +23,7 @@ native=${VIALPOLICY_BUILD:-build/ci}
 if [[ ! -f $native/CMakeCache.txt ]]; then
     cmake --preset ci
 fi
-cmake --build "$native" -j2 --target vialpolicy vialpolicy-report vialpolicy-sweep
+cmake --build "$native" -j2 --target vialpolicy vialpolicy-report vialpolicy-sweep vialpolicy-number-texts
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm -j2
 wasm=build/wasm
@@ -86,6 +87,18 @@ if ! diff -r "$work/native" "$work/wasm"; then
     exit 1
 fi
 echo "$number runs of vialpolicy, a report and a sweep: byte-identical between $native and node $wasm"
+
+# The number texts themselves, on 2.4 million doubles: the six-digit ones
+# of the result files (the C library's "%g" there, to_chars here) and the
+# shortest ones of the pages and tables (printf and strtod there).
+native_texts=$("$native/tests/vialpolicy-number-texts")
+wasm_texts=$(node "$wasm/web/vialpolicy-number-texts.js")
+echo "native: $native_texts"
+echo "wasm:   $wasm_texts"
+if [[ $native_texts != "$wasm_texts" ]]; then
+    echo "the WebAssembly build writes numbers differently from the native one" >&2
+    exit 1
+fi
 
 # The page: one file, at most 1 MB.
 page=$wasm/web/vialpolicy.html
