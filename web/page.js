@@ -34,8 +34,9 @@
         made.onmessage = (event) => receive(event.data);
         made.onerror = (event) => {
             event.preventDefault();
+            const area = busy === "sweep" ? sweep : results;
             finish();
-            showFailure(busy === "sweep" ? sweep : results, "The calculator could not be started: " + event.message);
+            showFailure(area, "The calculator could not be started: " + event.message);
         };
         return made;
     }
