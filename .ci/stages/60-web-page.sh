@@ -24,6 +24,7 @@ if [[ ! -f $native/CMakeCache.txt ]]; then
     cmake --preset ci
 fi
 cmake --build "$native" -j2 --target vialpolicy vialpolicy-report vialpolicy-sweep vialpolicy-number-texts
+native=$(cd "$native" && pwd)
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm -j2
 wasm=build/wasm
@@ -55,7 +56,7 @@ number=0
 while read -r -a arguments; do
     [[ ${#arguments[@]} -eq 0 || ${arguments[0]} == \#* ]] && continue
     number=$((number + 1))
-    run_in "$work/native/$number" "$here/$native/vialpolicy" "${arguments[@]}" run-
+    run_in "$work/native/$number" "$native/vialpolicy" "${arguments[@]}" run-
     run_in "$work/wasm/$number" node "$here/$wasm/vialpolicy.js" "${arguments[@]}" run-
     if [[ $(cat "$work/native/$number/status") != 0 ]] || [[ $(find "$work/native/$number" -name 'run-*.CSV' | wc -l) != 5 ]]; then
         echo "native run ${arguments[*]} did not write its five files" >&2
@@ -68,15 +69,15 @@ refused=("20 150 20 0 16 2" "20 150 20 10 16 17" "3 1e9 4 5 8 2" "2 0 2 2 1200 0
 for arguments in "${refused[@]}"; do
     number=$((number + 1))
     read -r -a words <<<"$arguments"
-    run_in "$work/native/$number" "$here/$native/vialpolicy" "${words[@]}" run-
+    run_in "$work/native/$number" "$native/vialpolicy" "${words[@]}" run-
     run_in "$work/wasm/$number" node "$here/$wasm/vialpolicy.js" "${words[@]}" run-
 done
 
 # The report and the sweep: their pages and tables go through the shortest
 # round-trip text, which the WebAssembly build forms without to_chars.
-run_in "$work/native/report" "$here/$native/vialpolicy-report" 20 150 20 10 16 2 run-
+run_in "$work/native/report" "$native/vialpolicy-report" 20 150 20 10 16 2 run-
 run_in "$work/wasm/report" node "$here/$wasm/vialpolicy-report.js" 20 150 20 10 16 2 run-
-run_in "$work/native/sweep" "$here/$native/vialpolicy-sweep" "$here/examples/vial-size-grid.csv" table.csv --jobs 1
+run_in "$work/native/sweep" "$native/vialpolicy-sweep" "$here/examples/vial-size-grid.csv" table.csv --jobs 1
 run_in "$work/wasm/sweep" node "$here/$wasm/vialpolicy-sweep.js" "$here/examples/vial-size-grid.csv" table.csv --jobs 1
 # The sweep's progress tells elapsed times, and under node the standard
 # error always looks like a terminal: only its table and status are compared.
@@ -111,7 +112,7 @@ fi
 
 # The browser test, with the tools pinned in tests/web and Debian's Chromium.
 (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
-node tests/web/page-test.mjs "$here/$page" "$here/$native" "$work" &
+node tests/web/page-test.mjs "$here/$page" "$native" "$work" &
 test_pid=$!
 status=0
 wait "$test_pid" || status=$?
