@@ -59,6 +59,22 @@ function nativeRun(args) {
     return { status: calculator.status, stderr: calculator.stderr.toString(), files, folder };
 }
 
+// From now on, every text the progress line shows is kept in window.shownLines.
+function watchProgressLines(page) {
+    return page.evaluate(() => {
+        window.shownLines = [];
+        const line = document.getElementById("progress-text");
+        new MutationObserver(() => window.shownLines.push(line.textContent))
+            .observe(line, { childList: true, characterData: true, subtree: true });
+    });
+}
+
+async function fillForm(page, values) {
+    for (let i = 0; i < fieldNames.length; ++i) {
+        await page.fill("#" + fieldNames[i], values[i]);
+    }
+}
+
 const doneStates = "#results[data-state=done], #results[data-state=refused], #results[data-state=failed]";
 
 async function download(page, selector, folder) {
@@ -151,9 +167,7 @@ try {
     // 2. A run from the form, with a demand that is not a whole number; the
     // address then names it.
     const typed = ["10", "97.5", "25", "5", "20", "3"];
-    for (let i = 0; i < fieldNames.length; ++i) {
-        await page.fill("#" + fieldNames[i], typed[i]);
-    }
+    await fillForm(page, typed);
     await page.click("#run");
     await page.waitForSelector("#results[data-state=running]", { timeout: 10000 }).catch(() => {});
     await page.waitForSelector(doneStates, { timeout: 120000 });
@@ -170,11 +184,7 @@ try {
     ]) {
         await page.goto(pageUrl);
         await page.fill("#" + name, value);
-        await page.evaluate(() => {
-            window.shownLines = [];
-            new MutationObserver(() => window.shownLines.push(document.getElementById("progress-text").textContent))
-                .observe(document.getElementById("progress-text"), { childList: true, characterData: true, subtree: true });
-        });
+        await watchProgressLines(page);
         await page.click("#run");
         await page.waitForSelector(doneStates, { timeout: 60000 });
         const native = nativeRun(args);
@@ -211,9 +221,7 @@ try {
     check("cancel: the state is cancelled", cancelledAt[0] === "cancelled", cancelledAt[0]);
     check("cancel: nothing arrives after it", after[0] === "cancelled" && after[1] === cancelledAt[1] && !after[2],
           JSON.stringify(after));
-    for (let i = 0; i < fieldNames.length; ++i) {
-        await page.fill("#" + fieldNames[i], example[i]);
-    }
+    await fillForm(page, example);
     await page.click("#run");
     await page.waitForSelector(doneStates, { timeout: 120000 });
     check("cancel: a new run after it ends done", (await page.getAttribute("#results", "data-state")) === "done");
@@ -245,9 +253,7 @@ try {
     // finished report) beside the native report program.
     const year = ["52", "2000", "150", "20", "96", "10"];
     await page.goto(pageUrl);
-    for (let i = 0; i < fieldNames.length; ++i) {
-        await page.fill("#" + fieldNames[i], year[i]);
-    }
+    await fillForm(page, year);
     const filesTimes = [];
     const reportTimes = [];
     const nativeFiles = [];
@@ -257,11 +263,7 @@ try {
         execFileSync(join(nativeDir, program), [...year, join(workDir, "year-")], { stdio: "ignore" });
         return Number(process.hrtime.bigint() - started) / 1e6;
     };
-    await page.evaluate(() => {
-        window.shownLines = [];
-        new MutationObserver(() => window.shownLines.push(document.getElementById("progress-text").textContent))
-            .observe(document.getElementById("progress-text"), { childList: true, characterData: true, subtree: true });
-    });
+    await watchProgressLines(page);
     for (let k = 0; k < 5; ++k) {
         await page.click("#run");
         await page.waitForSelector("#results[data-state=running]", { timeout: 10000 }).catch(() => {});
