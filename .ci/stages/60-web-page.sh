@@ -2,8 +2,8 @@
 # The calculator in WebAssembly: built by Debian's Emscripten (preset wasm),
 # the command-line program run by node must write byte-identical files,
 # standard output, standard error and exit status to the native build on
-# every run of tests/scenarios.txt (and on a few refused ones); the report
-# and the sweep likewise on the README's examples, and both builds must
+# every run of tests/scenarios.txt (and on a few refused ones); the report,
+# the sweep and the simulation likewise on examples, and both builds must
 # write the same number texts for millions of doubles. Then the one-file web page
 # must stay within 1 MB, and headless Chromium (Debian's), driven by
 # playwright-core (pinned in tests/web, no browser download), must run it
@@ -23,7 +23,8 @@ native=${VIALPOLICY_BUILD:-build/ci}
 if [[ ! -f $native/CMakeCache.txt ]]; then
     cmake --preset ci
 fi
-cmake --build "$native" -j2 --target vialpolicy vialpolicy-report vialpolicy-sweep vialpolicy-number-texts
+cmake --build "$native" -j2 --target vialpolicy vialpolicy-report vialpolicy-sweep vialpolicy-simulate \
+    vialpolicy-number-texts
 native=$(cd "$native" && pwd)
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm -j2
@@ -79,6 +80,15 @@ run_in "$work/native/report" "$native/vialpolicy-report" 20 150 20 10 16 2 run-
 run_in "$work/wasm/report" node "$here/$wasm/vialpolicy-report.js" 20 150 20 10 16 2 run-
 run_in "$work/native/sweep" "$native/vialpolicy-sweep" "$here/examples/vial-size-grid.csv" table.csv --jobs 1
 run_in "$work/wasm/sweep" node "$here/$wasm/vialpolicy-sweep.js" "$here/examples/vial-size-grid.csv" table.csv --jobs 1
+# The simulation: its summary's fixed decimals and its option's fraction
+# (read as to_chars and from_chars would) go through the C library there.
+run_in "$work/native/simulate" "$native/vialpolicy-simulate" 20 150 20 10 16 2 run- --horizons 2000 --policy min-use=0.25
+run_in "$work/wasm/simulate" node "$here/$wasm/vialpolicy-simulate.js" 20 150 20 10 16 2 run- --horizons 2000 --policy min-use=0.25
+for fraction in 1e-1 +0.5 0x1p-1 .5. 0.5x; do
+    run_in "$work/native/simulate-$fraction" "$native/vialpolicy-simulate" 2 10 3 5 8 2 run- --policy "min-use=$fraction"
+    run_in "$work/wasm/simulate-$fraction" node "$here/$wasm/vialpolicy-simulate.js" 2 10 3 5 8 2 run- --policy "min-use=$fraction"
+done
+
 # The sweep's progress tells elapsed times, and under node the standard
 # error always looks like a terminal: only its table and status are compared.
 rm "$work/native/sweep/stderr" "$work/wasm/sweep/stderr"
@@ -87,7 +97,7 @@ if ! diff -r "$work/native" "$work/wasm"; then
     echo "the WebAssembly build writes different bytes from the native one" >&2
     exit 1
 fi
-echo "$number runs of vialpolicy, a report and a sweep: byte-identical between $native and node $wasm"
+echo "$number runs of vialpolicy, a report, a sweep and simulations: byte-identical between $native and node $wasm"
 
 # The number texts themselves, on 2.4 million doubles: the six-digit ones
 # of the result files (the C library's "%g" there, to_chars here) and the
