@@ -232,7 +232,16 @@
                              `with the report in ${seconds(performance.now())}.`;
         timing.dataset.filesMs = (filesReady - started).toFixed(0);
         timing.dataset.reportMs = (performance.now() - started).toFixed(0);
-        setProgress(100, text(parts, "console").split("\b").length > 1 ? "Calculating... 100%: done." : "Done.");
+        // The console's last state, as a terminal shows it (a backspace takes back one character).
+        const shown = [];
+        for (const character of text(parts, "console")) {
+            if (character === "\b") {
+                shown.pop();
+            } else {
+                shown.push(character);
+            }
+        }
+        setProgress(100, shown.join("") + ": done.");
     }
 
     // The grid of the vial-size question: the form's clinic, with the same
