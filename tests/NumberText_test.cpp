@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,50 @@ TEST(NumberText, RoundTripTextIsShortestAndReadsBackExactly) {
         const double back = std::strtod(roundTripText(value).c_str(), nullptr);
         EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << roundTripText(value);
     }
+}
+
+// The C library's way to the shortest text (used where the standard library
+// has no floating-point to_chars, as in the WebAssembly build) must give the
+// bytes of to_chars: every exponent, the subnormals, powers of two (where the
+// neighbours below are nearer than those above), whole numbers beyond 2^53,
+// and the switch between fixed and scientific notation.
+TEST(NumberText, RoundTripTextByPrintfIsThatOfToChars) {
+    const auto toChars = [](double value) {
+        char buffer[64];
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    };
+    std::vector<double> values{0.0, -0.0, 1e22, 1e23, 123456789012345680000.0, 5e-324, 0.001, 0.0001, 10000.0,
+                               100000.0, 123450000.0, 1234500000.0, 0.0001234, 0.00001234,
+                               std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()};
+    for (int e = -1074; e <= 1023; ++e) {
+        const double power = std::ldexp(1.0, e);
+        values.insert(values.end(), {power, std::nextafter(power, 0.0), std::nextafter(power, 2.0 * power)});
+    }
+    for (int e = -325; e <= 308; ++e) {
+        const double power = std::pow(10.0, e);
+        values.insert(values.end(), {power, std::nextafter(power, 0.0), 1.5 * power, 123.0 * power});
+    }
+    std::mt19937_64 random(20261214);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t bits = random();
+        double pattern = 0.0;
+        std::memcpy(&pattern, &bits, sizeof pattern);
+        if (!std::isnan(pattern)) {
+            values.push_back(pattern);
+        }
+        values.push_back(static_cast<double>(i) / 1000.0);
+        values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 200) - 100));
+    }
+    std::size_t differ = 0;
+    for (double value : values) {
+        if (roundTripTextByPrintf(value) != toChars(value) && ++differ <= 10) {
+            ADD_FAILURE() << std::hexfloat << value << ": " << roundTripTextByPrintf(value) << " instead of "
+                          << toChars(value);
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(roundTripTextByPrintf(std::numeric_limits<double>::quiet_NaN()), "nan");
 }
 
 }  // namespace

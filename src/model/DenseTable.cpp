@@ -21,6 +21,13 @@ constexpr int populateWrite = MADV_POPULATE_WRITE;
 constexpr int populateWrite = 23;
 #endif
 
+#if defined(__EMSCRIPTEN__)
+// WebAssembly has no pages to map: every block comes zeroed from calloc.
+constexpr bool mapLargeBlocks = false;
+#else
+constexpr bool mapLargeBlocks = true;
+#endif
+
 std::size_t mappedLength(std::size_t bytes) {
     const std::size_t unit = bytes >= 2 * hugePageBytes ? hugePageBytes : smallPageBytes;
     return (bytes + unit - 1) / unit * unit;
@@ -29,7 +36,7 @@ std::size_t mappedLength(std::size_t bytes) {
 }  // namespace
 
 void* allocateZeroedBlock(std::size_t bytes) {
-    if (bytes < mappedBlockBytes) {
+    if (!mapLargeBlocks || bytes < mappedBlockBytes) {
         return std::calloc(bytes == 0 ? 1 : bytes, 1);
     }
     void* block = mmap(nullptr, mappedLength(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -72,7 +79,7 @@ void releaseZeroedBlock(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) {
         return;
     }
-    if (bytes < mappedBlockBytes) {
+    if (!mapLargeBlocks || bytes < mappedBlockBytes) {
         std::free(block);
     } else {
         munmap(block, mappedLength(bytes));

@@ -120,6 +120,9 @@ int defaultInductionWorkers() {
             return static_cast<int>(value);
         }
     }
+#if defined(__EMSCRIPTEN__)
+    return 1;  // the WebAssembly build runs without threads
+#else
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
@@ -130,6 +133,7 @@ int defaultInductionWorkers() {
     }
     const unsigned hardware = std::thread::hardware_concurrency();
     return hardware >= 1 ? static_cast<int>(hardware) : 1;
+#endif
 }
 
 }  // namespace vialpolicy

@@ -12,6 +12,11 @@ namespace vialpolicy {
 // "12.345678901234567", "1e-07"); "nan", "inf" or "-inf" when not finite.
 std::string roundTripText(double value);
 
+// The same text as roundTripText, found through the C library alone ("%.*e"
+// and strtod): what roundTripText uses where the standard library has no
+// floating-point to_chars (the WebAssembly build's).
+std::string roundTripTextByPrintf(double value);
+
 // Room that one number written by writeSixDigits or writeInteger may take.
 inline constexpr std::size_t numberTextRoom = 32;
 

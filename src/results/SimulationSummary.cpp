@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace vialpolicy {
@@ -28,8 +29,15 @@ std::string fixed(double value, int decimals) {
         return "n/a";
     }
     char digits[400];
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
     std::string text(digits, result.ptr);
+#else
+    // Without floating-point to_chars: the same digits, which the standard
+    // defines as printf's "%.*f" in the C locale.
+    const int length = std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
+    std::string text(digits, static_cast<std::size_t>(length > 0 ? length : 0));
+#endif
     if (text.find_first_not_of("-0.") == std::string::npos) {
         text.erase(0, text[0] == '-' ? 1 : 0);  // no minus sign on a zero
     }

@@ -139,7 +139,12 @@ const char* limitName(MemoryLimitKind kind) {
         case MemoryLimitKind::physicalMemory:
             break;
     }
+#if defined(__EMSCRIPTEN__)
+    // There the system's memory is the most that the module's memory may grow to.
+    return "the most memory a WebAssembly module may have";
+#else
     return "the machine's physical memory";
+#endif
 }
 
 }  // namespace

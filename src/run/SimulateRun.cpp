@@ -1,9 +1,11 @@
 #include "run/SimulateRun.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "policy/InductionDriver.h"
 #include "results/FileReplacement.h"
@@ -24,6 +26,26 @@ template <typename Integer>
 bool parseWhole(std::string_view text, Integer& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && error == std::errc{} && end == text.data() + text.size();
+}
+
+// A decimal number in fixed notation ("0.25", "1", ".5") and nothing else.
+bool parseFixed(std::string_view text, double& value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    return !text.empty() && error == std::errc{} && end == text.data() + text.size();
+#else
+    // Without floating-point from_chars: strtod, given only what from_chars
+    // would take whole (an optional minus, digits and one point, or inf/nan).
+    const std::string copy(text);
+    const bool plain = !copy.empty() && copy.find_first_not_of("-0123456789.") == std::string::npos;
+    const bool special = copy == "inf" || copy == "-inf" || copy == "nan" || copy == "-nan";
+    if (!plain && !special) {
+        return false;
+    }
+    char* end = nullptr;
+    value = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size();
+#endif
 }
 
 bool startsWith(std::string_view text, std::string_view start) {
@@ -66,10 +88,7 @@ bool parsePolicy(std::string_view text, PolicyChoice& policy) {
         parsed.kind = SimulatedPolicy::Kind::rule;
         parsed.ruleKind = ClinicRule::Kind::minimumUse;
         const std::string_view number = text.substr(8);
-        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), parsed.fraction,
-                                                  std::chars_format::fixed);
-        if (number.empty() || error != std::errc{} || end != number.data() + number.size() ||
-            !(parsed.fraction >= 0.0 && parsed.fraction <= 1.0)) {
+        if (!parseFixed(number, parsed.fraction) || !(parsed.fraction >= 0.0 && parsed.fraction <= 1.0)) {
             return false;
         }
     } else {

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The calculator in WebAssembly: built by Debian's Emscripten (preset wasm),
+# the command-line program run by node must write byte-identical files,
+# standard output, standard error and exit status to the native build on
+# every run of tests/scenarios.txt (and on a few refused ones); the report,
+# the sweep and the simulation likewise on examples, and both builds must
+# write the same number texts for millions of doubles. Then the one-file web page
+# must stay within 1 MB, and headless Chromium (Debian's), driven by
+# playwright-core (pinned in tests/web, no browser download), must run it
+# from disk as tests/web/page-test.mjs checks.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+bash scripts/install-dependencies.sh emscripten chromium python3
+if ! command -v npm >/dev/null; then
+    bash scripts/install-dependencies.sh npm
+fi
+# Debian's Emscripten runs its helpers with the system's node, which finds
+# Debian's node modules (acorn) only through NODE_PATH.
+export NODE_PATH=/usr/share/nodejs
+
+native=${VIALPOLICY_BUILD:-build/ci}
+if [[ ! -f $native/CMakeCache.txt ]]; then
+    cmake --preset ci
+fi
+cmake --build "$native" -j2 --target vialpolicy vialpolicy-report vialpolicy-sweep vialpolicy-simulate \
+    vialpolicy-number-texts
+native=$(cd "$native" && pwd)
+cmake --preset wasm >/dev/null
+cmake --build --preset wasm -j2
+wasm=build/wasm
+
+work=$(mktemp -d)
+test_pid=
+cleanup() {
+    if [[ -n $test_pid ]] && kill -0 "$test_pid" 2>/dev/null; then
+        kill "$test_pid" 2>/dev/null || true
+        wait "$test_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# One run of a program in a fresh folder, with a relative prefix, keeping
+# standard output, standard error and the exit status beside its files.
+run_in() {
+    local folder=$1
+    shift
+    mkdir -p "$folder"
+    local status=0
+    (cd "$folder" && "$@" >stdout 2>stderr) || status=$?
+    echo "$status" >"$folder/status"
+}
+
+here=$(pwd)
+number=0
+while read -r -a arguments; do
+    [[ ${#arguments[@]} -eq 0 || ${arguments[0]} == \#* ]] && continue
+    number=$((number + 1))
+    run_in "$work/native/$number" "$native/vialpolicy" "${arguments[@]}" run-
+    run_in "$work/wasm/$number" node "$here/$wasm/vialpolicy.js" "${arguments[@]}" run-
+    if [[ $(cat "$work/native/$number/status") != 0 ]] || [[ $(find "$work/native/$number" -name 'run-*.CSV' | wc -l) != 5 ]]; then
+        echo "native run ${arguments[*]} did not write its five files" >&2
+        exit 1
+    fi
+done <tests/scenarios.txt
+
+# Refused and failing runs: the same message and status, and no file.
+refused=("20 150 20 0 16 2" "20 150 20 10 16 17" "3 1e9 4 5 8 2" "2 0 2 2 1200 0" "1 2 3")
+for arguments in "${refused[@]}"; do
+    number=$((number + 1))
+    read -r -a words <<<"$arguments"
+    run_in "$work/native/$number" "$native/vialpolicy" "${words[@]}" run-
+    run_in "$work/wasm/$number" node "$here/$wasm/vialpolicy.js" "${words[@]}" run-
+done
+
+# The report and the sweep: their pages and tables go through the shortest
+# round-trip text, which the WebAssembly build forms without to_chars.
+run_in "$work/native/report" "$native/vialpolicy-report" 20 150 20 10 16 2 run-
+run_in "$work/wasm/report" node "$here/$wasm/vialpolicy-report.js" 20 150 20 10 16 2 run-
+run_in "$work/native/sweep" "$native/vialpolicy-sweep" "$here/examples/vial-size-grid.csv" table.csv --jobs 1
+run_in "$work/wasm/sweep" node "$here/$wasm/vialpolicy-sweep.js" "$here/examples/vial-size-grid.csv" table.csv --jobs 1
+# The simulation: its summary's fixed decimals and its option's fraction
+# (read as to_chars and from_chars would) go through the C library there.
+run_in "$work/native/simulate" "$native/vialpolicy-simulate" 20 150 20 10 16 2 run- --horizons 2000 --policy min-use=0.25
+run_in "$work/wasm/simulate" node "$here/$wasm/vialpolicy-simulate.js" 20 150 20 10 16 2 run- --horizons 2000 --policy min-use=0.25
+for fraction in 1e-1 +0.5 0x1p-1 .5. 0.5x; do
+    run_in "$work/native/simulate-$fraction" "$native/vialpolicy-simulate" 2 10 3 5 8 2 run- --policy "min-use=$fraction"
+    run_in "$work/wasm/simulate-$fraction" node "$here/$wasm/vialpolicy-simulate.js" 2 10 3 5 8 2 run- --policy "min-use=$fraction"
+done
+
+# The sweep's progress tells elapsed times, and under node the standard
+# error always looks like a terminal: only its table and status are compared.
+rm "$work/native/sweep/stderr" "$work/wasm/sweep/stderr"
+
+if ! diff -r "$work/native" "$work/wasm"; then
+    echo "the WebAssembly build writes different bytes from the native one" >&2
+    exit 1
+fi
+echo "$number runs of vialpolicy, a report, a sweep and simulations: byte-identical between $native and node $wasm"
+
+# The number texts themselves, on 2.4 million doubles: the six-digit ones
+# of the result files (the C library's "%g" there, to_chars here) and the
+# shortest ones of the pages and tables (printf and strtod there).
+native_texts=$("$native/tests/vialpolicy-number-texts")
+wasm_texts=$(node "$wasm/web/vialpolicy-number-texts.js")
+echo "native: $native_texts"
+echo "wasm:   $wasm_texts"
+if [[ $native_texts != "$wasm_texts" ]]; then
+    echo "the WebAssembly build writes numbers differently from the native one" >&2
+    exit 1
+fi
+
+# The page: one file, at most 1 MB.
+page=$wasm/web/vialpolicy.html
+size=$(stat -c %s "$page")
+echo "$page: $size bytes"
+if ((size > 1000000)); then
+    echo "the page is over 1 MB" >&2
+    exit 1
+fi
+
+# The browser test, with the tools pinned in tests/web and Debian's Chromium.
+(cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+node tests/web/page-test.mjs "$here/$page" "$native" "$work" &
+test_pid=$!
+status=0
+wait "$test_pid" || status=$?
+test_pid=
+exit "$status"

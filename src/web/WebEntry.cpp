@@ -1,0 +1,230 @@
+// The calculator as the web page calls it, from its worker: the same steps
+// as the command-line program (RunSequence.cpp) and the report
+// (ReportRun.cpp), the same checks and refusal texts, the five result files
+// written by the program's own writer (into the module's in-memory file
+// system, then read back), the report page, and the vial-size sweep's table
+// as vialpolicy-sweep writes it.
+//
+// A call leaves its outputs as named parts (a name and its bytes) for the
+// page's script to copy out; the next call replaces them.
+#include <emscripten/emscripten.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "results/HtmlReport.h"
+#include "results/NumberText.h"
+#include "results/ResultFiles.h"
+#include "results/SweepTable.h"
+#include "run/CommandLine.h"
+#include "run/GridFile.h"
+#include "run/GridScenario.h"
+#include "run/ModelEvaluation.h"
+#include "run/ProgressDisplay.h"
+#include "run/ReportAnalysis.h"
+#include "run/ReportRun.h"
+#include "run/RunSteps.h"
+#include "run/ScenarioEvaluation.h"
+
+// The page's script receives each state of the console's progress line
+// (backspaces applied) as it is flushed, and each finished sweep scenario.
+EM_JS(void, tellProgressLine, (const char* line), {
+    if (Module.onProgressLine) Module.onProgressLine(UTF8ToString(line));
+});
+EM_JS(void, tellSweepStep, (int done, int total), {
+    if (Module.onSweepStep) Module.onSweepStep(done, total);
+});
+EM_JS(void, tellPhase, (const char* phase), {
+    if (Module.onPhase) Module.onPhase(UTF8ToString(phase));
+});
+
+namespace vialpolicy {
+namespace {
+
+std::vector<std::pair<std::string, std::string>> parts;
+
+void addPart(std::string name, std::string bytes) { parts.emplace_back(std::move(name), std::move(bytes)); }
+
+// Keeps every byte the console would receive, and at each flush shows the
+// line as a terminal would (a backspace takes back one character).
+class ConsoleCopy : public std::streambuf {
+public:
+    const std::string& bytes() const { return bytes_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) {
+            bytes_.push_back(static_cast<char>(c));
+            if (c == '\b') {
+                if (!line_.empty()) {
+                    line_.pop_back();
+                }
+            } else {
+                line_.push_back(static_cast<char>(c));
+            }
+        }
+        return c;
+    }
+    int sync() override {
+        tellProgressLine(line_.c_str());
+        return 0;
+    }
+
+private:
+    std::string bytes_;
+    std::string line_;
+};
+
+// Where the result files are written, in the module's own memory.
+const char* const resultFolder = "/tmp/";
+
+std::string readBack(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return bytes;
+}
+
+const char* const resultNames[] = {"OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
+                                   "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"};
+
+// A refusal: its line as the calculator writes it, and the argument (1 to 6)
+// it concerns, 0 for none.
+int refuse(const RunStop& stop) {
+    addPart("message", describeRunStop(programName, stop));
+    const auto* argument = std::get_if<ArgumentFault>(&stop.fault);
+    addPart("argument", std::to_string(argument != nullptr ? argument->position : 0));
+    return stop.status;
+}
+
+int runClinic(const ArgumentTexts& texts) {
+    const ModelParameters params = convertArguments(texts);
+    ModelEvaluation evaluation;
+    // The report's evaluation keeps the optimal choice at every step for its
+    // simulated horizons; the five files are the same bytes either way.
+    if (const std::optional<RunStop> stop = prepareModel(params, evaluation, 1, true)) {
+        return refuse(*stop);
+    }
+    ConsoleCopy console;
+    std::ostream out(&console);
+    ProgressDisplay progress{&out};
+    startProgress(progress);
+    runInductionWithProgress(evaluation, params, progress);
+    // The module starts with every permission masked, which would leave the
+    // files unreadable in its file system: the usual mask of a login shell.
+    umask(022);
+    std::ostringstream errors;
+    const int failed = writeResultFiles(resultFolder, params.Nses, params.IInv, evaluation.results, errors);
+    finishProgress(progress);
+    addPart("console", console.bytes());
+    for (const char* name : resultNames) {
+        addPart(name, readBack(std::string(resultFolder) + name));
+    }
+    if (failed != 0) {
+        addPart("message", errors.str());
+        return statusFailure;
+    }
+    // The first session with the full stock, with the digits the sweep writes.
+    addPart("optimal_vaccinations", roundTripText(evaluation.results.expectedVaccinations.at(params.Nses, params.IInv)));
+    addPart("greedy_vaccinations",
+            roundTripText(evaluation.results.greedyExpectedVaccinations.at(params.Nses, params.IInv)));
+
+    tellPhase("report");
+    const ReportAnalysis analysis = analyseForReport(params, evaluation, 1);
+    addPart(reportFileName, renderReport(params, evaluation.results, &analysis));
+    return statusSuccess;
+}
+
+// The sweep's table for a grid given as text, one scenario after the other,
+// through the same checks and evaluation as vialpolicy-sweep. Refused rows
+// are left out of the table as there, with their line on the "message" part.
+int runGrid(const std::string& gridText) {
+    Grid grid;
+    std::string reason = parseGrid(gridText, grid);
+    if (!reason.empty()) {
+        addPart("message", reason);
+        return statusRefused;
+    }
+    std::string table = sweepHeaderLine(grid.columns);
+    std::string faults;
+    const int total = static_cast<int>(grid.rows.size());
+    int done = 0;
+    for (const GridRow& row : grid.rows) {
+        ModelParameters params;
+        std::string fault = convertGridRow(grid, row, params);
+        if (fault.empty()) {
+            if (const std::optional<ArgumentFault> argument = findArgumentFault(params)) {
+                fault = describeInGrid(*argument);
+            }
+        }
+        ScenarioOutcome outcome;
+        if (fault.empty()) {
+            outcome = evaluateScenario(params);
+            fault = outcome.fault;
+        }
+        if (fault.empty()) {
+            table += sweepRowLine(row.index, row.fields, outcome.summary, outcome.bestLastSlot);
+        } else {
+            faults += "line " + std::to_string(row.line) + ": " + fault + "\n";
+        }
+        tellSweepStep(++done, total);
+    }
+    addPart("grid.csv", gridText);
+    addPart("table.csv", table);
+    if (!faults.empty()) {
+        addPart("message", faults);
+        return statusFailure;
+    }
+    return statusSuccess;
+}
+
+// Catches what only a shortage of memory can throw, as the programs do.
+template <typename Run>
+int guarded(Run run) {
+    parts.clear();
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    parts.clear();
+    addPart("message", std::string(programName) + ": not enough memory for this run in the browser");
+    addPart("argument", "0");
+    return statusFailure;
+}
+
+}  // namespace
+}  // namespace vialpolicy
+
+extern "C" {
+
+// Runs the clinic of the calculator's arguments 1 to 6, as texts. Returns the
+// calculator's exit status: 0 done, 1 a failure, 2 refused (nothing computed).
+EMSCRIPTEN_KEEPALIVE int vialpolicyRun(const char* sessions, const char* demand, const char* vials,
+                                       const char* vialSize, const char* slots, const char* openingSlots) {
+    using namespace vialpolicy;
+    return guarded([&] { return runClinic({sessions, demand, vials, vialSize, slots, openingSlots}); });
+}
+
+// Evaluates every scenario of a grid (the text of a sweep's grid file).
+EMSCRIPTEN_KEEPALIVE int vialpolicySweep(const char* gridText) {
+    using namespace vialpolicy;
+    return guarded([&] { return runGrid(gridText); });
+}
+
+EMSCRIPTEN_KEEPALIVE int vialpolicyPartCount() { return static_cast<int>(vialpolicy::parts.size()); }
+EMSCRIPTEN_KEEPALIVE const char* vialpolicyPartName(int i) { return vialpolicy::parts.at(i).first.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* vialpolicyPartBytes(int i) { return vialpolicy::parts.at(i).second.data(); }
+EMSCRIPTEN_KEEPALIVE int vialpolicyPartSize(int i) { return static_cast<int>(vialpolicy::parts.at(i).second.size()); }
+
+}  // extern "C"

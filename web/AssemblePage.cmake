@@ -1,0 +1,26 @@
+cmake_minimum_required(VERSION 3.25)
+# Puts page.html together with its style, its script, and the worker (the
+# compiled module followed by worker.js) into one file. The worker's source
+# stands in a script element the browser does not run, from which the page
+# starts it through a Blob URL; it must therefore never hold the text that
+# would end that element.
+file(READ ${SOURCE_DIR}/page.html page)
+file(READ ${SOURCE_DIR}/page.css style)
+file(READ ${SOURCE_DIR}/page.js script)
+file(READ ${MODULE} module)
+file(READ ${SOURCE_DIR}/worker.js worker)
+set(worker_source "${module}\n${worker}")
+foreach(part IN ITEMS style script worker_source)
+  string(TOLOWER "${${part}}" lowered)
+  string(FIND "${lowered}" "</script" at)
+  string(FIND "${lowered}" "</style" at_style)
+  if(NOT at EQUAL -1 OR NOT at_style EQUAL -1)
+    message(FATAL_ERROR "${part} holds a closing tag and cannot stand inline in the page")
+  endif()
+endforeach()
+string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
+string(REPLACE "@PAGE_CSS@" "${style}" page "${page}")
+string(REPLACE "@PAGE_JS@" "${script}" page "${page}")
+string(REPLACE "@WORKER_JS@" "${worker_source}" page "${page}")
+file(WRITE ${OUTPUT}.part "${page}")
+file(RENAME ${OUTPUT}.part ${OUTPUT})

@@ -1,0 +1,53 @@
+// The page's worker: the compiled calculator (createVialpolicyModule, just
+// above in the same source) runs here, away from the page, so that the page
+// stays responsive and Cancel can end a run by ending the worker.
+//
+// Requests: {kind: "run", args: [six texts]} or {kind: "sweep", grid: text}.
+// Messages back: {kind: "progress", line}, {kind: "phase", phase},
+// {kind: "sweep-step", done, total}, and at the end {kind: "done", status,
+// parts: {name: Uint8Array}}, or {kind: "error", message}.
+"use strict";
+
+let loading = null;
+
+function calculator() {
+    if (loading === null) {
+        loading = createVialpolicyModule({
+            onProgressLine: (line) => postMessage({ kind: "progress", line }),
+            onPhase: (phase) => postMessage({ kind: "phase", phase }),
+            onSweepStep: (done, total) => postMessage({ kind: "sweep-step", done, total }),
+        });
+    }
+    return loading;
+}
+
+function takeParts(module) {
+    const parts = {};
+    const count = module._vialpolicyPartCount();
+    for (let i = 0; i < count; ++i) {
+        const name = module.UTF8ToString(module._vialpolicyPartName(i));
+        const start = module._vialpolicyPartBytes(i);
+        const size = module._vialpolicyPartSize(i);
+        parts[name] = module.HEAPU8.slice(start, start + size);
+    }
+    return parts;
+}
+
+self.onmessage = async (event) => {
+    const request = event.data;
+    try {
+        const module = await calculator();
+        let status;
+        if (request.kind === "run") {
+            status = module.ccall("vialpolicyRun", "number", ["string", "string", "string", "string", "string", "string"],
+                                  request.args);
+        } else {
+            status = module.ccall("vialpolicySweep", "number", ["string"], [request.grid]);
+        }
+        const parts = takeParts(module);
+        postMessage({ kind: "done", request: request.kind, status, parts },
+                    Object.values(parts).map((bytes) => bytes.buffer));
+    } catch (error) {
+        postMessage({ kind: "error", message: String(error && error.message ? error.message : error) });
+    }
+};
