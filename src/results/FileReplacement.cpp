@@ -271,7 +271,8 @@ bool writeOutput(OutputFile& file, std::string_view bytes) {
 bool replacesTarget(const OutputFile& file) { return file.descriptor >= 0 && !file.temporaryPath.empty(); }
 
 void startFlush(OutputFile& file) {
-#if defined(SYNC_FILE_RANGE_WRITE)
+// (Linux only: WebAssembly's C library declares it without providing it.)
+#if defined(SYNC_FILE_RANGE_WRITE) && !defined(__EMSCRIPTEN__)
     if (replacesTarget(file) && file.reason.empty()) {
         // Only a start: a failure shows when finishing waits for the disk.
         sync_file_range(file.descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
