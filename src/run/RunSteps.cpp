@@ -74,10 +74,10 @@ std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluati
     // so a fault it finds is the one the full check would find first, with
     // the same words; a run it cannot decide within its budget is left to the
     // full check. A run beyond the range is refused before its tables exist.
-    // Short sessions stay in range (their longest running products are far
-    // from the limits of double precision) and their kernels are computed and
-    // checked in full in about the time the early check would take to form
-    // the same entries again: they are checked once, in full.
+    // Short sessions stay in range (the running products reach the limits
+    // of double precision only beyond a thousand slots), and their kernels
+    // are computed and checked in full in about the time the early check
+    // would take to form the same entries again: they are checked once.
     if (params.Timeslot > shortSessionSlots) {
         if (EarlyRangeVerdict early = findEarlyKernelRangeFault(params); early.fault) {
             return stopWith(statusRefused, std::move(*early.fault));
