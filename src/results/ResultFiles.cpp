@@ -78,10 +78,9 @@ int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t
     // so that its reader sees its end before the next file is opened.
     constexpr std::size_t fileCount = std::size(files);
     OutputFile outputs[fileCount];
-    std::string fpaths[fileCount];
     for (std::size_t i = 0; i < fileCount; ++i) {
-        fpaths[i] = dirpath + files[i].fname;
-        if (openOutput(outputs[i], fpaths[i])) {
+        const std::string fpath = dirpath + files[i].fname;
+        if (openOutput(outputs[i], fpath)) {
             writeRows(outputs[i], files[i], T, D, buffer);
             if (replacesTarget(outputs[i])) {
                 startFlush(outputs[i]);
@@ -94,7 +93,7 @@ int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t
     for (std::size_t i = 0; i < fileCount; ++i) {
         finishOutput(outputs[i]);
         if (!outputs[i].reason.empty()) {
-            errors << "vialpolicy: " << printableText(fpaths[i]) << ": " << outputs[i].reason << '\n' << std::flush;
+            errors << "vialpolicy: " << printableText(outputs[i].path) << ": " << outputs[i].reason << '\n' << std::flush;
             ++failed;
         }
     }
