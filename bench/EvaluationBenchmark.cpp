@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "policy/ModelEvaluation.h"
 #include "policy/reference/ReferenceEvaluation.h"
 #include "run/CommandLine.h"
-#include "run/ModelEvaluation.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "policy/InductionDriver.h"
+#include "policy/ModelEvaluation.h"
 #include "policy/reference/ReferenceEvaluation.h"
 #include "run/CommandLine.h"
-#include "run/ModelEvaluation.h"
 
 int main(int argc, char** argv) {
     using namespace vialpolicy;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "model/KernelRange.h"
+#include "policy/ModelEvaluation.h"
 #include "run/CommandLine.h"
-#include "run/MemoryBudget.h"
-#include "run/ModelEvaluation.h"
+#include "system/MemoryBudget.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "results/CsvText.h"
-#include "run/GridFile.h"
+#include "io/CsvText.h"
+#include "io/GridFile.h"
 
 namespace {
 

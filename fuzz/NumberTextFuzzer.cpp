@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "results/NumberText.h"
+#include "io/NumberText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     for (std::size_t at = 0; at + sizeof(double) <= size; at += sizeof(double)) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "policy/ClinicRules.h"
-#include "run/RuleComparison.h"
+#include "policy/RuleComparison.h"
 #include "support/ModelRuns.h"
 
 namespace vialpolicy {

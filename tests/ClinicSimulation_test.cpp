@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include "policy/ClinicSimulation.h"
 #include "results/SimulationSummary.h"
-#include "run/ClinicSimulation.h"
 #include "support/ModelRuns.h"
 #include "support/RunProgram.h"
 

@@ -1,7 +1,7 @@
 // Comma-separated text read and written as RFC 4180 has it, with the three
 // line ends that spreadsheet programs save, and cells that a spreadsheet
 // would run as formulas written as text.
-#include "results/CsvText.h"
+#include "io/CsvText.h"
 
 #include <gtest/gtest.h>
 

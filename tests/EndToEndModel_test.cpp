@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "run/ModelEvaluation.h"
+#include "policy/ModelEvaluation.h"
 #include "support/ConsoleText.h"
 #include "support/ModelRuns.h"
 #include "support/RunProgram.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "results/FileReplacement.h"
+#include "io/FileReplacement.h"
 #include "support/RunProgram.h"
 
 namespace vialpolicy {

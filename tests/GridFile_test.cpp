@@ -1,4 +1,4 @@
-#include "run/GridFile.h"
+#include "io/GridFile.h"
 
 #include <gtest/gtest.h>
 #include <time.h>

@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "io/NumberText.h"
+#include "policy/ClinicSimulation.h"
+#include "policy/ModelEvaluation.h"
+#include "policy/RuleComparison.h"
 #include "results/HtmlReport.h"
 #include "results/LineChart.h"
-#include "results/NumberText.h"
 #include "results/SvgChart.h"
-#include "run/ClinicSimulation.h"
-#include "run/ModelEvaluation.h"
 #include "run/ReportAnalysis.h"
-#include "run/RuleComparison.h"
 #include "support/MarkupElements.h"
 #include "support/ModelRuns.h"
 

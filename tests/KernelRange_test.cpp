@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "model/KernelRange.h"
-#include "run/ModelEvaluation.h"
+#include "policy/ModelEvaluation.h"
 #include "run/RunSteps.h"
 #include "support/ModelRuns.h"
 #include "support/RunProgram.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "run/MemoryBudget.h"
 #include "support/RunProgram.h"
+#include "system/MemoryBudget.h"
 
 namespace vialpolicy {
 namespace {

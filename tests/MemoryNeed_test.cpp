@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run/ModelEvaluation.h"
+#include "policy/ModelEvaluation.h"
 #include "support/ModelRuns.h"
 #include "support/RunProgram.h"
 

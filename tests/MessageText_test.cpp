@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "results/MessageText.h"
+#include "io/MessageText.h"
 
 namespace vialpolicy {
 namespace {

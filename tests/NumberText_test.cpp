@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "results/NumberText.h"
+#include "io/NumberText.h"
 
 namespace vialpolicy {
 namespace {

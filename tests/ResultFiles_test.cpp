@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "policy/ResultTables.h"
 #include "results/ResultFiles.h"
-#include "results/ResultTables.h"
 #include "support/RunProgram.h"
 
 namespace vialpolicy {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "results/StartSummary.h"
-#include "run/ModelEvaluation.h"
+#include "policy/ModelEvaluation.h"
+#include "policy/StartSummary.h"
 #include "support/ModelRuns.h"
 
 namespace vialpolicy {

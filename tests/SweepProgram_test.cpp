@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "results/CsvText.h"
+#include "io/CsvText.h"
 #include "support/RunProgram.h"
 
 namespace vialpolicy::testing {

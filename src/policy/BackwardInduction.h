@@ -48,8 +48,8 @@
 #include "policy/InductionDriver.h"
 #include "policy/InductionKernels.h"
 #include "policy/OpeningContinuations.h"
+#include "policy/ResultTables.h"
 #include "policy/SlotDecisions.h"
-#include "results/ResultTables.h"
 
 namespace vialpolicy {
 

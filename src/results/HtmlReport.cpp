@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "io/NumberText.h"
+#include "policy/StartSummary.h"
 #include "results/LineChart.h"
-#include "results/NumberText.h"
-#include "results/StartSummary.h"
 #include "results/SpreadChart.h"
 #include "results/SvgChart.h"
 #include "results/ThresholdCard.h"

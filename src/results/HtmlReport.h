@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "model/ModelParameters.h"
-#include "results/ResultTables.h"
+#include "policy/ResultTables.h"
+#include "policy/RuleComparison.h"
 #include "results/SimulationSummary.h"
-#include "run/RuleComparison.h"
 
 namespace vialpolicy {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "results/NumberText.h"
+#include "io/NumberText.h"
 #include "results/SvgChart.h"
 
 namespace vialpolicy {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "results/FileReplacement.h"
-#include "results/MessageText.h"
-#include "results/NumberText.h"
+#include "io/FileReplacement.h"
+#include "io/MessageText.h"
+#include "io/NumberText.h"
 
 namespace vialpolicy {
 

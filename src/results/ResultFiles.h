@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "results/ResultTables.h"
+#include "policy/ResultTables.h"
 
 namespace vialpolicy {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/ClinicSimulation.h"
+#include "policy/ClinicSimulation.h"
 
 namespace vialpolicy {
 

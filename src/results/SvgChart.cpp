@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "results/NumberText.h"
+#include "io/NumberText.h"
 
 namespace vialpolicy {
 

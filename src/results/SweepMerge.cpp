@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "results/CsvText.h"
+#include "io/CsvText.h"
 #include "results/SweepTable.h"
 
 namespace vialpolicy {

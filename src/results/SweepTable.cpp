@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "results/CsvText.h"
-#include "results/NumberText.h"
+#include "io/CsvText.h"
+#include "io/NumberText.h"
 
 namespace vialpolicy {
 

@@ -6,7 +6,7 @@
 // into grid order exactly.
 //
 // The grid's names and cells are written as comma-separated text
-// (results/CsvText.h): quoted where they hold a comma, a quote or a line end,
+// (io/CsvText.h): quoted where they hold a comma, a quote or a line end,
 // and with an apostrophe in front where a spreadsheet program would run them
 // as a formula.
 //
@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "results/StartSummary.h"
+#include "policy/StartSummary.h"
 
 namespace vialpolicy {
 

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <vector>
 
-#include "results/NumberText.h"
+#include "io/NumberText.h"
 #include "results/SvgChart.h"
 
 namespace vialpolicy {

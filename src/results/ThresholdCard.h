@@ -15,7 +15,7 @@
 #include <string>
 
 #include "model/ModelParameters.h"
-#include "results/ResultTables.h"
+#include "policy/ResultTables.h"
 #include "results/ThresholdHeatMap.h"
 
 namespace vialpolicy {

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "results/NumberText.h"
+#include "io/NumberText.h"
 #include "results/SvgChart.h"
 
 namespace vialpolicy {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "model/ModelParameters.h"
-#include "results/ResultTables.h"
+#include "policy/ResultTables.h"
 
 namespace vialpolicy {
 

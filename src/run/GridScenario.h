@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "io/GridFile.h"
 #include "model/ModelParameters.h"
 #include "run/CommandLine.h"
-#include "run/GridFile.h"
 
 namespace vialpolicy {
 

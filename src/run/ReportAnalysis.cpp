@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "policy/ClinicSimulation.h"
+#include "policy/RuleComparison.h"
 #include "results/SimulationSummary.h"
-#include "run/ClinicSimulation.h"
-#include "run/RuleComparison.h"
 
 namespace vialpolicy {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "model/ModelParameters.h"
+#include "policy/ModelEvaluation.h"
 #include "results/HtmlReport.h"
-#include "run/ModelEvaluation.h"
 
 namespace vialpolicy {
 

@@ -4,12 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "io/FileReplacement.h"
+#include "io/MessageText.h"
 #include "policy/InductionDriver.h"
-#include "results/FileReplacement.h"
+#include "policy/ModelEvaluation.h"
 #include "results/HtmlReport.h"
-#include "results/MessageText.h"
 #include "run/CommandLine.h"
-#include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
 #include "run/ReportAnalysis.h"
 #include "run/RunSteps.h"

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "policy/InductionDriver.h"
+#include "policy/ModelEvaluation.h"
 #include "results/ResultFiles.h"
 #include "run/CommandLine.h"
-#include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
 #include "run/RunSteps.h"
 

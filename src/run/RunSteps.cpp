@@ -7,7 +7,7 @@
 
 #include "model/KernelRange.h"
 #include "run/CommandLine.h"
-#include "run/MemoryBudget.h"
+#include "system/MemoryBudget.h"
 
 namespace vialpolicy {
 

@@ -11,10 +11,10 @@
 #include "model/KernelRange.h"
 #include "model/ModelParameters.h"
 #include "policy/InductionDriver.h"
+#include "policy/ModelEvaluation.h"
 #include "run/CommandLine.h"
-#include "run/MemoryBudget.h"
-#include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
+#include "system/MemoryBudget.h"
 
 namespace vialpolicy {
 

@@ -7,12 +7,12 @@
 #include <variant>
 
 #include "model/TableSizing.h"
+#include "policy/ModelEvaluation.h"
+#include "policy/RuleComparison.h"
 #include "run/CommandLine.h"
 #include "run/GridScenario.h"
-#include "run/MemoryBudget.h"
-#include "run/ModelEvaluation.h"
-#include "run/RuleComparison.h"
 #include "run/RunSteps.h"
+#include "system/MemoryBudget.h"
 
 namespace vialpolicy {
 

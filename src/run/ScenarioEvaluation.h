@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/ModelParameters.h"
-#include "results/StartSummary.h"
+#include "policy/StartSummary.h"
 
 namespace vialpolicy {
 

@@ -7,14 +7,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "io/FileReplacement.h"
+#include "io/MessageText.h"
 #include "policy/InductionDriver.h"
-#include "results/FileReplacement.h"
-#include "results/MessageText.h"
+#include "policy/ModelEvaluation.h"
 #include "results/SimulationSummary.h"
 #include "run/CommandLine.h"
-#include "run/MemoryBudget.h"
-#include "run/ModelEvaluation.h"
 #include "run/RunSteps.h"
+#include "system/MemoryBudget.h"
 
 namespace vialpolicy {
 

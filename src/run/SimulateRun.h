@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/ClinicSimulation.h"
+#include "policy/ClinicSimulation.h"
 
 namespace vialpolicy {
 

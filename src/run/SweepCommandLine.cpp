@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "results/MessageText.h"
+#include "io/MessageText.h"
 
 namespace vialpolicy {
 

@@ -17,19 +17,19 @@
 #include <vector>
 
 #include "Version.h"
-#include "results/FileReplacement.h"
+#include "io/FileReplacement.h"
+#include "io/GridFile.h"
+#include "io/MessageText.h"
 #include "results/SweepMerge.h"
 #include "results/SweepTable.h"
 #include "run/CommandLine.h"
-#include "run/GridFile.h"
 #include "run/GridScenario.h"
 #include "run/MemoryAdmission.h"
-#include "run/MemoryBudget.h"
-#include "results/MessageText.h"
 #include "run/RunSteps.h"
 #include "run/ScenarioEvaluation.h"
 #include "run/SweepCommandLine.h"
 #include "run/SweepProgress.h"
+#include "system/MemoryBudget.h"
 
 namespace vialpolicy {
 

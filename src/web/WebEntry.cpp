@@ -22,14 +22,14 @@
 #include <utility>
 #include <vector>
 
+#include "io/GridFile.h"
+#include "io/NumberText.h"
+#include "policy/ModelEvaluation.h"
 #include "results/HtmlReport.h"
-#include "results/NumberText.h"
 #include "results/ResultFiles.h"
 #include "results/SweepTable.h"
 #include "run/CommandLine.h"
-#include "run/GridFile.h"
 #include "run/GridScenario.h"
-#include "run/ModelEvaluation.h"
 #include "run/ProgressDisplay.h"
 #include "run/ReportAnalysis.h"
 #include "run/ReportRun.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "model/ModelParameters.h"
+#include "policy/ModelEvaluation.h"
+#include "policy/ResultTables.h"
 #include "policy/reference/ReferenceEvaluation.h"
-#include "results/ResultTables.h"
-#include "run/MemoryBudget.h"
-#include "run/ModelEvaluation.h"
+#include "system/MemoryBudget.h"
 
 namespace vialpolicy::testing {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "results/NumberText.h"
+#include "io/NumberText.h"
 
 namespace {
 

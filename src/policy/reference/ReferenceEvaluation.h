@@ -6,8 +6,8 @@
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
 #include "policy/InductionDriver.h"
+#include "policy/ResultTables.h"
 #include "policy/reference/PolicyTables.h"
-#include "results/ResultTables.h"
 
 namespace vialpolicy {
 

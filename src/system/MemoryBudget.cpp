@@ -1,4 +1,4 @@
-#include "run/MemoryBudget.h"
+#include "system/MemoryBudget.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

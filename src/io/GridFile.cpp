@@ -1,12 +1,12 @@
-#include "run/GridFile.h"
+#include "io/GridFile.h"
 
 #include <algorithm>
 #include <functional>
 #include <string_view>
 #include <vector>
 
-#include "results/CsvText.h"
-#include "results/MessageText.h"
+#include "io/CsvText.h"
+#include "io/MessageText.h"
 
 namespace vialpolicy {
 

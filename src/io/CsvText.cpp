@@ -1,4 +1,4 @@
-#include "results/CsvText.h"
+#include "io/CsvText.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-// The grid of a parameter sweep: a comma-separated table (results/CsvText.h)
+// The grid of a parameter sweep: a comma-separated table (io/CsvText.h)
 // with a header row naming its columns, one scenario per row. Six columns
 // carry the model's parameters, in any order; other columns (a clinic's
 // name, say) are carried through to the sweep's output.

@@ -1,4 +1,4 @@
-#include "results/NumberText.h"
+#include "io/NumberText.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "run/ModelEvaluation.h"
+#include "policy/ModelEvaluation.h"
 
 #include <new>
 #include <stdexcept>
 
 #include "model/TableSizing.h"
-#include "run/MemoryBudget.h"
+#include "system/MemoryBudget.h"
 
 namespace vialpolicy {
 

@@ -1,4 +1,4 @@
-#include "results/MessageText.h"
+#include "io/MessageText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "results/StartSummary.h"
+#include "policy/StartSummary.h"
 
 namespace vialpolicy {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "model/ModelParameters.h"
-#include "results/ResultTables.h"
+#include "policy/ResultTables.h"
 
 namespace vialpolicy {
 

@@ -1,4 +1,4 @@
-#include "results/FileReplacement.h"
+#include "io/FileReplacement.h"
 
 #include <fcntl.h>
 #include <limits.h>

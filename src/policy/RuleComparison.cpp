@@ -1,4 +1,4 @@
-#include "run/RuleComparison.h"
+#include "policy/RuleComparison.h"
 
 #include "model/TableSizing.h"
 

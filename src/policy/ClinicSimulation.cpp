@@ -1,4 +1,4 @@
-#include "run/ClinicSimulation.h"
+#include "policy/ClinicSimulation.h"
 
 #include <algorithm>
 #include <atomic>

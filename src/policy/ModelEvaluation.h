@@ -10,7 +10,7 @@
 #include "model/ModelParameters.h"
 #include "policy/BackwardInduction.h"
 #include "policy/InductionDriver.h"
-#include "results/ResultTables.h"
+#include "policy/ResultTables.h"
 
 namespace vialpolicy {
 

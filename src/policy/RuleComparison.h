@@ -10,9 +10,9 @@
 
 #include "model/ModelParameters.h"
 #include "policy/ClinicRules.h"
+#include "policy/ModelEvaluation.h"
 #include "policy/RuleEvaluation.h"
-#include "results/StartSummary.h"
-#include "run/ModelEvaluation.h"
+#include "policy/StartSummary.h"
 
 namespace vialpolicy {
 
