@@ -464,9 +464,18 @@ ProgramRun runWithFileSizeLimit(const std::string& program, const std::vector<st
     getrlimit(RLIMIT_FSIZE, &previous);
     struct rlimit limited = previous;
     limited.rlim_cur = bytes;
+    // The program starts with SIGXFSZ at its default action, as from a
+    // shell, even where this process has come to ignore it (an ignored
+    // signal stays ignored in the programs it starts).
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    struct sigaction previousAction {};
+    sigaction(SIGXFSZ, &defaultAction, &previousAction);
     setrlimit(RLIMIT_FSIZE, &limited);
     const ProgramRun run = runProgram(program, arguments, folder);
     setrlimit(RLIMIT_FSIZE, &previous);
+    sigaction(SIGXFSZ, &previousAction, nullptr);
     return run;
 }
 
