@@ -64,8 +64,8 @@ TEST(SweepMerge, RowsComeBackInGridOrderWithoutRefusedRowsOrFingerprints) {
     ASSERT_EQ(merge({shard("", "0:00000000000000aa"), shard("", "0:00000000000000aa")}, merged), "");
     EXPECT_EQ(merged, head + "\n");
     // Tables of earlier versions, which name the grid on their rows only, still merge.
-    ASSERT_EQ(merge({unnamedShard(evaluated(0, "x", fingerprintTwo)), unnamedShard(refused(1, fingerprintTwo))}, merged),
-              "");
+    ASSERT_EQ(
+        merge({unnamedShard(evaluated(0, "x", fingerprintTwo)), unnamedShard(refused(1, fingerprintTwo))}, merged), "");
     EXPECT_EQ(merged, head + "\n0,x," + results + "\n");
 }
 

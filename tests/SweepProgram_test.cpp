@@ -387,7 +387,8 @@ TEST(SweepProgram, ShardsWithoutRowsStillProveWhichGridTheyBelongTo) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.errors, "vialpolicy-sweep: rows 1, 2, 3, 4, 5 and " + std::to_string(std::stoll(claimed) - 6) +
-                                  " more of the grid's " + claimed + " are in none of the tables (is a shard missing?)\n");
+                                  " more of the grid's " + claimed +
+                                  " are in none of the tables (is a shard missing?)\n");
         EXPECT_FALSE(std::filesystem::exists(folder.path / "m.csv"));
     }
 }

@@ -43,8 +43,8 @@ TemporaryEntry temporaries[temporarySlots];
 // CPU limit, a reader that went away), and the faults, after which the
 // temporary files are of no more use than after any other end.
 constexpr int endingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU,   SIGVTALRM, SIGPROF, SIGSYS,
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1,
+    SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU,   SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -240,7 +240,8 @@ int descriptorNamed(const std::string& path) {
         return STDERR_FILENO;
     }
     for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
-        if (path.size() > prefix.size() && path.size() <= prefix.size() + 9 && path.compare(0, prefix.size(), prefix) == 0 &&
+        if (path.size() > prefix.size() && path.size() <= prefix.size() + 9 &&
+            path.compare(0, prefix.size(), prefix) == 0 &&
             path.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
             return std::atoi(path.c_str() + prefix.size());
         }

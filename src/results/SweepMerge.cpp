@@ -73,7 +73,8 @@ std::string mergeSweepTables(const std::vector<std::string>& names, const std::v
         }
         const CsvRecord& head = records[i][0];
         const std::string_view last = head.fields.back();
-        const bool named = last.substr(0, sweepFingerprintColumn.size() + 1) == std::string(sweepFingerprintColumn) + '=';
+        const std::string namedPrefix = std::string(sweepFingerprintColumn) + '=';
+        const bool named = last.substr(0, namedPrefix.size()) == namedPrefix;
         if ((last != sweepFingerprintColumn && !named) || head.fields.size() < 2 + sweepResultNames.size()) {
             return names[i] + ": not the table of a shard (its last column is not " +
                    std::string(sweepFingerprintColumn) + "; shards are made with --shard K/N)";
@@ -89,7 +90,7 @@ std::string mergeSweepTables(const std::vector<std::string>& names, const std::v
         // which grid it is a part of. (Tables of earlier versions name it on
         // their rows only, and cannot vouch for a shard without rows.)
         if (named) {
-            const std::string_view given = last.substr(sweepFingerprintColumn.size() + 1);
+            const std::string_view given = last.substr(namedPrefix.size());
             if (!fingerprintRows(given)) {
                 return lineOf(names[i], head.line) + ": its " + std::string(sweepFingerprintColumn) +
                        " is not one the sweep writes";
