@@ -147,9 +147,9 @@ TEST(OutputIntegrity, InterruptedRunLeavesEachFileOldOrNew) {
     }
 }
 
-// A link named like a result file that leads to nothing yet: the file it
-// names appears whole or not at all, and an interrupt at any moment leaves
-// no part of it.
+// A link named like a result file that leads to nothing yet, or to a
+// regular file: the file it names appears whole or not at all, and an
+// interrupt at any moment leaves no part of it.
 TEST(OutputIntegrity, InterruptedRunThroughALinkToNothingLeavesNothingHalfWritten) {
     ScratchFolder reference;
     ASSERT_EQ(testing::runVialpolicy(largeRun("1700"), reference.path).status, 0);
@@ -159,12 +159,15 @@ TEST(OutputIntegrity, InterruptedRunThroughALinkToNothingLeavesNothingHalfWritte
     struct Moment {
         const char* what;
         std::function<bool(const fs::path& folder)> reached;
+        bool targetExists;  // the link leads to an older file, not to nothing
     };
     const Moment moments[] = {
-        {"a temporary file exists", [](const fs::path& folder) { return temporariesIn(folder) > 0; }},
-        {"every temporary file exists", [](const fs::path& folder) { return temporariesIn(folder) == 5; }},
+        {"a temporary file exists", [](const fs::path& folder) { return temporariesIn(folder) > 0; }, false},
+        {"every temporary file exists", [](const fs::path& folder) { return temporariesIn(folder) == 5; }, false},
+        {"every temporary file exists, an older target",
+         [](const fs::path& folder) { return temporariesIn(folder) == 5; }, true},
         {"the first file is in place",
-         [](const fs::path& folder) { return fs::exists(folder / resultFileNames()[0]); }},
+         [](const fs::path& folder) { return fs::exists(folder / resultFileNames()[0]); }, false},
     };
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.what);
@@ -176,6 +179,9 @@ TEST(OutputIntegrity, InterruptedRunThroughALinkToNothingLeavesNothingHalfWritte
                 fs::remove(entry.path(), ignored);
             }
             fs::create_symlink("target.csv", folder.path / linked);
+            if (moment.targetExists) {
+                testing::writeFile(folder.path / "target.csv", "old\n");
+            }
             const pid_t child = startProgram(VIALPOLICY_EXECUTABLE, largeRun("1700"), folder.path);
             ASSERT_GT(child, 0);
             int status = 0;
@@ -197,7 +203,10 @@ TEST(OutputIntegrity, InterruptedRunThroughALinkToNothingLeavesNothingHalfWritte
         }
         ASSERT_TRUE(caught) << "the run never reached the moment";
         EXPECT_TRUE(S_ISLNK(modeOf(folder.path / linked)));
-        if (fs::exists(folder.path / "target.csv")) {
+        if (moment.targetExists) {
+            const std::string now = readFile(folder.path / "target.csv");
+            EXPECT_TRUE(now == "old\n" || now == newer[1]) << now.size() << " bytes";
+        } else if (fs::exists(folder.path / "target.csv")) {
             EXPECT_EQ(readFile(folder.path / "target.csv"), newer[1]);
         }
         for (std::size_t i = 0; i < newer.size(); ++i) {
