@@ -2,7 +2,9 @@
 // written through instead, what is refused, and what an interrupt leaves.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -172,27 +174,107 @@ TEST(FileReplacement, FileThisUserMayNotWriteIsRefused) {
     EXPECT_EQ(namesIn(folder.path), (std::vector<std::string>{"open.csv", "read-only.csv"}));
 }
 
+// The signals that end a process and that a handler can catch: what a user,
+// a shell, a batch system or a timer sends, and the faults.
+std::vector<int> endingSignals() {
+    std::vector<int> signals{SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+                             SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGVTALRM,
+                             SIGPROF, SIGSYS,  SIGIO,   SIGPWR,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+    return signals;
+}
+
+// In a child process: opens path, writes part of it, and ends by the signal.
+int endBySignalWhileWriting(const std::string& path, int signal) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const struct rlimit noCore {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);  // the faults' default action leaves no core file in the folder
+        OutputFile file;
+        if (!openOutput(file, path) || !writeOutput(file, "half a fi")) {
+            _exit(1);
+        }
+        raise(signal);
+        _exit(2);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
 TEST(FileReplacement, SignalDuringTheWriteRemovesTheTemporaryFile) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    for (int signal : endingSignals()) {
+        SCOPED_TRACE(strsignal(signal));
         ScratchFolder folder;
         const std::filesystem::path path = folder.path / "out.csv";
         testing::writeFile(path, "old\n");
-        const pid_t child = fork();
-        if (child == 0) {
-            OutputFile file;
-            if (!openOutput(file, path.string()) || !writeOutput(file, "half a fi")) {
-                _exit(1);
-            }
-            raise(signal);
-            _exit(2);  // not reached: the signal ends the process
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
+        const int status = endBySignalWhileWriting(path.string(), signal);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_EQ(readFile(path), "old\n");
         EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{"out.csv"});
     }
+}
+
+// A link that leads to nothing yet names the file to create: it is written
+// beside that name and renamed onto it, so that it too appears whole or not
+// at all, and the link stays a link.
+TEST(FileReplacement, ALinkToNothingYetNamesTheFileToWriteWhole) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path / "sub");
+    std::filesystem::create_directory(folder.path / "other");
+    // A link, a link in another folder that leads back relative to its own
+    // folder, and a chain of two links.
+    std::filesystem::create_symlink("target.csv", folder.path / "link.csv");
+    std::filesystem::create_symlink("../other/far.csv", folder.path / "sub" / "relative.csv");
+    std::filesystem::create_symlink("link.csv", folder.path / "chain.csv");
+
+    const std::filesystem::path link = folder.path / "link.csv";
+    const int status = endBySignalWhileWriting(link.string(), SIGINT);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "target.csv"));
+    EXPECT_EQ(namesIn(folder.path), (std::vector<std::string>{"chain.csv", "link.csv", "other", "sub"}));
+
+    EXPECT_EQ(replaceFile((folder.path / "chain.csv").string(), "through two links\n"), "");
+    EXPECT_EQ(readFile(folder.path / "target.csv"), "through two links\n");
+    EXPECT_EQ(modeOf(folder.path / "target.csv") & 07777, 0666u & ~processUmask());
+    EXPECT_EQ(replaceFile((folder.path / "sub" / "relative.csv").string(), "far\n"), "");
+    EXPECT_EQ(readFile(folder.path / "other" / "far.csv"), "far\n");
+    for (const char* name : {"link.csv", "chain.csv", "sub/relative.csv"}) {
+        EXPECT_TRUE(S_ISLNK(modeOf(folder.path / name))) << name;
+    }
+    EXPECT_EQ(namesIn(folder.path / "other"), std::vector<std::string>{"far.csv"});
+    EXPECT_EQ(namesIn(folder.path / "sub"), std::vector<std::string>{"relative.csv"});
+
+    // A link into a folder that does not exist, and a loop of links, are refused.
+    std::filesystem::create_symlink("missing/x.csv", folder.path / "nowhere.csv");
+    EXPECT_EQ(replaceFile((folder.path / "nowhere.csv").string(), "x"), "cannot create: No such file or directory");
+    std::filesystem::create_symlink("loop-b", folder.path / "loop-a");
+    std::filesystem::create_symlink("loop-a", folder.path / "loop-b");
+    EXPECT_EQ(replaceFile((folder.path / "loop-a").string(), "x"), "cannot create: Too many levels of symbolic links");
+}
+
+// The names of the program's own descriptors write through them, at their
+// place and with their flags: after ">>" the output is appended.
+TEST(FileReplacement, NamesOfTheProgramsDescriptorsAreWrittenThroughThem) {
+    ScratchFolder folder;
+    const std::filesystem::path log = folder.path / "log.csv";
+    for (const std::string name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        testing::writeFile(log, "old\n");
+        const pid_t child = fork();
+        if (child == 0) {
+            const int appended = open(log.c_str(), O_WRONLY | O_APPEND);
+            if (appended < 0 || dup2(appended, STDOUT_FILENO) < 0) {
+                _exit(3);
+            }
+            _exit(replaceFile(name, "new\n").empty() ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(readFile(log), "old\nnew\n");
+        EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{"log.csv"});
+    }
+    EXPECT_EQ(replaceFile("/dev/fd/987654", "x"), "cannot create: Bad file descriptor");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -81,11 +82,26 @@ TEST(OutputIntegrity, InterruptedRunLeavesEachFileOldOrNew) {
         int signal;
         std::size_t replaced;  // files already renamed into place when the signal comes
     };
-    for (const Moment moment : {Moment{SIGINT, 0}, Moment{SIGTERM, 2}, Moment{SIGHUP, 4}}) {
-        SCOPED_TRACE("signal " + std::to_string(moment.signal) + " after " + std::to_string(moment.replaced));
+    // Every signal that ends the process and can be caught, not only the
+    // usual three: a quit from the keyboard, the user signals, the timers, a
+    // CPU limit, a reader gone away. Those whose default leaves a core file
+    // are asked to leave none.
+    const struct rlimit noCore {0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+    // (FileReplacement_test raises every such signal; these are the ones a
+    // user or a batch system sends most.)
+    const Moment moments[] = {
+        {SIGINT, 0}, {SIGTERM, 2}, {SIGHUP, 4}, {SIGQUIT, 1}, {SIGUSR1, 3}, {SIGALRM, 0},
+    };
+    ScratchFolder olderRun;
+    ASSERT_EQ(testing::runVialpolicy(largeRun("1500"), olderRun.path).status, 0);
+    const std::vector<std::string> older = readResults(olderRun.path);
+    for (const Moment moment : moments) {
+        SCOPED_TRACE(std::string(strsignal(moment.signal)) + " after " + std::to_string(moment.replaced));
         ScratchFolder folder;
-        ASSERT_EQ(testing::runVialpolicy(largeRun("1500"), folder.path).status, 0);
-        const std::vector<std::string> older = readResults(folder.path);
+        for (const std::string& name : resultFileNames()) {
+            fs::copy_file(olderRun.path / name, folder.path / name);
+        }
         std::vector<ino_t> oldInodes;
         for (const std::string& name : resultFileNames()) {
             oldInodes.push_back(inodeOf(folder.path / name));
@@ -129,6 +145,84 @@ TEST(OutputIntegrity, InterruptedRunLeavesEachFileOldOrNew) {
         EXPECT_EQ(temporariesIn(folder.path), 0u);
         EXPECT_EQ(testing::entriesIn(folder.path), 5u);
     }
+}
+
+// A link named like a result file that leads to nothing yet, or to a
+// regular file: the file it names appears whole or not at all, and an
+// interrupt at any moment leaves no part of it.
+TEST(OutputIntegrity, InterruptedRunThroughALinkToNothingLeavesNothingHalfWritten) {
+    ScratchFolder reference;
+    ASSERT_EQ(testing::runVialpolicy(largeRun("1700"), reference.path).status, 0);
+    const std::vector<std::string> newer = readResults(reference.path);
+    const std::string linked = resultFileNames()[1];
+
+    struct Moment {
+        const char* what;
+        std::function<bool(const fs::path& folder)> reached;
+        bool targetExists;  // the link leads to an older file, not to nothing
+    };
+    const Moment moments[] = {
+        {"a temporary file exists", [](const fs::path& folder) { return temporariesIn(folder) > 0; }, false},
+        {"every temporary file exists", [](const fs::path& folder) { return temporariesIn(folder) == 5; }, false},
+        {"every temporary file exists, an older target",
+         [](const fs::path& folder) { return temporariesIn(folder) == 5; }, true},
+        {"the first file is in place",
+         [](const fs::path& folder) { return fs::exists(folder / resultFileNames()[0]); }, false},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.what);
+        ScratchFolder folder;
+        bool caught = false;
+        for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
+            std::error_code ignored;
+            for (const auto& entry : fs::directory_iterator(folder.path)) {
+                fs::remove(entry.path(), ignored);
+            }
+            fs::create_symlink("target.csv", folder.path / linked);
+            if (moment.targetExists) {
+                testing::writeFile(folder.path / "target.csv", "old\n");
+            }
+            const pid_t child = startProgram(VIALPOLICY_EXECUTABLE, largeRun("1700"), folder.path);
+            ASSERT_GT(child, 0);
+            int status = 0;
+            for (;;) {
+                if (waitpid(child, &status, WNOHANG) == child) {
+                    break;  // finished before the moment came: try again
+                }
+                if (moment.reached(folder.path)) {
+                    kill(child, SIGINT);
+                    waitpid(child, &status, 0);
+                    caught = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            if (caught) {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+            }
+        }
+        ASSERT_TRUE(caught) << "the run never reached the moment";
+        EXPECT_TRUE(S_ISLNK(modeOf(folder.path / linked)));
+        if (moment.targetExists) {
+            const std::string now = readFile(folder.path / "target.csv");
+            EXPECT_TRUE(now == "old\n" || now == newer[1]) << now.size() << " bytes";
+        } else if (fs::exists(folder.path / "target.csv")) {
+            EXPECT_EQ(readFile(folder.path / "target.csv"), newer[1]);
+        }
+        for (std::size_t i = 0; i < newer.size(); ++i) {
+            if (i != 1 && fs::exists(folder.path / resultFileNames()[i])) {
+                EXPECT_EQ(readFile(folder.path / resultFileNames()[i]), newer[i]) << resultFileNames()[i];
+            }
+        }
+        EXPECT_EQ(temporariesIn(folder.path), 0u);
+    }
+
+    // Left to finish, the run puts the whole file where the link leads.
+    ScratchFolder folder;
+    fs::create_symlink("target.csv", folder.path / linked);
+    ASSERT_EQ(testing::runVialpolicy(largeRun("1700"), folder.path).status, 0);
+    EXPECT_TRUE(S_ISLNK(modeOf(folder.path / linked)));
+    EXPECT_EQ(readFile(folder.path / "target.csv"), newer[1]);
 }
 
 // A small file system of its own, taken away again however the test ends.
@@ -367,6 +461,79 @@ TEST(OutputIntegrity, ModeKeptReadOnlyRefusedLongestNamesWork) {
         EXPECT_NE(run.errors.find(name + ": cannot create: Permission denied"), std::string::npos) << run.errors;
         EXPECT_EQ(readFile(locked.path / name), "keep\n");
         EXPECT_EQ(modeOf(locked.path / name) & 07777, 0444u);
+    }
+}
+
+// Runs a program with the size of any file it writes limited (ulimit -f):
+// the limit is set for this process only while the program is started,
+// which inherits it.
+ProgramRun runWithFileSizeLimit(const std::string& program, const std::vector<std::string>& arguments,
+                                const fs::path& folder, rlim_t bytes) {
+    struct rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    struct rlimit limited = previous;
+    limited.rlim_cur = bytes;
+    // The program starts with SIGXFSZ at its default action, as from a
+    // shell, even where this process has come to ignore it (an ignored
+    // signal stays ignored in the programs it starts).
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    struct sigaction previousAction {};
+    sigaction(SIGXFSZ, &defaultAction, &previousAction);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const ProgramRun run = runProgram(program, arguments, folder);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    sigaction(SIGXFSZ, &previousAction, nullptr);
+    return run;
+}
+
+// Under a file size limit a write fails with "File too large", as on a full
+// disk: the output is named, the old file kept, no temporary file left, and
+// the program ends with status 1 rather than by SIGXFSZ.
+TEST(OutputIntegrity, AFileSizeLimitFailsTheOutputNotTheProgram) {
+    // Every program with an output larger than the limit; the messages on
+    // standard error stay far below it.
+    constexpr rlim_t limit = 64 * 1024;
+    const std::string wideGrid = "sessions,demand,vials,vial_size,slots,opening_slots,note\n2,3,2,2,3,1," +
+                                 std::string(2 * limit, 'n') + "\n";
+    struct LargeOutput {
+        const char* name;
+        std::string executable;
+        std::vector<std::string> arguments;
+        std::vector<std::string> outputs;
+    };
+    const LargeOutput programs[] = {
+        {"vialpolicy", VIALPOLICY_EXECUTABLE, {"200", "100", "200", "10", "20", "2", ""}, resultFileNames()},
+        {"vialpolicy-report", VIALPOLICY_REPORT_EXECUTABLE, {"20", "150", "20", "10", "16", "2", ""}, {"Report.html"}},
+        {"vialpolicy-sweep", VIALPOLICY_SWEEP_EXECUTABLE, {"grid.csv", "out.csv"}, {"out.csv"}},
+        {"vialpolicy-simulate",
+         VIALPOLICY_SIMULATE_EXECUTABLE,
+         {"2", "3", "2", "2", "3", "1", "", "--horizons", "20000"},
+         {"Simulation.CSV"}},
+    };
+    for (const LargeOutput& program : programs) {
+        SCOPED_TRACE(program.name);
+        ScratchFolder folder;
+        testing::writeFile(folder.path / "grid.csv", wideGrid);
+        for (const std::string& output : program.outputs) {
+            testing::writeFile(folder.path / output, "old\n");
+        }
+        const ProgramRun run = runWithFileSizeLimit(program.executable, program.arguments, folder.path, limit);
+        EXPECT_EQ(run.status, 1) << run.errors;
+        std::size_t failed = 0;
+        for (const std::string& output : program.outputs) {
+            const std::string message = std::string(program.name) + ": " + output + ": cannot write: File too large";
+            const std::string now = readFile(folder.path / output);
+            if (run.errors.find(message) != std::string::npos) {
+                ++failed;
+                EXPECT_EQ(now, "old\n") << output;
+            } else {
+                EXPECT_LE(now.size(), limit) << output;  // a small file of the run, written whole
+            }
+        }
+        EXPECT_GE(failed, 1u) << run.errors;
+        EXPECT_EQ(temporariesIn(folder.path), 0u);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,12 @@ std::string evaluated(int row, const std::string& a, const std::string& fingerpr
 std::string refused(int row, const std::string& fingerprint = fingerprintA) {
     return std::to_string(row) + ",," + noResults + "," + fingerprint + "\n";
 }
-std::string shard(const std::string& rows) { return head + ",grid_fingerprint\n" + rows; }
+// A shard's table: the header names the grid, as every row does.
+std::string shard(const std::string& rows, const std::string& fingerprint = fingerprintA) {
+    return head + ",grid_fingerprint=" + fingerprint + "\n" + rows;
+}
+// A table as earlier versions wrote it: the grid named on the rows only.
+std::string unnamedShard(const std::string& rows) { return head + ",grid_fingerprint\n" + rows; }
 
 std::string merge(const std::vector<std::string>& tables, std::string& merged) {
     std::vector<std::string> names;
@@ -49,8 +55,18 @@ TEST(SweepMerge, RowsComeBackInGridOrderWithoutRefusedRowsOrFingerprints) {
                           "0,x," + results + "\n1,\"multi\nline\"," + results + "\n2,z," + results + "\n4,q," + results +
                           "\n5,w," + results + "\n");
     // A shard whose rows were all refused, or that has none, adds nothing but is checked.
-    ASSERT_EQ(merge({shard(refused(0, fingerprintTwo) + refused(1, fingerprintTwo)), shard("")}, merged), "");
+    ASSERT_EQ(merge({shard(refused(0, fingerprintTwo) + refused(1, fingerprintTwo), fingerprintTwo),
+                     shard("", fingerprintTwo)},
+                    merged),
+              "");
     EXPECT_EQ(merged, head + "\n");
+    // A grid without rows: its shards hold none, and the merge is the header alone.
+    ASSERT_EQ(merge({shard("", "0:00000000000000aa"), shard("", "0:00000000000000aa")}, merged), "");
+    EXPECT_EQ(merged, head + "\n");
+    // Tables of earlier versions, which name the grid on their rows only, still merge.
+    ASSERT_EQ(
+        merge({unnamedShard(evaluated(0, "x", fingerprintTwo)), unnamedShard(refused(1, fingerprintTwo))}, merged), "");
+    EXPECT_EQ(merged, head + "\n0,x," + results + "\n");
 }
 
 TEST(SweepMerge, MixedIncompleteOrForeignTablesAreRefused) {
@@ -64,8 +80,21 @@ TEST(SweepMerge, MixedIncompleteOrForeignTablesAreRefused) {
     const std::string all2 = shard(evaluated(2, "x") + evaluated(5, "y"));
     const Case cases[] = {
         {"a shard of another grid",
+         {all0, all1, shard(evaluated(2, "x", fingerprintB) + evaluated(5, "y", fingerprintB), fingerprintB)},
+         "s2 comes from another grid than s0 (grid_fingerprint 6:00000000000000bb where s0 has 6:00000000000000aa)"},
+        {"rows of another grid under this grid's header",
          {all0, all1, shard(evaluated(2, "x", fingerprintB) + evaluated(5, "y", fingerprintB))},
          "s2 comes from another grid than s0 (grid_fingerprint 6:00000000000000bb where s0 has 6:00000000000000aa)"},
+        // Shards without rows still name their grid: none of its rows is there.
+        {"only shards without rows", {shard(""), shard(""), shard("")},
+         "rows 0, 1, 2, 3, 4 and 1 more of the grid's 6 are in none of the tables (is a shard missing?)"},
+        {"a shard without rows from another grid", {all0, all1, all2, shard("", fingerprintB)},
+         "s3 comes from another grid than s0 (grid_fingerprint 6:00000000000000bb where s0 has 6:00000000000000aa)"},
+        {"a table of an earlier version without rows", {all0, all1, all2, unnamedShard("")},
+         "s3: holds no row and does not name its grid in its header (grid_fingerprint=ROWS:HASH); make the shard "
+         "again"},
+        {"a header whose fingerprint the sweep never writes", {shard("", "six")},
+         "s0: line 1: its grid_fingerprint is not one the sweep writes"},
         {"a shard missing", {all0, all2}, "rows 1, 4 of the grid's 6 are in none of the tables (is a shard missing?)"},
         {"one row missing",
          {all0, all2, shard(evaluated(1, "x"))},
@@ -89,7 +118,7 @@ TEST(SweepMerge, MixedIncompleteOrForeignTablesAreRefused) {
          {shard("-1,," + noResults + "," + fingerprintA + "\n")},
          "s0: line 2 does not begin with a row index"},
         {"a fingerprint the sweep never writes",
-         {shard(evaluated(0, "x", "six"))},
+         {unnamedShard(evaluated(0, "x", "six"))},
          "s0: line 2: its grid_fingerprint is not one the sweep writes"},
         {"a quote never closed",
          {shard(evaluated(0, "\"x"))},
@@ -102,6 +131,40 @@ TEST(SweepMerge, MixedIncompleteOrForeignTablesAreRefused) {
         EXPECT_EQ(merge(c.tables, merged), c.fault);
         EXPECT_EQ(merged, "untouched");
     }
+}
+
+// A fingerprint can claim any number of rows: the rows missing are counted,
+// not listed, and the merge answers at once with little memory.
+TEST(SweepMerge, HugeRowCountsAreRefusedAtOnce) {
+    struct Case {
+        std::string rows;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"1000000000",
+         "rows 0, 2, 3, 4, 5 and 999999994 more of the grid's 1000000000 are in none of the tables (is a shard "
+         "missing?)"},
+        {"9223372036854775807",
+         "rows 0, 2, 3, 4, 5 and 9223372036854775801 more of the grid's 9223372036854775807 are in none of the "
+         "tables (is a shard missing?)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const std::string fingerprint = c.rows + ":00000000000000aa";
+        std::string merged = "untouched";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(merge({shard(evaluated(1, "x", fingerprint), fingerprint)}, merged), c.fault);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+        EXPECT_EQ(merged, "untouched");
+    }
+    // The names come from the gaps, wherever they are.
+    std::string merged;
+    EXPECT_EQ(merge({shard(evaluated(0, "x") + evaluated(2, "x") + evaluated(3, "x") + evaluated(5, "x"))}, merged),
+              "rows 1, 4 of the grid's 6 are in none of the tables (is a shard missing?)");
+    EXPECT_EQ(merge({shard(evaluated(0, "x") + evaluated(1, "x") + evaluated(2, "x") + evaluated(3, "x") +
+                           evaluated(4, "x"))},
+                    merged),
+              "row 5 of the grid's 6 is in none of the tables (is a shard missing?)");
 }
 
 TEST(SweepMerge, FingerprintsTellGridsApart) {

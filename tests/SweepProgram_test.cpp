@@ -3,11 +3,16 @@
 // file that appears only when complete.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/CsvText.h"
@@ -329,6 +334,158 @@ TEST(SweepProgram, MergesOfMixedOrIncompleteShardSetsAreRefused) {
     EXPECT_EQ(readFile(folder.path / "merged.csv"), readFile(folder.path / "whole.csv"));
 }
 
+// A shard without rows, or one cut down to its header, still names its
+// grid: a merge that does not cover the grid is refused, whatever the
+// shards hold, and answered at once whatever number of rows they claim.
+TEST(SweepProgram, ShardsWithoutRowsStillProveWhichGridTheyBelongTo) {
+    ScratchFolder folder;
+    const std::string small =
+        "sessions,demand,vials,vial_size,slots,opening_slots\n1,2,1,1,3,0\n2,3,2,2,3,1\n3,9,2,3,6,2\n";
+    writeFile(folder.path / "grid.csv", small);
+    ASSERT_EQ(runSweep({"grid.csv", "whole.csv"}, folder.path).status, 0);
+    std::vector<std::string> all{"--merge", "all.csv"};
+    for (int k = 0; k < 8; ++k) {
+        const std::string shard = std::string("e").append(std::to_string(k)).append(".csv");
+        ASSERT_EQ(runSweep({"grid.csv", shard, "--shard", std::to_string(k).append("/8")}, folder.path).status, 0);
+        all.push_back(shard);
+    }
+    // Eight shards, five of them without rows: the unsharded table.
+    const ProgramRun merged = runSweep(all, folder.path);
+    ASSERT_EQ(merged.status, 0) << merged.errors;
+    EXPECT_EQ(readFile(folder.path / "all.csv"), readFile(folder.path / "whole.csv"));
+
+    const std::string full = readFile(folder.path / "e0.csv");
+    writeFile(folder.path / "cut.csv", full.substr(0, full.find('\n') + 1));
+    struct Case {
+        std::vector<std::string> shards;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {{"e5.csv", "e6.csv", "e7.csv"}, "vialpolicy-sweep: rows 0, 1, 2 of the grid's 3 are in none of the tables"},
+        {{"cut.csv"}, "vialpolicy-sweep: rows 0, 1, 2 of the grid's 3 are in none of the tables"},
+        {{"cut.csv", "e1.csv", "e2.csv", "e5.csv"}, "vialpolicy-sweep: row 0 of the grid's 3 is in none of the tables"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"--merge", "m.csv"};
+        words.insert(words.end(), c.shards.begin(), c.shards.end());
+        const ProgramRun run = runSweep(words, folder.path);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors.rfind(c.fault, 0), 0u) << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(folder.path / "m.csv"));
+    }
+
+    // A fingerprint edited to claim a billion rows, or the most there can be.
+    const std::string fingerprint = full.substr(full.rfind("=3:") + 1, 2 + 16);
+    for (const std::string claimed : {"1000000000", "9223372036854775807"}) {
+        std::string edited = full;
+        for (std::size_t at = edited.find(fingerprint); at != std::string::npos; at = edited.find(fingerprint, at)) {
+            edited.replace(at, 1, claimed);
+        }
+        writeFile(folder.path / "huge.csv", edited);
+        const auto start = std::chrono::steady_clock::now();
+        const ProgramRun run = runSweep({"--merge", "m.csv", "huge.csv"}, folder.path);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "vialpolicy-sweep: rows 1, 2, 3, 4, 5 and " + std::to_string(std::stoll(claimed) - 6) +
+                                  " more of the grid's " + claimed +
+                                  " are in none of the tables (is a shard missing?)\n");
+        EXPECT_FALSE(std::filesystem::exists(folder.path / "m.csv"));
+    }
+}
+
+// What the sweep reads must be a file: a folder given as the grid or as a
+// shard is named with the system's reason.
+TEST(SweepProgram, AFolderIsNoGridAndNoShard) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path / "dir");
+    writeFile(folder.path / "grid.csv", grid);
+    ASSERT_EQ(runSweep({"grid.csv", "s.csv", "--shard", "0/1"}, folder.path).status, 0);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"dir", "out.csv"}, std::vector<std::string>{"--merge", "out.csv", "s.csv", "dir"}}) {
+        const ProgramRun run = runSweep(words, folder.path);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "vialpolicy-sweep: dir: cannot read: Is a directory\n");
+        EXPECT_FALSE(std::filesystem::exists(folder.path / "out.csv"));
+    }
+}
+
+// An output that cannot be created is told before any scenario is evaluated:
+// no progress line, only the failure.
+TEST(SweepProgram, AnOutputThatCannotBeCreatedIsToldBeforeAnyScenarioRuns) {
+    ScratchFolder folder;
+    writeFile(folder.path / "grid.csv", grid);
+    for (const std::string out : {"nodir/out.csv", ""}) {
+        const ProgramRun run = runSweep({"grid.csv", out}, folder.path);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "vialpolicy-sweep: " + out + ": cannot create: No such file or directory\n");
+    }
+    EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{"grid.csv"});
+}
+
+// The table's temporary file exists from before the first scenario: a
+// signal while the scenarios run (here SIGUSR1, which ends a process that
+// does not catch it) removes it, and the old table stays.
+TEST(SweepProgram, ASignalWhileScenariosRunLeavesNoTemporaryFile) {
+    ScratchFolder folder;
+    std::string slow = "sessions,demand,vials,vial_size,slots,opening_slots\n";
+    for (int row = 0; row < 40; ++row) {
+        slow += "300," + std::to_string(150 + row) + ",400,3,2,1\n";
+    }
+    writeFile(folder.path / "grid.csv", slow);
+    writeFile(folder.path / "out.csv", "old\n");
+    bool caught = false;
+    for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
+        const pid_t child =
+            startProgram(VIALPOLICY_SWEEP_EXECUTABLE, {"grid.csv", "out.csv", "--jobs", "1"}, folder.path, "/dev/null",
+                         "/dev/null");
+        ASSERT_GT(child, 0);
+        int status = 0;
+        for (;;) {
+            if (waitpid(child, &status, WNOHANG) == child) {
+                break;
+            }
+            if (namesIn(folder.path).size() > 2) {  // the temporary file is there
+                kill(child, SIGUSR1);
+                waitpid(child, &status, 0);
+                caught = true;
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1) << status;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    ASSERT_TRUE(caught) << "the sweep never made its temporary file";
+    EXPECT_EQ(readFile(folder.path / "out.csv"), "old\n");
+    EXPECT_EQ(namesIn(folder.path), (std::vector<std::string>{"grid.csv", "out.csv"}));
+}
+
+// "-" and /dev/stdout are standard output as the shell opened it: after ">>"
+// the table is appended, never put in place of the file.
+TEST(SweepProgram, StandardOutputIsWrittenAsTheShellOpenedIt) {
+    ScratchFolder folder;
+    writeFile(folder.path / "grid.csv", grid);
+    ASSERT_EQ(runSweep({"grid.csv", "whole.csv"}, folder.path).status, 0);
+    const std::string table = readFile(folder.path / "whole.csv");
+    ASSERT_EQ(runSweep({"grid.csv", "s.csv", "--shard", "0/1"}, folder.path).status, 0);
+    for (const std::string out : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(out);
+        writeFile(folder.path / "log.csv", "old\n");
+        const ProgramRun appended = runProgram(
+            "/bin/sh", {"-c", "exec \"$0\" grid.csv \"$1\" >> log.csv", VIALPOLICY_SWEEP_EXECUTABLE, out}, folder.path);
+        EXPECT_EQ(appended.status, 0) << appended.errors;
+        EXPECT_EQ(readFile(folder.path / "log.csv"), "old\n" + table);
+        const ProgramRun merged = runProgram(
+            "/bin/sh", {"-c", "exec \"$0\" --merge \"$1\" s.csv >> log.csv", VIALPOLICY_SWEEP_EXECUTABLE, out},
+            folder.path);
+        EXPECT_EQ(merged.status, 0) << merged.errors;
+        EXPECT_EQ(readFile(folder.path / "log.csv"), "old\n" + table + table);
+        const ProgramRun piped = runSweep({"grid.csv", out}, folder.path);
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_EQ(piped.out, table);
+    }
+    EXPECT_EQ(namesIn(folder.path), (std::vector<std::string>{"grid.csv", "log.csv", "s.csv", "whole.csv"}));
+}
+
 TEST(SweepProgram, ATableNeverReplacesItsOwnGridOrShard) {
     ScratchFolder folder;
     writeFile(folder.path / "grid.csv", grid);
@@ -367,7 +524,7 @@ TEST(SweepProgram, HelpOrVersionThatCannotBeWrittenIsAFailure) {
         const ProgramRun full = runProgram(
             "/bin/sh", {"-c", "exec \"$0\" \"$1\" > /dev/full", VIALPOLICY_SWEEP_EXECUTABLE, option}, folder.path);
         EXPECT_EQ(full.status, 1) << option;
-        EXPECT_EQ(full.errors, "vialpolicy-sweep: cannot write to standard output\n");
+        EXPECT_EQ(full.errors, "vialpolicy-sweep: cannot write to standard output: No space left on device\n");
         EXPECT_EQ(runSweep({option}, folder.path).status, 0);
     }
 }

@@ -37,7 +37,24 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads t
 constexpr int temporarySlots = 8;
 TemporaryEntry temporaries[temporarySlots];
 
-constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that a handler
+// can catch: the interrupts and terminations a user or a batch system
+// sends (SIGINT, SIGTERM, SIGHUP, SIGQUIT, the user signals, the timers, a
+// CPU limit, a reader that went away), and the faults, after which the
+// temporary files are of no more use than after any other end.
+constexpr int endingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1,
+    SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU,   SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 void removeTemporariesAndEnd(int signal) {
     for (TemporaryEntry& entry : temporaries) {
@@ -47,7 +64,7 @@ void removeTemporariesAndEnd(int signal) {
     }
     // The signal is blocked while its handler runs: raised again with the
     // default action, it ends the process as soon as the handler returns,
-    // with the status a shell reads as that signal (130, 143, 129).
+    // with the status a shell reads as that signal (130, 143, 129, ...).
     struct sigaction defaultAction {};
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
@@ -55,40 +72,58 @@ void removeTemporariesAndEnd(int signal) {
     raise(signal);
 }
 
-// Installed once, before the first temporary file, and only for signals that
-// still have their default action: a signal that the caller ignores (nohup)
-// or handles itself is left alone.
+void catchIfDefault(int signal) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler != SIG_DFL) {
+        return;
+    }
+    struct sigaction handler {};
+    handler.sa_handler = removeTemporariesAndEnd;
+    // Every other signal waits while the handler runs, so that the list is
+    // gone through once, whole.
+    sigfillset(&handler.sa_mask);
+    sigaction(signal, &handler, nullptr);
+}
+
+// Installed once, before the first output is opened, and only for signals
+// that still have their default action: a signal that the caller ignores
+// (nohup) or handles itself is left alone.
 void installSignalHandlers() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int signal : endingSignals) {
-            struct sigaction current {};
-            if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
-                current.sa_handler != SIG_DFL) {
-                continue;
-            }
-            struct sigaction handler {};
-            handler.sa_handler = removeTemporariesAndEnd;
-            sigemptyset(&handler.sa_mask);
-            for (int other : endingSignals) {
-                sigaddset(&handler.sa_mask, other);
-            }
-            sigaction(signal, &handler, nullptr);
+            catchIfDefault(signal);
+        }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+        // The real-time signals also end the process unless caught.
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+            catchIfDefault(signal);
+        }
+#endif
+        // A file size limit (ulimit -f) would end the process with SIGXFSZ
+        // at the write that passes it, with no word and the temporary file
+        // left. Ignored, the write fails with EFBIG instead, and that output
+        // fails like one on a full disk: named, with the system's reason.
+        struct sigaction current {};
+        if (sigaction(SIGXFSZ, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+            current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            sigaction(SIGXFSZ, &ignore, nullptr);
         }
     });
 }
 
-// Holds the ending signals back in this thread while a temporary file comes
-// into being or goes away, so that none arrives between the file and its
-// entry in the list.
+// Holds every signal back in this thread while a temporary file comes into
+// being or goes away, so that none arrives between the file and its entry
+// in the list.
 struct SignalsHeld {
     sigset_t previous;
     SignalsHeld() {
         sigset_t held;
-        sigemptyset(&held);
-        for (int signal : endingSignals) {
-            sigaddset(&held, signal);
-        }
+        sigfillset(&held);
         pthread_sigmask(SIG_BLOCK, &held, &previous);
     }
     ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
@@ -125,7 +160,6 @@ std::string folderOf(const std::string& path) { return path.substr(0, path.rfind
 // Creates the temporary file beside the file to write, with a name of its
 // own length whatever the target's, and lists it for the signal handler.
 bool createTemporary(OutputFile& file) {
-    installSignalHandlers();
     std::string name = folderOf(file.writtenPath) + ".vialpolicy-XXXXXX";
     if (name.size() >= PATH_MAX) {
         errno = ENAMETOOLONG;
@@ -191,7 +225,67 @@ OutputFile::~OutputFile() {
     removeTemporary(*this);
 }
 
+namespace {
+
+// The descriptor a name stands for when it names one of the process's own
+// open files ("-" and /dev/stdout for standard output, /dev/stderr,
+// /dev/fd/N), or -1. Such an output is written to the descriptor the
+// program was given, at its place and with its flags (appending after >>),
+// rather than replacing the file those names lead to.
+int descriptorNamed(const std::string& path) {
+    if (path == "-" || path == "/dev/stdout") {
+        return STDOUT_FILENO;
+    }
+    if (path == "/dev/stderr") {
+        return STDERR_FILENO;
+    }
+    for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+        if (path.size() > prefix.size() && path.size() <= prefix.size() + 9 &&
+            path.compare(0, prefix.size(), prefix) == 0 &&
+            path.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+            return std::atoi(path.c_str() + prefix.size());
+        }
+    }
+    return -1;
+}
+
+// Follows a chain of symbolic links from path to the name at its end, which
+// may not exist yet (a dangling link). A relative link leads from the folder
+// that holds it. False, with errno, for a loop or an unreadable link.
+bool followLinks(const std::string& path, std::string& end, struct stat& status, bool& exists) {
+    end = path;
+    for (int hops = 0; hops <= 40; ++hops) {
+        if (lstat(end.c_str(), &status) != 0) {
+            if (errno != ENOENT) {
+                return false;
+            }
+            exists = false;
+            return true;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            exists = true;
+            return true;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = readlink(end.c_str(), target.data(), target.size());
+        if (length < 0) {
+            return false;
+        }
+        if (static_cast<std::size_t>(length) >= target.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        end = !target.empty() && target[0] == '/' ? target : folderOf(end) + target;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+}  // namespace
+
 bool openOutput(OutputFile& file, const std::string& path) {
+    installSignalHandlers();
     file.path = path;
     file.writtenPath = path;
     struct stat status {};
@@ -199,29 +293,26 @@ bool openOutput(OutputFile& file, const std::string& path) {
         errno = ENOENT;  // no name, so nothing to create
         return fail(file, "cannot create");
     }
-    if (lstat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT) {
-            return fail(file, "cannot create");
-        }
+    if (const int named = descriptorNamed(path); named >= 0) {
+        file.descriptor = fcntl(named, F_DUPFD_CLOEXEC, 0);
+        return file.descriptor >= 0 || fail(file, "cannot create");
+    }
+
+    // A link is followed to the name it leads to. When that is a regular
+    // file, or nothing yet, the file is written beside it and renamed onto
+    // it, as for a name given directly; the link stays a link.
+    std::string named;
+    bool exists = false;
+    if (!followLinks(path, named, status, exists)) {
+        return fail(file, "cannot create");
+    }
+    if (!exists) {
+        file.writtenPath = named;
         file.mode = newFileMode();
         return createTemporary(file);
     }
-
-    // A link that leads to a regular file: that file is replaced, the link stays.
-    if (S_ISLNK(status.st_mode)) {
-        struct stat target {};
-        if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
-            if (char* resolved = realpath(path.c_str(), nullptr)) {
-                file.writtenPath = resolved;
-                std::free(resolved);
-                if (lstat(file.writtenPath.c_str(), &status) != 0) {
-                    return fail(file, "cannot create");
-                }
-            }
-        }
-    }
-
     if (S_ISREG(status.st_mode)) {
+        file.writtenPath = named;
         // Whether this user may write the file is what opening it for
         // writing, without truncating it, asks the system.
         const int probe = open(file.writtenPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -240,10 +331,8 @@ bool openOutput(OutputFile& file, const std::string& path) {
         return fail(file, "cannot create");
     }
 
-    // A device, a FIFO or a link to one (or to nothing yet) is written
-    // through, never replaced.
-    file.writtenPath = path;
-    file.descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    // A device or a FIFO, or a link to one, is written through, never replaced.
+    file.descriptor = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     if (file.descriptor < 0) {
         return fail(file, "cannot create");
     }

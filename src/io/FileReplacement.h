@@ -3,13 +3,18 @@
 // flushed to the disk and renamed over the target once complete: a reader
 // never sees half a file, an interrupted or failed write leaves the old file
 // as it was, and two writers of the same path leave the file wholly from one
-// of them. Anything else at the path (a device, a FIFO) is never replaced:
-// it is opened and written through, as a plain write would. A symbolic link
-// stays in place; the file it leads to is the one written.
+// of them. A symbolic link stays in place; the name it leads to is the one
+// written, in the same way, whether a regular file is there or nothing yet.
+// Anything else at the path (a device, a FIFO, or a link to one) is never
+// replaced: it is opened and written through, as a plain write would. "-",
+// /dev/stdout, /dev/stderr and /dev/fd/N name the descriptors the program
+// was given, and are written through them, as the shell opened them.
 //
-// An interrupt, termination or hang-up (SIGINT, SIGTERM, SIGHUP) while a
+// Any signal that ends the process and can be caught (an interrupt, a
+// termination, a hang-up, SIGQUIT, the user signals, the timers...) while a
 // temporary file exists removes it before the signal's default action ends
-// the process.
+// the process. A file size limit (ulimit -f) makes a write fail with
+// "File too large" rather than end the process.
 #pragma once
 
 #include <cstddef>

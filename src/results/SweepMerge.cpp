@@ -72,7 +72,10 @@ std::string mergeSweepTables(const std::vector<std::string>& names, const std::v
             return names[i] + ": no complete header line";
         }
         const CsvRecord& head = records[i][0];
-        if (head.fields.back() != sweepFingerprintColumn || head.fields.size() < 2 + sweepResultNames.size()) {
+        const std::string_view last = head.fields.back();
+        const std::string namedPrefix = std::string(sweepFingerprintColumn) + '=';
+        const bool named = last.substr(0, namedPrefix.size()) == namedPrefix;
+        if ((last != sweepFingerprintColumn && !named) || head.fields.size() < 2 + sweepResultNames.size()) {
             return names[i] + ": not the table of a shard (its last column is not " +
                    std::string(sweepFingerprintColumn) + "; shards are made with --shard K/N)";
         }
@@ -82,6 +85,27 @@ std::string mergeSweepTables(const std::vector<std::string>& names, const std::v
             header = own;
         } else if (own != header) {
             return names[i] + ": its header differs from that of " + names[0];
+        }
+        // The header names the grid, so that a table without rows still says
+        // which grid it is a part of. (Tables of earlier versions name it on
+        // their rows only, and cannot vouch for a shard without rows.)
+        if (named) {
+            const std::string_view given = last.substr(namedPrefix.size());
+            if (!fingerprintRows(given)) {
+                return lineOf(names[i], head.line) + ": its " + std::string(sweepFingerprintColumn) +
+                       " is not one the sweep writes";
+            }
+            if (fingerprint.empty()) {
+                fingerprint = given;
+                fingerprintTable = i;
+            } else if (given != fingerprint) {
+                return names[i] + " comes from another grid than " + names[fingerprintTable] + " (" +
+                       std::string(sweepFingerprintColumn) + " " + std::string(given) + " where " +
+                       names[fingerprintTable] + " has " + fingerprint + ")";
+            }
+        } else if (records[i].size() == 1) {
+            return names[i] + ": holds no row and does not name its grid in its header (" +
+                   std::string(sweepFingerprintColumn) + "=ROWS:HASH); make the shard again";
         }
         const std::size_t columns = head.fields.size();
         for (std::size_t r = 1; r < records[i].size(); ++r) {
@@ -122,10 +146,11 @@ std::string mergeSweepTables(const std::vector<std::string>& names, const std::v
     std::stable_sort(rows.begin(), rows.end(),
                      [](const MergedRow& a, const MergedRow& b) { return a.index < b.index; });
 
-    // Every row of the grid, evaluated or refused, must be in exactly one table.
+    // Every row of the grid, evaluated or refused, must be in exactly one
+    // table. The rows are sorted and each lies within the grid, so those
+    // missing are counted rather than listed: a fingerprint that claims
+    // billions of rows costs nothing more than one that claims three.
     const std::int64_t gridRows = fingerprint.empty() ? 0 : *fingerprintRows(fingerprint);
-    std::vector<std::int64_t> missing;
-    std::int64_t expected = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (r > 0 && rows[r].index == rows[r - 1].index) {
             return "row " + std::to_string(rows[r].index) + " is in both " + names[rows[r - 1].table] + " and " +
@@ -135,25 +160,25 @@ std::string mergeSweepTables(const std::vector<std::string>& names, const std::v
             return names[rows[r].table] + ": row " + std::to_string(rows[r].index) + " is beyond the grid's " +
                    std::to_string(gridRows) + " rows";
         }
-        for (; expected < rows[r].index; ++expected) {
-            missing.push_back(expected);
-        }
-        expected = rows[r].index + 1;
     }
-    for (; expected < gridRows; ++expected) {
-        missing.push_back(expected);
-    }
-    if (!missing.empty()) {
+    const std::int64_t missing = gridRows - static_cast<std::int64_t>(rows.size());
+    if (missing > 0) {
+        constexpr std::int64_t named = 5;
         std::string list;
-        for (std::size_t m = 0; m < missing.size() && m < 5; ++m) {
-            list += (m == 0 ? "" : ", ") + std::to_string(missing[m]);
+        std::int64_t listed = 0;
+        std::int64_t expected = 0;
+        for (std::size_t r = 0; r <= rows.size() && listed < named; ++r) {
+            const std::int64_t next = r < rows.size() ? rows[r].index : gridRows;
+            for (; expected < next && listed < named; ++expected, ++listed) {
+                list += (listed == 0 ? "" : ", ") + std::to_string(expected);
+            }
+            expected = next + 1;
         }
-        if (missing.size() > 5) {
-            list += " and " + std::to_string(missing.size() - 5) + " more";
+        if (missing > named) {
+            list += " and " + std::to_string(missing - named) + " more";
         }
-        return std::string(missing.size() == 1 ? "row " : "rows ") + list + " of the grid's " +
-               std::to_string(gridRows) + (missing.size() == 1 ? " is" : " are") +
-               " in none of the tables (is a shard missing?)";
+        return std::string(missing == 1 ? "row " : "rows ") + list + " of the grid's " + std::to_string(gridRows) +
+               (missing == 1 ? " is" : " are") + " in none of the tables (is a shard missing?)";
     }
 
     merged = header;

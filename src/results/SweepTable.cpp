@@ -22,7 +22,7 @@ std::string gridFingerprint(std::string_view gridText, std::int64_t rows) {
     return std::to_string(rows) + ':' + hex;
 }
 
-std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, bool shard) {
+std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, std::string_view fingerprint) {
     std::string line(sweepRowColumn);
     for (const std::string& column : gridColumns) {
         line += ',';
@@ -32,9 +32,11 @@ std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, bool sh
         line += ',';
         line += name;
     }
-    if (shard) {
+    if (!fingerprint.empty()) {
         line += ',';
         line += sweepFingerprintColumn;
+        line += '=';
+        line += fingerprint;
     }
     return line + '\n';
 }

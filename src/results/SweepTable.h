@@ -12,8 +12,9 @@
 //
 // The table of a shard (--shard K/N) has one more column at the end,
 // grid_fingerprint, which names the grid it comes from (its number of rows
-// and a hash of its bytes), and also lists the shard's refused rows, with
-// nothing but their index and the fingerprint. The merge checks both and
+// and a hash of its bytes) on every line, the header included, and also
+// lists the shard's refused rows, with nothing but their index and the
+// fingerprint. The merge checks both and
 // leaves both out, so that the merged table is the table of one unsharded run.
 #pragma once
 
@@ -39,8 +40,10 @@ inline constexpr std::string_view sweepFingerprintColumn = "grid_fingerprint";
 // of the grid file's bytes in 16 hexadecimal digits.
 std::string gridFingerprint(std::string_view gridText, std::int64_t rows);
 
-// The header line, ending in "\n"; a shard's table has the fingerprint column.
-std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, bool shard = false);
+// The header line, ending in "\n". A shard's table (fingerprint given) ends
+// with the fingerprint column, named "grid_fingerprint=ROWS:HASH" so that
+// even a shard without rows says which grid it belongs to.
+std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, std::string_view fingerprint = {});
 
 // One scenario's line, ending in "\n". The wastage rates are 0 where no vial
 // is opened. fingerprint is given (not empty) in a shard's table.

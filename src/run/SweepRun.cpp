@@ -1,16 +1,16 @@
 #include "run/SweepRun.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -35,20 +35,45 @@ namespace vialpolicy {
 
 namespace {
 
+// The whole of a file the sweep reads: the grid or a shard's table. A
+// folder is no such file, whatever the system lets a stream open.
 bool readWhole(const std::string& path, std::string& contents, std::string& reason) {
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        reason = std::string("cannot read: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
+    const auto failed = [&](int error) {
+        reason = std::string("cannot read: ") + std::strerror(error);
         return false;
+    };
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        return failed(errno);
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        reason = "cannot read";
-        return false;
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+        close(descriptor);
+        return failed(error);
     }
-    contents = text.str();
+    std::string text;
+    if (S_ISREG(status.st_mode) && status.st_size > 0) {
+        text.reserve(static_cast<std::size_t>(status.st_size));
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(descriptor, buffer, sizeof buffer);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            close(descriptor);
+            return failed(error);
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(descriptor);
+    contents = std::move(text);
     return true;
 }
 
@@ -130,6 +155,15 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     const std::string fingerprint = shard ? gridFingerprint(text, static_cast<std::int64_t>(grid.rows.size())) : "";
     text = std::string();  // the grid's rows hold what is needed of it
 
+    // The table's temporary file is made before any scenario runs, so that
+    // an output that cannot be created (no such folder, no name) is told at
+    // once rather than after the whole sweep.
+    OutputFile output;
+    if (!openOutput(output, options.outPath)) {
+        errors << sweepProgramName << ": " << outName << ": " << output.reason << '\n';
+        return statusFailure;
+    }
+
     const std::vector<std::size_t> rows = shardRows(grid, options);
     std::vector<ScenarioOutcome> results(rows.size());
     std::vector<char> outOfMemory(rows.size(), 0);
@@ -179,7 +213,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     }
     finishSweepProgress(progress);
 
-    std::string table = sweepHeaderLine(grid.columns, shard);
+    std::string table = sweepHeaderLine(grid.columns, fingerprint);
     std::size_t refused = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const GridRow& row = grid.rows[rows[i]];
@@ -197,9 +231,8 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
         }
         table += sweepRowLine(row.index, row.fields, results[i].summary, results[i].bestLastSlot, fingerprint);
     }
-    reason = replaceFile(options.outPath, table);
-    if (!reason.empty()) {
-        errors << sweepProgramName << ": " << outName << ": " << reason << '\n';
+    if (!writeOutput(output, table) || !finishOutput(output)) {
+        errors << sweepProgramName << ": " << outName << ": " << output.reason << '\n';
         return statusFailure;
     }
     if (refused > 0) {
@@ -246,9 +279,10 @@ int runMerge(const SweepOptions& options, std::ostream& errors) {
 // disk, /dev/full) is a failure like any other file's.
 int writeText(void (*write)(std::ostream&), std::ostream& out, std::ostream& errors) {
     write(out);
-    out.flush();
-    if (!out) {
-        errors << sweepProgramName << ": cannot write to standard output\n";
+    errno = 0;
+    if (!out.flush()) {
+        errors << sweepProgramName << ": cannot write to standard output"
+               << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
         return statusFailure;
     }
     return statusSuccess;
