@@ -72,7 +72,10 @@ std::string mergeSweepTables(const std::vector<std::string>& names, const std::v
             return names[i] + ": no complete header line";
         }
         const CsvRecord& head = records[i][0];
-        if (head.fields.back() != sweepFingerprintColumn || head.fields.size() < 2 + sweepResultNames.size()) {
+        // The results begin at the first policy column, whichever result
+        // columns the sweep was asked for.
+        const auto firstResult = std::find(head.fields.begin(), head.fields.end(), sweepPolicyNames.front());
+        if (head.fields.back() != sweepFingerprintColumn || firstResult == head.fields.end()) {
             return names[i] + ": not the table of a shard (its last column is not " +
                    std::string(sweepFingerprintColumn) + "; shards are made with --shard K/N)";
         }
@@ -110,7 +113,8 @@ std::string mergeSweepTables(const std::vector<std::string>& names, const std::v
                        std::string(sweepFingerprintColumn) + " " + own + " where " + names[fingerprintTable] + " has " +
                        fingerprint + ")";
             }
-            const bool evaluated = !record.fields[columns - 1 - sweepResultNames.size()].empty();
+            const bool evaluated =
+                !record.fields[static_cast<std::size_t>(firstResult - head.fields.begin())].empty();
             rows.push_back(MergedRow{index, i, {}, evaluated});
             kept.emplace_back();
             withoutLastField(text, record, kept.back());
