@@ -320,11 +320,14 @@ struct EntryReader {
         steps += static_cast<std::uint64_t>(lastK) + 1;
         // The entries differ from their approximations by at most
         // 2(V+3K+1) roundings of each, and the two sums of the same number
-        // of terms by their count of roundings of the whole.
+        // of terms by their count of roundings of the whole; each rounding
+        // is at most 2^-53 of what it rounds, and every term is positive, so
+        // the whole is at most that many roundings of the sum (the factor
+        // 1.01 covers the sum's own rounding and the errors' products).
         const double terms = static_cast<double>(N - n + 1) + static_cast<double>(lastK) + 1.0;
         const double roundings = 2.0 * (static_cast<double>(V) + 3.0 * static_cast<double>(lastK) + 2.0) +
                                  2.0 * terms + 8.0;
-        const double bound = roundings * 0x1p-52 * (open.sum + 1.0);
+        const double bound = roundings * 0x1p-53 * 1.01 * open.sum;
         if (open.finite && std::abs(open.sum - 1.0) + bound <= 0.99 * kernelMassTolerance) {
             return open;  // complete: the formed sum lies within the tolerance as well
         }
