@@ -6,6 +6,11 @@
 #   Y1  365 20000 3000 10 96 8        a year of daily sessions at a busy clinic
 #   Y2  365 29200 4000 10 100 10      the same clinic with 4,000 vials and 100 slots
 # The reference runs S1 and S2 only (Y1 would hold 11 GB of tables).
+# Then the sweep against the calculator: a 20-row grid of S2-sized clinics
+# with the same 3,000 doses in vials of 1 to 20 doses, as one sweep on one
+# job without --rules and with it, and as 20 calculator runs one after the
+# other (wall-clock seconds, one run each); a sweep row without --rules
+# should cost at most 1.2 times a calculator run.
 # Printed for each: the evaluation in process (Google Benchmark,
 # bench/EvaluationBenchmark.cpp, one worker and two), the whole calculator
 # as a process (hyperfine, when installed; its median), and the peak memory
@@ -15,9 +20,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
-if [[ ! -x $build/bench/vialpolicy-benchmark || ! -x $build/bench/vialpolicy-evaluate || ! -x $build/vialpolicy ]]; then
+if [[ ! -x $build/bench/vialpolicy-benchmark || ! -x $build/bench/vialpolicy-evaluate || ! -x $build/vialpolicy ||
+      ! -x $build/vialpolicy-sweep ]]; then
     cmake --preset release >/dev/null
-    cmake --build --preset release --target vialpolicy vialpolicy-benchmark vialpolicy-evaluate >/dev/null
+    cmake --build --preset release --target vialpolicy vialpolicy-sweep vialpolicy-benchmark vialpolicy-evaluate \
+        >/dev/null
     build=build/release
 fi
 work=$(mktemp -d)
@@ -79,3 +86,31 @@ if len(runs) == 2:
     print(f"whole process, S2 (hyperfine medians): calculator {runs['calculator'] * 1000:.1f} ms, "
           f"reference {runs['reference'] * 1000:.0f} ms, ratio {runs['reference'] / runs['calculator']:.0f}x")
 PY
+
+# The sweep against the calculator, on the same 20 scenarios.
+{
+    echo "sessions,demand,vials,vial_size,slots,opening_slots"
+    for size in $(seq 1 20); do
+        echo "52,2000,$((3000 / size)),$size,96,10"
+    done
+} >"$work/grid.csv"
+elapsed() {
+    local start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1
+    python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.1f}')" "$start" "$EPOCHREALTIME"
+}
+calculatorRuns() {
+    mkdir -p "$work/files"
+    tail -n +2 "$work/grid.csv" | while IFS=, read -r T L D V N M; do
+        "$build/vialpolicy" "$T" "$L" "$D" "$V" "$N" "$M" "$work/files/"
+    done
+}
+plain=$(elapsed "$build/vialpolicy-sweep" "$work/grid.csv" "$work/plain.csv" --jobs 1)
+rules=$(elapsed "$build/vialpolicy-sweep" "$work/grid.csv" "$work/rules.csv" --jobs 1 --rules)
+calculator=$(elapsed calculatorRuns)
+python3 -c "
+import sys
+plain, rules, calculator = map(float, sys.argv[1:])
+print(f'20 S2-sized rows: sweep {plain:.1f} s, with --rules {rules:.1f} s; 20 calculator runs {calculator:.1f} s; '
+      f'a sweep row costs {plain / calculator:.2f}x a calculator run ({rules / calculator:.1f}x with --rules)')
+" "$plain" "$rules" "$calculator"

@@ -2,7 +2,10 @@
 # A parameter sweep as a Slurm job array: task K of N runs the grid's rows
 # whose index is K modulo N, on the cores Slurm gives it.
 #
-#   sbatch --array=0-7 examples/sweep-slurm.sh grid.csv results
+#   sbatch --array=0-7 examples/sweep-slurm.sh grid.csv results [--rules]
+#
+# Options after the folder (such as --rules, for the best last opening
+# slot's columns) are passed on to every shard's sweep.
 #
 # The array must run from 0 to N-1 in steps of 1; N is taken from it. The
 # programs must be on the PATH when the job is submitted (sbatch passes the
@@ -29,7 +32,7 @@
 #SBATCH --output=vialpolicy-sweep-%A_%a.log
 set -euo pipefail
 
-grid=${1:?usage: sbatch --array=0-N-1 sweep-slurm.sh GRID.csv [FOLDER]}
+grid=${1:?usage: sbatch --array=0-N-1 sweep-slurm.sh GRID.csv [FOLDER [SWEEP OPTIONS...]]}
 folder=${2:-results}
 
 if [[ -z ${SLURM_ARRAY_TASK_ID:-} ]]; then
@@ -50,4 +53,4 @@ fi
 
 mkdir -p "$folder"
 vialpolicy-sweep "$grid" "$folder/shard-$SLURM_ARRAY_TASK_ID.csv" \
-    --jobs "${SLURM_CPUS_PER_TASK:-1}" --shard "$SLURM_ARRAY_TASK_ID/$shards"
+    --jobs "${SLURM_CPUS_PER_TASK:-1}" --shard "$SLURM_ARRAY_TASK_ID/$shards" "${@:3}"

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -326,6 +327,80 @@ TEST(SimulationSummary, SpreadsUseTheSampleErrorAndNearestRankPercentiles) {
     EXPECT_EQ(single.percentile95, 7);
 }
 
+// The summary's spread table: each value right-aligned in its column, and
+// columns that stay apart however many digits a value has (a horizon of two
+// billion slots once ran its mean, error and percentiles together into one
+// word). The usual figures keep the usual widths.
+TEST(SimulationSummary, ColumnsStayApartAtAnyWidth) {
+    const auto tableLines = [](const std::string& summary) {
+        std::vector<std::string> rows;
+        for (const std::string& line : testing::lines(summary)) {
+            if (line.rfind("per horizon", 0) == 0 || line.rfind("vaccinations", 0) == 0 ||
+                line.rfind("vials opened", 0) == 0 || line.rfind("doses wasted", 0) == 0 ||
+                line.rfind("turned away", 0) == 0 || line.rfind("stock-out session", 0) == 0) {
+                rows.push_back(line);
+            }
+        }
+        return rows;
+    };
+    // Every row splits into six cells at runs of two or more spaces (the
+    // header's cells hold single spaces), and all rows have one length.
+    const auto expectSixApartCells = [](const std::vector<std::string>& rows) {
+        ASSERT_FALSE(rows.empty());
+        for (const std::string& row : rows) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(row.size(), rows.front().size());
+            std::vector<std::string> cells;
+            std::size_t at = 0;
+            while (at < row.size()) {
+                const std::size_t gap = row.find("  ", at);
+                cells.push_back(row.substr(at, gap - at));
+                if (gap == std::string::npos) {
+                    break;
+                }
+                at = row.find_first_not_of(' ', gap);
+            }
+            EXPECT_EQ(cells.size(), 6u);
+        }
+    };
+
+    // Huge values: 2,147,483,647 vaccinations in a horizon, and a small one.
+    const std::int64_t huge = 2147483647;
+    const std::vector<HorizonOutcome> wide = {{huge, huge, 0, 1}, {huge - 1, huge, 1, 0}};
+    const std::vector<std::string> wideRows = tableLines(simulationSummary(wide, 1, "optimal", 1));
+    EXPECT_EQ(wideRows.size(), 6u);
+    expectSixApartCells(wideRows);
+    EXPECT_NE(wideRows[1].find("  2147483646.5000  "), std::string::npos) << wideRows[1];
+
+    // Everyday values: the layout as it always was.
+    const std::vector<HorizonOutcome> everyday = {{12, 3, 4, 0}, {15, 4, 0, 7}};
+    const std::vector<std::string> rows = tableLines(simulationSummary(everyday, 5, "optimal", 1));
+    expectSixApartCells(rows);
+    EXPECT_EQ(rows[0], "per horizon                   mean  std. error   5th pct    median  95th pct");
+    EXPECT_EQ(rows[1], "vaccinations               13.5000      1.5000        12        12        15");
+}
+
+// With the demand, the summary gives the planners' figures of the horizons:
+// doses opened per dose given as the ratio of the means, and the demand less
+// the mean vaccinations.
+TEST(SimulationSummary, PlannersFiguresAreRatiosOfTheMeans) {
+    // 12 + 15 = 27 vaccinations from 3 + 4 = 7 vials of 5 doses: 35 / 27.
+    const std::vector<HorizonOutcome> outcomes = {{12, 3, 4, 0}, {15, 4, 0, 7}};
+    const std::string summary = simulationSummary(outcomes, 5, "optimal", 1, 20.0);
+    EXPECT_NE(summary.find("wastage factor      1.2963  (doses opened per dose given: the ratio of the means)\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("not vaccinated      6.5000  (the expected patients, 20.0000, less the mean "
+                           "vaccinations)\n"),
+              std::string::npos)
+        << summary;
+    // Without the demand, as before.
+    EXPECT_EQ(simulationSummary(outcomes, 5, "optimal", 1).find("wastage factor"), std::string::npos);
+    // No vial opened: no factor.
+    const std::string none = simulationSummary({{0, 0, 3, 0}}, 5, "optimal", 1, 3.0);
+    EXPECT_NE(none.find("wastage factor      no vial opened"), std::string::npos) << none;
+}
+
 TEST(ClinicSimulation, StreamsDependOnSeedAndHorizonOnly) {
     // Neighbouring seeds and horizons give unrelated streams.
     EXPECT_NE(horizonStream(1, 1).next(), horizonStream(1, 2).next());
@@ -466,6 +541,29 @@ TEST(SimulateProgram, RefusesWhatTheCalculatorRefusesAndBadOptionsWritingNothing
     const testing::ProgramRun missing = runSimulate({"4", "10", "2", "--seed", "3"}, folder.path);
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.errors.rfind("usage: vialpolicy-simulate", 0), 0u);
+    EXPECT_EQ(testing::entriesIn(folder.path), 0u);
+}
+
+// More horizons than the memory the process may use: refused before any
+// evaluation, with a line that names the horizons asked for and how many fit.
+TEST(SimulateProgram, TooManyHorizonsForTheMemoryAreNamedWithHowManyFit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory alone exceeds any small address-space limit";
+#endif
+    testing::ScratchFolder folder;
+    const testing::ProgramRun run = testing::runProgram(
+        "/bin/sh",
+        {"-c", "ulimit -v 1000000 && exec \"$0\" 4 10 2 5 5 2 out- --horizons 100000000", VIALPOLICY_SIMULATE_EXECUTABLE},
+        folder.path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const std::regex line(
+        R"(vialpolicy-simulate: not enough memory: the outcomes of 100000000 horizons need 12800000000 bytes )"
+        R"(\([0-9.]+ GiB\), the process may use (\d+) bytes \([0-9.]+ GiB\) \(the address-space limit[^)]*\): )"
+        R"(at most (\d+) horizons fit\n)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(run.errors, match, line)) << run.errors;
+    EXPECT_EQ(std::stoull(match[2]), std::stoull(match[1]) / 128);  // the bytes of one horizon's outcome
     EXPECT_EQ(testing::entriesIn(folder.path), 0u);
 }
 

@@ -164,6 +164,12 @@ TEST(EndToEndCommandLine, NoSessionOrNoVialIsAValidRun) {
         // No session: no update, so the final text erases the opening "0%";
         // the greedy file holds a zero for each vial count.
         {"no session", {"0", "5", "2", "1", "3", "0", ""}, "Calculating... 0%\b\b100%", {"", "", "0,0,", "", ""}},
+        // Without a session the demand is never spread over slots, so any
+        // finite demand is accepted, as the README and the manual pages say.
+        {"no session, any demand",
+         {"0", "1e308", "5", "5", "5", "5", ""},
+         "Calculating... 0%\b\b100%",
+         {"", "", "0,0,0,0,0,", "", ""}},
         // No vial: the display still goes through both sessions; each row is empty.
         {"no vial",
          {"2", "2", "0", "1", "3", "0", ""},

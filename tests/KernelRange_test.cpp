@@ -169,6 +169,85 @@ TEST(KernelRange, EarlyCheckGivesTheFullChecksVerdict) {
     }
 }
 
+// Past a thousand later slots the early check no longer forms the chances
+// that an opened vial runs dry one by one (each a running product as long
+// as the session) but bounds their sum; its verdict must still be the full
+// check's, word for word and bit for bit, and it must come within the
+// everyday budget. Small and moderate slot probabilities, one-dose and
+// larger vials, opening slots, several sessions.
+TEST(KernelRange, BoundedVialRunsGiveTheFullChecksVerdictWithinTheBudget) {
+    const std::vector<ModelParameters> runs{
+        commandLine(1, 0.001, 1, 1, 1060, 0), commandLine(2, 40, 3, 1, 1070, 0),
+        commandLine(1, 30, 2, 4, 1080, 0),    commandLine(1, 0.001, 1, 1, 1090, 30),
+        commandLine(1, 500, 1, 1, 1060, 0),
+    };
+    for (const ModelParameters& params : runs) {
+        SCOPED_TRACE(testing::describe(params));
+        ModelEvaluation evaluation;
+        computeAll(evaluation, params);
+        const std::optional<KernelRangeFault> full = findKernelRangeFault(evaluation.kernels, params);
+        for (const std::uint64_t budget : {UINT64_MAX, earlyRangeStepBudget}) {
+            const EarlyRangeVerdict early = findEarlyKernelRangeFault(params, budget);
+            // A run in range is walked to its end only without a budget;
+            // one beyond it is refused within the budget.
+            if (budget == UINT64_MAX || full) {
+                EXPECT_TRUE(early.decided) << "budget " << budget;
+            } else if (!early.decided) {
+                continue;
+            }
+            ASSERT_EQ(early.fault.has_value(), full.has_value());
+            if (full) {
+                EXPECT_EQ(describeKernelRangeFault(*early.fault, "vialpolicy"),
+                          describeKernelRangeFault(*full, "vialpolicy"));
+                EXPECT_EQ(early.fault->massFinite, full->massFinite);
+                if (full->massFinite) {
+                    EXPECT_EQ(early.fault->massSum, full->massSum);  // bit for bit
+                }
+            }
+        }
+    }
+}
+
+// A session of 8000 slots with almost no demand used to be refused only
+// after some ten minutes and 4 GB of tables, because the early check ran out
+// of its budget forming the chances that a vial runs dry; 10,000 slots ran
+// for longer still. Every length is refused at once, whatever the opening
+// slots, the demand or the vial size.
+TEST(KernelRange, VeryLongSessionsAreRefusedAtOnce) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* line;  // the start of the refusal
+    };
+    const Case cases[] = {
+        {{"1", "0.001", "1", "1", "8000", "0"},
+         "vialpolicy: 8000 later slots (slots minus opening slots) per session are beyond the range that double "
+         "precision can evaluate at a slot probability of 1.25e-07: the chances of the numbers turned away when "
+         "closing at slot 1 sum to a value that is not finite, not 1\n"},
+        {{"1", "0.001", "1", "1", "10000", "0"}, "vialpolicy: 10000 later slots"},
+        {{"1", "0.001", "1", "1", "8000", "5000"}, "vialpolicy: 5000 opening slots"},
+        {{"1", "1000", "1", "1", "8000", "0"}, "vialpolicy: 8000 later slots"},
+        {{"3", "5", "2", "10", "20000", "0"}, "vialpolicy: 20000 later slots"},
+        {{"1", "0.001", "1", "100", "100000", "0"}, "vialpolicy: 100000 later slots"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("p-");
+        SCOPED_TRACE(arguments[4] + " slots, " + arguments[5] + " opening");
+        testing::ScratchFolder folder;
+        // Under a time limit, so that a check that takes the long way fails
+        // in seconds rather than holding the tests for minutes (status 124).
+        std::vector<std::string> limited{"10", VIALPOLICY_EXECUTABLE};
+        limited.insert(limited.end(), arguments.begin(), arguments.end());
+        const auto started = std::chrono::steady_clock::now();
+        const testing::ProgramRun run = testing::runProgram("/usr/bin/timeout", limited, folder.path);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(run.status, statusRefused);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.errors.rfind(c.line, 0), 0u) << run.errors;
+        EXPECT_EQ(testing::entriesIn(folder.path), 0u);
+    }
+}
+
 // 5000 slots used to compute every kernel for minutes before the refusal;
 // now the refusal comes before any table is created.
 TEST(KernelRange, LongSessionIsRefusedAtOnce) {

@@ -210,4 +210,20 @@ TEST(ManPages, HaveTheSectionsAndVersionOfTheirProgram) {
     }
 }
 
+// A run without a session accepts any finite demand (nothing is spread over
+// slots); every page that lists DEMAND says so next to its upper bound.
+TEST(ManPages, SayWhatDemandIsAcceptedWithoutASession) {
+    for (const Program& program : programs()) {
+        if (program.name == "vialpolicy-sweep") {
+            continue;  // its grid's columns are described in its own terms
+        }
+        SCOPED_TRACE(program.name);
+        const std::string page = plainText(pageSource(program));
+        const std::size_t demand = page.find(".I DEMAND\n");
+        ASSERT_NE(demand, std::string::npos);
+        const std::string entry = page.substr(demand, page.find(".TP", demand) - demand);
+        EXPECT_NE(entry.find("with no session, any finite number 0 or more"), std::string::npos) << entry;
+    }
+}
+
 }  // namespace

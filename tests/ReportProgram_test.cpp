@@ -1,9 +1,11 @@
 // The report program end to end, against the calculator run on the same
-// command line: same console, same refusals, and the page's numbers equal to
+// command line: its own console of named steps, the same refusals, and the page's numbers equal to
 // those of the result files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,7 +37,46 @@ std::string asWrittenInFiles(const std::string& fullPrecision) {
     return text.str();
 }
 
-TEST(ReportProgram, PageNumbersEqualTheCalculatorsFilesAndTheConsoleIsTheSame) {
+// The report's console: one line rewritten in place after carriage
+// returns, "Step K of 3, NAME: P%", the steps in order, each named as the
+// run goes through it, the percentages of a step never going back, and the
+// last line the last step at 100%. The induction takes the smallest part of
+// a report's time, so a single percentage of its sessions would stand at
+// 100% long before the end.
+void expectStepsInOrder(const std::string& console) {
+    ASSERT_FALSE(console.empty());
+    EXPECT_EQ(console.front(), '\r');
+    const std::regex shape(R"(Step ([123]) of 3, (.*): (\d+)% *)");
+    const char* const names[] = {"calculating the policies", "comparing the clinic rules",
+                                 "simulating 2000 horizons of each policy"};
+    int step = 0;
+    int percent = -1;
+    std::vector<int> seen;
+    std::string last;
+    std::istringstream lines(console.substr(1));
+    for (std::string line; std::getline(lines, line, '\r');) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, shape)) << line;
+        const int k = std::stoi(match[1]);
+        const int p = std::stoi(match[3]);
+        EXPECT_EQ(match[2], names[k - 1]);
+        EXPECT_GE(k, step) << line;
+        if (k != step) {
+            EXPECT_EQ(p, 0) << line;  // each step is shown from its start
+            seen.push_back(k);
+        } else {
+            EXPECT_GT(p, percent) << line;
+        }
+        step = k;
+        percent = p;
+        last = line;
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(last, "Step 3 of 3, simulating 2000 horizons of each policy: 100%");
+    EXPECT_EQ(console.find('\n'), std::string::npos);
+}
+
+TEST(ReportProgram, PageNumbersEqualTheCalculatorsFilesAndTheConsoleNamesEveryStep) {
     const std::vector<std::vector<std::string>> commandLines{
         {"10", "100", "12", "10", "20", "2", "run-"}, {"3", "5", "4", "3", "4", "1", "run-"}, {"1", "2", "1", "1", "3", "0", ""}};
     for (const std::vector<std::string>& arguments : commandLines) {
@@ -46,7 +87,7 @@ TEST(ReportProgram, PageNumbersEqualTheCalculatorsFilesAndTheConsoleIsTheSame) {
         const ProgramRun calculator = runVialpolicy(arguments, calculatorFolder.path);
         ASSERT_EQ(report.status, 0) << report.errors;
         ASSERT_EQ(calculator.status, 0);
-        EXPECT_EQ(report.out, calculator.out);
+        expectStepsInOrder(report.out);
         EXPECT_EQ(report.errors, "");
 
         // The page is the only file, named after the prefix.
@@ -94,6 +135,43 @@ TEST(ReportProgram, PageNumbersEqualTheCalculatorsFilesAndTheConsoleIsTheSame) {
             }
         }
         EXPECT_EQ(session, std::stoi(arguments[0]));
+
+        // The planners' figures of each policy and the best rule, from the
+        // expectations the page gives elsewhere: the wastage factor is the
+        // doses opened over the vaccinations, the patients not vaccinated the
+        // demand less the vaccinations.
+        std::map<std::pair<std::string, std::string>, double> figure;
+        for (const Attributes& cell : findElements(page, "td")) {
+            if (cell.count("data-metric") != 0 && cell.count("data-policy") != 0) {
+                figure[{cell.at("data-metric"), cell.at("data-policy")}] = std::strtod(cell.at("data-value").c_str(), nullptr);
+            }
+        }
+        std::map<std::string, std::pair<double, double>> expectations;  // vaccinations, vials opened
+        for (const std::string policy : {"optimal", "greedy"}) {
+            expectations[policy] = {figure.at({"vaccinations", policy}), figure.at({"vials_opened", policy})};
+        }
+        for (const Attributes& cell : findElements(page, "td")) {
+            if (cell.count("data-rule") != 0 && cell.at("data-rule") == "last-slot" && cell.count("data-metric") != 0) {
+                const double value = std::strtod(cell.at("data-value").c_str(), nullptr);
+                if (cell.at("data-metric") == "vaccinations") {
+                    expectations["last-slot"].first = value;
+                } else if (cell.at("data-metric") == "vials_opened") {
+                    expectations["last-slot"].second = value;
+                }
+            }
+        }
+        ASSERT_EQ(expectations.size(), 3u);
+        const double V = std::stod(arguments[3]);
+        const double L = std::stod(arguments[1]);
+        for (const auto& [policy, expected] : expectations) {
+            SCOPED_TRACE(policy);
+            const auto [vaccinations, vialsOpened] = expected;
+            EXPECT_EQ(figure.at({"wastage_factor", policy}), (V * vialsOpened) / vaccinations);
+            EXPECT_EQ(figure.at({"unvaccinated", policy}), L - vaccinations);
+            EXPECT_GE(figure.at({"wastage_factor", policy}), 1.0);
+        }
+        EXPECT_NE(page.find("ratios of expectations"), std::string::npos);
+        EXPECT_EQ(figure.count({"cost_per_vaccination", "optimal"}), 0u);  // no price, no cost
     }
 }
 
@@ -136,7 +214,7 @@ TEST(ReportProgram, PageThatCannotBeWrittenGivesOneLineAndStatusOne) {
         SCOPED_TRACE(prefix);
         const ProgramRun run = runReport({"2", "3", "2", "2", "3", "1", prefix}, folder.path);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "Calculating... 0%\b\b25%\b\b\b75%\b\b\b100%");
+        expectStepsInOrder(run.out);
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
         EXPECT_EQ(run.errors.rfind("vialpolicy-report: " + prefix + "Report.html: ", 0), 0u) << run.errors;
     }

@@ -57,6 +57,11 @@ TEST(SweepCommandLine, OptionsInEitherSpellingAndPlace) {
     ASSERT_EQ(parse({"g.csv", "o.csv", "--jobs=2", "--shard", "0/2"}, o), "");
     EXPECT_EQ(o.jobs, 2);
     EXPECT_EQ(o.shardCount, 2);
+    EXPECT_FALSE(o.rules);
+
+    ASSERT_EQ(parse({"g.csv", "--rules", "o.csv"}, o), "");
+    EXPECT_TRUE(o.rules);
+    EXPECT_EQ(o.outPath, "o.csv");
 
     ASSERT_EQ(parse({"--merge", "all.csv", "a.csv", "b.csv"}, o), "");
     EXPECT_EQ(o.mode, SweepMode::merge);
@@ -92,11 +97,14 @@ TEST(SweepCommandLine, FaultsAreNamed) {
              Case{{"-j", "1", "a", "-j", "1", "b"}, "--jobs is given twice"},
              Case{{"--merge", "out.csv", "a.csv", "--merge"}, "--merge is given twice"},
              Case{{"--merge", "out.csv", "a.csv", "--jobs", "2"},
-                  "--merge takes no --jobs or --shard: it only joins tables"},
+                  "--merge takes no --jobs, --shard or --rules: it only joins tables"},
              Case{{"--merge", "out.csv", "a.csv", "--shard", "0/2"},
-                  "--merge takes no --jobs or --shard: it only joins tables"},
+                  "--merge takes no --jobs, --shard or --rules: it only joins tables"},
              Case{{"a", "b", "--x\nvialpolicy-sweep: forged"}, "unknown option --x\\nvialpolicy-sweep: forged"},
              Case{{"a", "b", "--fast"}, "unknown option --fast"},
+             Case{{"a", "b", "--rules", "--rules"}, "--rules is given twice"},
+             Case{{"--merge", "out.csv", "a.csv", "--rules"},
+                  "--merge takes no --jobs, --shard or --rules: it only joins tables"},
              Case{{"--merge", "out.csv"}, "--merge needs the output file and at least one shard table"},
          }) {
         SweepOptions o;

@@ -74,17 +74,19 @@ const std::string grid =
 TEST(SweepProgram, ValuesEqualTheFirstRowsOfTheCalculatorsFiles) {
     ScratchFolder folder;
     writeFile(folder.path / "grid.csv", grid);
-    const ProgramRun run = runSweep({"grid.csv", "out.csv", "--jobs", "2"}, folder.path);
+    const ProgramRun run = runSweep({"grid.csv", "out.csv", "--jobs", "2", "--rules"}, folder.path);
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(namesIn(folder.path), (std::vector<std::string>{"grid.csv", "out.csv"}));
 
+    // With --rules: the table as it always was, then the planners' figures.
     const std::string out = readFile(folder.path / "out.csv");
     EXPECT_EQ(out.substr(0, out.find('\n')),
               "row,vials,clinic,slots,sessions,opening_slots,demand,vial_size,optimal_vaccinations,"
               "greedy_vaccinations,optimal_vials_opened,greedy_vials_opened,optimal_doses_wasted,"
               "greedy_doses_wasted,optimal_wastage_rate,greedy_wastage_rate,best_last_slot,best_last_slot_vaccinations,"
-              "best_last_slot_vials_opened,best_last_slot_doses_wasted");
+              "best_last_slot_vials_opened,best_last_slot_doses_wasted,optimal_wastage_factor,greedy_wastage_factor,"
+              "optimal_unvaccinated,greedy_unvaccinated,best_last_slot_wastage_factor,best_last_slot_unvaccinated");
     const auto rows = readTable(out);
     const auto scenarios = readTable(grid);
     ASSERT_EQ(rows.size(), scenarios.size());
@@ -131,6 +133,17 @@ TEST(SweepProgram, ValuesEqualTheFirstRowsOfTheCalculatorsFiles) {
         EXPECT_LE(best, number(row.at("optimal_vaccinations")) * (1 + 1e-9));
         EXPECT_EQ(number(row.at("best_last_slot_doses_wasted")),
                   V * number(row.at("best_last_slot_vials_opened")) - best);
+        // The planners' figures: doses opened per dose given, and the demand
+        // less the vaccinations, for both policies and the best rule.
+        const double L = number(scenario.at("demand"));
+        for (const char* policy : {"optimal", "greedy", "best_last_slot"}) {
+            const std::string p(policy);
+            const double vaccinations = number(row.at(p + "_vaccinations"));
+            EXPECT_EQ(number(row.at(p + "_wastage_factor")), (V * number(row.at(p + "_vials_opened"))) / vaccinations)
+                << policy;
+            EXPECT_GE(number(row.at(p + "_wastage_factor")), 1.0) << policy;
+            EXPECT_EQ(number(row.at(p + "_unvaccinated")), L - vaccinations) << policy;
+        }
     }
     // Progress as plain lines when standard error is not a terminal.
     for (int line = 2; line <= 6; ++line) {
@@ -139,9 +152,26 @@ TEST(SweepProgram, ValuesEqualTheFirstRowsOfTheCalculatorsFiles) {
     EXPECT_NE(run.errors.find("5 of 5 scenarios"), std::string::npos);
 
     // The same table whatever the number of threads.
-    const ProgramRun single = runSweep({"grid.csv", "single.csv", "--jobs", "1"}, folder.path);
+    const ProgramRun single = runSweep({"grid.csv", "single.csv", "--jobs", "1", "--rules"}, folder.path);
     ASSERT_EQ(single.status, 0);
     EXPECT_EQ(readFile(folder.path / "single.csv"), out);
+
+    // Without --rules: no rule column, and every other cell the same text.
+    const ProgramRun plain = runSweep({"grid.csv", "plain.csv"}, folder.path);
+    ASSERT_EQ(plain.status, 0) << plain.errors;
+    const std::string plainText = readFile(folder.path / "plain.csv");
+    EXPECT_EQ(plainText.substr(0, plainText.find('\n')),
+              "row,vials,clinic,slots,sessions,opening_slots,demand,vial_size,optimal_vaccinations,"
+              "greedy_vaccinations,optimal_vials_opened,greedy_vials_opened,optimal_doses_wasted,"
+              "greedy_doses_wasted,optimal_wastage_rate,greedy_wastage_rate,optimal_wastage_factor,"
+              "greedy_wastage_factor,optimal_unvaccinated,greedy_unvaccinated");
+    const auto plainRows = readTable(plainText);
+    ASSERT_EQ(plainRows.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (const auto& [column, value] : plainRows[i]) {
+            EXPECT_EQ(rows[i].at(column), value) << "row " << i << " " << column;
+        }
+    }
 }
 
 TEST(SweepProgram, BadRowsAreReportedAndTheOthersStillRun) {
@@ -181,11 +211,12 @@ TEST(SweepProgram, BadRowsAreReportedAndTheOthersStillRun) {
 TEST(SweepProgram, ShardsMergedGiveTheUnshardedTableByteForByte) {
     ScratchFolder folder;
     writeFile(folder.path / "grid.csv", grid);
-    ASSERT_EQ(runSweep({"grid.csv", "whole.csv"}, folder.path).status, 0);
+    ASSERT_EQ(runSweep({"grid.csv", "whole.csv", "--rules"}, folder.path).status, 0);
     std::vector<std::string> merge{"--merge", "merged.csv"};
     for (int k = 2; k >= 0; --k) {  // any order of shards
         const std::string shard = "shard" + std::to_string(k) + ".csv";
-        const ProgramRun run = runSweep({"grid.csv", shard, "--shard", std::to_string(k) + "/3"}, folder.path);
+        const ProgramRun run =
+            runSweep({"grid.csv", shard, "--shard", std::to_string(k) + "/3", "--rules"}, folder.path);
         ASSERT_EQ(run.status, 0) << run.errors;
         for (const auto& row : readTable(readFile(folder.path / shard))) {
             EXPECT_EQ(std::stoi(row.at("row")) % 3, k);

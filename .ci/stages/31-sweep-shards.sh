@@ -29,12 +29,20 @@ cd "$work"
     done
 } > grid.csv
 
-"$sweep" grid.csv whole.csv --jobs 2 2> whole.log
-
+# The table without the rules' columns and the table with them (--rules),
+# each sharded and merged back.
 shards=4
-parallel --will-cite --halt now,fail=1 --jobs 2 \
-    "$sweep" grid.csv shard-{}.csv --jobs 1 --shard {}/$shards "2>" shard-{}.log ::: $(seq 0 $((shards - 1)))
-"$sweep" --merge merged.csv $(seq -f "shard-%g.csv" 0 $((shards - 1)))
-
-cmp whole.csv merged.csv
-echo "$(($(wc -l < whole.csv) - 1)) scenarios: $shards shards run with GNU parallel and merged equal the unsharded table"
+for rules in "" --rules; do
+    "$sweep" grid.csv whole.csv --jobs 2 $rules 2> whole.log
+    parallel --will-cite --halt now,fail=1 --jobs 2 \
+        "$sweep" grid.csv shard-{}.csv --jobs 1 --shard {}/$shards $rules "2>" shard-{}.log ::: $(seq 0 $((shards - 1)))
+    "$sweep" --merge merged.csv $(seq -f "shard-%g.csv" 0 $((shards - 1)))
+    cmp whole.csv merged.csv
+    # The rules' columns come with --rules and only with it.
+    columns=$(head -1 whole.csv)
+    if [[ -n $rules && $columns != *,best_last_slot,* ]] || [[ -z $rules && $columns == *best_last_slot* ]]; then
+        echo "the table${rules:+ with $rules} has the wrong columns: $columns" >&2
+        exit 1
+    fi
+    echo "$(($(wc -l < whole.csv) - 1)) scenarios${rules:+ with $rules}: $shards shards run with GNU parallel and merged equal the unsharded table"
+done

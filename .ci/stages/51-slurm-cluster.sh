@@ -140,11 +140,12 @@ cd "$work/run"
         done
     done
 } >grid.csv
-vialpolicy-sweep grid.csv whole.csv --jobs 2 2>whole.log
+# With the rules' columns, passed on by the script to every shard.
+vialpolicy-sweep grid.csv whole.csv --jobs 2 --rules 2>whole.log
 
 shards=6
 submitted=$(sbatch --parsable --array=0-$((shards - 1)) --cpus-per-task=1 --mem-per-cpu=256M --time=00:10:00 \
-    "$source/examples/sweep-slurm.sh" grid.csv results)
+    "$source/examples/sweep-slurm.sh" grid.csv results --rules)
 array=${submitted%%;*}
 jobs_submitted+=("$array")
 submitted=$(sbatch --parsable --dependency=afterok:"$array" --mem=256M --time=00:10:00 --output=merge.log \

@@ -16,6 +16,14 @@ namespace {
 
 constexpr std::int32_t earlyRangeSlotLimit = 1 << 20;
 
+// Lists of vial-runs-dry chances at least this long are bounded rather than
+// formed entry by entry (see EntryReader::boundExhaust).
+constexpr std::int64_t exhaustBoundFrom = 1024;
+// The smallest first factor of a bounded running product: 2^-990, far above
+// the smallest normal double (2^-1022), so that no rounding brings a step
+// of the product near it.
+constexpr double smallestBoundedFactor = 0x1p-990;
+
 // The probabilities of the outcomes of one chance event, added in order.
 struct Mass {
     double sum = 0.0;
@@ -184,9 +192,9 @@ struct EntryReader {
     double p1;
     std::uint64_t budget;
     std::uint64_t steps = 0;
-    std::vector<double> exhaust;   // the vial opened at n runs dry at n+V+K: the same for every n
-    std::vector<double> leftover;  // k of the later slots filled
-    std::vector<double> entries;   // one close distribution
+    std::vector<double> exhaust{};   // the vial opened at n runs dry at n+V+K: the same for every n
+    std::vector<double> leftover{};  // k of the later slots filled
+    std::vector<double> entries{};   // one close distribution
 
     bool spent() const { return steps > budget; }
 
@@ -232,6 +240,9 @@ struct EntryReader {
                 return std::nullopt;
             }
         }
+        if (std::optional<Mass> bounded = boundedOpenMass(n, open)) {
+            return bounded;
+        }
         for (std::int64_t m = n + V; m <= N && open.finite; ++m) {
             const std::int64_t K = m - n - V;
             while (static_cast<std::int64_t>(exhaust.size()) <= K) {
@@ -244,6 +255,83 @@ struct EntryReader {
             open.add(exhaust[static_cast<std::size_t>(K)]);
         }
         return open;
+    }
+
+    // The chances that the vial opened at n runs dry: one running product of
+    // up to N steps for each of up to N slots, more than a second's work for
+    // a few thousand slots, and in range whenever the first factor of every
+    // product is a normal number (each step then multiplies by
+    // (V+i-1)/i >= 1 towards a probability, so nothing underflows or
+    // overflows on the way). Such a list is followed by a recurrence of three
+    // operations an entry, approxExhaust[K] = ((approxExhaust[K-1] * q) *
+    // (V+K-1)) / K. Both forms of an entry are within 2(V+3K+1) rounding
+    // errors of the same exact value (the powers add one rounding a factor,
+    // the running product two a step, the recurrence three a step), so the
+    // sum of a distribution is known to within a bound without forming its
+    // entries one by one; when that bound cannot tell whether the sum is
+    // within kernelMassTolerance of 1, the entries are formed after all.
+    bool exhaustBounded = false;
+    bool exhaustBoundTried = false;
+    std::vector<double> approxExhaust{};
+
+    void boundExhaust(std::int64_t lastK) {
+        exhaustBoundTried = true;
+        const std::int64_t V = params.VSize;
+        const double notP = 1.0 - p;
+        // Short lists are formed in full in little time.
+        if (lastK < exhaustBoundFrom) {
+            return;
+        }
+        // Every first factor at least the smallest one, p^V * q^lastK, far
+        // above the smallest normal number.
+        if (!(power(p, V) * power(notP, lastK) >= smallestBoundedFactor)) {
+            return;
+        }
+        approxExhaust.reserve(static_cast<std::size_t>(lastK) + 1);
+        approxExhaust.push_back(power(p, V));
+        for (std::int64_t K = 1; K <= lastK; ++K) {
+            approxExhaust.push_back(((approxExhaust.back() * notP) * static_cast<double>(V + K - 1)) /
+                                    static_cast<double>(K));
+        }
+        steps += static_cast<std::uint64_t>(lastK) + 1;
+        exhaustBounded = true;
+    }
+
+    // The mass of opening a vial at n from the entries formed so far (those
+    // the vial serves before the session ends) and the bounded list, when
+    // the bound decides that it is complete; nullopt to form every entry.
+    std::optional<Mass> boundedOpenMass(std::int64_t n, const Mass& served) {
+        const std::int64_t N = params.Timeslot;
+        const std::int64_t V = params.VSize;
+        const std::int64_t lastK = N - n - V;
+        if (lastK < 0 || !served.finite) {
+            return std::nullopt;
+        }
+        if (!exhaustBoundTried) {
+            boundExhaust(lastK);  // the first n has the longest list
+        }
+        if (!exhaustBounded || lastK >= static_cast<std::int64_t>(approxExhaust.size())) {
+            return std::nullopt;
+        }
+        Mass open = served;
+        for (std::int64_t K = 0; K <= lastK; ++K) {
+            open.add(approxExhaust[static_cast<std::size_t>(K)]);
+        }
+        steps += static_cast<std::uint64_t>(lastK) + 1;
+        // The entries differ from their approximations by at most
+        // 2(V+3K+1) roundings of each, and the two sums of the same number
+        // of terms by their count of roundings of the whole; each rounding
+        // is at most 2^-53 of what it rounds, and every term is positive, so
+        // the whole is at most that many roundings of the sum (the factor
+        // 1.01 covers the sum's own rounding and the errors' products).
+        const double terms = static_cast<double>(N - n + 1) + static_cast<double>(lastK) + 1.0;
+        const double roundings = 2.0 * (static_cast<double>(V) + 3.0 * static_cast<double>(lastK) + 2.0) +
+                                 2.0 * terms + 8.0;
+        const double bound = roundings * 0x1p-53 * 1.01 * open.sum;
+        if (open.finite && std::abs(open.sum - 1.0) + bound <= 0.99 * kernelMassTolerance) {
+            return open;  // complete: the formed sum lies within the tolerance as well
+        }
+        return std::nullopt;
     }
 
     // The chances of closing at n and turning k patients away, k = 1..N-n+1
@@ -415,7 +503,7 @@ EarlyRangeVerdict findEarlyKernelRangeFault(const ModelParameters& params, std::
     }
     const SlotProbabilities probabilities =
         slotProbabilitiesOf(params.TDem / static_cast<double>(params.Nses), params);
-    EntryReader reader{params, probabilities.later, probabilities.opening, stepBudget, 0, {}, {}, {}};
+    EntryReader reader{params, probabilities.later, probabilities.opening, stepBudget};
     try {
         return walkDistributions(reader, params, probabilities.later, probabilities.opening);
     } catch (const std::bad_alloc&) {

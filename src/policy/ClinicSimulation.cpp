@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -108,17 +109,24 @@ HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& 
 
 int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, const SlotDecisions* decisions,
                  const SimulatedPolicy& policy, std::uint64_t seed, std::vector<HorizonOutcome>& outcomes,
-                 int threads) {
+                 int threads, const std::function<void(std::size_t)>& played) {
     // Horizons are handed out in blocks; each is written to its own place,
     // so the outcomes do not depend on which thread played which block.
     constexpr std::size_t block = 64;
     const std::size_t count = outcomes.size();
     std::atomic<std::size_t> next{0};
+    std::mutex telling;
+    std::size_t done = 0;
     const auto work = [&] {
         for (std::size_t start = next.fetch_add(block); start < count; start = next.fetch_add(block)) {
             const std::size_t end = std::min(count, start + block);
             for (std::size_t i = start; i < end; ++i) {
                 outcomes[i] = playHorizon(params, profile, decisions, policy, seed, i + 1);
+            }
+            if (played) {
+                const std::lock_guard<std::mutex> lock(telling);
+                done += end - start;
+                played(done);
             }
         }
     };

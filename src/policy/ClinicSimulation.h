@@ -19,7 +19,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/ArrivalProfile.h"
@@ -96,8 +98,10 @@ HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& 
 // Plays horizons 1..outcomes.size() into outcomes[index - 1], on up to
 // `threads` threads (the calling thread among them; a thread the system
 // cannot start is simply not used). Returns the threads that took part.
+// `played`, when given, is told the count of horizons played so far after
+// each block, one call at a time and with counts that only grow.
 int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, const SlotDecisions* decisions,
                  const SimulatedPolicy& policy, std::uint64_t seed, std::vector<HorizonOutcome>& outcomes,
-                 int threads);
+                 int threads, const std::function<void(std::size_t)>& played = {});
 
 }  // namespace vialpolicy

@@ -1,5 +1,8 @@
 #include "policy/RuleComparison.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "model/TableSizing.h"
 
 namespace vialpolicy {
@@ -16,16 +19,36 @@ ClinicRule lastOpeningSlot(std::int32_t c) {
 // Every last opening slot, with its vials opened when allOpened (otherwise
 // only the best's), and the best of them.
 RuleComparison compare(const ModelParameters& params, const ModelEvaluation& evaluation, bool allOpened,
-                       bool withMinimumUse) {
+                       bool withMinimumUse, const std::function<void(double)>& progress) {
     RuleWorkspace workspace;
     TableSizing sizing = creatingSizing();
     sizeRuleWorkspace(workspace, params, static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()), sizing);
+
+    // Every rule evaluated, for the progress: the last opening slots, the
+    // best of them again when only its vaccinations were formed, and the
+    // minimum uses.
+    const std::size_t lastSlotCount =
+        params.Timeslot >= params.hhat ? static_cast<std::size_t>(params.Timeslot - params.hhat) + 1 : 0;
+    const std::size_t total = lastSlotCount + (allOpened ? 0 : 1) + (withMinimumUse ? minimumUseFractions.size() : 0);
+    std::size_t evaluated = 0;
+
+    // In passes of rulesInFlight rules, each pass told to the progress; a
+    // rule's values are the same bits whichever rules share its pass.
     const auto evaluateAll = [&](const std::vector<ClinicRule>& rules, bool withOpened) {
-        const std::vector<RuleExpectations> start = evaluateClinicRules(
-            rules, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, withOpened);
         std::vector<RuleOutcome> outcomes;
-        for (std::size_t i = 0; i < rules.size(); ++i) {
-            outcomes.push_back({rules[i], summarisePolicy(start[i].value, start[i].opened, params.VSize)});
+        for (std::size_t first = 0; first < rules.size(); first += rulesInFlight) {
+            const std::vector<ClinicRule> pass(
+                rules.begin() + static_cast<std::ptrdiff_t>(first),
+                rules.begin() + static_cast<std::ptrdiff_t>(std::min(rules.size(), first + rulesInFlight)));
+            const std::vector<RuleExpectations> start = evaluateClinicRules(
+                pass, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, withOpened);
+            for (std::size_t i = 0; i < pass.size(); ++i) {
+                outcomes.push_back({pass[i], summarisePolicy(start[i].value, start[i].opened, params.VSize)});
+            }
+            evaluated += pass.size();
+            if (progress && total > 0) {
+                progress(static_cast<double>(evaluated) / static_cast<double>(total));
+            }
         }
         return outcomes;
     };
@@ -70,12 +93,13 @@ std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t ker
     return sizing.bytes;
 }
 
-RuleComparison compareClinicRules(const ModelParameters& params, const ModelEvaluation& evaluation) {
-    return compare(params, evaluation, true, true);
+RuleComparison compareClinicRules(const ModelParameters& params, const ModelEvaluation& evaluation,
+                                  const std::function<void(double)>& progress) {
+    return compare(params, evaluation, true, true, progress);
 }
 
 RuleComparison compareLastSlotRules(const ModelParameters& params, const ModelEvaluation& evaluation) {
-    return compare(params, evaluation, false, false);
+    return compare(params, evaluation, false, false, {});
 }
 
 }  // namespace vialpolicy

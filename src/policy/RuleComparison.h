@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/ModelParameters.h"
@@ -39,8 +40,10 @@ std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t ker
 
 // Evaluates every rule from an evaluation whose kernels and induction have
 // run (prepareModel, runInduction). Throws std::bad_alloc when the rule
-// workspace cannot be had.
-RuleComparison compareClinicRules(const ModelParameters& params, const ModelEvaluation& evaluation);
+// workspace cannot be had. `progress`, when given, is told the share of the
+// rules evaluated after each pass.
+RuleComparison compareClinicRules(const ModelParameters& params, const ModelEvaluation& evaluation,
+                                  const std::function<void(double)>& progress = {});
 
 // Only the best last opening slot: every c's expected vaccinations, but the
 // vials opened of the best alone (the others' vialsOpened read 0, and

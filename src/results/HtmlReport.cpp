@@ -10,6 +10,7 @@
 #include "io/NumberText.h"
 #include "policy/StartSummary.h"
 #include "results/LineChart.h"
+#include "results/PlannerFigures.h"
 #include "results/SpreadChart.h"
 #include "results/SvgChart.h"
 #include "results/ThresholdCard.h"
@@ -389,9 +390,68 @@ void writeSpread(std::ostringstream& page, const ReportAnalysis& analysis) {
     page << "</tbody>\n</table>\n</div>\n</section>\n";
 }
 
+// The figures planners report, for each policy and the best last opening
+// slot, with costs when a price per dose is given.
+void writePlannerFigures(std::ostringstream& page, const ModelParameters& params, const StartSummary& summary,
+                         const ReportAnalysis* analysis, std::optional<double> pricePerDose) {
+    struct Column {
+        const char* policy;
+        std::string heading;
+        PlannerFigures figures;
+        bool anyOpened;
+    };
+    std::vector<Column> columns{
+        {"optimal", "Optimal", plannerFigures(summary.optimal, params.TDem, pricePerDose), summary.optimal.anyOpened},
+        {"greedy", "Greedy", plannerFigures(summary.greedy, params.TDem, pricePerDose), summary.greedy.anyOpened},
+    };
+    if (analysis != nullptr && !analysis->rules.lastSlot.empty()) {
+        columns.push_back({"last-slot", "Open up to slot " + std::to_string(analysis->rules.bestLastSlot),
+                           plannerFigures(analysis->rules.best, params.TDem, pricePerDose),
+                           analysis->rules.best.anyOpened});
+    }
+    page << "<section class=\"single\" id=\"planner-figures\">\n<h2>Figures planners report</h2>\n";
+    page << "<table class=\"summary\" id=\"planner-table\">\n<thead><tr><th scope=\"col\"></th>";
+    for (const Column& column : columns) {
+        page << "<th scope=\"col\">" << escapeMarkup(column.heading) << "</th>";
+    }
+    page << "</tr></thead>\n<tbody>\n";
+    const auto row = [&](const char* metric, const char* label, auto value, bool quotient, int decimals) {
+        page << "<tr><th scope=\"row\">" << label << "</th>";
+        for (const Column& column : columns) {
+            const double figure = value(column.figures);
+            const std::string text = quotient && !column.anyOpened ? std::string("no vial opened")
+                                                                   : groupedFixed(figure, decimals);
+            writeCell(page, metric, column.policy, figure, text);
+        }
+        page << "</tr>\n";
+    };
+    row("wastage_factor", "Wastage factor (doses opened per dose given)",
+        [](const PlannerFigures& f) { return f.wastageFactor; }, true, 3);
+    row("unvaccinated", "Expected patients not vaccinated", [](const PlannerFigures& f) { return f.unvaccinated; },
+        false, 2);
+    if (pricePerDose) {
+        row("cost_per_vaccination", "Cost of the doses opened per vaccination",
+            [](const PlannerFigures& f) { return *f.costPerVaccination; }, true, 2);
+        row("cost_of_doses_wasted", "Cost of the doses wasted",
+            [](const PlannerFigures& f) { return *f.costOfDosesWasted; }, false, 2);
+    }
+    page << "</tbody>\n</table>\n";
+    page << "<p class=\"note\">These are ratios of expectations over the whole horizon with the full stock: the "
+            "wastage factor is the expected doses opened over the expected vaccinations, not the average of each "
+            "horizon's own ratio; 1 means no dose is wasted. The patients not vaccinated are the expected patients, "
+         << escapeMarkup(demandText(params.TDem)) << ", less the expected vaccinations";
+    if (pricePerDose) {
+        page << "; at " << escapeMarkup(groupedFixed(*pricePerDose, 2))
+             << " a dose, the cost per vaccination is the expected doses opened times the price over the expected "
+                "vaccinations, and the cost of the doses wasted the expected doses wasted times the price";
+    }
+    page << ".</p>\n</section>\n";
+}
+
 }  // namespace
 
-std::string renderReport(const ModelParameters& params, const ResultTables& results, const ReportAnalysis* analysis) {
+std::string renderReport(const ModelParameters& params, const ResultTables& results, const ReportAnalysis* analysis,
+                         std::optional<double> pricePerDose) {
     const StartSummary summary = summariseStart(params, results);
     const LineChart vaccinationsChart =
         startChart("vaccinations-by-stock", "Expected vaccinations by starting stock", "Expected vaccinations",
@@ -446,6 +506,7 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
     page << ". Read a row from left to right to see how a smaller stock makes closing early worthwhile, and down "
             "the rows to see the horizon's end approach. The same numbers are written out below, as a card that "
             "prints on its own page.</p>\n</section>\n";
+    writePlannerFigures(page, params, summary, analysis, pricePerDose);
     if (analysis != nullptr) {
         writeRules(page, params, summary, analysis->rules);
         writeSpread(page, *analysis);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,10 @@ struct ReportAnalysis {
     std::vector<PolicySpread> spreads;
 };
 
-// Without an analysis the page holds the parameters, the summary and the
-// charts of the policy tables alone.
+// Without an analysis the page holds the parameters, the summary, the
+// planners' figures of the two policies and the charts of the policy tables
+// alone. With a price per dose the planners' figures include the costs.
 std::string renderReport(const ModelParameters& params, const ResultTables& results,
-                         const ReportAnalysis* analysis = nullptr);
+                         const ReportAnalysis* analysis = nullptr, std::optional<double> pricePerDose = std::nullopt);
 
 }  // namespace vialpolicy

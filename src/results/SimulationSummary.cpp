@@ -1,10 +1,12 @@
 #include "results/SimulationSummary.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace vialpolicy {
 
@@ -52,15 +54,39 @@ std::string padRight(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
-void appendSpreadRow(std::string& text, const std::string& name, const QuantitySpread& spread) {
-    text += padRight(name, 20);
-    text += padLeft(fixed(spread.mean, 4), 14);
-    text += padLeft(fixed(spread.standardError, 4), 12);
-    text += padLeft(std::to_string(spread.percentile5), 10);
-    text += padLeft(std::to_string(spread.percentile50), 10);
-    text += padLeft(std::to_string(spread.percentile95), 10);
-    text += '\n';
+// The cells of one row of the spread table: name, mean, standard error and
+// the three percentiles.
+using SpreadCells = std::array<std::string, 6>;
+
+SpreadCells spreadCells(const std::string& name, const QuantitySpread& spread) {
+    return {name,
+            fixed(spread.mean, 4),
+            fixed(spread.standardError, 4),
+            std::to_string(spread.percentile5),
+            std::to_string(spread.percentile50),
+            std::to_string(spread.percentile95)};
 }
+
+// Each column as wide as its usual width or its widest cell with two spaces
+// in front, whichever is more, so that columns never run together however
+// many digits a value has; the usual numbers keep the usual layout.
+struct SpreadLayout {
+    std::array<std::size_t, 6> widths{20, 14, 12, 10, 10, 10};
+
+    void fit(const SpreadCells& cells) {
+        widths[0] = std::max(widths[0], cells[0].size() + 1);
+        for (std::size_t c = 1; c < cells.size(); ++c) {
+            widths[c] = std::max(widths[c], cells[c].size() + 2);
+        }
+    }
+    void append(std::string& text, const SpreadCells& cells) const {
+        text += padRight(cells[0], widths[0]);
+        for (std::size_t c = 1; c < cells.size(); ++c) {
+            text += padLeft(cells[c], widths[c]);
+        }
+        text += '\n';
+    }
+};
 
 }  // namespace
 
@@ -120,19 +146,18 @@ std::string simulationTable(const std::vector<HorizonOutcome>& outcomes, std::in
 }
 
 std::string simulationSummary(const std::vector<HorizonOutcome>& outcomes, std::int32_t vialSize,
-                              const std::string& policyName, std::uint64_t seed) {
+                              const std::string& policyName, std::uint64_t seed, std::optional<double> demand) {
     const std::size_t count = outcomes.size();
     std::vector<std::int64_t> values(count);
     std::string text = std::to_string(count) + (count == 1 ? " horizon" : " horizons") + " of the " + policyName +
                        " policy, seed " + std::to_string(seed) + "\n\n";
-    text += padRight("per horizon", 20) + padLeft("mean", 14) + padLeft("std. error", 12) + padLeft("5th pct", 10) +
-            padLeft("median", 10) + padLeft("95th pct", 10) + "\n";
-
+    const SpreadCells header{"per horizon", "mean", "std. error", "5th pct", "median", "95th pct"};
+    std::vector<SpreadCells> rows;
     const auto row = [&](const std::string& name, auto value) {
         for (std::size_t i = 0; i < count; ++i) {
             values[i] = value(outcomes[i]);
         }
-        appendSpreadRow(text, name, spreadOf(values));
+        rows.push_back(spreadCells(name, spreadOf(values)));
     };
     row("vaccinations", [](const HorizonOutcome& o) { return o.vaccinations; });
     row("vials opened", [](const HorizonOutcome& o) { return o.vialsOpened; });
@@ -145,6 +170,37 @@ std::string simulationSummary(const std::vector<HorizonOutcome>& outcomes, std::
             stockOut.push_back(outcome.stockOutSession);
         }
     }
+    const SpreadCells stockOutRow = spreadCells("stock-out session", spreadOf(stockOut));
+
+    SpreadLayout layout;
+    layout.fit(header);
+    for (const SpreadCells& cells : rows) {
+        layout.fit(cells);
+    }
+    if (!stockOut.empty()) {
+        layout.fit(stockOutRow);
+    }
+    layout.append(text, header);
+    for (const SpreadCells& cells : rows) {
+        layout.append(text, cells);
+    }
+    if (demand && count > 0) {
+        // Ratios of the totals, which are the ratios of the means: the
+        // planners' figures of the expectations the horizons estimate.
+        double vaccinations = 0.0;
+        double vialsOpened = 0.0;
+        for (const HorizonOutcome& outcome : outcomes) {
+            vaccinations += static_cast<double>(outcome.vaccinations);
+            vialsOpened += static_cast<double>(outcome.vialsOpened);
+        }
+        const double dosesOpened = static_cast<double>(vialSize) * vialsOpened;
+        const double meanVaccinations = vaccinations / static_cast<double>(count);
+        text += "\nwastage factor      " +
+                (vialsOpened > 0.0 ? fixed(dosesOpened / vaccinations, 4) : std::string("no vial opened")) +
+                "  (doses opened per dose given: the ratio of the means)\n";
+        text += "not vaccinated      " + fixed(*demand - meanVaccinations, 4) +
+                "  (the expected patients, " + fixed(*demand, 4) + ", less the mean vaccinations)\n";
+    }
     text += '\n';
     if (stockOut.empty()) {
         text += "The stock lasted to the end of every horizon.\n";
@@ -152,7 +208,7 @@ std::string simulationSummary(const std::vector<HorizonOutcome>& outcomes, std::
         text += "The stock ran out in " + std::to_string(stockOut.size()) + " of " + std::to_string(count) +
                 " horizons (" + fixed(100.0 * static_cast<double>(stockOut.size()) / static_cast<double>(count), 2) +
                 "%); the session it ran out in (1 = first), over those:\n";
-        appendSpreadRow(text, "stock-out session", spreadOf(stockOut));
+        layout.append(text, stockOutRow);
     }
     text += "\nPercentiles are nearest rank: the P-th is the value at place ceil(P/100 x horizons)\n"
             "of the values sorted ascending.\n";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,12 @@ std::string simulationTable(const std::vector<HorizonOutcome>& outcomes, std::in
 
 // The summary: what was played, then mean, standard error and the 5th, 50th
 // and 95th percentiles of each quantity, and in how many horizons the stock
-// ran out and when. Ends with a line end.
+// ran out and when. With the demand (the expected patients over the
+// horizon) also the wastage factor, doses opened over doses given, and the
+// patients not vaccinated, demand less the mean vaccinations. Ends with a
+// line end.
 std::string simulationSummary(const std::vector<HorizonOutcome>& outcomes, std::int32_t vialSize,
-                              const std::string& policyName, std::uint64_t seed);
+                              const std::string& policyName, std::uint64_t seed,
+                              std::optional<double> demand = std::nullopt);
 
 }  // namespace vialpolicy

@@ -75,7 +75,10 @@ std::string mergeSweepTables(const std::vector<std::string>& names, const std::v
         const std::string_view last = head.fields.back();
         const std::string namedPrefix = std::string(sweepFingerprintColumn) + '=';
         const bool named = last.substr(0, namedPrefix.size()) == namedPrefix;
-        if ((last != sweepFingerprintColumn && !named) || head.fields.size() < 2 + sweepResultNames.size()) {
+        // The results begin at the first policy column, whichever result
+        // columns the sweep was asked for.
+        const auto firstResult = std::find(head.fields.begin(), head.fields.end(), sweepPolicyNames.front());
+        if ((last != sweepFingerprintColumn && !named) || firstResult == head.fields.end()) {
             return names[i] + ": not the table of a shard (its last column is not " +
                    std::string(sweepFingerprintColumn) + "; shards are made with --shard K/N)";
         }
@@ -134,7 +137,8 @@ std::string mergeSweepTables(const std::vector<std::string>& names, const std::v
                        std::string(sweepFingerprintColumn) + " " + own + " where " + names[fingerprintTable] + " has " +
                        fingerprint + ")";
             }
-            const bool evaluated = !record.fields[columns - 1 - sweepResultNames.size()].empty();
+            const bool evaluated =
+                !record.fields[static_cast<std::size_t>(firstResult - head.fields.begin())].empty();
             rows.push_back(MergedRow{index, i, {}, evaluated});
             kept.emplace_back();
             withoutLastField(text, record, kept.back());

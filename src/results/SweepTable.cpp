@@ -4,6 +4,7 @@
 
 #include "io/CsvText.h"
 #include "io/NumberText.h"
+#include "results/PlannerFigures.h"
 
 namespace vialpolicy {
 
@@ -22,13 +23,33 @@ std::string gridFingerprint(std::string_view gridText, std::int64_t rows) {
     return std::to_string(rows) + ':' + hex;
 }
 
-std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, std::string_view fingerprint) {
+std::vector<std::string_view> sweepResultNames(const SweepColumns& columns) {
+    std::vector<std::string_view> names(sweepPolicyNames.begin(), sweepPolicyNames.end());
+    const auto add = [&names](const auto& more) { names.insert(names.end(), more.begin(), more.end()); };
+    if (columns.rules) {
+        add(sweepRuleNames);
+    }
+    add(sweepFigureNames);
+    if (columns.rules) {
+        add(sweepRuleFigureNames);
+    }
+    if (columns.costs) {
+        add(sweepCostNames);
+        if (columns.rules) {
+            add(sweepRuleCostNames);
+        }
+    }
+    return names;
+}
+
+std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, const SweepColumns& columns,
+                            std::string_view fingerprint) {
     std::string line(sweepRowColumn);
     for (const std::string& column : gridColumns) {
         line += ',';
         line += carriedField(column);
     }
-    for (std::string_view name : sweepResultNames) {
+    for (std::string_view name : sweepResultNames(columns)) {
         line += ',';
         line += name;
     }
@@ -41,23 +62,56 @@ std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, std::st
     return line + '\n';
 }
 
-std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fields, const StartSummary& summary,
-                         const LastSlotSummary& bestLastSlot, std::string_view fingerprint) {
+std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fields, const SweepColumns& columns,
+                         const SweepRowResults& results, std::string_view fingerprint) {
     std::string line = std::to_string(index);
     for (const std::string& field : fields) {
         line += ',';
         line += carriedField(field);
     }
-    const PolicySummary& o = summary.optimal;
-    const PolicySummary& g = summary.greedy;
+    const auto add = [&line](double value) { line += ',' + roundTripText(value); };
+    const PolicySummary& o = results.summary.optimal;
+    const PolicySummary& g = results.summary.greedy;
     for (double value : {o.vaccinations, g.vaccinations, o.vialsOpened, g.vialsOpened, o.dosesWasted, g.dosesWasted,
                          o.wastageRate, g.wastageRate}) {
-        line += ',' + roundTripText(value);
+        add(value);
     }
-    const PolicySummary& b = bestLastSlot.summary;
-    line += ',' + std::to_string(bestLastSlot.lastSlot);
-    for (double value : {b.vaccinations, b.vialsOpened, b.dosesWasted}) {
-        line += ',' + roundTripText(value);
+    const PolicySummary& b = results.bestLastSlot.summary;
+    if (columns.rules) {
+        line += ',' + std::to_string(results.bestLastSlot.lastSlot);
+        for (double value : {b.vaccinations, b.vialsOpened, b.dosesWasted}) {
+            add(value);
+        }
+    }
+    // Costs only where the table has them: a price given without them is not written.
+    const std::optional<double> price = columns.costs ? results.pricePerDose : std::nullopt;
+    const PlannerFigures optimal = plannerFigures(o, results.demand, price);
+    const PlannerFigures greedy = plannerFigures(g, results.demand, price);
+    const PlannerFigures best = plannerFigures(b, results.demand, price);
+    for (double value : {optimal.wastageFactor, greedy.wastageFactor, optimal.unvaccinated, greedy.unvaccinated}) {
+        add(value);
+    }
+    if (columns.rules) {
+        add(best.wastageFactor);
+        add(best.unvaccinated);
+    }
+    if (columns.costs) {
+        // A row without a price has empty cost cells.
+        const auto cost = [&line, &add](const std::optional<double>& value) {
+            if (value) {
+                add(*value);
+            } else {
+                line += ',';
+            }
+        };
+        cost(optimal.costPerVaccination);
+        cost(greedy.costPerVaccination);
+        cost(optimal.costOfDosesWasted);
+        cost(greedy.costOfDosesWasted);
+        if (columns.rules) {
+            cost(best.costPerVaccination);
+            cost(best.costOfDosesWasted);
+        }
     }
     if (!fingerprint.empty()) {
         line += ',';
@@ -66,9 +120,10 @@ std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fie
     return line + '\n';
 }
 
-std::string sweepRefusedRowLine(std::int64_t index, std::size_t gridColumns, std::string_view fingerprint) {
+std::string sweepRefusedRowLine(std::int64_t index, std::size_t gridColumns, const SweepColumns& columns,
+                                std::string_view fingerprint) {
     std::string line = std::to_string(index);
-    line.append(gridColumns + sweepResultNames.size(), ',');
+    line.append(gridColumns + sweepResultNames(columns).size(), ',');
     line += ',';
     line += fingerprint;
     return line + '\n';
@@ -76,9 +131,13 @@ std::string sweepRefusedRowLine(std::int64_t index, std::size_t gridColumns, std
 
 std::string findReservedColumn(const std::vector<std::string>& gridColumns) {
     for (const std::string& column : gridColumns) {
-        if (column == sweepRowColumn || column == sweepFingerprintColumn ||
-            std::find(sweepResultNames.begin(), sweepResultNames.end(), column) != sweepResultNames.end()) {
+        if (column == sweepRowColumn || column == sweepFingerprintColumn) {
             return column;
+        }
+        for (std::string_view name : sweepResultNames(SweepColumns{true, true})) {
+            if (column == name) {
+                return column;
+            }
         }
     }
     return {};

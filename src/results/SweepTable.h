@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +30,34 @@
 namespace vialpolicy {
 
 inline constexpr std::string_view sweepRowColumn = "row";
-inline constexpr std::array<std::string_view, 12> sweepResultNames{
-    "optimal_vaccinations",       "greedy_vaccinations",         "optimal_vials_opened",
-    "greedy_vials_opened",        "optimal_doses_wasted",        "greedy_doses_wasted",
-    "optimal_wastage_rate",       "greedy_wastage_rate",         "best_last_slot",
-    "best_last_slot_vaccinations", "best_last_slot_vials_opened", "best_last_slot_doses_wasted"};
+// Every table has the columns of the two policies; with --rules the best
+// last opening slot's follow them, then the planners' figures of the
+// policies (and of the best last opening slot, with --rules), then with a
+// price per dose the costs in the same order.
+inline constexpr std::array<std::string_view, 8> sweepPolicyNames{
+    "optimal_vaccinations", "greedy_vaccinations", "optimal_vials_opened", "greedy_vials_opened",
+    "optimal_doses_wasted", "greedy_doses_wasted", "optimal_wastage_rate", "greedy_wastage_rate"};
+inline constexpr std::array<std::string_view, 4> sweepRuleNames{
+    "best_last_slot", "best_last_slot_vaccinations", "best_last_slot_vials_opened", "best_last_slot_doses_wasted"};
+inline constexpr std::array<std::string_view, 4> sweepFigureNames{
+    "optimal_wastage_factor", "greedy_wastage_factor", "optimal_unvaccinated", "greedy_unvaccinated"};
+inline constexpr std::array<std::string_view, 2> sweepRuleFigureNames{"best_last_slot_wastage_factor",
+                                                                      "best_last_slot_unvaccinated"};
+inline constexpr std::array<std::string_view, 4> sweepCostNames{
+    "optimal_cost_per_vaccination", "greedy_cost_per_vaccination", "optimal_cost_of_doses_wasted",
+    "greedy_cost_of_doses_wasted"};
+inline constexpr std::array<std::string_view, 2> sweepRuleCostNames{"best_last_slot_cost_per_vaccination",
+                                                                    "best_last_slot_cost_of_doses_wasted"};
+
+// Which result columns a table has.
+struct SweepColumns {
+    bool rules = false;  // the best last opening slot (--rules)
+    bool costs = false;  // the costs, from a price per dose
+};
+
+// The result columns' names, in their order.
+std::vector<std::string_view> sweepResultNames(const SweepColumns& columns);
+
 inline constexpr std::string_view sweepFingerprintColumn = "grid_fingerprint";
 
 // "ROWS:HASH": the grid's number of scenario rows, and the 64-bit FNV-1a hash
@@ -43,16 +67,28 @@ std::string gridFingerprint(std::string_view gridText, std::int64_t rows);
 // The header line, ending in "\n". A shard's table (fingerprint given) ends
 // with the fingerprint column, named "grid_fingerprint=ROWS:HASH" so that
 // even a shard without rows says which grid it belongs to.
-std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, std::string_view fingerprint = {});
+std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, const SweepColumns& columns,
+                            std::string_view fingerprint = {});
 
-// One scenario's line, ending in "\n". The wastage rates are 0 where no vial
-// is opened. fingerprint is given (not empty) in a shard's table.
-std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fields, const StartSummary& summary,
-                         const LastSlotSummary& bestLastSlot, std::string_view fingerprint = {});
+// What one scenario came to: its demand (for the patients not vaccinated),
+// both policies, the best last opening slot when the table has its columns,
+// and the price per dose when it has the costs.
+struct SweepRowResults {
+    double demand = 0.0;
+    StartSummary summary;
+    LastSlotSummary bestLastSlot;
+    std::optional<double> pricePerDose;
+};
+
+// One scenario's line, ending in "\n". The wastage rates and factors are 0
+// where no vial is opened. fingerprint is given (not empty) in a shard's table.
+std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fields, const SweepColumns& columns,
+                         const SweepRowResults& results, std::string_view fingerprint = {});
 
 // The line of a refused scenario in a shard's table: its index, an empty
 // cell for each of the grid's columns and each result, and the fingerprint.
-std::string sweepRefusedRowLine(std::int64_t index, std::size_t gridColumns, std::string_view fingerprint);
+std::string sweepRefusedRowLine(std::int64_t index, std::size_t gridColumns, const SweepColumns& columns,
+                                std::string_view fingerprint);
 
 // A grid column whose name the sweep writes itself, or the empty text.
 std::string findReservedColumn(const std::vector<std::string>& gridColumns);

@@ -12,11 +12,12 @@ namespace vialpolicy {
 namespace {
 
 PolicySpread playPolicy(const ModelParameters& params, const ModelEvaluation& evaluation,
-                        const SimulatedPolicy& policy, std::string key, std::string label, int threads) {
+                        const SimulatedPolicy& policy, std::string key, std::string label, int threads,
+                        const std::function<void(std::size_t)>& played) {
     std::vector<HorizonOutcome> outcomes(static_cast<std::size_t>(reportHorizons));
     const bool optimal = policy.kind == SimulatedPolicy::Kind::optimal;
     playHorizons(params, evaluation.profile, optimal ? &evaluation.workspace.decisions : nullptr, policy,
-                 reportSeed, outcomes, threads);
+                 reportSeed, outcomes, threads, played);
     std::vector<std::int64_t> vaccinations;
     std::vector<std::int64_t> wasted;
     vaccinations.reserve(outcomes.size());
@@ -30,23 +31,45 @@ PolicySpread playPolicy(const ModelParameters& params, const ModelEvaluation& ev
 
 }  // namespace
 
-ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads) {
+ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads,
+                                const AnalysisProgress& progress) {
     ReportAnalysis analysis;
-    analysis.rules = compareClinicRules(params, evaluation);
+    if (progress) {
+        progress(AnalysisPart::rules, 0.0);
+    }
+    analysis.rules = compareClinicRules(params, evaluation, [&progress](double fraction) {
+        if (progress) {
+            progress(AnalysisPart::rules, fraction);
+        }
+    });
     analysis.seed = reportSeed;
     analysis.horizons = reportHorizons;
 
-    analysis.spreads.push_back(
-        playPolicy(params, evaluation, {SimulatedPolicy::Kind::optimal, {}}, "optimal", "Optimal policy", threads));
-    analysis.spreads.push_back(
-        playPolicy(params, evaluation, {SimulatedPolicy::Kind::greedy, {}}, "greedy", "Greedy policy", threads));
+    // The horizons of every policy count towards one share.
+    const double toPlay = static_cast<double>(analysis.rules.lastSlot.empty() ? 2 * reportHorizons
+                                                                              : 3 * reportHorizons);
+    std::size_t playedBefore = 0;
+    const auto played = [&](std::size_t count) {
+        if (progress) {
+            progress(AnalysisPart::horizons, static_cast<double>(playedBefore + count) / toPlay);
+        }
+    };
+    if (progress) {
+        progress(AnalysisPart::horizons, 0.0);
+    }
+    analysis.spreads.push_back(playPolicy(params, evaluation, {SimulatedPolicy::Kind::optimal, {}}, "optimal",
+                                          "Optimal policy", threads, played));
+    playedBefore += static_cast<std::size_t>(reportHorizons);
+    analysis.spreads.push_back(playPolicy(params, evaluation, {SimulatedPolicy::Kind::greedy, {}}, "greedy",
+                                          "Greedy policy", threads, played));
+    playedBefore += static_cast<std::size_t>(reportHorizons);
     if (!analysis.rules.lastSlot.empty()) {
         SimulatedPolicy lastSlot{SimulatedPolicy::Kind::rule, {}};
         lastSlot.rule.kind = ClinicRule::Kind::lastOpeningSlot;
         lastSlot.rule.lastSlot = analysis.rules.bestLastSlot;
         analysis.spreads.push_back(playPolicy(params, evaluation, lastSlot, "last-slot",
                                               "Open up to slot " + std::to_string(analysis.rules.bestLastSlot),
-                                              threads));
+                                              threads, played));
     }
     return analysis;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "model/ModelParameters.h"
 #include "policy/ModelEvaluation.h"
@@ -16,8 +17,14 @@ namespace vialpolicy {
 inline constexpr std::int64_t reportHorizons = 2000;
 inline constexpr std::uint64_t reportSeed = 1;
 
+// The two parts of the analysis, in the order they run, for its progress.
+enum class AnalysisPart { rules, horizons };
+using AnalysisProgress = std::function<void(AnalysisPart part, double fraction)>;
+
 // From an evaluation whose induction has run with keepDecisions. Throws
 // std::bad_alloc when the rules' workspace or the horizons cannot be had.
-ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads);
+// `progress`, when given, is told each part's share done (0 at its start).
+ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads,
+                                const AnalysisProgress& progress = {});
 
 }  // namespace vialpolicy

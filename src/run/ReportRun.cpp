@@ -10,7 +10,7 @@
 #include "policy/ModelEvaluation.h"
 #include "results/HtmlReport.h"
 #include "run/CommandLine.h"
-#include "run/ProgressDisplay.h"
+#include "run/PhaseProgress.h"
 #include "run/ReportAnalysis.h"
 #include "run/RunSteps.h"
 
@@ -45,20 +45,41 @@ int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream
         return stop->status;
     }
 
-    ProgressDisplay progress{&out};
-    startProgress(progress);
-    runInductionWithProgress(evaluation, params, progress);
+    // Three steps, each named with its own percentage: the induction takes
+    // the smallest share of a report's time, the rules and the horizons the
+    // rest.
+    PhaseProgress progress;
+    progress.out = &out;
+    progress.steps = 3;
+    startPhase(progress, 1, "calculating the policies");
+    const InductionProgress sessions{[] {}, [&progress](std::int32_t t, std::int32_t T) {
+                                         // The middle of session t's share, as the calculator shows it.
+                                         const double a = static_cast<double>(t - 1) / static_cast<double>(T);
+                                         const double b = static_cast<double>(t) / static_cast<double>(T);
+                                         showPhase(progress, (a + b) / 2.0);
+                                     }};
+    runInduction(evaluation, params, sessions);
+    showPhase(progress, 1.0);
+    const AnalysisProgress analysed = [&progress](AnalysisPart part, double fraction) {
+        const std::int32_t step = part == AnalysisPart::rules ? 2 : 3;
+        if (progress.step != step) {
+            startPhase(progress, step,
+                       part == AnalysisPart::rules
+                           ? std::string("comparing the clinic rules")
+                           : "simulating " + std::to_string(reportHorizons) + " horizons of each policy");
+        }
+        showPhase(progress, fraction);
+    };
     const std::string path = std::string(argv[7]) + reportFileName;
     std::string reason;
     try {
-        const ReportAnalysis analysis = analyseForReport(params, evaluation, defaultInductionWorkers());
+        const ReportAnalysis analysis = analyseForReport(params, evaluation, defaultInductionWorkers(), analysed);
         reason = replaceFile(path, renderReport(params, evaluation.results, &analysis));
     } catch (const std::bad_alloc&) {
         reason = "not enough memory for the rules and the simulated horizons";
     } catch (const std::length_error&) {
         reason = "not enough memory for the rules and the simulated horizons";
     }
-    finishProgress(progress);
     if (!reason.empty()) {
         // The progress line has no line end of its own.
         out << std::flush;

@@ -31,12 +31,15 @@ std::string asRowFault(const RunStop& stop) {
 
 }  // namespace
 
-std::uint64_t scenarioMemoryBytes(const ModelParameters& params) {
+std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules) {
     ModelEvaluation evaluation;
     try {
         // The last opening slots are evaluated after the induction, beside its
         // tables, with a choice for each kernel set (at most one per session).
         const std::uint64_t bytes = prepareEvaluation(evaluation, params, 1);
+        if (!withRules) {
+            return bytes;
+        }
         const std::int32_t sets = evaluation.profile.slotProb.empty()
                                       ? params.Nses
                                       : countKernelSets(evaluation.profile, params, KernelSharing::byProbabilities);
@@ -52,8 +55,9 @@ std::string scenarioMemoryShortage(std::uint64_t bytes) {
     return asRowFault(RunStop{statusFailure, MemoryShortage{bytes, limit.bytes, limit.kind}});
 }
 
-ScenarioOutcome evaluateScenario(const ModelParameters& params) {
+ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules) {
     ScenarioOutcome outcome;
+    outcome.demand = params.TDem;
     // Any allocation of the evaluation can fail, on any thread: that ends
     // this scenario only, and its tables are released as the record goes.
     // Scenarios already run side by side, one per job, so each is evaluated
@@ -66,8 +70,10 @@ ScenarioOutcome evaluateScenario(const ModelParameters& params) {
         }
         runInduction(evaluation, params, InductionProgress{});
         outcome.summary = summariseStart(params, evaluation.results);
-        const RuleComparison rules = compareLastSlotRules(params, evaluation);
-        outcome.bestLastSlot = LastSlotSummary{rules.bestLastSlot, rules.best};
+        if (withRules) {
+            const RuleComparison rules = compareLastSlotRules(params, evaluation);
+            outcome.bestLastSlot = LastSlotSummary{rules.bestLastSlot, rules.best};
+        }
     } catch (const std::bad_alloc&) {
         outcome.fault = "not enough memory: an allocation failed while the scenario was evaluated";
     } catch (const std::length_error&) {

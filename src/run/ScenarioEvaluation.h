@@ -14,24 +14,27 @@ namespace vialpolicy {
 // What became of one scenario: its summary, or why it has none.
 struct ScenarioOutcome {
     std::string fault;  // empty when evaluated; else the reason, in the grid's terms, in one line
+    double demand = 0.0;  // the scenario's L, expected patients over the horizon
     StartSummary summary;
-    LastSlotSummary bestLastSlot;  // the best last opening slot c = M..N
+    LastSlotSummary bestLastSlot;  // the best last opening slot c = M..N, when the rules are asked for
 };
 
 // The bytes that the tables of one evaluation of these parameters take
 // (saturating at 2^64 - 1), for parameters that findArgumentFault accepts.
-// Only the arrival profile is made to find it.
-std::uint64_t scenarioMemoryBytes(const ModelParameters& params);
+// Only the arrival profile is made to find it. withRules: with the
+// workspace of the last opening slots beside them.
+std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules);
 
 // Why a scenario whose tables take bytes alone does not fit: the
 // calculator's line for it, as the fault of a grid's row.
 std::string scenarioMemoryShortage(std::uint64_t bytes);
 
 // Evaluates parameters that findArgumentFault accepts: both policies, and
-// every last opening slot from the same kernels. A run that the
+// with withRules every last opening slot from the same kernels (some twenty
+// evaluations' work, so only when asked for). A run that the
 // calculator would stop for memory or for the range of double precision,
 // and an allocation that fails on the way, are this scenario's fault; the
 // memory it had is given back either way.
-ScenarioOutcome evaluateScenario(const ModelParameters& params);
+ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules);
 
 }  // namespace vialpolicy

@@ -233,7 +233,12 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
     constexpr std::uint64_t bytesPerHorizon = 128;
     if (const std::optional<MemoryShortage> shortage =
             findMemoryShortage(static_cast<std::uint64_t>(options.horizons) * bytesPerHorizon)) {
-        errors << describeMemoryShortage(*shortage, simulateProgramName) << '\n';
+        const std::uint64_t fit = shortage->availableBytes / bytesPerHorizon;
+        errors << describeMemoryShortage(*shortage, simulateProgramName,
+                                         "the outcomes of " + std::to_string(options.horizons) + " horizons")
+               << ": " << (fit == 0 ? std::string("not one horizon fits")
+                                    : "at most " + std::to_string(fit) + (fit == 1 ? " horizon fits" : " horizons fit"))
+               << '\n';
         return statusFailure;
     }
 
@@ -255,7 +260,7 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
         std::vector<HorizonOutcome> outcomes(static_cast<std::size_t>(options.horizons));
         playHorizons(params, evaluation.profile, optimal ? &evaluation.workspace.decisions : nullptr, policy,
                      options.seed, outcomes, threads);
-        summary = simulationSummary(outcomes, params.VSize, options.policy.name, options.seed);
+        summary = simulationSummary(outcomes, params.VSize, options.policy.name, options.seed, params.TDem);
         reason = replaceFile(path, simulationTable(outcomes, params.VSize));
     } catch (const std::bad_alloc&) {
         errors << simulateProgramName << ": not enough memory for " << options.horizons << " horizons\n";

@@ -86,6 +86,11 @@ std::string parseSweepCommandLine(int argc, const char* const* argv, SweepOption
                 options.jobs < 1) {
                 return "--jobs takes a whole number of threads, 1 or more";
             }
+        } else if (word == "--rules") {
+            if (options.rules) {
+                return "--rules is given twice";
+            }
+            options.rules = true;
         } else if (isOption(word, "--shard")) {
             if (shardGiven) {
                 return "--shard is given twice";
@@ -104,8 +109,8 @@ std::string parseSweepCommandLine(int argc, const char* const* argv, SweepOption
     }
     if (mergeGiven) {
         options.mode = SweepMode::merge;
-        if (jobsGiven || shardGiven) {
-            return "--merge takes no --jobs or --shard: it only joins tables";
+        if (jobsGiven || shardGiven || options.rules) {
+            return "--merge takes no --jobs, --shard or --rules: it only joins tables";
         }
         if (files.size() < 2) {
             return "--merge needs the output file and at least one shard table";
@@ -123,12 +128,14 @@ std::string parseSweepCommandLine(int argc, const char* const* argv, SweepOption
 }
 
 void writeSweepUsage(std::ostream& out) {
-    out << "usage: vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N]\n"
+    out << "usage: vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N] [--rules]\n"
            "       vialpolicy-sweep --merge OUT.csv SHARD.csv...\n"
            "\n"
            "Evaluates every scenario of GRID.csv as vialpolicy would and writes, for the full\n"
            "stock at the start of the horizon, the optimal and the greedy policy's expected\n"
-           "vaccinations, vials opened, doses wasted and wastage rate to OUT.csv.\n"
+           "vaccinations, vials opened, doses wasted and wastage rate, then their wastage\n"
+           "factors (doses opened over doses given) and patients not vaccinated (demand\n"
+           "less vaccinations), to OUT.csv.\n"
            "\n"
            "GRID.csv has a header row naming the columns sessions, demand, vials, vial_size,\n"
            "slots and opening_slots, in any order (other columns are carried through), and\n"
@@ -140,6 +147,8 @@ void writeSweepUsage(std::ostream& out) {
            "  --jobs N     evaluate N scenarios at a time (default: one per core)\n"
            "  --shard K/N  only the scenarios whose row is K modulo N (0 <= K < N); the\n"
            "               table also has refused rows and the column grid_fingerprint\n"
+           "  --rules      also find the best last opening slot of each scenario (the\n"
+           "               best_last_slot columns; some 20 evaluations a scenario)\n"
            "  --merge      join the tables of all the shards of one grid back into grid\n"
            "               order; refused unless every row of the grid is in them once\n"
            "\n"

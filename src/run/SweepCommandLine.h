@@ -1,5 +1,5 @@
 // The sweep's command line:
-//   vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N]
+//   vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N] [--rules]
 //   vialpolicy-sweep --merge OUT.csv SHARD.csv...
 #pragma once
 
@@ -24,6 +24,7 @@ struct SweepOptions {
     std::int64_t shardIndex = 0;          // K of --shard K/N: rows whose index is K modulo N
     std::int64_t shardCount = 1;          // N of --shard K/N
     bool shardGiven = false;              // --shard given: the table is a shard's, for --merge
+    bool rules = false;                   // --rules: the best last opening slot's columns too
 };
 
 // Empty when the command line is understood; otherwise what is wrong with it.

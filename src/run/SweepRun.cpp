@@ -105,7 +105,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 // One row of the grid from its cells to its outcome: the calculator's
 // conversions and checks, then, once its tables fit beside those of the
 // scenarios running now, its evaluation.
-ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, MemoryAdmission& admission) {
+ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, MemoryAdmission& admission, bool withRules) {
     ModelParameters params;
     ScenarioOutcome outcome;
     outcome.fault = convertGridRow(grid, row, params);
@@ -116,12 +116,12 @@ ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, MemoryAdmissio
         outcome.fault = describeInGrid(*fault);
         return outcome;
     }
-    const std::uint64_t needed = scenarioMemoryBytes(params);
+    const std::uint64_t needed = scenarioMemoryBytes(params, withRules);
     if (!admitMemory(admission, needed)) {
         outcome.fault = scenarioMemoryShortage(needed);
         return outcome;
     }
-    outcome = evaluateScenario(params);
+    outcome = evaluateScenario(params, withRules);
     releaseMemory(admission, needed);
     return outcome;
 }
@@ -184,7 +184,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
         for (std::size_t i = next.fetch_add(1); i < rows.size(); i = next.fetch_add(1)) {
             const GridRow& row = grid.rows[rows[i]];
             try {
-                results[i] = runScenario(grid, row, admission);
+                results[i] = runScenario(grid, row, admission, options.rules);
                 if (!results[i].fault.empty()) {
                     results[i].fault = std::string(sweepProgramName) + ": " + gridName + " line " +
                                        std::to_string(row.line) + ": " + results[i].fault;
@@ -213,7 +213,9 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     }
     finishSweepProgress(progress);
 
-    std::string table = sweepHeaderLine(grid.columns, fingerprint);
+    // The costs come with a price per dose, which this table is not given.
+    const SweepColumns columns{options.rules, false};
+    std::string table = sweepHeaderLine(grid.columns, columns, fingerprint);
     std::size_t refused = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const GridRow& row = grid.rows[rows[i]];
@@ -225,11 +227,12 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
         if (!results[i].fault.empty()) {
             ++refused;
             if (shard) {
-                table += sweepRefusedRowLine(row.index, grid.columns.size(), fingerprint);
+                table += sweepRefusedRowLine(row.index, grid.columns.size(), columns, fingerprint);
             }
             continue;
         }
-        table += sweepRowLine(row.index, row.fields, results[i].summary, results[i].bestLastSlot, fingerprint);
+        const SweepRowResults found{results[i].demand, results[i].summary, results[i].bestLastSlot, std::nullopt};
+        table += sweepRowLine(row.index, row.fields, columns, found, fingerprint);
     }
     if (!writeOutput(output, table) || !finishOutput(output)) {
         errors << sweepProgramName << ": " << outName << ": " << output.reason << '\n';

@@ -211,8 +211,12 @@ std::optional<MemoryShortage> findMemoryShortage(std::uint64_t neededBytes) {
 bool fitsInMemory(std::uint64_t bytes) { return !findMemoryShortage(bytes).has_value(); }
 
 std::string describeMemoryShortage(const MemoryShortage& shortage, const char* program) {
+    return describeMemoryShortage(shortage, program, "the tables of this run");
+}
+
+std::string describeMemoryShortage(const MemoryShortage& shortage, const char* program, const std::string& needing) {
     std::ostringstream line;
-    line << program << ": not enough memory: the tables of this run need ";
+    line << program << ": not enough memory: " << needing << " need ";
     if (shortage.neededBytes == noMemoryLimit) {
         line << "more than 2^64 bytes";
     } else {

@@ -59,5 +59,8 @@ bool fitsInMemory(std::uint64_t bytes);
 // One line: "PROGRAM: not enough memory: the tables of this run need X bytes
 // (Y GiB), the process may use Z bytes (W GiB) (the cgroup limit)".
 std::string describeMemoryShortage(const MemoryShortage& shortage, const char* program);
+// The same line for what `needing` names ("the outcomes of 5000 horizons"),
+// which takes the plural verb.
+std::string describeMemoryShortage(const MemoryShortage& shortage, const char* program, const std::string& needing);
 
 }  // namespace vialpolicy

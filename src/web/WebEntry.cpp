@@ -155,7 +155,10 @@ int runGrid(const std::string& gridText) {
         addPart("message", reason);
         return statusRefused;
     }
-    std::string table = sweepHeaderLine(grid.columns);
+    // The page's vial-size table shows the best last opening slot: the
+    // rules are always asked for here.
+    const SweepColumns columns{true, false};
+    std::string table = sweepHeaderLine(grid.columns, columns);
     std::string faults;
     const int total = static_cast<int>(grid.rows.size());
     int done = 0;
@@ -169,11 +172,12 @@ int runGrid(const std::string& gridText) {
         }
         ScenarioOutcome outcome;
         if (fault.empty()) {
-            outcome = evaluateScenario(params);
+            outcome = evaluateScenario(params, true);
             fault = outcome.fault;
         }
         if (fault.empty()) {
-            table += sweepRowLine(row.index, row.fields, outcome.summary, outcome.bestLastSlot);
+            table += sweepRowLine(row.index, row.fields, columns,
+                                  SweepRowResults{outcome.demand, outcome.summary, outcome.bestLastSlot, std::nullopt});
         } else {
             faults += "line " + std::to_string(row.line) + ": " + fault + "\n";
         }

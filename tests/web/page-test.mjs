@@ -234,7 +234,9 @@ try {
     const sweepFolder = join(workDir, "sweep");
     const grid = await download(page, 'a[data-download="vial-size-grid.csv"]', sweepFolder);
     const table = await download(page, 'a[data-download="vial-size-results.csv"]', sweepFolder);
-    execFileSync(join(nativeDir, "vialpolicy-sweep"), [grid.path, join(sweepFolder, "native.csv"), "--jobs", "1"],
+    // The page shows the best last opening slot, so its table is the sweep's with --rules.
+    execFileSync(join(nativeDir, "vialpolicy-sweep"),
+                 [grid.path, join(sweepFolder, "native.csv"), "--jobs", "1", "--rules"],
                  { stdio: ["ignore", "ignore", "ignore"] });
     const nativeTable = readFileSync(join(sweepFolder, "native.csv"));
     check("which vial size: the table is vialpolicy-sweep's byte for byte", table.bytes.equals(nativeTable));
