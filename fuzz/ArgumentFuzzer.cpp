@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const ModelParameters params = convertArguments({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]});
+    const ModelParameters params = convertArguments(copyArgumentTexts(texts.data()));
     if (const std::optional<ArgumentFault> fault = findArgumentFault(params)) {
         const std::string line = describeArgumentFault(programName, *fault);
         if (fault->position < 1 || fault->position > 6 || line.find('\n') != std::string::npos ||

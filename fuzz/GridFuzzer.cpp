@@ -12,6 +12,7 @@
 
 #include "results/CsvText.h"
 #include "run/GridFile.h"
+#include "run/GridScenario.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (fault) {
         Grid grid;
-        if (parseGrid(text, grid).empty() && text.substr(0, 3) != "\xef\xbb\xbf") {
+        if (parseScenarioGrid(text, grid).empty() && text.substr(0, 3) != "\xef\xbb\xbf") {
             std::abort();  // the grid must refuse what the reader refuses
         }
         return 0;

@@ -1,4 +1,5 @@
 #include "run/GridFile.h"
+#include "run/GridScenario.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -20,11 +21,12 @@ TEST(GridFile, ColumnsInAnyOrderRowsWithTheirLineNumbers) {
         "south,1,3,4.5,0,2,6\n"
         "   \n"
         "east,5,2,3,1,1";  // no line end after the last row
-    ASSERT_EQ(parseGrid(text, grid), "");
+    ASSERT_EQ(parseScenarioGrid(text, grid), "");
     EXPECT_EQ(grid.columns, (std::vector<std::string>{"clinic", "vial_size", "sessions", "demand", "opening_slots",
                                                       "vials", "slots"}));
-    // sessions, demand, vials, vial_size, slots, opening_slots
-    EXPECT_EQ(grid.parameterColumn, (std::array<std::size_t, 6>{2, 3, 5, 1, 6, 4}));
+    // sessions, demand, vials, vial_size, slots, opening_slots; no optional column
+    EXPECT_EQ(grid.parameterColumn, (std::vector<std::size_t>{2, 3, 5, 1, 6, 4, noGridColumn, noGridColumn,
+                                                              noGridColumn, noGridColumn, noGridColumn}));
     ASSERT_EQ(grid.rows.size(), 3u);
     const std::int64_t lines[] = {2, 4, 6};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -56,7 +58,7 @@ TEST(GridFile, HeaderFaultsMakeTheGridUnusable) {
              Case{"sessions,,demand,vials,vial_size,slots,opening_slots\n", "line 1: column 2 has no name"},
          }) {
         Grid grid;
-        EXPECT_EQ(parseGrid(c.text, grid).substr(0, std::string(c.fault).size()), c.fault) << c.text;
+        EXPECT_EQ(parseScenarioGrid(c.text, grid).substr(0, std::string(c.fault).size()), c.fault) << c.text;
     }
 }
 
@@ -69,7 +71,7 @@ TEST(GridFile, QuotedCellsAndEveryKindOfLineEnd) {
                                  "\"north, upper\",2,3,2,2,3,1,\"said \"\"hi\"\"\"" + end + end +
                                  "south,1,2,1,1,3,0,\"two" + end + "lines\"" + end;
         Grid grid;
-        ASSERT_EQ(parseGrid(text, grid), "");
+        ASSERT_EQ(parseScenarioGrid(text, grid), "");
         EXPECT_EQ(grid.columns.size(), 8u);
         EXPECT_EQ(grid.columns[7], "note, free");
         ASSERT_EQ(grid.rows.size(), 2u);
@@ -88,7 +90,7 @@ TEST(GridFile, QuotedCellsAndEveryKindOfLineEnd) {
 
 TEST(GridFile, AQuoteNeverClosedIsAFaultOfItsLine) {
     Grid grid;
-    EXPECT_EQ(parseGrid("sessions,demand,vials,vial_size,slots,opening_slots,clinic\n"
+    EXPECT_EQ(parseScenarioGrid("sessions,demand,vials,vial_size,slots,opening_slots,clinic\n"
                         "1,2,1,1,3,0,north\n"
                         "1,2,1,1,3,0,\"abc\n"
                         "1,2,1,1,3,0,south\n",
@@ -121,20 +123,20 @@ TEST(GridFile, AMillionColumnNamesAreCheckedInLinearTime) {
           std::pair<std::string, std::string>{repeated, "line 1: the column c999999 is named twice"}}) {
         Grid grid;
         const double start = processorSeconds();
-        EXPECT_EQ(parseGrid(text, grid), fault);
+        EXPECT_EQ(parseScenarioGrid(text, grid), fault);
         EXPECT_LT(processorSeconds() - start, allowed);
     }
 }
 
 TEST(GridFile, NamesInFaultsAreShownWithTheirControlCharacters) {
     Grid grid;
-    EXPECT_EQ(parseGrid("sessions,demand,vials,vial_size,slots,opening_slots,\"a\nforged\",\"a\nforged\"\n", grid),
+    EXPECT_EQ(parseScenarioGrid("sessions,demand,vials,vial_size,slots,opening_slots,\"a\nforged\",\"a\nforged\"\n", grid),
               "line 1: the column a\\nforged is named twice");
 }
 
 TEST(GridFile, RowsAreConvertedAsTheCommandLineConvertsOrFaulted) {
     Grid grid;
-    ASSERT_EQ(parseGrid("sessions,demand,vials,vial_size,slots,opening_slots\n"
+    ASSERT_EQ(parseScenarioGrid("sessions,demand,vials,vial_size,slots,opening_slots\n"
                         "12abc, 1e1,2.5, 7,4x,0\n"
                         "1,2,3,4,5\n"
                         "1,2,3,4,5,0,9\n"
@@ -156,17 +158,17 @@ TEST(GridFile, RowsAreConvertedAsTheCommandLineConvertsOrFaulted) {
 
 TEST(GridFile, RefusalsNameTheGridColumn) {
     const std::pair<ArgumentFault, const char*> cases[] = {
-        {{4, "doses per vial", "0", "1 or more"},
+        {{4, "doses per vial", "0", "1 or more", {}, 0},
          "column vial_size (doses per vial) is read as 0; accepted: 1 or more"},
-        {{6, "opening slots", "9", "0 to 5"}, "column opening_slots (opening slots) is read as 9; accepted: 0 to 5"},
-        {{1, "sessions", "-1", "0 or more"}, "column sessions (sessions) is read as -1; accepted: 0 or more"},
+        {{6, "opening slots", "9", "0 to 5", {}, 0}, "column opening_slots (opening slots) is read as 9; accepted: 0 to 5"},
+        {{1, "sessions", "-1", "0 or more", {}, 0}, "column sessions (sessions) is read as -1; accepted: 0 or more"},
     };
     for (const auto& [fault, line] : cases) {
         EXPECT_EQ(describeInGrid(fault), line);
     }
     // The record the calculator refuses a row's parameters with, told in the grid's terms.
     Grid grid;
-    ASSERT_EQ(parseGrid("vial_size,sessions,demand,vials,slots,opening_slots\n0,10,100,12,20,2\n", grid), "");
+    ASSERT_EQ(parseScenarioGrid("vial_size,sessions,demand,vials,slots,opening_slots\n0,10,100,12,20,2\n", grid), "");
     ModelParameters params;
     ASSERT_EQ(convertGridRow(grid, grid.rows[0], params), "");
     const std::optional<ArgumentFault> fault = findArgumentFault(params);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "model/ModelParameters.h"
 #include "run/CommandLine.h"
@@ -10,9 +11,18 @@
 
 namespace vialpolicy {
 
+// The grid's parameter columns: every name of the parameter description,
+// the six arguments' required, the options' optional.
+const GridParameterColumns& scenarioGridColumns();
+
+// parseGrid with the parameter description's columns.
+std::string parseScenarioGrid(std::string_view text, Grid& grid);
+
 // Empty when the row has a field for every column and a value in each
 // parameter column; then params holds the converted values, exactly as the
-// calculator would read them as arguments 1 to 6. Otherwise the fault.
+// calculator would read them as arguments 1 to 6, and the optional
+// columns' values as their options would be read (a blank field leaves the
+// option's default). Otherwise the fault.
 std::string convertGridRow(const Grid& grid, const GridRow& row, ModelParameters& params);
 
 // An argument fault with the argument named by its grid column, without the

@@ -37,7 +37,7 @@ int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     if (const std::optional<int> answered = answerWithoutRun(report, argc, argv, out, errors)) {
         return *answered;
     }
-    const ModelParameters params = convertArguments({argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]});
+    const ModelParameters params = convertArguments(copyArgumentTexts(argv + 1));
     ModelEvaluation evaluation;
     if (const std::optional<RunStop> stop =
             prepareModel(params, evaluation, defaultInductionWorkers(), true)) {

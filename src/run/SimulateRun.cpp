@@ -207,7 +207,7 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
     }
 
     const std::vector<std::string>& words = options.positional;
-    const ModelParameters params = convertArguments({words[0], words[1], words[2], words[3], words[4], words[5]});
+    const ModelParameters params = convertArguments(copyArgumentTexts(words.data()));
     if (std::optional<ArgumentFault> fault = findArgumentFault(params)) {
         errors << describeRunStop(simulateProgramName, RunStop{statusRefused, std::move(*fault)}) << '\n';
         return statusRefused;

@@ -115,7 +115,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
         return statusFailure;
     }
     Grid grid;
-    reason = parseGrid(text, grid);
+    reason = parseScenarioGrid(text, grid);
     if (reason.empty()) {
         const std::string reserved = findReservedColumn(grid.columns);
         if (!reserved.empty()) {
