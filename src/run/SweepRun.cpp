@@ -80,12 +80,17 @@ bool sameFile(const std::string& a, const std::string& b) {
 // One row of the grid from its cells to its outcome: the calculator's
 // conversions and checks, then, once its tables fit beside those of the
 // scenarios running now, its evaluation.
-ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, MemoryAdmission& admission) {
+ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, std::optional<double> pricePerDose,
+                            MemoryAdmission& admission) {
     ModelParameters params;
     ScenarioOutcome outcome;
     outcome.fault = convertGridRow(grid, row, params);
     if (!outcome.fault.empty()) {
         return outcome;
+    }
+    // The command line's price serves the rows without one of their own.
+    if (!params.pricePerDose) {
+        params.pricePerDose = pricePerDose;
     }
     if (const std::optional<ArgumentFault> fault = findArgumentFault(params)) {
         outcome.fault = describeInGrid(*fault);
@@ -150,7 +155,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
         for (std::size_t i = next.fetch_add(1); i < rows.size(); i = next.fetch_add(1)) {
             const GridRow& row = grid.rows[rows[i]];
             try {
-                results[i] = runScenario(grid, row, admission);
+                results[i] = runScenario(grid, row, options.pricePerDose, admission);
                 if (!results[i].fault.empty()) {
                     results[i].fault = std::string(sweepProgramName) + ": " + gridName + " line " +
                                        std::to_string(row.line) + ": " + results[i].fault;
@@ -265,8 +270,7 @@ int runSweepProgram(int argc, const char* const* argv, std::ostream& out, std::o
     // sweep ends with a message rather than an abort.
     try {
         SweepOptions options;
-        const std::string fault = parseSweepCommandLine(argc, argv, options);
-        if (!fault.empty()) {
+        if (std::string fault; !parseSweepCommandLine(argc, argv, options, &fault)) {
             errors << sweepProgramName << ": " << fault << "\n\n";
             writeSweepUsage(errors);
             return statusRefused;
