@@ -109,33 +109,6 @@ bool readModelOptions(int count, const char* const* words, ModelParameters& para
     return true;
 }
 
-std::vector<std::string> modelOptionsSet(const ModelParameters& params) {
-    std::vector<std::string> set;
-    if (params.returnProbability != 0.0) {
-        set.push_back("--return-probability " + roundTripText(params.returnProbability));
-    }
-    if (params.rateRatio != 1.0) {
-        set.push_back("--demand-ratio " + roundTripText(params.rateRatio));
-    }
-    if (params.openingSlotWeight != 1.0) {
-        set.push_back("--opening-weight " + roundTripText(params.openingSlotWeight));
-    }
-    if (!params.sessionDemand.empty()) {
-        std::string list;
-        for (const double share : params.sessionDemand) {
-            if (!list.empty()) {
-                list += ',';
-            }
-            list += roundTripText(share);
-        }
-        set.push_back("--session-demand " + list);
-    }
-    if (params.pricePerDose) {
-        set.push_back("--price-per-dose " + roundTripText(*params.pricePerDose));
-    }
-    return set;
-}
-
 namespace {
 
 // A fault of argument K, called by its description's meaning.

@@ -55,9 +55,6 @@ bool readModelOptions(int count, const char* const* words, ModelParameters& para
 bool applyModelOption(std::string_view option, std::string_view value, ModelParameters& params,
                       std::vector<std::string>* given, std::string* err);
 
-// The options whose value differs from their default, as they would be
-// written on the command line: "--return-probability 0.4".
-std::vector<std::string> modelOptionsSet(const ModelParameters& params);
 
 // A converted argument that the model cannot evaluate.
 struct ArgumentFault {

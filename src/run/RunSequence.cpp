@@ -25,7 +25,9 @@ int runVialPolicy(int argc, const char* const* argv, std::ostream& out, std::ost
     ModelParameters params = convertArguments(copyArgumentTexts(argv + 1));
     if (std::string err; !readModelOptions(argc - 8, argv + 8, params, &err)) {
         errors << programName << ": " << err << '\n';
-        writeUsage(errors);
+        if (err.rfind("unknown option", 0) == 0) {
+            writeUsage(errors);
+        }
         return statusRefused;
     }
     ModelEvaluation evaluation;
