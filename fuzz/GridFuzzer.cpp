@@ -139,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (fault) {
         Grid grid;
-        if (parseScenarioGrid(text, grid).empty() && text.substr(0, 3) != "\xef\xbb\xbf") {
+        std::string err;
+        if (parseScenarioGrid(text, grid, &err) && text.substr(0, 3) != "\xef\xbb\xbf") {
             std::abort();  // the grid must refuse what the reader refuses
         }
         return 0;

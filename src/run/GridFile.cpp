@@ -76,7 +76,9 @@ std::string checkHeader(const GridParameterColumns& parameters, Grid& grid) {
 
 }  // namespace
 
-std::string parseGrid(std::string_view text, const GridParameterColumns& parameters, Grid& grid) {
+namespace {
+
+std::string gridFault(std::string_view text, const GridParameterColumns& parameters, Grid& grid) {
     grid = Grid{};
     // A byte order mark, as spreadsheet programs write, is not part of the first name.
     if (text.substr(0, 3) == "\xef\xbb\xbf") {
@@ -101,6 +103,13 @@ std::string parseGrid(std::string_view text, const GridParameterColumns& paramet
             GridRow{static_cast<std::int64_t>(grid.rows.size()), records[r].line, std::move(records[r].fields)});
     }
     return checkHeader(parameters, grid);
+}
+
+}  // namespace
+
+bool parseGrid(std::string_view text, const GridParameterColumns& parameters, Grid& grid, std::string* err) {
+    *err = gridFault(text, parameters, grid);
+    return err->empty();
 }
 
 }  // namespace vialpolicy

@@ -35,12 +35,12 @@ struct Grid {
     std::vector<GridRow> rows;
 };
 
-// Reads the text of a grid file. Returns the empty text, or what makes the
-// whole grid unusable ("line 1: ..." for the header, or the line of a quote
+// Reads the text of a grid file. True when it is usable; otherwise false,
+// with *err what makes the whole grid unusable ("line 1: ..." for the header, or the line of a quote
 // that is never closed); column names in it are shown with printable().
 // Rows are not checked here. Lines that hold nothing but blanks are
 // skipped; line ends may be "\n", "\r\n" or "\r". The header's names are
 // taken without the blanks around them.
-std::string parseGrid(std::string_view text, const GridParameterColumns& parameters, Grid& grid);
+bool parseGrid(std::string_view text, const GridParameterColumns& parameters, Grid& grid, std::string* err);
 
 }  // namespace vialpolicy

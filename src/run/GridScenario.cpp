@@ -18,9 +18,13 @@ const GridParameterColumns& scenarioGridColumns() {
     return columns;
 }
 
-std::string parseScenarioGrid(std::string_view text, Grid& grid) { return parseGrid(text, scenarioGridColumns(), grid); }
+bool parseScenarioGrid(std::string_view text, Grid& grid, std::string* err) {
+    return parseGrid(text, scenarioGridColumns(), grid, err);
+}
 
-std::string convertGridRow(const Grid& grid, const GridRow& row, ModelParameters& params) {
+namespace {
+
+std::string rowFault(const Grid& grid, const GridRow& row, ModelParameters& params) {
     if (row.fields.size() != grid.columns.size()) {
         const std::string fields = std::to_string(row.fields.size()) + (row.fields.size() == 1 ? " field" : " fields");
         return "has " + fields + " where the header names " + std::to_string(grid.columns.size()) + " columns";
@@ -49,6 +53,13 @@ std::string convertGridRow(const Grid& grid, const GridRow& row, ModelParameters
         }
     }
     return {};
+}
+
+}  // namespace
+
+bool convertGridRow(const Grid& grid, const GridRow& row, ModelParameters& params, std::string* err) {
+    *err = rowFault(grid, row, params);
+    return err->empty();
 }
 
 std::string describeInGrid(const ArgumentFault& fault) {

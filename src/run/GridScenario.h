@@ -16,14 +16,14 @@ namespace vialpolicy {
 const GridParameterColumns& scenarioGridColumns();
 
 // parseGrid with the parameter description's columns.
-std::string parseScenarioGrid(std::string_view text, Grid& grid);
+bool parseScenarioGrid(std::string_view text, Grid& grid, std::string* err);
 
-// Empty when the row has a field for every column and a value in each
-// parameter column; then params holds the converted values, exactly as the
+// True when the row has a field for every column and a value in each
+// required parameter column; then params holds the converted values, exactly as the
 // calculator would read them as arguments 1 to 6, and the optional
 // columns' values as their options would be read (a blank field leaves the
-// option's default). Otherwise the fault.
-std::string convertGridRow(const Grid& grid, const GridRow& row, ModelParameters& params);
+// option's default). Otherwise false, with *err the fault.
+bool convertGridRow(const Grid& grid, const GridRow& row, ModelParameters& params, std::string* err);
 
 // An argument fault with the argument named by its grid column, without the
 // program's name: "column vial_size (doses per vial) is read as 0; accepted:

@@ -84,8 +84,7 @@ ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, std::optional<
                             MemoryAdmission& admission) {
     ModelParameters params;
     ScenarioOutcome outcome;
-    outcome.fault = convertGridRow(grid, row, params);
-    if (!outcome.fault.empty()) {
+    if (!convertGridRow(grid, row, params, &outcome.fault)) {
         return outcome;
     }
     // The command line's price serves the rows without one of their own.
@@ -120,8 +119,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
         return statusFailure;
     }
     Grid grid;
-    reason = parseScenarioGrid(text, grid);
-    if (reason.empty()) {
+    if (parseScenarioGrid(text, grid, &reason)) {
         const std::string reserved = findReservedColumn(grid.columns);
         if (!reserved.empty()) {
             reason = "line 1: the column " + printableText(reserved) + " is one the sweep writes itself; rename it";

@@ -185,8 +185,7 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
 // are left out of the table as there, with their line on the "message" part.
 int runGrid(const std::string& gridText) {
     Grid grid;
-    std::string reason = parseScenarioGrid(gridText, grid);
-    if (!reason.empty()) {
+    if (std::string reason; !parseScenarioGrid(gridText, grid, &reason)) {
         addPart("message", reason);
         return statusRefused;
     }
@@ -196,8 +195,8 @@ int runGrid(const std::string& gridText) {
     int done = 0;
     for (const GridRow& row : grid.rows) {
         ModelParameters params;
-        std::string fault = convertGridRow(grid, row, params);
-        if (fault.empty()) {
+        std::string fault;
+        if (convertGridRow(grid, row, params, &fault)) {
             if (const std::optional<ArgumentFault> argument = findArgumentFault(params)) {
                 fault = describeInGrid(*argument);
             }
