@@ -24,7 +24,7 @@ struct Scenario {
 };
 
 ModelParameters parametersOf(const std::vector<std::string>& words) {
-    return convertArguments({words[0], words[1], words[2], words[3], words[4], words[5]});
+    return convertArguments(copyArgumentTexts(words.data()));
 }
 
 void evaluateFast(benchmark::State& state, const std::vector<std::string>& words, int workers) {

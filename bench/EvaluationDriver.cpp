@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: vialpolicy-evaluate fast|reference SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS\n";
         return 2;
     }
-    const ModelParameters params = convertArguments({argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]});
+    const ModelParameters params = convertArguments(copyArgumentTexts(argv + 2));
     if (const auto fault = findArgumentFault(params)) {
         std::cerr << describeArgumentFault(programName, *fault) << '\n';
         return 2;

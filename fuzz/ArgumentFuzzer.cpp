@@ -1,5 +1,6 @@
-// The checks of the command line on any seven texts (separated by zero bytes
-// in the input): a run is either refused with one line, or it lies within
+// The checks of the command line on any seven texts and the words after them
+// (separated by zero bytes in the input), the model options among them: a
+// run is either refused with one line, or it lies within
 // the model's requirements, its memory estimate is made without creating its
 // tables, and, when it is small, its tables are created and its kernels
 // computed and checked without fault, by the full check and by the early one.
@@ -33,19 +34,35 @@ bool isProbability(double x) { return x >= 0.0 && x <= 1.0; }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> texts(7);
     std::size_t which = 0;
-    for (std::size_t i = 0; i < size && which < texts.size(); ++i) {
+    for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == 0) {
             ++which;
+            if (which >= texts.size()) {
+                texts.emplace_back();
+            }
         } else {
             texts[which].push_back(static_cast<char>(data[i]));
         }
     }
 
-    const ModelParameters params = convertArguments({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]});
+    ModelParameters params = convertArguments(copyArgumentTexts(texts.data()));
+    std::vector<const char*> words;
+    for (std::size_t i = 7; i < texts.size(); ++i) {
+        words.push_back(texts[i].c_str());
+    }
+    std::string err;
+    if (!readModelOptions(static_cast<int>(words.size()), words.data(), params, &err)) {
+        if (err.empty() || err.find('\n') != std::string::npos) {
+            std::abort();
+        }
+        return 0;
+    }
     if (const std::optional<ArgumentFault> fault = findArgumentFault(params)) {
         const std::string line = describeArgumentFault(programName, *fault);
-        if (fault->position < 1 || fault->position > 6 || line.find('\n') != std::string::npos ||
-            line.rfind("vialpolicy: argument ", 0) != 0) {
+        const bool argument = fault->position >= 1 && fault->position <= 6 && fault->options.empty() &&
+                              line.rfind("vialpolicy: argument ", 0) == 0;
+        const bool option = fault->position == 0 && !fault->options.empty() && line.rfind("vialpolicy: --", 0) == 0;
+        if ((!argument && !option) || line.find('\n') != std::string::npos) {
             std::abort();
         }
         return 0;

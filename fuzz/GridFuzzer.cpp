@@ -12,6 +12,7 @@
 
 #include "io/CsvText.h"
 #include "io/GridFile.h"
+#include "run/GridScenario.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (fault) {
         Grid grid;
-        if (parseGrid(text, grid).empty() && text.substr(0, 3) != "\xef\xbb\xbf") {
+        std::string err;
+        if (parseScenarioGrid(text, grid, &err) && text.substr(0, 3) != "\xef\xbb\xbf") {
             std::abort();  // the grid must refuse what the reader refuses
         }
         return 0;

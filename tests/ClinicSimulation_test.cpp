@@ -512,8 +512,9 @@ TEST(SimulateProgram, RefusesWhatTheCalculatorRefusesAndBadOptionsWritingNothing
         with({"--policy=greedy", "--policy", "optimal"}),
         with({"--horizons=5", "--horizons=5"}),
         with({"--threads=1", "--threads=1"}),
-        with({"--colour"}),
         with({"extra"}),
+        with({"--return-probability", "1.5"}),
+        with({"--session-demand", "1,2"}),
     };
     for (const std::vector<std::string>& arguments : refused) {
         std::string line;
@@ -527,6 +528,16 @@ TEST(SimulateProgram, RefusesWhatTheCalculatorRefusesAndBadOptionsWritingNothing
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(testing::lines(run.errors).size(), 1u) << run.errors;
         EXPECT_EQ(run.errors.rfind("vialpolicy-simulate: ", 0), 0u) << run.errors;
+        EXPECT_EQ(testing::entriesIn(folder.path), 0u);
+    }
+    // An unknown option: its line, then the usage.
+    for (const char* unknown : {"--colour", "-x", "--return-probabilty=0.5"}) {
+        testing::ScratchFolder folder;
+        const testing::ProgramRun run = runSimulate(with({unknown}), folder.path);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.errors.rfind("vialpolicy-simulate: unknown option ", 0), 0u) << run.errors;
+        EXPECT_NE(run.errors.find("\nusage: vialpolicy-simulate "), std::string::npos) << run.errors;
         EXPECT_EQ(testing::entriesIn(folder.path), 0u);
     }
 

@@ -47,6 +47,9 @@ struct RunCase {
     double r = 1.0;
 };
 
+// The fault is the options', not an argument's.
+constexpr int optionFault = -1;
+
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 const RunCase runCases[] = {
@@ -73,9 +76,11 @@ const RunCase runCases[] = {
     // With other model constants the slot chances differ between sessions
     // or slots, and one above 1 is refused although L <= T * N.
     {"halving demand within bounds", 3, 7.0, 1, 1, 4, 0, 0, 1.0, 0.5},     // rates 4, 2, 1 over 4 slots
-    {"halving demand beyond a slot", 3, 7.0, 1, 1, 3, 0, 2, 1.0, 0.5},     // 4 patients in 3 slots
+    {"halving demand beyond a slot", 3, 7.0, 1, 1, 3, 0, optionFault, 1.0, 0.5},  // 4 patients in 3 slots
     {"heavy opening slots within bounds", 1, 3.0, 1, 1, 4, 2, 0, 2.0},    // opening slots 1.0, later 0.5
-    {"heavy opening slots beyond a slot", 1, 3.5, 1, 1, 4, 2, 2, 2.0},    // opening slots 7/6
+    {"heavy opening slots beyond a slot", 1, 3.5, 1, 1, 4, 2, optionFault, 2.0},  // opening slots 7/6
+    // The demand alone is beyond the slots: the demand is named, whatever the options.
+    {"halving more demand than slots", 3, 9.5, 1, 1, 3, 0, 2, 1.0, 0.5},
 };
 
 TEST(CommandLine, RefusesRunsTheModelCannotEvaluate) {
@@ -96,8 +101,15 @@ TEST(CommandLine, RefusesRunsTheModelCannotEvaluate) {
             continue;
         }
         ASSERT_TRUE(fault);
-        EXPECT_EQ(fault->position, c.faultyArgument);
         const std::string line = describeArgumentFault(programName, *fault);
+        if (c.faultyArgument == optionFault) {
+            EXPECT_EQ(fault->position, 0);
+            EXPECT_EQ(fault->options.size(), 1u);
+            EXPECT_EQ(line.rfind(std::string(programName) + ": --", 0), 0u) << line;
+            EXPECT_NE(line.find(" of session 1 to "), std::string::npos) << line;
+            continue;
+        }
+        EXPECT_EQ(fault->position, c.faultyArgument);
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
         EXPECT_EQ(line.rfind(std::string(programName) + ": argument " + std::to_string(c.faultyArgument) + " (", 0), 0u)
             << line;

@@ -18,6 +18,12 @@ std::string describeWithConstants(const ModelParameters& p) {
     text.precision(17);
     text << p.Nses << ' ' << p.TDem << ' ' << p.IInv << ' ' << p.VSize << ' ' << p.Timeslot << ' ' << p.hhat
          << " w=" << p.openingSlotWeight << " r=" << p.rateRatio << " q=" << p.returnProbability;
+    if (!p.sessionDemand.empty()) {
+        text << " shares=";
+        for (const double share : p.sessionDemand) {
+            text << share << ',';
+        }
+    }
     return text.str();
 }
 
@@ -113,20 +119,32 @@ TEST(Differential, LongHorizonsWithManyVialsGiveIdenticalTables) {
 
 TEST(Differential, GeneralConstantsGiveIdenticalTables) {
     std::mt19937_64 random(7);
+    int spread = 0;  // runs with a share for each session
     for (int i = 0; i < 60; ++i) {
         ModelParameters params = randomCommand(random, i % 10);
         params.returnProbability = std::uniform_real_distribution<double>(0.05, 0.9)(random);
         params.openingSlotWeight = i % 3 == 0 ? 1.0 : std::uniform_real_distribution<double>(0.2, 1.0)(random);
         params.rateRatio = i % 4 == 0 ? 1.0 : std::uniform_real_distribution<double>(0.5, 1.5)(random);
         params.TDem = params.TDem * 0.4;
+        if (params.rateRatio == 1.0) {
+            // A share for each session, some of them none (a day without
+            // a clinic), spreading the demand unevenly.
+            for (std::int32_t t = 0; t < params.Nses; ++t) {
+                const bool none = std::uniform_int_distribution<int>(0, 4)(random) == 0;
+                params.sessionDemand.push_back(none ? 0.0 : std::uniform_real_distribution<double>(0.1, 3.0)(random));
+            }
+            params.sessionDemand.back() += 0.5;  // at least one above 0
+        }
         if (findArgumentFault(params)) {
             continue;
         }
+        spread += params.sessionDemand.empty() ? 0 : 1;
         expectIdentical(params);
         if (HasFailure()) {
             return;
         }
     }
+    EXPECT_GE(spread, 10);
 }
 
 }  // namespace

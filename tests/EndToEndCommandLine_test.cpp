@@ -205,7 +205,7 @@ TEST(EndToEndCommandLine, FurtherArgumentsChangeNothing) {
     ScratchFolder more;
     const ProgramRun expected = runVialpolicy(withPrefix(oneSessionArguments, ""), seven.path);
     std::vector<std::string> arguments = withPrefix(oneSessionArguments, "");
-    arguments.insert(arguments.end(), {"extra", "--help", "9"});
+    arguments.insert(arguments.end(), {"extra", "-h", "9", "-", "—return-probability"});
     const ProgramRun run = runVialpolicy(arguments, more.path);
     EXPECT_EQ(run.status, expected.status);
     EXPECT_EQ(run.out, expected.out);

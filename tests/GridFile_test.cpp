@@ -1,4 +1,5 @@
 #include "io/GridFile.h"
+#include "run/GridScenario.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -11,6 +12,20 @@
 namespace vialpolicy {
 namespace {
 
+// What is wrong with a grid or a row, empty when nothing is.
+std::string gridFault(std::string_view text, Grid& grid) {
+    std::string err;
+    const bool usable = parseScenarioGrid(text, grid, &err);
+    EXPECT_EQ(usable, err.empty());
+    return err;
+}
+std::string rowFault(const Grid& grid, const GridRow& row, ModelParameters& params) {
+    std::string err;
+    const bool converted = convertGridRow(grid, row, params, &err);
+    EXPECT_EQ(converted, err.empty());
+    return err;
+}
+
 TEST(GridFile, ColumnsInAnyOrderRowsWithTheirLineNumbers) {
     Grid grid;
     const std::string text =
@@ -20,11 +35,12 @@ TEST(GridFile, ColumnsInAnyOrderRowsWithTheirLineNumbers) {
         "south,1,3,4.5,0,2,6\n"
         "   \n"
         "east,5,2,3,1,1";  // no line end after the last row
-    ASSERT_EQ(parseGrid(text, grid), "");
+    ASSERT_EQ(gridFault(text, grid), "");
     EXPECT_EQ(grid.columns, (std::vector<std::string>{"clinic", "vial_size", "sessions", "demand", "opening_slots",
                                                       "vials", "slots"}));
-    // sessions, demand, vials, vial_size, slots, opening_slots
-    EXPECT_EQ(grid.parameterColumn, (std::array<std::size_t, 6>{2, 3, 5, 1, 6, 4}));
+    // sessions, demand, vials, vial_size, slots, opening_slots; no optional column
+    EXPECT_EQ(grid.parameterColumn, (std::vector<std::size_t>{2, 3, 5, 1, 6, 4, noGridColumn, noGridColumn,
+                                                              noGridColumn, noGridColumn, noGridColumn}));
     ASSERT_EQ(grid.rows.size(), 3u);
     const std::int64_t lines[] = {2, 4, 6};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -34,7 +50,7 @@ TEST(GridFile, ColumnsInAnyOrderRowsWithTheirLineNumbers) {
     EXPECT_EQ(grid.rows[1].fields, (std::vector<std::string>{"south", "1", "3", "4.5", "0", "2", "6"}));
 
     ModelParameters params;
-    ASSERT_EQ(convertGridRow(grid, grid.rows[1], params), "");
+    ASSERT_EQ(rowFault(grid, grid.rows[1], params), "");
     EXPECT_EQ(params.Nses, 3);
     EXPECT_EQ(params.TDem, 4.5);
     EXPECT_EQ(params.IInv, 2);
@@ -56,7 +72,7 @@ TEST(GridFile, HeaderFaultsMakeTheGridUnusable) {
              Case{"sessions,,demand,vials,vial_size,slots,opening_slots\n", "line 1: column 2 has no name"},
          }) {
         Grid grid;
-        EXPECT_EQ(parseGrid(c.text, grid).substr(0, std::string(c.fault).size()), c.fault) << c.text;
+        EXPECT_EQ(gridFault(c.text, grid).substr(0, std::string(c.fault).size()), c.fault) << c.text;
     }
 }
 
@@ -69,7 +85,7 @@ TEST(GridFile, QuotedCellsAndEveryKindOfLineEnd) {
                                  "\"north, upper\",2,3,2,2,3,1,\"said \"\"hi\"\"\"" + end + end +
                                  "south,1,2,1,1,3,0,\"two" + end + "lines\"" + end;
         Grid grid;
-        ASSERT_EQ(parseGrid(text, grid), "");
+        ASSERT_EQ(gridFault(text, grid), "");
         EXPECT_EQ(grid.columns.size(), 8u);
         EXPECT_EQ(grid.columns[7], "note, free");
         ASSERT_EQ(grid.rows.size(), 2u);
@@ -80,7 +96,7 @@ TEST(GridFile, QuotedCellsAndEveryKindOfLineEnd) {
         EXPECT_EQ(grid.rows[1].line, 4);
         EXPECT_EQ(grid.rows[1].index, 1);
         ModelParameters params;
-        ASSERT_EQ(convertGridRow(grid, grid.rows[0], params), "");
+        ASSERT_EQ(rowFault(grid, grid.rows[0], params), "");
         EXPECT_EQ(params.Nses, 2);
         EXPECT_EQ(params.hhat, 1);
     }
@@ -88,7 +104,7 @@ TEST(GridFile, QuotedCellsAndEveryKindOfLineEnd) {
 
 TEST(GridFile, AQuoteNeverClosedIsAFaultOfItsLine) {
     Grid grid;
-    EXPECT_EQ(parseGrid("sessions,demand,vials,vial_size,slots,opening_slots,clinic\n"
+    EXPECT_EQ(gridFault("sessions,demand,vials,vial_size,slots,opening_slots,clinic\n"
                         "1,2,1,1,3,0,north\n"
                         "1,2,1,1,3,0,\"abc\n"
                         "1,2,1,1,3,0,south\n",
@@ -121,20 +137,20 @@ TEST(GridFile, AMillionColumnNamesAreCheckedInLinearTime) {
           std::pair<std::string, std::string>{repeated, "line 1: the column c999999 is named twice"}}) {
         Grid grid;
         const double start = processorSeconds();
-        EXPECT_EQ(parseGrid(text, grid), fault);
+        EXPECT_EQ(gridFault(text, grid), fault);
         EXPECT_LT(processorSeconds() - start, allowed);
     }
 }
 
 TEST(GridFile, NamesInFaultsAreShownWithTheirControlCharacters) {
     Grid grid;
-    EXPECT_EQ(parseGrid("sessions,demand,vials,vial_size,slots,opening_slots,\"a\nforged\",\"a\nforged\"\n", grid),
+    EXPECT_EQ(gridFault("sessions,demand,vials,vial_size,slots,opening_slots,\"a\nforged\",\"a\nforged\"\n", grid),
               "line 1: the column a\\nforged is named twice");
 }
 
 TEST(GridFile, RowsAreConvertedAsTheCommandLineConvertsOrFaulted) {
     Grid grid;
-    ASSERT_EQ(parseGrid("sessions,demand,vials,vial_size,slots,opening_slots\n"
+    ASSERT_EQ(gridFault("sessions,demand,vials,vial_size,slots,opening_slots\n"
                         "12abc, 1e1,2.5, 7,4x,0\n"
                         "1,2,3,4,5\n"
                         "1,2,3,4,5,0,9\n"
@@ -143,32 +159,32 @@ TEST(GridFile, RowsAreConvertedAsTheCommandLineConvertsOrFaulted) {
               "");
     ModelParameters params;
     // The calculator's conversions: the leading number, the rest ignored.
-    ASSERT_EQ(convertGridRow(grid, grid.rows[0], params), "");
+    ASSERT_EQ(rowFault(grid, grid.rows[0], params), "");
     EXPECT_EQ(params.Nses, 12);
     EXPECT_EQ(params.TDem, 10.0);
     EXPECT_EQ(params.IInv, 2);
     EXPECT_EQ(params.VSize, 7);
     EXPECT_EQ(params.Timeslot, 4);
-    EXPECT_EQ(convertGridRow(grid, grid.rows[1], params), "has 5 fields where the header names 6 columns");
-    EXPECT_EQ(convertGridRow(grid, grid.rows[2], params), "has 7 fields where the header names 6 columns");
-    EXPECT_EQ(convertGridRow(grid, grid.rows[3], params), "no value in column vials");
+    EXPECT_EQ(rowFault(grid, grid.rows[1], params), "has 5 fields where the header names 6 columns");
+    EXPECT_EQ(rowFault(grid, grid.rows[2], params), "has 7 fields where the header names 6 columns");
+    EXPECT_EQ(rowFault(grid, grid.rows[3], params), "no value in column vials");
 }
 
 TEST(GridFile, RefusalsNameTheGridColumn) {
     const std::pair<ArgumentFault, const char*> cases[] = {
-        {{4, "doses per vial", "0", "1 or more"},
+        {{4, "doses per vial", "0", "1 or more", {}, 0},
          "column vial_size (doses per vial) is read as 0; accepted: 1 or more"},
-        {{6, "opening slots", "9", "0 to 5"}, "column opening_slots (opening slots) is read as 9; accepted: 0 to 5"},
-        {{1, "sessions", "-1", "0 or more"}, "column sessions (sessions) is read as -1; accepted: 0 or more"},
+        {{6, "opening slots", "9", "0 to 5", {}, 0}, "column opening_slots (opening slots) is read as 9; accepted: 0 to 5"},
+        {{1, "sessions", "-1", "0 or more", {}, 0}, "column sessions (sessions) is read as -1; accepted: 0 or more"},
     };
     for (const auto& [fault, line] : cases) {
         EXPECT_EQ(describeInGrid(fault), line);
     }
     // The record the calculator refuses a row's parameters with, told in the grid's terms.
     Grid grid;
-    ASSERT_EQ(parseGrid("vial_size,sessions,demand,vials,slots,opening_slots\n0,10,100,12,20,2\n", grid), "");
+    ASSERT_EQ(gridFault("vial_size,sessions,demand,vials,slots,opening_slots\n0,10,100,12,20,2\n", grid), "");
     ModelParameters params;
-    ASSERT_EQ(convertGridRow(grid, grid.rows[0], params), "");
+    ASSERT_EQ(rowFault(grid, grid.rows[0], params), "");
     const std::optional<ArgumentFault> fault = findArgumentFault(params);
     ASSERT_TRUE(fault);
     EXPECT_EQ(describeInGrid(*fault), "column vial_size (doses per vial) is read as 0; accepted: 1 or more");

@@ -14,7 +14,10 @@ std::string parse(std::vector<std::string> words, SweepOptions& options) {
     for (const std::string& word : words) {
         argv.push_back(word.c_str());
     }
-    return parseSweepCommandLine(static_cast<int>(argv.size()), argv.data(), options);
+    std::string err;
+    const bool understood = parseSweepCommandLine(static_cast<int>(argv.size()), argv.data(), options, &err);
+    EXPECT_EQ(understood, err.empty());
+    return err;
 }
 
 TEST(SweepCommandLine, ShardsAreKOfNWithKBelowN) {
@@ -73,6 +76,19 @@ TEST(SweepCommandLine, OptionsInEitherSpellingAndPlace) {
     EXPECT_EQ(o.outPath, "out.csv");
     EXPECT_EQ(o.shardPaths, (std::vector<std::string>{"a.csv"}));
 
+    // The short option with its value attached or apart, the long one with
+    // "=" or apart, or shortened to a prefix that names only it.
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"-j", "2", "g", "o"}, {"-j2", "g", "o"}, {"g", "--jobs=2", "o"},
+          {"g", "o", "--jobs", "2"}, {"g", "o", "--jo", "2"}}) {
+        ASSERT_EQ(parse(words, o), "");
+        EXPECT_EQ(o.jobs, 2);
+        EXPECT_EQ(o.gridPath, "g");
+        EXPECT_EQ(o.outPath, "o");
+    }
+    ASSERT_EQ(parse({"g", "o", "--price-per-dose=0.25"}, o), "");
+    EXPECT_EQ(o.pricePerDose, 0.25);
+
     ASSERT_EQ(parse({"--help"}, o), "");
     EXPECT_EQ(o.mode, SweepMode::help);
 }
@@ -88,7 +104,11 @@ TEST(SweepCommandLine, FaultsAreNamed) {
              Case{{"a", "b", "c"}, "give the grid file and the output file"},
              Case{{"a", "b", "--jobs", "0"}, "--jobs takes a whole number of threads, 1 or more"},
              Case{{"a", "b", "--jobs", "two"}, "--jobs takes a whole number of threads, 1 or more"},
-             Case{{"a", "b", "--jobs"}, "--jobs takes a whole number of threads, 1 or more"},
+             Case{{"a", "b", "--jobs"}, "--jobs needs a value"},
+             Case{{"a", "b", "-j"}, "-j needs a value"},
+             Case{{"a", "b", "-x"}, "unknown option -x"},
+             Case{{"a", "b", "--jobs=2x"}, "--jobs takes a whole number of threads, 1 or more"},
+             Case{{"a", "b", "--price-per-dose", "-1"}, "--price-per-dose takes a number, 0 or more; read: -1"},
              Case{{"a", "b", "--shard", "2/2"}, "--shard takes K/N, two whole numbers with 0 <= K < N"},
              Case{{"a", "b", "--shard", "0/2", "--shard", "1/2"}, "--shard is given twice"},
              Case{{"a", "b", "--shard=0/2", "--shard", "0/2"}, "--shard is given twice"},
@@ -97,14 +117,14 @@ TEST(SweepCommandLine, FaultsAreNamed) {
              Case{{"-j", "1", "a", "-j", "1", "b"}, "--jobs is given twice"},
              Case{{"--merge", "out.csv", "a.csv", "--merge"}, "--merge is given twice"},
              Case{{"--merge", "out.csv", "a.csv", "--jobs", "2"},
-                  "--merge takes no --jobs, --shard or --rules: it only joins tables"},
+                  "--merge takes no --jobs, --shard, --rules or --price-per-dose: it only joins tables"},
              Case{{"--merge", "out.csv", "a.csv", "--shard", "0/2"},
-                  "--merge takes no --jobs, --shard or --rules: it only joins tables"},
+                  "--merge takes no --jobs, --shard, --rules or --price-per-dose: it only joins tables"},
              Case{{"a", "b", "--x\nvialpolicy-sweep: forged"}, "unknown option --x\\nvialpolicy-sweep: forged"},
              Case{{"a", "b", "--fast"}, "unknown option --fast"},
              Case{{"a", "b", "--rules", "--rules"}, "--rules is given twice"},
              Case{{"--merge", "out.csv", "a.csv", "--rules"},
-                  "--merge takes no --jobs, --shard or --rules: it only joins tables"},
+                  "--merge takes no --jobs, --shard, --rules or --price-per-dose: it only joins tables"},
              Case{{"--merge", "out.csv"}, "--merge needs the output file and at least one shard table"},
          }) {
         SweepOptions o;

@@ -28,7 +28,7 @@ bool isBlankLine(std::string_view text, const CsvRecord& record) {
            (record.end == record.begin || text[record.begin] != '"');
 }
 
-std::string checkHeader(Grid& grid) {
+std::string checkHeader(const GridParameterColumns& parameters, Grid& grid) {
     const std::vector<std::string>& columns = grid.columns;
     // One pass through a hash table of the names seen (open addressing, at
     // most half full), so that a header of a million names is checked about
@@ -54,25 +54,31 @@ std::string checkHeader(Grid& grid) {
         seen[slot] = static_cast<std::uint32_t>(i);
     }
     std::string missing;
-    for (std::size_t p = 0; p < gridParameterNames.size(); ++p) {
-        const auto found = std::find(columns.begin(), columns.end(), gridParameterNames[p]);
-        if (found == columns.end()) {
-            missing += (missing.empty() ? "" : ", ") + std::string(gridParameterNames[p]);
-        } else {
+    std::string required;
+    grid.parameterColumn.assign(parameters.names.size(), noGridColumn);
+    for (std::size_t p = 0; p < parameters.names.size(); ++p) {
+        const auto found = std::find(columns.begin(), columns.end(), parameters.names[p]);
+        if (found != columns.end()) {
             grid.parameterColumn[p] = static_cast<std::size_t>(found - columns.begin());
+        } else if (p < parameters.required) {
+            missing += (missing.empty() ? "" : ", ") + std::string(parameters.names[p]);
+        }
+        if (p < parameters.required) {
+            required += (required.empty() ? "" : ", ") + std::string(parameters.names[p]);
         }
     }
     if (!missing.empty()) {
-        return "line 1: no column named " + missing +
-               " (the header names the columns sessions, demand, vials, vial_size, slots, opening_slots in any "
-               "order)";
+        return "line 1: no column named " + missing + " (the header names the columns " + required +
+               " in any order)";
     }
     return {};
 }
 
 }  // namespace
 
-std::string parseGrid(std::string_view text, Grid& grid) {
+namespace {
+
+std::string gridFault(std::string_view text, const GridParameterColumns& parameters, Grid& grid) {
     grid = Grid{};
     // A byte order mark, as spreadsheet programs write, is not part of the first name.
     if (text.substr(0, 3) == "\xef\xbb\xbf") {
@@ -96,7 +102,14 @@ std::string parseGrid(std::string_view text, Grid& grid) {
         grid.rows.push_back(
             GridRow{static_cast<std::int64_t>(grid.rows.size()), records[r].line, std::move(records[r].fields)});
     }
-    return checkHeader(grid);
+    return checkHeader(parameters, grid);
+}
+
+}  // namespace
+
+bool parseGrid(std::string_view text, const GridParameterColumns& parameters, Grid& grid, std::string* err) {
+    *err = gridFault(text, parameters, grid);
+    return err->empty();
 }
 
 }  // namespace vialpolicy

@@ -1,7 +1,8 @@
 // The grid of a parameter sweep: a comma-separated table (io/CsvText.h)
-// with a header row naming its columns, one scenario per row. Six columns
-// carry the model's parameters, in any order; other columns (a clinic's
-// name, say) are carried through to the sweep's output.
+// with a header row naming its columns, one scenario per row. Some columns
+// carry the model's parameters, in any order, some of them required, some
+// optional; other columns (a clinic's name, say) are carried through to the
+// sweep's output. Which names are parameters is the caller's to say.
 #pragma once
 
 #include <array>
@@ -12,9 +13,15 @@
 
 namespace vialpolicy {
 
-// The parameters' column names, in the order of the calculator's arguments 1 to 6.
-inline constexpr std::array<std::string_view, 6> gridParameterNames{"sessions",   "demand", "vials",
-                                                                    "vial_size", "slots",  "opening_slots"};
+// The names of the parameters' columns: the first `required` must be in
+// the header, the others may be.
+struct GridParameterColumns {
+    std::vector<std::string_view> names;
+    std::size_t required = 0;
+};
+
+// The place of an optional column that the header does not name.
+inline constexpr std::size_t noGridColumn = static_cast<std::size_t>(-1);
 
 struct GridRow {
     std::int64_t index = 0;           // 0 for the first scenario, counting every non-blank row
@@ -24,16 +31,16 @@ struct GridRow {
 
 struct Grid {
     std::vector<std::string> columns;             // the header's names, in the file's order
-    std::array<std::size_t, 6> parameterColumn{};  // where each of gridParameterNames is
+    std::vector<std::size_t> parameterColumn;  // where each parameter's column is, or noGridColumn
     std::vector<GridRow> rows;
 };
 
-// Reads the text of a grid file. Returns the empty text, or what makes the
-// whole grid unusable ("line 1: ..." for the header, or the line of a quote
+// Reads the text of a grid file. True when it is usable; otherwise false,
+// with *err what makes the whole grid unusable ("line 1: ..." for the header, or the line of a quote
 // that is never closed); column names in it are shown with printable().
 // Rows are not checked here. Lines that hold nothing but blanks are
 // skipped; line ends may be "\n", "\r\n" or "\r". The header's names are
 // taken without the blanks around them.
-std::string parseGrid(std::string_view text, Grid& grid);
+bool parseGrid(std::string_view text, const GridParameterColumns& parameters, Grid& grid, std::string* err);
 
 }  // namespace vialpolicy

@@ -34,13 +34,30 @@ SlotProbabilities slotProbabilitiesOf(double arrivalRate, const ModelParameters&
     return {(arrivalRate * w) / s, arrivalRate / s};
 }
 
+double sessionDemandSum(const ModelParameters& params) {
+    double S = 0.0;
+    for (const double share : params.sessionDemand) {
+        S = S + share;
+    }
+    return S;
+}
+
 void computeArrivalProfile(ArrivalProfile& profile, const ModelParameters& params) {
     const std::int32_t T = params.Nses;
     const double r = params.rateRatio;
 
     profile.baseRate = params.TDem / static_cast<double>(T);
 
-    if (r == 1.0) {
+    if (!params.sessionDemand.empty()) {
+        // Demand spread in the given proportions: the session in place i of
+        // the calendar expects (L * A[i]) / S, S summed first to last. With
+        // every share 1, L * 1 is L and S is T exactly, so this is the even
+        // spread bit for bit.
+        const double S = sessionDemandSum(params);
+        for (std::int32_t t = T; t >= 1; --t) {
+            profile.arrivalRate[t] = (params.TDem * params.sessionDemand[static_cast<std::size_t>(T - t)]) / S;
+        }
+    } else if (r == 1.0) {
         for (std::int32_t t = T; t >= 1; --t) {
             profile.arrivalRate[t] = profile.baseRate;
         }

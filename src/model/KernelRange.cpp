@@ -491,9 +491,10 @@ EarlyRangeVerdict findEarlyKernelRangeFault(const ModelParameters& params, std::
     if (params.IInv < 1 || params.Nses < 1) {
         return {true, std::nullopt};  // nothing is evaluated, so nothing needs to be in range
     }
-    // With a ratio of 1 every session has the same slot probabilities and so
-    // one set of kernels; other profiles are left to the full check.
-    if (params.rateRatio != 1.0) {
+    // With a ratio of 1 and the even spread every session has the same slot
+    // probabilities and so one set of kernels; other profiles are left to the
+    // full check.
+    if (params.rateRatio != 1.0 || !params.sessionDemand.empty()) {
         return {};
     }
     // Sessions of more than a million slots need more memory for their

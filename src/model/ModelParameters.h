@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vialpolicy {
 
@@ -22,6 +24,14 @@ struct ModelParameters {
     double rateRatio = 1.0;
     // Probability that a patient turned away comes back at the next opening.
     double returnProbability = 0.0;
+
+    // The share of the total demand of each session, first session of the
+    // horizon first; empty for the even spread. Session i of the calendar
+    // expects (L * A[i]) / S patients, S the sum of the shares.
+    std::vector<double> sessionDemand;
+    // The price of one dose, when the outputs are to show costs; the model
+    // does not read it.
+    std::optional<double> pricePerDose;
 };
 
 }  // namespace vialpolicy

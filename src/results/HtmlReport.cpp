@@ -98,6 +98,42 @@ std::string demandText(double value) {
     return groupedFixed(value, 2);
 }
 
+// The model options whose value is not their default, as they are given on
+// the command line; nothing when none is (the page is then as it always was).
+void writeOptionsSet(std::ostringstream& page, const ModelParameters& params) {
+    std::vector<std::string> set;
+    if (params.returnProbability != 0.0) {
+        set.push_back("--return-probability " + roundTripText(params.returnProbability));
+    }
+    if (params.rateRatio != 1.0) {
+        set.push_back("--demand-ratio " + roundTripText(params.rateRatio));
+    }
+    if (params.openingSlotWeight != 1.0) {
+        set.push_back("--opening-weight " + roundTripText(params.openingSlotWeight));
+    }
+    if (!params.sessionDemand.empty()) {
+        std::string list;
+        for (const double share : params.sessionDemand) {
+            if (!list.empty()) {
+                list += ',';
+            }
+            list += roundTripText(share);
+        }
+        set.push_back("--session-demand " + list);
+    }
+    if (params.pricePerDose) {
+        set.push_back("--price-per-dose " + roundTripText(*params.pricePerDose));
+    }
+    if (set.empty()) {
+        return;
+    }
+    page << "<dt>Options set</dt><dd data-parameter=\"options\">";
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        page << (i == 0 ? "" : ", ") << "<code>" << escapeMarkup(set[i]) << "</code>";
+    }
+    page << "; the options not listed are at their defaults</dd>\n";
+}
+
 void writeParameters(std::ostringstream& page, const ModelParameters& params) {
     const std::int32_t T = params.Nses;
     const std::int32_t M = params.hhat;
@@ -125,7 +161,9 @@ void writeParameters(std::ostringstream& page, const ModelParameters& params) {
              << " served together when the session opens, from as many vials as they need; later patients as they "
                 "arrive, from the doses left in the open vial";
     }
-    page << "</dd>\n</dl>\n";
+    page << "</dd>\n";
+    writeOptionsSet(page, params);
+    page << "</dl>\n";
     page << "<p>A patient who arrives after the opening and finds no opened dose left is either given a new vial "
             "or turned away together with everyone after them in that session. The <b>greedy</b> policy always "
             "opens while a vial is left; the <b>optimal</b> policy opens or closes so as to vaccinate the most "

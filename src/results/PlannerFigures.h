@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "results/StartSummary.h"
+#include "policy/StartSummary.h"
 
 namespace vialpolicy {
 

@@ -101,4 +101,12 @@ double convertReal(std::string_view text) {
     return strtod_l(number.c_str(), nullptr, classicLocale());
 }
 
+bool readWholeReal(std::string_view text, double& value) {
+    if (text.empty() || isSpace(text[0]) || realNumberPrefix(text).size() != text.size()) {
+        return false;
+    }
+    value = convertReal(text);
+    return true;
+}
+
 }  // namespace vialpolicy

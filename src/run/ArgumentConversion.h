@@ -20,4 +20,9 @@ double convertReal(std::string_view text);
 // before it), empty when the text does not begin with a number.
 std::string_view realNumberPrefix(std::string_view text);
 
+// The whole text as one decimal number, as the options read theirs: no
+// white space, nothing after the number, the same rounding as convertReal.
+// False, with value unchanged, for anything else.
+bool readWholeReal(std::string_view text, double& value);
+
 }  // namespace vialpolicy

@@ -1,29 +1,31 @@
 #include "run/CommandLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "model/ArrivalProfile.h"
+#include "io/MessageText.h"
+#include "io/NumberText.h"
 #include "run/ArgumentConversion.h"
+#include "run/ParameterDescription.h"
 
 namespace vialpolicy {
 
 void writeUsage(std::ostream& out) {
-    out << "usage: vialpolicy SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS PREFIX\n"
+    out << "usage: vialpolicy SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS PREFIX [OPTION]...\n"
            "\n"
            "Evaluates, for a clinic giving doses from multi-dose vials, the optimal policy\n"
            "(open a new vial for a late patient, or close for the rest of the session)\n"
            "against the greedy one (always open), and writes five CSV tables.\n"
-           "\n"
-           "  SESSIONS       number of sessions in the horizon (0 or more)\n"
-           "  DEMAND         expected patients over the whole horizon (0 to SESSIONS*SLOTS)\n"
-           "  VIALS          vials in stock at the start of the horizon (0 or more)\n"
-           "  VIAL_SIZE      doses in one vial (1 or more)\n"
-           "  SLOTS          timeslots in each session, one patient at most each\n"
-           "  OPENING_SLOTS  timeslots served together at the opening (0 to SLOTS)\n"
-           "  PREFIX         put in front of each result file name; end it with / to\n"
+           "\n";
+    writeArgumentHelp(out);
+    out << "  PREFIX         put in front of each result file name; end it with / to\n"
            "                 name a folder (the folder must exist), or give \"\" for none\n"
            "\n"
+           "Options, after the seven arguments, as --name VALUE or --name=VALUE, each once:\n";
+    writeModelOptionHelp(out);
+    out << "\n"
            "Files: OptimalClose.CSV ExpectedVaccinations.CSV GreedyExpectedVaccinations.CSV\n"
            "       ExpectedOpen.CSV GreedyExpectedOpen.CSV\n"
            "Exit status: 0 success, 1 a file could not be written or not enough memory,\n"
@@ -32,24 +34,86 @@ void writeUsage(std::ostream& out) {
            "example: vialpolicy 10 100 20 10 20 2 out/\n";
 }
 
+ArgumentTexts copyArgumentTexts(const char* const* words) {
+    ArgumentTexts texts;
+    for (std::size_t p = 0; p < argumentTextFields.size(); ++p) {
+        texts.*argumentTextFields[p] = words[p];
+    }
+    return texts;
+}
+
+ArgumentTexts copyArgumentTexts(const std::string* words) {
+    ArgumentTexts texts;
+    for (std::size_t p = 0; p < argumentTextFields.size(); ++p) {
+        texts.*argumentTextFields[p] = words[p];
+    }
+    return texts;
+}
+
 ModelParameters convertArguments(const ArgumentTexts& texts) {
     ModelParameters params;
-    params.Nses = convertInteger(texts.strNses);
-    params.TDem = convertReal(texts.strTDem);
-    params.IInv = convertInteger(texts.strIInv);
-    params.VSize = convertInteger(texts.strVSize);
-    params.Timeslot = convertInteger(texts.strTimeslot);
-    params.hhat = convertInteger(texts.strhhat);
+    for (std::size_t p = 0; p < positionalParameterCount; ++p) {
+        parameterDescriptions[p].read(texts.*argumentTextFields[p], params, nullptr);
+    }
     params.openingSlotWeight = 1.0;
     params.rateRatio = 1.0;
     params.returnProbability = 0.0;
     return params;
 }
 
+bool applyModelOption(std::string_view option, std::string_view value, ModelParameters& params,
+                      std::vector<std::string>* given, std::string* err) {
+    const ParameterDescription* entry = findParameterByOption(option);
+    if (entry == nullptr) {
+        *err = "unknown option " + printableText(option);
+        return false;
+    }
+    if (given != nullptr) {
+        if (std::find(given->begin(), given->end(), option) != given->end()) {
+            *err = std::string(option) + " is given twice";
+            return false;
+        }
+        given->emplace_back(option);
+    }
+    std::string accepted;
+    if (!entry->read(value, params, &accepted)) {
+        *err = std::string(option) + " takes " + accepted + "; read: " + printableText(value);
+        return false;
+    }
+    return true;
+}
+
+bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err) {
+    std::vector<std::string> given;
+    for (int i = 0; i < count; ++i) {
+        const std::string_view word = words[i];
+        if (word.substr(0, 2) != "--") {
+            continue;  // further arguments are ignored, as they always were
+        }
+        const std::size_t equals = word.find('=');
+        const std::string_view option = word.substr(0, equals);
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = word.substr(equals + 1);
+        } else if (findParameterByOption(option) != nullptr) {
+            if (i + 1 >= count) {
+                *err = std::string(option) + " needs a value";
+                return false;
+            }
+            value = words[++i];
+        }
+        if (!applyModelOption(option, value, params, &given, err)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
-ArgumentFault fault(int position, const char* meaning, const std::string& value, const std::string& accepted) {
-    return ArgumentFault{position, meaning, value, accepted};
+// A fault of argument K, called by its description's meaning.
+ArgumentFault fault(int position, const std::string& value, const std::string& accepted) {
+    return ArgumentFault{position, std::string(positionalParameter(position).meaning), value, accepted, {}, 0};
 }
 
 template <typename Number>
@@ -66,54 +130,120 @@ bool isProbability(double value) { return value >= 0.0 && value <= 1.0; }
 
 std::string describeArgumentFault(std::string_view program, const ArgumentFault& fault) {
     std::ostringstream line;
-    line << program << ": argument " << fault.position << " (" << fault.meaning << ") is read as " << fault.value
-         << "; accepted: " << fault.accepted;
+    line << program << ": ";
+    if (fault.position != 0) {
+        line << "argument " << fault.position << " (" << fault.meaning << ") is read as " << fault.value;
+    } else {
+        for (std::size_t i = 0; i < fault.options.size(); ++i) {
+            line << (i == 0 ? "" : " and ") << fault.options[i];
+        }
+        if (fault.session != 0) {
+            line << " takes the " << fault.meaning << " of session " << fault.session << " to " << fault.value;
+        } else {
+            line << " (" << fault.meaning << ") " << fault.value;
+        }
+    }
+    line << "; accepted: " << fault.accepted;
     return line.str();
 }
+
+namespace {
+
+// The options that change the slot probabilities, among those set.
+std::vector<std::string_view> spreadOptionsSet(const ModelParameters& params) {
+    std::vector<std::string_view> set;
+    if (params.rateRatio != 1.0) {
+        set.push_back("--demand-ratio");
+    }
+    if (params.openingSlotWeight != 1.0) {
+        set.push_back("--opening-weight");
+    }
+    if (!params.sessionDemand.empty()) {
+        set.push_back("--session-demand");
+    }
+    return set;
+}
+
+}  // namespace
 
 std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params) {
     const std::int32_t T = params.Nses;
     const std::int32_t N = params.Timeslot;
     if (T < 0) {
-        return fault(1, "sessions", text(T), "0 or more");
+        return fault(1, text(T), "0 or more");
     }
     if (!std::isfinite(params.TDem) || params.TDem < 0.0) {
-        return fault(2, "total demand", text(params.TDem), "a finite number, 0 or more");
+        return fault(2, text(params.TDem), "a finite number, 0 or more");
     }
     if (params.IInv < 0) {
-        return fault(3, "vials in stock", text(params.IInv), "0 or more");
+        return fault(3, text(params.IInv), "0 or more");
     }
     if (params.VSize < 1) {
-        return fault(4, "doses per vial", text(params.VSize), "1 or more");
+        return fault(4, text(params.VSize), "1 or more");
     }
     if (N < 0) {
-        return fault(5, "slots per session", text(N), "0 or more");
+        return fault(5, text(N), "0 or more");
     }
     if (params.hhat < 0 || params.hhat > N) {
-        return fault(6, "opening slots", text(params.hhat), "0 to the slots per session, " + text(N));
+        return fault(6, text(params.hhat), "0 to the slots per session, " + text(N));
     }
     if (T >= 1 && N == 0) {
-        return fault(5, "slots per session", text(N), "1 or more when there is a session");
+        return fault(5, text(N), "1 or more when there is a session");
+    }
+    if (!params.sessionDemand.empty()) {
+        ArgumentFault list;
+        list.options = {"--session-demand"};
+        list.meaning = "session demand";
+        if (params.rateRatio != 1.0) {
+            list.value = "is given with --demand-ratio " + text(params.rateRatio);
+            list.accepted = "--demand-ratio 1 or none (both describe the spread of the demand)";
+            return list;
+        }
+        if (params.sessionDemand.size() != static_cast<std::size_t>(T)) {
+            list.value = "has " + text(params.sessionDemand.size()) + " numbers";
+            list.accepted = "one number per session, " + text(T);
+            return list;
+        }
     }
 
     // Each slot holds at most one patient, so the probability that a slot is
     // filled must be a probability in every session. The rates are those of
-    // the arrival profile; with the fixed ratio every session has the same.
-    double rate = firstSessionRate(params.TDem / static_cast<double>(T), params);
-    for (std::int32_t t = T; t >= 1; --t) {
+    // the arrival profile, formed by the same operations.
+    std::int32_t outside = 0;
+    SlotProbabilities outsideSlot{};
+    visitSessionRates(params, [&](std::int32_t t, double rate) {
         const SlotProbabilities slot = slotProbabilitiesOf(rate, params);
         if (!isProbability(slot.opening) || !isProbability(slot.later)) {
-            const double largest = static_cast<double>(T) * static_cast<double>(N);
-            return fault(2, "total demand", text(params.TDem),
-                         "0 to sessions x slots = " + text(largest) +
-                             " (more demand than the slots can hold: at most one patient per slot)");
+            outside = t;
+            outsideSlot = slot;
+            return false;
         }
-        if (params.rateRatio == 1.0) {
-            break;  // every session has the same rate
-        }
-        rate = rate * params.rateRatio;
+        return true;
+    });
+    if (outside == 0) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    // The even spread of the demand with every opening slot weighing as a
+    // later one: when that is out of range too, the demand itself is too much.
+    ModelParameters even = params;
+    even.openingSlotWeight = 1.0;
+    even.rateRatio = 1.0;
+    even.sessionDemand.clear();
+    const SlotProbabilities evenSlot = slotProbabilitiesOf(params.TDem / static_cast<double>(T), even);
+    if (!isProbability(evenSlot.opening) || !isProbability(evenSlot.later)) {
+        const double largest = static_cast<double>(T) * static_cast<double>(N);
+        return fault(2, text(params.TDem),
+                     "0 to sessions x slots = " + text(largest) +
+                         " (more demand than the slots can hold: at most one patient per slot)");
+    }
+    ArgumentFault spread;
+    spread.options = spreadOptionsSet(params);
+    spread.session = static_cast<std::int64_t>(T) - outside + 1;
+    const bool opening = !isProbability(outsideSlot.opening);
+    spread.meaning = opening ? "opening slot probability" : "later slot probability";
+    spread.value = text(opening ? outsideSlot.opening : outsideSlot.later);
+    spread.accepted = "0 to 1 in every session (at most one patient per slot)";
+    return spread;
 }
 
 }  // namespace vialpolicy

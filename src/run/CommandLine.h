@@ -2,10 +2,12 @@
 // parameters, and the checks that refuse a run the model cannot evaluate.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Version.h"
 #include "model/ModelParameters.h"
@@ -24,18 +26,44 @@ struct ArgumentTexts {
     std::string strhhat;
 };
 
+// The text of argument K (1 to 6) is argumentTextFields[K - 1] of the record.
+inline constexpr std::array<std::string ArgumentTexts::*, 6> argumentTextFields{
+    &ArgumentTexts::strNses,  &ArgumentTexts::strTDem,     &ArgumentTexts::strIInv,
+    &ArgumentTexts::strVSize, &ArgumentTexts::strTimeslot, &ArgumentTexts::strhhat};
+
+// Copies the six words that hold arguments 1 to 6 (argv + 1 of a program).
+ArgumentTexts copyArgumentTexts(const char* const* words);
+ArgumentTexts copyArgumentTexts(const std::string* words);
+
 void writeUsage(std::ostream& out);
 
-// Converts the six model arguments and sets the fixed constants; the prefix
-// is left empty (it is taken only when the result files are written).
+// Converts the six model arguments, in order, each as its description says,
+// and sets the model's constants to their defaults; the prefix is left empty
+// (it is taken only when the result files are written).
 ModelParameters convertArguments(const ArgumentTexts& texts);
+
+// The model options after the seven arguments of the calculator: words
+// beginning with "--" must be options of the parameter description, as
+// "--name VALUE" or "--name=VALUE", each given once; other words are
+// ignored. False, with *err set to one line without the program's name,
+// when a word is not such an option or its value is not accepted.
+bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err);
+
+// Applies one option of the parameter description ("--demand-ratio") with
+// its text; false, with *err set, when either is not accepted. given, when
+// not null, holds the options applied so far: each may be given once.
+bool applyModelOption(std::string_view option, std::string_view value, ModelParameters& params,
+                      std::vector<std::string>* given, std::string* err);
+
 
 // A converted argument that the model cannot evaluate.
 struct ArgumentFault {
-    int position = 0;      // which argument, 1 to 6
+    int position = 0;      // which argument, 1 to 6; 0 for a fault of the options
     std::string meaning;   // what it means in the clinic: "doses per vial"
     std::string value;     // the value it was read as, as text
     std::string accepted;  // what would be accepted: "1 or more"
+    std::vector<std::string_view> options;  // position 0: the options at fault, "--opening-weight"
+    std::int64_t session = 0;  // a slot probability out of range: its session, 1 = first in the calendar
 };
 
 // Nothing when the run is within the model's requirements; otherwise the
@@ -44,7 +72,9 @@ std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params);
 
 // The fault as a program that takes the seven arguments tells it, in one
 // line without a line end: "PROGRAM: argument K (MEANING) is read as VALUE;
-// accepted: ACCEPTED".
+// accepted: ACCEPTED"; for the options, "PROGRAM: OPTION (MEANING) VALUE;
+// accepted: ACCEPTED", or "PROGRAM: OPTION takes the MEANING of session S to
+// VALUE; accepted: ACCEPTED" for a slot probability it takes out of range.
 std::string describeArgumentFault(std::string_view program, const ArgumentFault& fault);
 
 }  // namespace vialpolicy

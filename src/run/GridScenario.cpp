@@ -1,31 +1,85 @@
 #include "run/GridScenario.h"
 
+#include "io/MessageText.h"
 #include "run/CommandLine.h"
+#include "run/ParameterDescription.h"
 
 namespace vialpolicy {
 
-std::string convertGridRow(const Grid& grid, const GridRow& row, ModelParameters& params) {
+const GridParameterColumns& scenarioGridColumns() {
+    static const GridParameterColumns columns = [] {
+        GridParameterColumns made;
+        for (const ParameterDescription& entry : parameterDescriptions) {
+            made.names.push_back(entry.name);
+        }
+        made.required = positionalParameterCount;
+        return made;
+    }();
+    return columns;
+}
+
+bool parseScenarioGrid(std::string_view text, Grid& grid, std::string* err) {
+    return parseGrid(text, scenarioGridColumns(), grid, err);
+}
+
+namespace {
+
+std::string rowFault(const Grid& grid, const GridRow& row, ModelParameters& params) {
     if (row.fields.size() != grid.columns.size()) {
         const std::string fields = std::to_string(row.fields.size()) + (row.fields.size() == 1 ? " field" : " fields");
         return "has " + fields + " where the header names " + std::to_string(grid.columns.size()) + " columns";
     }
-    std::array<std::string, 6> texts;
-    for (std::size_t p = 0; p < gridParameterNames.size(); ++p) {
-        texts[p] = row.fields[grid.parameterColumn[p]];
-        if (texts[p].find_first_not_of(" \t") == std::string::npos) {
-            return "no value in column " + std::string(gridParameterNames[p]);
+    ArgumentTexts texts;
+    for (std::size_t p = 0; p < positionalParameterCount; ++p) {
+        const std::string& field = row.fields[grid.parameterColumn[p]];
+        if (field.find_first_not_of(" \t") == std::string::npos) {
+            return "no value in column " + std::string(parameterDescriptions[p].name);
+        }
+        texts.*argumentTextFields[p] = field;
+    }
+    params = convertArguments(texts);
+    // The optional columns, read as their options are; a blank field leaves
+    // the default.
+    for (std::size_t p = positionalParameterCount; p < parameterDescriptions.size(); ++p) {
+        const std::size_t column = grid.parameterColumn[p];
+        if (column == noGridColumn || row.fields[column].find_first_not_of(" \t") == std::string::npos) {
+            continue;
+        }
+        const ParameterDescription& entry = parameterDescriptions[p];
+        std::string accepted;
+        if (!entry.read(row.fields[column], params, &accepted)) {
+            return "column " + std::string(entry.name) + " (" + std::string(entry.meaning) + ") is read as " +
+                   printableText(row.fields[column]) + "; accepted: " + accepted;
         }
     }
-    params = convertArguments(ArgumentTexts{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]});
     return {};
 }
 
+}  // namespace
+
+bool convertGridRow(const Grid& grid, const GridRow& row, ModelParameters& params, std::string* err) {
+    *err = rowFault(grid, row, params);
+    return err->empty();
+}
+
 std::string describeInGrid(const ArgumentFault& fault) {
+    if (fault.position == 0) {
+        // An option's fault, with each option named by its column.
+        std::string columns;
+        for (const std::string_view option : fault.options) {
+            const ParameterDescription* entry = findParameterByOption(option);
+            columns += (columns.empty() ? "column " : " and column ") +
+                       std::string(entry != nullptr ? entry->name : option);
+        }
+        if (fault.session != 0) {
+            return columns + " takes the " + fault.meaning + " of session " + std::to_string(fault.session) +
+                   " to " + fault.value + "; accepted: " + fault.accepted;
+        }
+        return columns + " (" + fault.meaning + ") " + fault.value + "; accepted: " + fault.accepted;
+    }
     // Argument K of the command line is the grid's column of parameter K.
-    const auto column = static_cast<std::size_t>(fault.position - 1);
-    const std::string name = column < gridParameterNames.size() ? std::string(gridParameterNames[column])
-                                                                : "of argument " + std::to_string(fault.position);
-    return "column " + name + " (" + fault.meaning + ") is read as " + fault.value + "; accepted: " + fault.accepted;
+    return "column " + std::string(positionalParameter(fault.position).name) + " (" + fault.meaning +
+           ") is read as " + fault.value + "; accepted: " + fault.accepted;
 }
 
 }  // namespace vialpolicy

@@ -12,12 +12,14 @@
 #include "run/CommandLine.h"
 #include "run/PhaseProgress.h"
 #include "run/ReportAnalysis.h"
+#include "run/OptionParsing.h"
+#include "run/ParameterDescription.h"
 #include "run/RunSteps.h"
 
 namespace vialpolicy {
 
 void writeReportUsage(std::ostream& out) {
-    out << "usage: vialpolicy-report SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS PREFIX\n"
+    out << "usage: vialpolicy-report SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS PREFIX [OPTION]...\n"
            "\n"
            "Evaluates the model as vialpolicy does, with the same arguments, and writes one\n"
            "HTML page, PREFIX followed by Report.html: the parameters, the optimal and the\n"
@@ -25,6 +27,9 @@ void writeReportUsage(std::ostream& out) {
            "spread of outcomes over 2,000 simulated horizons (seed 1), and charts. The\n"
            "page needs nothing but a browser and prints as it shows.\n"
            "\n"
+           "Options, in any place, as --name VALUE or --name=VALUE, each once:\n";
+    writeModelOptionHelp(out);
+    out << "\n"
            "Exit status: 0 success, 1 the page could not be written or not enough memory,\n"
            "             2 wrong arguments.\n"
            "\n"
@@ -34,10 +39,28 @@ void writeReportUsage(std::ostream& out) {
 int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
     // The calculator's steps, with the report's own name and usage.
     const ProgramIdentity report{reportProgramName, writeReportUsage};
-    if (const std::optional<int> answered = answerWithoutRun(report, argc, argv, out, errors)) {
-        return *answered;
+    if (argc == 2) {
+        if (const std::optional<int> answered = answerWithoutRun(report, argc, argv, out, errors)) {
+            return *answered;
+        }
     }
-    const ModelParameters params = convertArguments({argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]});
+    ParsedCommandLine parsed;
+    std::string fault;
+    if (!parseCommandLine(argc, argv, modelOptionSpecs(), parsed, &fault)) {
+        errors << reportProgramName << ": " << fault << '\n';
+        writeReportUsage(errors);
+        return statusRefused;
+    }
+    if (parsed.arguments.size() < 7) {
+        writeReportUsage(errors);
+        return statusRefused;
+    }
+    // Arguments after the seventh are ignored, as the calculator ignores them.
+    ModelParameters params = convertArguments(copyArgumentTexts(parsed.arguments.data()));
+    if (!applyModelOptions(parsed, params, &fault)) {
+        errors << reportProgramName << ": " << fault << '\n';
+        return statusRefused;
+    }
     ModelEvaluation evaluation;
     if (const std::optional<RunStop> stop =
             prepareModel(params, evaluation, defaultInductionWorkers(), true)) {
@@ -70,7 +93,7 @@ int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream
         }
         showPhase(progress, fraction);
     };
-    const std::string path = std::string(argv[7]) + reportFileName;
+    const std::string path = parsed.arguments[6] + reportFileName;
     std::string reason;
     try {
         const ReportAnalysis analysis = analyseForReport(params, evaluation, defaultInductionWorkers(), analysed);

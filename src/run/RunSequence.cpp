@@ -1,6 +1,7 @@
 #include "run/RunSequence.h"
 
 #include <new>
+#include <string>
 
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
@@ -18,9 +19,17 @@ int runVialPolicy(int argc, const char* const* argv, std::ostream& out, std::ost
     }
 
     // Arguments 1 to 6 are copied, then converted in order, into the model's
-    // parameters. A run the model cannot evaluate, or one that does not fit
-    // in memory, stops before anything is shown or written.
-    const ModelParameters params = convertArguments({argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]});
+    // parameters; the options after the seventh set the model's constants.
+    // A mistyped option, a run the model cannot evaluate, or one that does
+    // not fit in memory, stops before anything is shown or written.
+    ModelParameters params = convertArguments(copyArgumentTexts(argv + 1));
+    if (std::string err; !readModelOptions(argc - 8, argv + 8, params, &err)) {
+        errors << programName << ": " << err << '\n';
+        if (err.rfind("unknown option", 0) == 0) {
+            writeUsage(errors);
+        }
+        return statusRefused;
+    }
     ModelEvaluation evaluation;
     if (const std::optional<RunStop> stop = prepareModel(params, evaluation, defaultInductionWorkers())) {
         errors << describeRunStop(programName, *stop) << '\n';

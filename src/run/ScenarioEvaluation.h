@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "model/ModelParameters.h"
@@ -17,6 +18,7 @@ struct ScenarioOutcome {
     double demand = 0.0;  // the scenario's L, expected patients over the horizon
     StartSummary summary;
     LastSlotSummary bestLastSlot;  // the best last opening slot c = M..N, when the rules are asked for
+    std::optional<double> pricePerDose;  // the scenario's price of one dose, when it has one
 };
 
 // The bytes that the tables of one evaluation of these parameters take

@@ -1,5 +1,6 @@
 #include "run/SimulateRun.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <new>
@@ -13,6 +14,8 @@
 #include "policy/ModelEvaluation.h"
 #include "results/SimulationSummary.h"
 #include "run/CommandLine.h"
+#include "run/OptionParsing.h"
+#include "run/ParameterDescription.h"
 #include "run/RunSteps.h"
 #include "system/MemoryBudget.h"
 
@@ -52,24 +55,6 @@ bool startsWith(std::string_view text, std::string_view start) {
     return text.size() >= start.size() && text.substr(0, start.size()) == start;
 }
 
-// The option's value, from "--name=VALUE" or the word after "--name".
-bool takeValue(int argc, const char* const* argv, int& i, std::string_view name, std::string_view& value) {
-    const std::string_view word = argv[i];
-    if (word.size() > name.size()) {
-        value = word.substr(name.size() + 1);
-        return true;
-    }
-    if (i + 1 >= argc) {
-        return false;
-    }
-    value = argv[++i];
-    return true;
-}
-
-bool isOption(std::string_view word, std::string_view name) {
-    return word == name || (startsWith(word, name) && word.size() > name.size() && word[name.size()] == '=');
-}
-
 }  // namespace
 
 bool parsePolicy(std::string_view text, PolicyChoice& policy) {
@@ -99,65 +84,64 @@ bool parsePolicy(std::string_view text, PolicyChoice& policy) {
     return true;
 }
 
-std::string parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& options) {
+bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& options, std::string* err) {
     options = SimulateOptions{};
-    bool horizonsGiven = false;
-    bool seedGiven = false;
-    bool policyGiven = false;
-    bool threadsGiven = false;
-    const auto once = [](bool& given, const char* name) -> std::string {
-        if (given) {
-            return std::string(name) + " is given twice";
+    enum Code { horizons = 256, seed, policy, threads };
+    std::vector<OptionSpec> specs{{"horizons", 0, true, horizons},
+                                  {"seed", 0, true, seed},
+                                  {"policy", 0, true, policy},
+                                  {"threads", 0, true, threads}};
+    const std::vector<OptionSpec> model = modelOptionSpecs();
+    specs.insert(specs.end(), model.begin(), model.end());
+    ParsedCommandLine parsed;
+    if (!parseCommandLine(argc, argv, specs, parsed, err)) {
+        return false;
+    }
+    options.positional = parsed.arguments;
+    std::vector<int> given;
+    for (const GivenOption& option : parsed.options) {
+        if (std::find(given.begin(), given.end(), option.code) != given.end()) {
+            *err = option.word + " is given twice";
+            return false;
         }
-        given = true;
-        return {};
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        std::string_view value;
-        if (!startsWith(word, "--")) {
-            options.positional.emplace_back(word);
-        } else if (isOption(word, "--horizons")) {
-            if (std::string fault = once(horizonsGiven, "--horizons"); !fault.empty()) {
-                return fault;
+        given.push_back(option.code);
+        const std::string_view value = option.value;
+        if (option.code == horizons) {
+            if (!parseWhole(value, options.horizons) || options.horizons < 1 || options.horizons > mostHorizons) {
+                *err = "--horizons takes a whole number of horizons, 1 to " + std::to_string(mostHorizons);
+                return false;
             }
-            if (!takeValue(argc, argv, i, "--horizons", value) || !parseWhole(value, options.horizons) ||
-                options.horizons < 1 || options.horizons > mostHorizons) {
-                return "--horizons takes a whole number of horizons, 1 to " + std::to_string(mostHorizons);
+        } else if (option.code == seed) {
+            if (!parseWhole(value, options.seed)) {
+                *err = "--seed takes a whole number, 0 to 18446744073709551615";
+                return false;
             }
-        } else if (isOption(word, "--seed")) {
-            if (std::string fault = once(seedGiven, "--seed"); !fault.empty()) {
-                return fault;
-            }
-            if (!takeValue(argc, argv, i, "--seed", value) || !parseWhole(value, options.seed)) {
-                return "--seed takes a whole number, 0 to 18446744073709551615";
-            }
-        } else if (isOption(word, "--policy")) {
-            if (std::string fault = once(policyGiven, "--policy"); !fault.empty()) {
-                return fault;
-            }
-            if (!takeValue(argc, argv, i, "--policy", value) || !parsePolicy(value, options.policy)) {
-                return "--policy takes optimal, greedy, last-slot=C (a whole slot number) or min-use=F "
+        } else if (option.code == policy) {
+            if (!parsePolicy(value, options.policy)) {
+                *err = "--policy takes optimal, greedy, last-slot=C (a whole slot number) or min-use=F "
                        "(a number from 0 to 1)";
+                return false;
             }
-        } else if (isOption(word, "--threads")) {
-            if (std::string fault = once(threadsGiven, "--threads"); !fault.empty()) {
-                return fault;
+        } else if (option.code == threads) {
+            if (!parseWhole(value, options.threads) || options.threads < 1 || options.threads > 1024) {
+                *err = "--threads takes a whole number of threads, 1 to 1024";
+                return false;
             }
-            if (!takeValue(argc, argv, i, "--threads", value) || !parseWhole(value, options.threads) ||
-                options.threads < 1 || options.threads > 1024) {
-                return "--threads takes a whole number of threads, 1 to 1024";
-            }
-        } else {
-            return "unknown option " + printableText(word);
         }
     }
-    return {};
+    // The model options are checked now and applied once the arguments are.
+    ModelParameters checked;
+    if (!applyModelOptions(parsed, checked, err)) {
+        return false;
+    }
+    options.model = std::move(parsed);
+    return true;
 }
 
 void writeSimulateUsage(std::ostream& out) {
     out << "usage: vialpolicy-simulate SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS PREFIX\n"
            "                           [--horizons H] [--seed S] [--policy P] [--threads N]\n"
+           "                           [MODEL_OPTION]...\n"
            "\n"
            "Evaluates the model as vialpolicy does, with the same seven arguments, then plays\n"
            "H horizons of the clinic slot by slot under one policy, each from the full stock,\n"
@@ -176,7 +160,9 @@ void writeSimulateUsage(std::ostream& out) {
            "                arrivals use at least a fraction F of the vial (0 to 1)\n"
            "  --threads N   threads for the evaluation and the horizons, 1 to 1024\n"
            "                (default: the processors this process may use)\n"
-           "Each option may be given once, as --name VALUE or --name=VALUE.\n"
+           "The model options, as vialpolicy takes them:\n";
+    writeModelOptionHelp(out);
+    out << "Each option may be given once, as --name VALUE or --name=VALUE, in any place.\n"
            "\n"
            "Exit status: 0 success, 1 the file could not be written or not enough memory,\n"
            "             2 wrong arguments or options.\n"
@@ -192,8 +178,11 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
         }
     }
     SimulateOptions options;
-    if (const std::string fault = parseSimulateOptions(argc, argv, options); !fault.empty()) {
+    if (std::string fault; !parseSimulateOptions(argc, argv, options, &fault)) {
         errors << simulateProgramName << ": " << fault << '\n';
+        if (fault.rfind("unknown option", 0) == 0) {
+            writeSimulateUsage(errors);
+        }
         return statusRefused;
     }
     if (options.positional.size() < 7) {
@@ -207,7 +196,9 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
     }
 
     const std::vector<std::string>& words = options.positional;
-    const ModelParameters params = convertArguments({words[0], words[1], words[2], words[3], words[4], words[5]});
+    ModelParameters params = convertArguments(copyArgumentTexts(words.data()));
+    std::string unused;
+    applyModelOptions(options.model, params, &unused);  // accepted when parsed
     if (std::optional<ArgumentFault> fault = findArgumentFault(params)) {
         errors << describeRunStop(simulateProgramName, RunStop{statusRefused, std::move(*fault)}) << '\n';
         return statusRefused;

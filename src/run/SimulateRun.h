@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "policy/ClinicSimulation.h"
+#include "run/OptionParsing.h"
 
 namespace vialpolicy {
 
@@ -35,12 +36,13 @@ struct SimulateOptions {
     std::uint64_t seed = defaultSeed;
     PolicyChoice policy;
     int threads = 0;  // 0: the processors this process may use
+    ParsedCommandLine model;  // the model options among those given, applied after the arguments
 };
 
-// Empty when the options are understood; otherwise what is wrong, in one
-// line without a line end. Every word beginning with "--" is an option; the
-// others are the positional arguments.
-std::string parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& options);
+// True when the options are understood; otherwise false, with *err what is
+// wrong, in one line without a line end. The words that are not options
+// are the positional arguments.
+bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& options, std::string* err);
 
 // "optimal", "greedy", "last-slot=C" (C a whole number) or "min-use=F" (F a
 // number from 0 to 1); false for anything else.

@@ -1,8 +1,10 @@
 #include "run/SweepCommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 
-#include "io/MessageText.h"
+#include "run/CommandLine.h"
+#include "run/OptionParsing.h"
 
 namespace vialpolicy {
 
@@ -14,25 +16,6 @@ template <typename Integer>
 bool parseWhole(std::string_view text, Integer& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc{} && end == text.data() + text.size() && !text.empty();
-}
-
-// The value of an option given as "--name VALUE" or "--name=VALUE".
-bool takeValue(int argc, const char* const* argv, int& i, std::string_view name, std::string_view& value) {
-    const std::string_view word = argv[i];
-    if (word == name) {
-        if (i + 1 >= argc) {
-            return false;
-        }
-        value = argv[++i];
-        return true;
-    }
-    value = word.substr(name.size() + 1);
-    return true;
-}
-
-bool isOption(std::string_view word, std::string_view name) {
-    return word == name || (word.size() > name.size() && word.substr(0, name.size()) == name &&
-                            word[name.size()] == '=');
 }
 
 }  // namespace
@@ -53,104 +36,117 @@ bool parseShard(std::string_view text, std::int64_t& index, std::int64_t& count)
     return true;
 }
 
-std::string parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& options) {
+bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& options, std::string* err) {
     options = SweepOptions{};
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         options.mode = SweepMode::help;
-        return {};
+        return true;
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
         options.mode = SweepMode::version;
-        return {};
+        return true;
     }
 
-    // Every option may be given once, in any place; "-j" is --jobs.
-    std::vector<std::string> files;
-    bool mergeGiven = false;
-    bool jobsGiven = false;
-    bool shardGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        std::string_view value;
-        if (word == "--merge") {
-            if (mergeGiven) {
-                return "--merge is given twice";
+    enum Code { merge = 256, jobs, shard, price, rules };
+    const std::vector<OptionSpec> specs{{"merge", 0, false, merge},
+                                        {"jobs", 'j', true, jobs},
+                                        {"shard", 0, true, shard},
+                                        {"price-per-dose", 0, true, price},
+                                        {"rules", 0, false, rules}};
+    ParsedCommandLine parsed;
+    if (!parseCommandLine(argc, argv, specs, parsed, err)) {
+        return false;
+    }
+    // Every option may be given once, in any place.
+    std::vector<int> given;
+    for (const GivenOption& option : parsed.options) {
+        const int code = option.code == 'j' ? jobs : option.code;
+        if (std::find(given.begin(), given.end(), code) != given.end()) {
+            const char* name = code == merge   ? "--merge"
+                               : code == jobs  ? "--jobs"
+                               : code == shard ? "--shard"
+                               : code == rules ? "--rules"
+                                               : "--price-per-dose";
+            *err = std::string(name) + " is given twice";
+            return false;
+        }
+        given.push_back(code);
+        if (code == jobs) {
+            if (!parseWhole(option.value, options.jobs) || options.jobs < 1) {
+                *err = "--jobs takes a whole number of threads, 1 or more";
+                return false;
             }
-            mergeGiven = true;
-        } else if (isOption(word, "--jobs") || word == "-j") {
-            if (jobsGiven) {
-                return "--jobs is given twice";
-            }
-            jobsGiven = true;
-            if (!takeValue(argc, argv, i, word == "-j" ? "-j" : "--jobs", value) || !parseWhole(value, options.jobs) ||
-                options.jobs < 1) {
-                return "--jobs takes a whole number of threads, 1 or more";
-            }
-        } else if (word == "--rules") {
-            if (options.rules) {
-                return "--rules is given twice";
-            }
-            options.rules = true;
-        } else if (isOption(word, "--shard")) {
-            if (shardGiven) {
-                return "--shard is given twice";
-            }
-            shardGiven = true;
+        } else if (code == shard) {
             options.shardGiven = true;
-            if (!takeValue(argc, argv, i, "--shard", value) ||
-                !parseShard(value, options.shardIndex, options.shardCount)) {
-                return "--shard takes K/N, two whole numbers with 0 <= K < N";
+            if (!parseShard(option.value, options.shardIndex, options.shardCount)) {
+                *err = "--shard takes K/N, two whole numbers with 0 <= K < N";
+                return false;
             }
-        } else if (word.size() > 1 && word[0] == '-') {
-            return "unknown option " + printableText(word);
-        } else {
-            files.emplace_back(word);
+        } else if (code == price) {
+            ModelParameters priced;
+            if (!applyModelOption("--price-per-dose", option.value, priced, nullptr, err)) {
+                return false;
+            }
+            options.pricePerDose = priced.pricePerDose;
+        } else if (code == rules) {
+            options.rules = true;
         }
     }
+    const bool mergeGiven = std::find(given.begin(), given.end(), merge) != given.end();
+    const std::vector<std::string>& files = parsed.arguments;
     if (mergeGiven) {
         options.mode = SweepMode::merge;
-        if (jobsGiven || shardGiven || options.rules) {
-            return "--merge takes no --jobs, --shard or --rules: it only joins tables";
+        if (given.size() > 1) {
+            *err = "--merge takes no --jobs, --shard, --rules or --price-per-dose: it only joins tables";
+            return false;
         }
         if (files.size() < 2) {
-            return "--merge needs the output file and at least one shard table";
+            *err = "--merge needs the output file and at least one shard table";
+            return false;
         }
         options.outPath = files[0];
         options.shardPaths.assign(files.begin() + 1, files.end());
-        return {};
+        return true;
     }
     if (files.size() != 2) {
-        return "give the grid file and the output file";
+        *err = "give the grid file and the output file";
+        return false;
     }
     options.gridPath = files[0];
     options.outPath = files[1];
-    return {};
+    return true;
 }
 
 void writeSweepUsage(std::ostream& out) {
     out << "usage: vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N] [--rules]\n"
+           "                        [--price-per-dose P]\n"
            "       vialpolicy-sweep --merge OUT.csv SHARD.csv...\n"
            "\n"
            "Evaluates every scenario of GRID.csv as vialpolicy would and writes, for the full\n"
            "stock at the start of the horizon, the optimal and the greedy policy's expected\n"
            "vaccinations, vials opened, doses wasted and wastage rate, then their wastage\n"
            "factors (doses opened over doses given) and patients not vaccinated (demand\n"
-           "less vaccinations), to OUT.csv.\n"
+           "less vaccinations), and with a price their costs, to OUT.csv.\n"
            "\n"
            "GRID.csv has a header row naming the columns sessions, demand, vials, vial_size,\n"
-           "slots and opening_slots, in any order (other columns are carried through), and\n"
-           "one scenario per row. OUT.csv has the column row (0 for the first scenario),\n"
+           "slots and opening_slots, in any order, and one scenario per row. It may also\n"
+           "have the columns return_probability, demand_ratio, opening_weight,\n"
+           "session_demand (the list in one quoted field) and price_per_dose, read as\n"
+           "vialpolicy reads its options (a blank field: the default); other columns are\n"
+           "carried through. OUT.csv has the column row (0 for the first scenario),\n"
            "the grid's columns and the results, rows in the grid's order, each number exact.\n"
            "OUT.csv appears only when it is complete, and may not be GRID.csv itself.\n"
-           "Each option may be given once.\n"
+           "Each option may be given once, as --name VALUE or --name=VALUE.\n"
            "\n"
-           "  --jobs N     evaluate N scenarios at a time (default: one per core)\n"
+           "  --jobs N, -j N  evaluate N scenarios at a time (default: one per core)\n"
            "  --shard K/N  only the scenarios whose row is K modulo N (0 <= K < N); the\n"
            "               table also has refused rows and the column grid_fingerprint\n"
            "  --rules      also find the best last opening slot of each scenario (the\n"
            "               best_last_slot columns; some 20 evaluations a scenario)\n"
            "  --merge      join the tables of all the shards of one grid back into grid\n"
            "               order; refused unless every row of the grid is in them once\n"
+           "  --price-per-dose P  the price of one dose, for the rows without a\n"
+           "               price_per_dose of their own\n"
            "\n"
            "Exit status: 0 success, 1 a row was refused or a file could not be read or\n"
            "             written, 2 wrong command line or grid header.\n";

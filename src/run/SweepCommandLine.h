@@ -1,9 +1,10 @@
 // The sweep's command line:
-//   vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N] [--rules]
+//   vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N] [--rules] [--price-per-dose P]
 //   vialpolicy-sweep --merge OUT.csv SHARD.csv...
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,10 +26,12 @@ struct SweepOptions {
     std::int64_t shardCount = 1;          // N of --shard K/N
     bool shardGiven = false;              // --shard given: the table is a shard's, for --merge
     bool rules = false;                   // --rules: the best last opening slot's columns too
+    std::optional<double> pricePerDose;   // for the rows without a price_per_dose of their own
 };
 
-// Empty when the command line is understood; otherwise what is wrong with it.
-std::string parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& options);
+// True when the command line is understood; otherwise false, with *err what
+// is wrong with it.
+bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& options, std::string* err);
 
 // "K/N" with 0 <= K < N; false for anything else.
 bool parseShard(std::string_view text, std::int64_t& index, std::int64_t& count);

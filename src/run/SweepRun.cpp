@@ -105,12 +105,16 @@ bool sameFile(const std::string& a, const std::string& b) {
 // One row of the grid from its cells to its outcome: the calculator's
 // conversions and checks, then, once its tables fit beside those of the
 // scenarios running now, its evaluation.
-ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, MemoryAdmission& admission, bool withRules) {
+ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, std::optional<double> pricePerDose,
+                            MemoryAdmission& admission, bool withRules) {
     ModelParameters params;
     ScenarioOutcome outcome;
-    outcome.fault = convertGridRow(grid, row, params);
-    if (!outcome.fault.empty()) {
+    if (!convertGridRow(grid, row, params, &outcome.fault)) {
         return outcome;
+    }
+    // The command line's price serves the rows without one of their own.
+    if (!params.pricePerDose) {
+        params.pricePerDose = pricePerDose;
     }
     if (const std::optional<ArgumentFault> fault = findArgumentFault(params)) {
         outcome.fault = describeInGrid(*fault);
@@ -122,6 +126,7 @@ ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, MemoryAdmissio
         return outcome;
     }
     outcome = evaluateScenario(params, withRules);
+    outcome.pricePerDose = params.pricePerDose;
     releaseMemory(admission, needed);
     return outcome;
 }
@@ -140,8 +145,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
         return statusFailure;
     }
     Grid grid;
-    reason = parseGrid(text, grid);
-    if (reason.empty()) {
+    if (parseScenarioGrid(text, grid, &reason)) {
         const std::string reserved = findReservedColumn(grid.columns);
         if (!reserved.empty()) {
             reason = "line 1: the column " + printableText(reserved) + " is one the sweep writes itself; rename it";
@@ -184,7 +188,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
         for (std::size_t i = next.fetch_add(1); i < rows.size(); i = next.fetch_add(1)) {
             const GridRow& row = grid.rows[rows[i]];
             try {
-                results[i] = runScenario(grid, row, admission, options.rules);
+                results[i] = runScenario(grid, row, options.pricePerDose, admission, options.rules);
                 if (!results[i].fault.empty()) {
                     results[i].fault = std::string(sweepProgramName) + ": " + gridName + " line " +
                                        std::to_string(row.line) + ": " + results[i].fault;
@@ -213,8 +217,10 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     }
     finishSweepProgress(progress);
 
-    // The costs come with a price per dose, which this table is not given.
-    const SweepColumns columns{options.rules, false};
+    // The costs come with a price per dose: on the command line or in the grid.
+    const bool priced = options.pricePerDose.has_value() ||
+                        std::find(grid.columns.begin(), grid.columns.end(), "price_per_dose") != grid.columns.end();
+    const SweepColumns columns{options.rules, priced};
     std::string table = sweepHeaderLine(grid.columns, columns, fingerprint);
     std::size_t refused = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -231,7 +237,8 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
             }
             continue;
         }
-        const SweepRowResults found{results[i].demand, results[i].summary, results[i].bestLastSlot, std::nullopt};
+        const SweepRowResults found{results[i].demand, results[i].summary, results[i].bestLastSlot,
+                                      results[i].pricePerDose};
         table += sweepRowLine(row.index, row.fields, columns, found, fingerprint);
     }
     if (!writeOutput(output, table) || !finishOutput(output)) {
@@ -302,8 +309,7 @@ int runSweepProgram(int argc, const char* const* argv, std::ostream& out, std::o
     // sweep ends with a message rather than an abort.
     try {
         SweepOptions options;
-        const std::string fault = parseSweepCommandLine(argc, argv, options);
-        if (!fault.empty()) {
+        if (std::string fault; !parseSweepCommandLine(argc, argv, options, &fault)) {
             errors << sweepProgramName << ": " << fault << "\n\n";
             writeSweepUsage(errors);
             return statusRefused;

@@ -10,6 +10,7 @@
 #include <emscripten/emscripten.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -30,6 +31,7 @@
 #include "results/SweepTable.h"
 #include "run/CommandLine.h"
 #include "run/GridScenario.h"
+#include "run/ParameterDescription.h"
 #include "run/ProgressDisplay.h"
 #include "run/ReportAnalysis.h"
 #include "run/ReportRun.h"
@@ -107,8 +109,40 @@ int refuse(const RunStop& stop) {
     return stop.status;
 }
 
-int runClinic(const ArgumentTexts& texts) {
-    const ModelParameters params = convertArguments(texts);
+// The page's model options, "name=value&name=value" with the names of the
+// parameter description ("return_probability=0.4&session_demand=3,1,1,1"),
+// read as the command line reads its options; false with *err when a name
+// is not an option's or a value is not accepted.
+bool readPageOptions(std::string_view options, ModelParameters& params, std::string* err) {
+    std::vector<std::string> given;
+    while (!options.empty()) {
+        const std::size_t amp = options.find('&');
+        const std::string_view pair = options.substr(0, amp);
+        options = amp == std::string_view::npos ? std::string_view() : options.substr(amp + 1);
+        if (pair.empty()) {
+            continue;
+        }
+        const std::size_t equals = pair.find('=');
+        const ParameterDescription* entry = findParameterByName(pair.substr(0, equals));
+        if (entry == nullptr || entry->position != 0 || equals == std::string_view::npos) {
+            *err = std::string(programName) + ": unknown option " + printableText(pair.substr(0, equals));
+            return false;
+        }
+        if (!applyModelOption(entry->option, pair.substr(equals + 1), params, &given, err)) {
+            *err = std::string(programName) + ": " + *err;
+            return false;
+        }
+    }
+    return true;
+}
+
+int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
+    ModelParameters params = convertArguments(texts);
+    if (std::string err; !readPageOptions(options, params, &err)) {
+        addPart("message", err);
+        addPart("argument", "0");
+        return statusRefused;
+    }
     ModelEvaluation evaluation;
     // The report's evaluation keeps the optimal choice at every step for its
     // simulated horizons; the five files are the same bytes either way.
@@ -150,8 +184,7 @@ int runClinic(const ArgumentTexts& texts) {
 // are left out of the table as there, with their line on the "message" part.
 int runGrid(const std::string& gridText) {
     Grid grid;
-    std::string reason = parseGrid(gridText, grid);
-    if (!reason.empty()) {
+    if (std::string reason; !parseScenarioGrid(gridText, grid, &reason)) {
         addPart("message", reason);
         return statusRefused;
     }
@@ -164,8 +197,8 @@ int runGrid(const std::string& gridText) {
     int done = 0;
     for (const GridRow& row : grid.rows) {
         ModelParameters params;
-        std::string fault = convertGridRow(grid, row, params);
-        if (fault.empty()) {
+        std::string fault;
+        if (convertGridRow(grid, row, params, &fault)) {
             if (const std::optional<ArgumentFault> argument = findArgumentFault(params)) {
                 fault = describeInGrid(*argument);
             }
@@ -217,7 +250,28 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int vialpolicyRun(const char* sessions, const char* demand, const char* vials,
                                        const char* vialSize, const char* slots, const char* openingSlots) {
     using namespace vialpolicy;
-    return guarded([&] { return runClinic({sessions, demand, vials, vialSize, slots, openingSlots}); });
+    return guarded([&] { return runClinic(copyArgumentTexts(std::array<const char*, 6>{sessions, demand, vials, vialSize, slots, openingSlots}.data())); });
+}
+
+// The same with the model's options, "name=value&..." as the page's address
+// holds them (names as in the parameter description).
+EMSCRIPTEN_KEEPALIVE int vialpolicyRunWithOptions(const char* sessions, const char* demand, const char* vials,
+                                                  const char* vialSize, const char* slots, const char* openingSlots,
+                                                  const char* options) {
+    using namespace vialpolicy;
+    return guarded([&] {
+        return runClinic(
+            copyArgumentTexts(std::array<const char*, 6>{sessions, demand, vials, vialSize, slots, openingSlots}.data()),
+            options);
+    });
+}
+
+// The description of every parameter, as a JSON array of records (name,
+// label, unit, help, kind integer/real/list, minimum, maximum, default,
+// option, position), for the page's form.
+EMSCRIPTEN_KEEPALIVE const char* vialpolicyParameters() {
+    static const std::string json = vialpolicy::parameterDescriptionsJson();
+    return json.c_str();
 }
 
 // Evaluates every scenario of a grid (the text of a sweep's grid file).

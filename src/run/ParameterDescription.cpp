@@ -1,0 +1,232 @@
+#include "run/ParameterDescription.h"
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "io/NumberText.h"
+#include "run/ArgumentConversion.h"
+
+namespace vialpolicy {
+
+namespace {
+
+constexpr double none = std::numeric_limits<double>::infinity();
+
+// The six arguments: the command line's own conversions, which always give
+// a value; whether it is one the model can evaluate is findArgumentFault's.
+bool readSessions(std::string_view text, ModelParameters& params, std::string*) {
+    params.Nses = convertInteger(text);
+    return true;
+}
+bool readDemand(std::string_view text, ModelParameters& params, std::string*) {
+    params.TDem = convertReal(text);
+    return true;
+}
+bool readVials(std::string_view text, ModelParameters& params, std::string*) {
+    params.IInv = convertInteger(text);
+    return true;
+}
+bool readVialSize(std::string_view text, ModelParameters& params, std::string*) {
+    params.VSize = convertInteger(text);
+    return true;
+}
+bool readSlots(std::string_view text, ModelParameters& params, std::string*) {
+    params.Timeslot = convertInteger(text);
+    return true;
+}
+bool readOpeningSlots(std::string_view text, ModelParameters& params, std::string*) {
+    params.hhat = convertInteger(text);
+    return true;
+}
+
+// An option's number: the whole text, and within the entry's range.
+bool readBounded(std::string_view text, double minimum, bool minimumExcluded, double maximum, std::string_view taken,
+                 double& value, std::string* err) {
+    double number = 0.0;
+    const bool inRange = readWholeReal(text, number) && std::isfinite(number) &&
+                         (minimumExcluded ? number > minimum : number >= minimum) && number <= maximum;
+    if (!inRange) {
+        if (err != nullptr) {
+            *err = std::string(taken);
+        }
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+bool readReturnProbability(std::string_view text, ModelParameters& params, std::string* err) {
+    return readBounded(text, 0.0, false, 1.0, "a number from 0 to 1", params.returnProbability, err);
+}
+bool readDemandRatio(std::string_view text, ModelParameters& params, std::string* err) {
+    return readBounded(text, 0.0, true, none, "a number above 0", params.rateRatio, err);
+}
+bool readOpeningWeight(std::string_view text, ModelParameters& params, std::string* err) {
+    return readBounded(text, 0.0, true, none, "a number above 0", params.openingSlotWeight, err);
+}
+bool readPricePerDose(std::string_view text, ModelParameters& params, std::string* err) {
+    double price = 0.0;
+    if (!readBounded(text, 0.0, false, none, "a number, 0 or more", price, err)) {
+        return false;
+    }
+    params.pricePerDose = price;
+    return true;
+}
+
+bool readSessionDemand(std::string_view text, ModelParameters& params, std::string* err) {
+    const std::string_view taken = "one number, 0 or more, per session, separated by commas, at least one above 0";
+    std::vector<double> shares;
+    bool anyAboveZero = false;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view piece = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        double share = 0.0;
+        if (!readBounded(piece, 0.0, false, none, taken, share, err)) {
+            return false;
+        }
+        anyAboveZero = anyAboveZero || share > 0.0;
+        shares.push_back(share);
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (!anyAboveZero) {
+        if (err != nullptr) {
+            *err = std::string(taken);
+        }
+        return false;
+    }
+    params.sessionDemand = std::move(shares);
+    return true;
+}
+
+void writePadded(std::ostream& out, std::string_view left, std::size_t width, std::string_view help) {
+    out << "  " << left;
+    for (std::size_t i = left.size(); i < width; ++i) {
+        out << ' ';
+    }
+    out << help << '\n';
+}
+
+std::string jsonText(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string jsonNumber(double value) { return std::isfinite(value) ? roundTripText(value) : "null"; }
+
+const char* kindName(ParameterKind kind) {
+    switch (kind) {
+        case ParameterKind::integer:
+            return "integer";
+        case ParameterKind::real:
+            return "real";
+        case ParameterKind::list:
+            return "list";
+    }
+    return "";
+}
+
+}  // namespace
+
+const std::array<ParameterDescription, 11> parameterDescriptions{{
+    {"sessions", 1, "", "SESSIONS", "Sessions", "sessions", "sessions",
+     "number of sessions in the horizon (0 or more)", ParameterKind::integer, 0, none, false, "", readSessions},
+    {"demand", 2, "", "DEMAND", "Expected patients", "patients", "total demand",
+     "expected patients over the whole horizon (0 to SESSIONS*SLOTS)", ParameterKind::real, 0, none, false, "",
+     readDemand},
+    {"vials", 3, "", "VIALS", "Vials in stock", "vials", "vials in stock",
+     "vials in stock at the start of the horizon (0 or more)", ParameterKind::integer, 0, none, false, "",
+     readVials},
+    {"vial_size", 4, "", "VIAL_SIZE", "Doses per vial", "doses", "doses per vial", "doses in one vial (1 or more)",
+     ParameterKind::integer, 1, none, false, "", readVialSize},
+    {"slots", 5, "", "SLOTS", "Slots per session", "slots", "slots per session",
+     "timeslots in each session, one patient at most each", ParameterKind::integer, 0, none, false, "", readSlots},
+    {"opening_slots", 6, "", "OPENING_SLOTS", "Opening slots", "slots", "opening slots",
+     "timeslots served together at the opening (0 to SLOTS)", ParameterKind::integer, 0, none, false, "",
+     readOpeningSlots},
+    {"return_probability", 0, "--return-probability", "Q", "Turned-away patients coming back", "", "return probability",
+     "each patient turned away comes back at the next session's opening with probability Q (0 to 1, default 0)",
+     ParameterKind::real, 0, 1, false, "0", readReturnProbability},
+    {"demand_ratio", 0, "--demand-ratio", "R", "Demand ratio between sessions", "", "demand ratio",
+     "each session's expected patients over the session before it (above 0, default 1)", ParameterKind::real, 0, none,
+     true, "1", readDemandRatio},
+    {"opening_weight", 0, "--opening-weight", "W", "Weight of an opening slot", "", "opening weight",
+     "how many times as likely an opening slot is to hold a patient as a later slot (above 0, default 1)",
+     ParameterKind::real, 0, none, true, "1", readOpeningWeight},
+    {"session_demand", 0, "--session-demand", "A1,...,AT", "Demand of each session", "", "session demand",
+     "spread DEMAND over the sessions in these proportions, first session first, one number per session "
+     "(0 or more, at least one above 0; default: evenly; not with a demand ratio other than 1)",
+     ParameterKind::list, 0, none, false, "", readSessionDemand},
+    {"price_per_dose", 0, "--price-per-dose", "P", "Price of a dose", "per dose", "price per dose",
+     "the price of one dose, for the costs per vaccination (0 or more; default: no costs)", ParameterKind::real, 0,
+     none, false, "", readPricePerDose},
+}};
+
+const ParameterDescription& positionalParameter(int position) {
+    return parameterDescriptions[static_cast<std::size_t>(position - 1)];
+}
+
+const ParameterDescription* findParameterByOption(std::string_view option) {
+    for (const ParameterDescription& entry : parameterDescriptions) {
+        if (!entry.option.empty() && entry.option == option) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+const ParameterDescription* findParameterByName(std::string_view name) {
+    for (const ParameterDescription& entry : parameterDescriptions) {
+        if (entry.name == name) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+void writeArgumentHelp(std::ostream& out) {
+    for (std::size_t p = 0; p < positionalParameterCount; ++p) {
+        writePadded(out, parameterDescriptions[p].metavar, 15, parameterDescriptions[p].help);
+    }
+}
+
+void writeModelOptionHelp(std::ostream& out) {
+    for (std::size_t p = positionalParameterCount; p < parameterDescriptions.size(); ++p) {
+        const ParameterDescription& entry = parameterDescriptions[p];
+        out << "  " << entry.option << ' ' << entry.metavar << "\n      " << entry.help << '\n';
+    }
+}
+
+std::string modelOptionSynopsis() {
+    std::string synopsis;
+    for (std::size_t p = positionalParameterCount; p < parameterDescriptions.size(); ++p) {
+        const ParameterDescription& entry = parameterDescriptions[p];
+        synopsis += (synopsis.empty() ? "[" : " [") + std::string(entry.option) + " " + std::string(entry.metavar) + "]";
+    }
+    return synopsis;
+}
+
+std::string parameterDescriptionsJson() {
+    std::string json = "[";
+    for (const ParameterDescription& entry : parameterDescriptions) {
+        json += json.size() > 1 ? ",\n" : "\n";
+        json += "{\"name\":" + jsonText(entry.name) + ",\"label\":" + jsonText(entry.label) +
+                ",\"unit\":" + jsonText(entry.unit) + ",\"help\":" + jsonText(entry.help) +
+                ",\"kind\":" + jsonText(kindName(entry.kind)) + ",\"minimum\":" + jsonNumber(entry.minimum) +
+                ",\"minimumExcluded\":" + (entry.minimumExcluded ? "true" : "false") +
+                ",\"maximum\":" + jsonNumber(entry.maximum) + ",\"default\":" + jsonText(entry.defaultText) +
+                ",\"option\":" + jsonText(entry.option) + ",\"position\":" + std::to_string(entry.position) + "}";
+    }
+    return json + "\n]\n";
+}
+
+}  // namespace vialpolicy

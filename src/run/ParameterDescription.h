@@ -1,0 +1,70 @@
+// Every parameter a clinic is described by, described once: its name in a
+// sweep's grid and on the web page, its place on the command line (one of
+// the six positional arguments, or an option), its meaning and unit for the
+// help texts, how its text becomes a value, and the values it accepts. The
+// command lines, the grid reader, the usage texts and the page's form are
+// all driven by this one table, so that a new parameter is one entry here
+// plus the model code that reads it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "model/ModelParameters.h"
+
+namespace vialpolicy {
+
+enum class ParameterKind { integer, real, list };
+
+struct ParameterDescription {
+    std::string_view name;       // in the grid and the page: "vial_size"
+    int position;                // argument 1 to 6 of the command line; 0 for an option
+    std::string_view option;     // "--return-probability" for an option; empty for an argument
+    std::string_view metavar;    // the value's place holder in the usage: "VIAL_SIZE", "Q"
+    std::string_view label;      // a short title for a form: "Doses per vial"
+    std::string_view unit;       // "doses", "patients", "" for a pure number
+    std::string_view meaning;    // what a refusal calls it: "doses per vial"
+    std::string_view help;       // the usage's line for it, with the values accepted
+    ParameterKind kind;
+    double minimum;              // the least value accepted (ranges that depend on other values are in help)
+    double maximum;              // the largest, an infinity when there is none
+    bool minimumExcluded;        // the value must be above the minimum, not equal to it
+    std::string_view defaultText;  // the value when not given (options only)
+    // Reads the text into its field. The six arguments are converted the
+    // lenient way of the command line (always a value); an option's text
+    // must be a number (or list) in full, within the minimum and maximum:
+    // false otherwise, with *err telling what is accepted.
+    bool (*read)(std::string_view text, ModelParameters& params, std::string* err);
+};
+
+// The six positional arguments in their order, then the options.
+extern const std::array<ParameterDescription, 11> parameterDescriptions;
+
+inline constexpr std::size_t positionalParameterCount = 6;
+
+// The description of the argument at the position (1 to 6).
+const ParameterDescription& positionalParameter(int position);
+
+// The entry whose option ("--demand-ratio") or grid name ("demand_ratio")
+// this is; nullptr for none.
+const ParameterDescription* findParameterByOption(std::string_view option);
+const ParameterDescription* findParameterByName(std::string_view name);
+
+// The usage's lines for the six arguments ("  SESSIONS       number of ...")
+// and for the options ("  --return-probability Q  ..."), each ending with a
+// line end.
+void writeArgumentHelp(std::ostream& out);
+void writeModelOptionHelp(std::ostream& out);
+
+// Every option's name and metavar for a usage line: "[--return-probability Q] ...".
+std::string modelOptionSynopsis();
+
+// The table as a JSON array of records {name, label, unit, help, kind,
+// minimum, maximum, default, option, position}, for the web page's form.
+std::string parameterDescriptionsJson();
+
+}  // namespace vialpolicy

@@ -1,0 +1,98 @@
+// The one description of the parameters: the options read their numbers in
+// full and within their range, and the page's JSON says what the table says.
+#include "run/ParameterDescription.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run/CommandLine.h"
+
+namespace vialpolicy {
+namespace {
+
+TEST(ParameterDescription, OptionsReadWholeNumbersWithinTheirRange) {
+    struct Case {
+        const char* option;
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"--return-probability", "0.4", true},    {"--return-probability", "1", true},
+        {"--return-probability", "0", true},      {"--return-probability", "4e-1", true},
+        {"--return-probability", "1.0000001", false}, {"--return-probability", "-0.1", false},
+        {"--return-probability", "", false},      {"--return-probability", " 0.4", false},
+        {"--return-probability", "0.4 ", false},  {"--return-probability", "nan", false},
+        {"--return-probability", "0,4", false},   {"--demand-ratio", "0", false},
+        {"--demand-ratio", "1e-300", true},       {"--demand-ratio", "1e999", false},
+        {"--demand-ratio", "inf", false},         {"--opening-weight", "3", true},
+        {"--opening-weight", "0x3", false},       {"--session-demand", "1", true},
+        {"--session-demand", "0,1", true},        {"--session-demand", "1,", false},
+        {"--session-demand", ",1", false},        {"--session-demand", "0", false},
+        {"--session-demand", "1;2", false},       {"--session-demand", "1, 2", false},
+        {"--price-per-dose", "0", true},          {"--price-per-dose", "-0.5", false},
+        {"--unknown", "1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.text);
+        ModelParameters params;
+        std::string err;
+        EXPECT_EQ(applyModelOption(c.option, c.text, params, nullptr, &err), c.accepted) << err;
+        EXPECT_EQ(err.empty(), c.accepted);
+    }
+    // Values land in the model's own fields.
+    ModelParameters params;
+    std::string err;
+    ASSERT_TRUE(applyModelOption("--return-probability", "0.25", params, nullptr, &err));
+    ASSERT_TRUE(applyModelOption("--demand-ratio", "1.5", params, nullptr, &err));
+    ASSERT_TRUE(applyModelOption("--opening-weight", "2", params, nullptr, &err));
+    ASSERT_TRUE(applyModelOption("--session-demand", "3,0,1.5", params, nullptr, &err));
+    ASSERT_TRUE(applyModelOption("--price-per-dose", "0.75", params, nullptr, &err));
+    EXPECT_EQ(params.returnProbability, 0.25);
+    EXPECT_EQ(params.rateRatio, 1.5);
+    EXPECT_EQ(params.openingSlotWeight, 2.0);
+    EXPECT_EQ(params.sessionDemand, (std::vector<double>{3.0, 0.0, 1.5}));
+    EXPECT_EQ(params.pricePerDose, 0.75);
+}
+
+TEST(ParameterDescription, ArgumentsKeepTheirPlacesAndTheGridItsNames) {
+    const char* const names[] = {"sessions", "demand", "vials", "vial_size", "slots", "opening_slots"};
+    for (int position = 1; position <= 6; ++position) {
+        EXPECT_EQ(positionalParameter(position).position, position);
+        EXPECT_EQ(positionalParameter(position).name, names[position - 1]);
+        EXPECT_TRUE(positionalParameter(position).option.empty());
+    }
+    for (std::size_t p = positionalParameterCount; p < parameterDescriptions.size(); ++p) {
+        const ParameterDescription& entry = parameterDescriptions[p];
+        EXPECT_EQ(entry.position, 0);
+        EXPECT_EQ(findParameterByOption(entry.option), &entry);
+        EXPECT_EQ(findParameterByName(entry.name), &entry);
+        // "--return-probability" is the column "return_probability".
+        std::string column(entry.option.substr(2));
+        for (char& c : column) {
+            c = c == '-' ? '_' : c;
+        }
+        EXPECT_EQ(column, entry.name);
+    }
+}
+
+TEST(ParameterDescription, TheJsonForThePageHoldsEveryEntry) {
+    const std::string json = parameterDescriptionsJson();
+    EXPECT_EQ(json.front(), '[');
+    for (const ParameterDescription& entry : parameterDescriptions) {
+        EXPECT_NE(json.find("{\"name\":\"" + std::string(entry.name) + "\""), std::string::npos) << entry.name;
+    }
+    EXPECT_NE(json.find("\"name\":\"return_probability\",\"label\":\"Turned-away patients coming back\",\"unit\":\"\","),
+              std::string::npos);
+    EXPECT_NE(json.find("\"kind\":\"real\",\"minimum\":0,\"minimumExcluded\":false,\"maximum\":1,\"default\":\"0\","
+                        "\"option\":\"--return-probability\",\"position\":0}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"kind\":\"list\""), std::string::npos);
+    EXPECT_NE(json.find("\"maximum\":null"), std::string::npos);
+    EXPECT_NE(json.find("\"help\":\"each patient turned away comes back at the next session's opening"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace vialpolicy
