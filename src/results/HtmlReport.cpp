@@ -14,6 +14,7 @@
 #include "results/SvgChart.h"
 #include "results/ThresholdCard.h"
 #include "results/ThresholdHeatMap.h"
+#include "io/StreamText.h"
 
 namespace vialpolicy {
 
@@ -452,7 +453,7 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
     }
     page << renderThresholdCard(params, results, scale);
     page << "</body>\n</html>\n";
-    return page.str();
+    return completeText(page);
 }
 
 }  // namespace vialpolicy

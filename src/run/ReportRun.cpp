@@ -13,6 +13,7 @@
 #include "run/ProgressDisplay.h"
 #include "run/ReportAnalysis.h"
 #include "run/RunSteps.h"
+#include "system/Workers.h"
 
 namespace vialpolicy {
 
@@ -31,7 +32,9 @@ void writeReportUsage(std::ostream& out) {
            "example: vialpolicy-report 10 100 20 10 20 2 out/\n";
 }
 
-int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
+namespace {
+
+int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
     // The calculator's steps, with the report's own name and usage.
     const ProgramIdentity report{reportProgramName, writeReportUsage};
     if (const std::optional<int> answered = answerWithoutRun(report, argc, argv, out, errors)) {
@@ -40,7 +43,7 @@ int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     const ModelParameters params = convertArguments({argv[1], argv[2], argv[3], argv[4], argv[5], argv[6]});
     ModelEvaluation evaluation;
     if (const std::optional<RunStop> stop =
-            prepareModel(params, evaluation, defaultInductionWorkers(), true)) {
+            prepareModel(params, evaluation, defaultWorkers(), true)) {
         errors << describeRunStop(reportProgramName, *stop) << '\n';
         return stop->status;
     }
@@ -51,7 +54,7 @@ int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     const std::string path = std::string(argv[7]) + reportFileName;
     std::string reason;
     try {
-        const ReportAnalysis analysis = analyseForReport(params, evaluation, defaultInductionWorkers());
+        const ReportAnalysis analysis = analyseForReport(params, evaluation, defaultWorkers());
         reason = replaceFile(path, renderReport(params, evaluation.results, &analysis));
     } catch (const std::bad_alloc&) {
         reason = "not enough memory for the rules and the simulated horizons";
@@ -66,6 +69,12 @@ int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream
         return statusFailure;
     }
     return statusSuccess;
+}
+
+}  // namespace
+
+int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
+    return runWithinMemory(reportProgramName, out, errors, [&] { return runReportSteps(argc, argv, out, errors); });
 }
 
 }  // namespace vialpolicy
