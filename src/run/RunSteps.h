@@ -16,6 +16,7 @@
 #include "policy/ModelEvaluation.h"
 #include "run/CommandLine.h"
 #include "run/ProgressDisplay.h"
+#include "run/RuntimeFailure.h"
 #include "system/MemoryBudget.h"
 
 namespace vialpolicy {
@@ -38,6 +39,7 @@ struct ProgramIdentity {
 // allocation: a text, a buffer, a thread's record.
 template <typename Steps>
 int runWithinMemory(const char* program, std::ostream& out, std::ostream& errors, Steps&& steps) {
+    endShortagesInOrder(program);
     try {
         return steps();
     } catch (const std::bad_alloc&) {
