@@ -9,7 +9,8 @@
 # Printed for each: the evaluation in process (Google Benchmark,
 # bench/EvaluationBenchmark.cpp, one worker and two), the whole calculator
 # as a process (hyperfine, when installed; its median), and the peak memory
-# of one evaluation (/usr/bin/time).
+# of one evaluation (/usr/bin/time); then a sweep of a million one-slot
+# rows on two jobs.
 #
 #   bench/compare.sh [BUILD_DIR]      (default: build/release, built if needed)
 set -euo pipefail
@@ -79,3 +80,15 @@ if len(runs) == 2:
     print(f"whole process, S2 (hyperfine medians): calculator {runs['calculator'] * 1000:.1f} ms, "
           f"reference {runs['reference'] * 1000:.0f} ms, ratio {runs['reference'] / runs['calculator']:.0f}x")
 PY
+
+# A sweep of a million one-slot scenarios on two jobs: the cost of a
+# scenario beside its evaluation (the memory limits, the progress line, the
+# admission), which for rows this small is nearly all of it.
+if [[ -x $build/vialpolicy-sweep ]]; then
+    awk 'BEGIN { print "sessions,demand,vials,vial_size,slots,opening_slots";
+                 for (i = 0; i < 1000000; ++i) printf "1,1,%d,2,1,1\n", 1 + i % 50 }' >"$work/million.csv"
+    start=$(date +%s.%N)
+    "$build/vialpolicy-sweep" --jobs 2 "$work/million.csv" "$work/million-out.csv" 2>/dev/null
+    end=$(date +%s.%N)
+    echo "sweep of 10^6 one-slot rows, --jobs 2: $(echo "$end - $start" | bc) s"
+fi
