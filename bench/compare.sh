@@ -90,5 +90,5 @@ if [[ -x $build/vialpolicy-sweep ]]; then
     start=$(date +%s.%N)
     "$build/vialpolicy-sweep" --jobs 2 "$work/million.csv" "$work/million-out.csv" 2>/dev/null
     end=$(date +%s.%N)
-    echo "sweep of 10^6 one-slot rows, --jobs 2: $(echo "$end - $start" | bc) s"
+    echo "sweep of 10^6 one-slot rows, --jobs 2: $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }') s"
 fi
