@@ -15,6 +15,7 @@
 #include "policy/ModelEvaluation.h"
 #include "policy/reference/ReferenceEvaluation.h"
 #include "run/CommandLine.h"
+#include "system/Workers.h"
 
 int main(int argc, char** argv) {
     using namespace vialpolicy;
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     double first = 0.0;
     if (method == "fast") {
         ModelEvaluation evaluation;
-        if (!evaluatePolicies(evaluation, params, defaultInductionWorkers())) {
+        if (!evaluatePolicies(evaluation, params, defaultWorkers())) {
             std::cerr << "vialpolicy-evaluate: not enough memory\n";
             return 1;
         }

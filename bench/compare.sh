@@ -14,7 +14,8 @@
 # Printed for each: the evaluation in process (Google Benchmark,
 # bench/EvaluationBenchmark.cpp, one worker and two), the whole calculator
 # as a process (hyperfine, when installed; its median), and the peak memory
-# of one evaluation (/usr/bin/time).
+# of one evaluation (/usr/bin/time); then a sweep of a million one-slot
+# rows on two jobs.
 #
 #   bench/compare.sh [BUILD_DIR]      (default: build/release, built if needed)
 set -euo pipefail
@@ -114,3 +115,14 @@ plain, rules, calculator = map(float, sys.argv[1:])
 print(f'20 S2-sized rows: sweep {plain:.1f} s, with --rules {rules:.1f} s; 20 calculator runs {calculator:.1f} s; '
       f'a sweep row costs {plain / calculator:.2f}x a calculator run ({rules / calculator:.1f}x with --rules)')
 " "$plain" "$rules" "$calculator"
+# A sweep of a million one-slot scenarios on two jobs: the cost of a
+# scenario beside its evaluation (the memory limits, the progress line, the
+# admission), which for rows this small is nearly all of it.
+if [[ -x $build/vialpolicy-sweep ]]; then
+    awk 'BEGIN { print "sessions,demand,vials,vial_size,slots,opening_slots";
+                 for (i = 0; i < 1000000; ++i) printf "1,1,%d,2,1,1\n", 1 + i % 50 }' >"$work/million.csv"
+    start=$(date +%s.%N)
+    "$build/vialpolicy-sweep" --jobs 2 "$work/million.csv" "$work/million-out.csv" 2>/dev/null
+    end=$(date +%s.%N)
+    echo "sweep of 10^6 one-slot rows, --jobs 2: $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }') s"
+fi

@@ -78,8 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     ModelEvaluation evaluation;
-    const std::uint64_t needed = prepareEvaluation(evaluation, params, 1);
     // A run that does not fit the machine is stopped before its profile is made.
+    if (!fitsInMemory(bytesBeforeKernels(params, 1))) {
+        return 0;
+    }
+    prepareEvaluation(evaluation, params, 1);
+    const std::uint64_t needed = evaluationBytes(evaluation, params);
     if (!fitsInMemory(needed)) {
         return 0;
     }

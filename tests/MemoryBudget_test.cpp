@@ -63,6 +63,33 @@ TEST(MemoryBudget, CgroupLimitIsTheSmallestOnTheWayToTheRoot) {
     EXPECT_EQ(cgroupMemoryLimit("", v2Mount), noMemoryLimit);
 }
 
+TEST(MemoryBudget, WhatTheGroupHoldsAlreadyIsNotThereToTake) {
+    ScratchFolder folder;
+    const std::string root = folder.path.string();
+    // v2: the slice allows 8 GiB and its processes hold 6 GiB of it; the job
+    // allows 4 GiB and holds 1 GiB. The slice leaves 2 GiB, the job 3 GiB.
+    limitFile(folder.path / "unified/slice", "memory.max", "8589934592\n");
+    limitFile(folder.path / "unified/slice", "memory.current", "6442450944\n");
+    limitFile(folder.path / "unified/slice/job", "memory.max", "4294967296\n");
+    limitFile(folder.path / "unified/slice/job", "memory.current", "1073741824\n");
+    const std::string v2Mount = "30 22 0:27 / " + root + "/unified rw - cgroup2 cgroup2 rw\n";
+    EXPECT_EQ(cgroupMemoryLimit("0::/slice/job\n", v2Mount), 2147483648u);
+    // A group already over its limit leaves nothing; one without a limit
+    // counts nothing, however much it holds.
+    limitFile(folder.path / "unified/full", "memory.max", "1000\n");
+    limitFile(folder.path / "unified/full", "memory.current", "5000\n");
+    EXPECT_EQ(cgroupMemoryLimit("0::/full\n", v2Mount), 0u);
+    limitFile(folder.path / "unified/open", "memory.max", "max\n");
+    limitFile(folder.path / "unified/open", "memory.current", "5000\n");
+    EXPECT_EQ(cgroupMemoryLimit("0::/open\n", v2Mount), noMemoryLimit);
+
+    // v1: the usage file takes the place of memory.current.
+    limitFile(folder.path / "memory/batch", "memory.limit_in_bytes", "2147483648\n");
+    limitFile(folder.path / "memory/batch", "memory.usage_in_bytes", "536870912\n");
+    const std::string v1Mount = "35 22 0:32 / " + root + "/memory rw - cgroup cgroup rw,memory\n";
+    EXPECT_EQ(cgroupMemoryLimit("4:memory:/batch\n", v1Mount), 1610612736u);
+}
+
 TEST(MemoryBudget, AddressSpaceLeftAndTheLimitThatBinds) {
     EXPECT_EQ(addressSpaceRoom(noMemoryLimit, 1 << 20), noMemoryLimit);
     EXPECT_EQ(addressSpaceRoom(4000000000u, 1000000000u), 3000000000u);

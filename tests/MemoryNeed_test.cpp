@@ -34,7 +34,8 @@ TEST(MemoryNeed, EstimateMatchesWhatTheRunHolds) {
     // outputs are most of what the run holds, some 90 MB.
     const ModelParameters params = testing::commandLine(1500, 4500, 1500, 2, 6, 1);
     ModelEvaluation evaluation;
-    const std::uint64_t estimate = prepareEvaluation(evaluation, params, 1);
+    prepareEvaluation(evaluation, params, 1);
+    const std::uint64_t estimate = evaluationBytes(evaluation, params);
     ASSERT_GT(estimate, std::uint64_t{75} << 20);
 
     ScratchFolder folder;

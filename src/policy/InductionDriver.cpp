@@ -1,10 +1,8 @@
 #include "policy/InductionDriver.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -103,6 +101,8 @@ int driveInduction(std::int32_t T, std::int32_t D, int workers, const InductionP
             helpers.emplace_back(work, worker, std::ref(shared), std::cref(progress), std::cref(steps));
         } catch (const std::system_error&) {
             break;  // no thread to be had: the workers started so far share the sessions
+        } catch (const std::bad_alloc&) {
+            break;  // nor its record
         }
     }
     work(0, shared, progress, steps);
@@ -110,30 +110,6 @@ int driveInduction(std::int32_t T, std::int32_t D, int workers, const InductionP
         helper.join();
     }
     return static_cast<int>(helpers.size()) + 1;
-}
-
-int defaultInductionWorkers() {
-    if (const char* text = std::getenv("VIALPOLICY_THREADS")) {
-        char* end = nullptr;
-        const long value = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && value >= 1 && value <= 1024) {
-            return static_cast<int>(value);
-        }
-    }
-#if defined(__EMSCRIPTEN__)
-    return 1;  // the WebAssembly build runs without threads
-#else
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        const int count = CPU_COUNT(&allowed);
-        if (count >= 1) {
-            return count;
-        }
-    }
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return hardware >= 1 ? static_cast<int>(hardware) : 1;
-#endif
 }
 
 }  // namespace vialpolicy

@@ -37,9 +37,4 @@ struct InductionSteps {
 int driveInduction(std::int32_t T, std::int32_t D, int workers, const InductionProgress& progress,
                    const InductionSteps& steps);
 
-// The number of workers an evaluation uses by default: the value of the
-// environment variable VIALPOLICY_THREADS when it is a whole number from 1
-// on, otherwise the processors this process may run on.
-int defaultInductionWorkers();
-
 }  // namespace vialpolicy

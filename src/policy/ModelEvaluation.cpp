@@ -8,31 +8,34 @@
 
 namespace vialpolicy {
 
-std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers,
-                                bool keepDecisions) {
+std::uint64_t bytesBeforeKernels(const ModelParameters& params, int workers, bool keepDecisions) {
+    ArrivalProfile profile;
+    InductionWorkspace workspace;
+    ResultTables results;
+    TableSizing sizing = countingSizing();
+    sizeArrivalProfile(profile, params, sizing);
+    sizeInduction(workspace, results, params, 0, workers, keepDecisions, sizing);
+    return sizing.bytes;
+}
+
+void prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers, bool keepDecisions) {
     evaluation.workers = workers;
     evaluation.keepDecisions = keepDecisions;
-    // What does not depend on the profile comes first: when it alone does not
-    // fit, not even the profile is created.
-    TableSizing withoutKernels = countingSizing();
-    sizeArrivalProfile(evaluation.profile, params, withoutKernels);
-    sizeInduction(evaluation.workspace, evaluation.results, params, 0, workers, keepDecisions, withoutKernels);
-    if (!fitsInMemory(withoutKernels.bytes)) {
-        return withoutKernels.bytes;
-    }
-    try {
-        TableSizing profile = creatingSizing();
-        sizeArrivalProfile(evaluation.profile, params, profile);
-    } catch (const std::bad_alloc&) {
-        return withoutKernels.bytes;
-    }
+    TableSizing profile = creatingSizing();
+    sizeArrivalProfile(evaluation.profile, params, profile);
     computeArrivalProfile(evaluation.profile, params);
+}
 
+std::uint64_t evaluationBytes(const ModelEvaluation& evaluation, const ModelParameters& params) {
     const std::int32_t sets = countKernelSets(evaluation.profile, params, KernelSharing::byProbabilities);
+    ArrivalProfile profile;
+    KernelTables kernels;
+    InductionWorkspace workspace;
+    ResultTables results;
     TableSizing all = countingSizing();
-    sizeArrivalProfile(evaluation.profile, params, all);
-    sizeKernelTables(evaluation.kernels, evaluation.profile, params, KernelSharing::byProbabilities, all);
-    sizeInduction(evaluation.workspace, evaluation.results, params, sets, workers, keepDecisions, all);
+    sizeArrivalProfile(profile, params, all);
+    sizeKernelTables(kernels, evaluation.profile, params, KernelSharing::byProbabilities, all);
+    sizeInduction(workspace, results, params, sets, evaluation.workers, evaluation.keepDecisions, all);
     return all.bytes;
 }
 
@@ -63,7 +66,15 @@ void runInduction(ModelEvaluation& evaluation, const ModelParameters& params, co
 }
 
 bool evaluatePolicies(ModelEvaluation& evaluation, const ModelParameters& params, int workers) {
-    if (!fitsInMemory(prepareEvaluation(evaluation, params, workers)) || !allocateEvaluation(evaluation, params)) {
+    if (!fitsInMemory(bytesBeforeKernels(params, workers))) {
+        return false;
+    }
+    try {
+        prepareEvaluation(evaluation, params, workers);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!fitsInMemory(evaluationBytes(evaluation, params)) || !allocateEvaluation(evaluation, params)) {
         return false;
     }
     computeKernels(evaluation, params);

@@ -23,15 +23,22 @@ struct ModelEvaluation {
     ResultTables results;
 };
 
-// Computes the arrival profile (which tells how many kernel sets the
-// sessions share) and returns the bytes every table of the run will hold,
-// saturating. When the tables that do not depend on the profile already
-// exceed the memory the process may use, the profile is not created and the
-// bytes counted so far are returned: the run must stop there.
-std::uint64_t prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers,
-                                bool keepDecisions = false);
+// The bytes of the tables that do not depend on how many kernel sets the
+// sessions share: the arrival profile, the result tables and the induction's
+// workspace. Nothing is created; a run checks them against its memory limit
+// before it creates even the profile.
+std::uint64_t bytesBeforeKernels(const ModelParameters& params, int workers, bool keepDecisions = false);
 
-// Creates every table, zero-filled, as prepareEvaluation counted them.
+// Creates and computes the arrival profile, which tells how many kernel sets
+// the sessions share. Throws std::bad_alloc when its memory cannot be had.
+void prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers,
+                       bool keepDecisions = false);
+
+// The bytes every table of the run will hold, saturating, from the profile
+// that prepareEvaluation computed. Nothing is created.
+std::uint64_t evaluationBytes(const ModelEvaluation& evaluation, const ModelParameters& params);
+
+// Creates every table, zero-filled, as evaluationBytes counted them.
 // False when memory could not be had.
 bool allocateEvaluation(ModelEvaluation& evaluation, const ModelParameters& params);
 

@@ -2,8 +2,12 @@
 
 #include <iostream>
 
+#include "run/RunSteps.h"
+#include "run/SweepCommandLine.h"
 #include "run/SweepRun.h"
 
 int main(int argc, char** argv) {
-    return vialpolicy::runSweepProgram(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+    return vialpolicy::runWithinMemory(vialpolicy::sweepProgramName, std::cout, std::cerr, [&] {
+        return vialpolicy::runSweepProgram(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+    });
 }

@@ -15,6 +15,7 @@
 #include "results/SvgChart.h"
 #include "results/ThresholdCard.h"
 #include "results/ThresholdHeatMap.h"
+#include "io/StreamText.h"
 
 namespace vialpolicy {
 
@@ -551,7 +552,7 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
     }
     page << renderThresholdCard(params, results, scale);
     page << "</body>\n</html>\n";
-    return page.str();
+    return completeText(page);
 }
 
 }  // namespace vialpolicy

@@ -6,6 +6,7 @@
 
 #include "io/NumberText.h"
 #include "results/SvgChart.h"
+#include "io/StreamText.h"
 
 namespace vialpolicy {
 
@@ -69,7 +70,7 @@ std::string renderLineChart(const LineChart& chart) {
     if (count == 0) {
         svg << "<text class=\"empty\" x=\"" << width / 2 << "\" y=\"" << height / 2
             << "\" text-anchor=\"middle\">No vials in stock: nothing to draw.</text>\n</svg>\n";
-        return svg.str();
+        return completeText(svg);
     }
 
     const AxisTicks y = verticalAxis(chart);
@@ -145,7 +146,7 @@ std::string renderLineChart(const LineChart& chart) {
         x += 160.0;
     }
     svg << "</g>\n</svg>\n";
-    return svg.str();
+    return completeText(svg);
 }
 
 }  // namespace vialpolicy

@@ -5,6 +5,7 @@
 
 #include "io/NumberText.h"
 #include "results/SvgChart.h"
+#include "io/StreamText.h"
 
 namespace vialpolicy {
 
@@ -92,7 +93,7 @@ std::string renderSpreadChart(const SpreadChart& chart) {
             << ", mean: " << groupedFixed(s.mean, 2) << "</title></path>\n</g>\n";
     }
     svg << "</svg>\n";
-    return svg.str();
+    return completeText(svg);
 }
 
 }  // namespace vialpolicy

@@ -5,6 +5,7 @@
 
 #include "io/NumberText.h"
 #include "results/SvgChart.h"
+#include "io/StreamText.h"
 
 namespace vialpolicy {
 
@@ -65,7 +66,7 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
     if (T < 1 || D < 1) {
         html << "<p class=\"card-empty\">" << (T < 1 ? "No session in the horizon" : "No vials in stock")
              << ": no vial to open.</p>\n</section>\n";
-        return html.str();
+        return completeText(html);
     }
     html << "<p class=\"card-lead\">A patient arrives ";
     if (M >= 1) {
@@ -131,7 +132,7 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
         html << "; sessions with the same row share one";
     }
     html << ".</p>\n</section>\n";
-    return html.str();
+    return completeText(html);
 }
 
 }  // namespace vialpolicy

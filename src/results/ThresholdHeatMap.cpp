@@ -9,6 +9,7 @@
 
 #include "io/NumberText.h"
 #include "results/SvgChart.h"
+#include "io/StreamText.h"
 
 namespace vialpolicy {
 
@@ -126,7 +127,7 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
     if (T < 1 || D < 1) {
         svg << "<text class=\"empty\" x=\"" << width / 2 << "\" y=\"" << top + 34 << "\" text-anchor=\"middle\">"
             << (T < 1 ? "No session in the horizon" : "No vials in stock") << ": nothing to draw.</text>\n</svg>\n";
-        return svg.str();
+        return completeText(svg);
     }
 
     const double columnWidth = plotWidth / static_cast<double>(D);
@@ -212,7 +213,7 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
             << " (the last slot): opens for every patient while a vial is in stock</text>\n";
     }
     svg << "</g>\n</svg>\n";
-    return svg.str();
+    return completeText(svg);
 }
 
 }  // namespace vialpolicy

@@ -15,6 +15,7 @@
 #include "run/OptionParsing.h"
 #include "run/ParameterDescription.h"
 #include "run/RunSteps.h"
+#include "system/Workers.h"
 
 namespace vialpolicy {
 
@@ -36,7 +37,9 @@ void writeReportUsage(std::ostream& out) {
            "example: vialpolicy-report 10 100 20 10 20 2 out/\n";
 }
 
-int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
+namespace {
+
+int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
     // The calculator's steps, with the report's own name and usage.
     const ProgramIdentity report{reportProgramName, writeReportUsage};
     if (argc == 2) {
@@ -63,7 +66,7 @@ int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     }
     ModelEvaluation evaluation;
     if (const std::optional<RunStop> stop =
-            prepareModel(params, evaluation, defaultInductionWorkers(), true)) {
+            prepareModel(params, evaluation, defaultWorkers(), true)) {
         errors << describeRunStop(reportProgramName, *stop) << '\n';
         return stop->status;
     }
@@ -96,7 +99,7 @@ int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     const std::string path = parsed.arguments[6] + reportFileName;
     std::string reason;
     try {
-        const ReportAnalysis analysis = analyseForReport(params, evaluation, defaultInductionWorkers(), analysed);
+        const ReportAnalysis analysis = analyseForReport(params, evaluation, defaultWorkers(), analysed);
         reason = replaceFile(path, renderReport(params, evaluation.results, &analysis));
     } catch (const std::bad_alloc&) {
         reason = "not enough memory for the rules and the simulated horizons";
@@ -110,6 +113,12 @@ int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream
         return statusFailure;
     }
     return statusSuccess;
+}
+
+}  // namespace
+
+int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
+    return runWithinMemory(reportProgramName, out, errors, [&] { return runReportSteps(argc, argv, out, errors); });
 }
 
 }  // namespace vialpolicy

@@ -9,10 +9,13 @@
 #include "run/CommandLine.h"
 #include "run/ProgressDisplay.h"
 #include "run/RunSteps.h"
+#include "system/Workers.h"
 
 namespace vialpolicy {
 
-int runVialPolicy(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
+namespace {
+
+int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
     const ProgramIdentity calculator{programName, writeUsage};
     if (const std::optional<int> answered = answerWithoutRun(calculator, argc, argv, out, errors)) {
         return *answered;
@@ -31,7 +34,7 @@ int runVialPolicy(int argc, const char* const* argv, std::ostream& out, std::ost
         return statusRefused;
     }
     ModelEvaluation evaluation;
-    if (const std::optional<RunStop> stop = prepareModel(params, evaluation, defaultInductionWorkers())) {
+    if (const std::optional<RunStop> stop = prepareModel(params, evaluation, defaultWorkers())) {
         errors << describeRunStop(programName, *stop) << '\n';
         return stop->status;
     }
@@ -53,6 +56,12 @@ int runVialPolicy(int argc, const char* const* argv, std::ostream& out, std::ost
     }
     finishProgress(progress);
     return failedFiles == 0 ? statusSuccess : statusFailure;
+}
+
+}  // namespace
+
+int runVialPolicy(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
+    return runWithinMemory(programName, out, errors, [&] { return runCalculatorSteps(argc, argv, out, errors); });
 }
 
 }  // namespace vialpolicy

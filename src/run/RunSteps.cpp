@@ -86,8 +86,19 @@ std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluati
 
     // Every table is created before the run starts, and only if it fits the
     // memory the process may use.
-    const std::uint64_t needed = prepareEvaluation(evaluation, params, workers, keepDecisions);
+    // What does not depend on the profile comes first: when it alone does not
+    // fit, not even the profile is created.
     const MemoryLimit limit = processMemoryLimit();
+    const std::uint64_t beforeKernels = bytesBeforeKernels(params, workers, keepDecisions);
+    if (std::optional<MemoryShortage> shortage = findMemoryShortage(beforeKernels, limit)) {
+        return stopWith(statusFailure, *shortage);
+    }
+    try {
+        prepareEvaluation(evaluation, params, workers, keepDecisions);
+    } catch (const std::bad_alloc&) {
+        return stopWith(statusFailure, MemoryShortage{beforeKernels, limit.bytes, limit.kind});
+    }
+    const std::uint64_t needed = evaluationBytes(evaluation, params);
     std::optional<MemoryShortage> shortage = findMemoryShortage(needed, limit);
     if (!shortage && !allocateEvaluation(evaluation, params)) {
         shortage = MemoryShortage{needed, limit.bytes, limit.kind};

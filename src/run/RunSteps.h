@@ -2,8 +2,10 @@
 // each one call, so that every program reads as the list of its steps.
 #pragma once
 
+#include <new>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,6 +16,7 @@
 #include "policy/ModelEvaluation.h"
 #include "run/CommandLine.h"
 #include "run/ProgressDisplay.h"
+#include "run/RuntimeFailure.h"
 #include "system/MemoryBudget.h"
 
 namespace vialpolicy {
@@ -28,6 +31,25 @@ struct ProgramIdentity {
     const char* name;
     void (*writeUsage)(std::ostream& out);
 };
+
+// Runs a program's steps so that an allocation failing anywhere in them ends
+// the run in order: one line, status 1, no result file (a file is replaced
+// only once whole). The tables are checked against the memory limits and
+// created before the run starts, but a machine can still refuse any later
+// allocation: a text, a buffer, a thread's record.
+template <typename Steps>
+int runWithinMemory(const char* program, std::ostream& out, std::ostream& errors, Steps&& steps) {
+    endShortagesInOrder(program);
+    try {
+        return steps();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // The progress line, if one was shown, has no line end of its own.
+    out << std::flush;
+    errors << program << ": not enough memory: an allocation failed" << std::endl;
+    return statusFailure;
+}
 
 // The help and version requests and a missing argument: the exit status,
 // after writing what was asked for (or the usage on errors), when the command

@@ -36,13 +36,25 @@ std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules)
     try {
         // The last opening slots are evaluated after the induction, beside its
         // tables, with a choice for each kernel set (at most one per session).
-        const std::uint64_t bytes = prepareEvaluation(evaluation, params, 1);
+        // A scenario whose tables before the kernels do not fit is told so
+        // without its profile being created, or when the profile cannot be
+        // had: every kernel set counted.
+        const std::uint64_t beforeKernels = bytesBeforeKernels(params, 1);
+        const std::uint64_t withoutProfile =
+            withRules ? saturatingAdd(beforeKernels, ruleWorkspaceBytes(params, params.Nses)) : beforeKernels;
+        if (!fitsInMemory(beforeKernels)) {
+            return withoutProfile;
+        }
+        try {
+            prepareEvaluation(evaluation, params, 1);
+        } catch (const std::bad_alloc&) {
+            return withoutProfile;
+        }
+        const std::uint64_t bytes = evaluationBytes(evaluation, params);
         if (!withRules) {
             return bytes;
         }
-        const std::int32_t sets = evaluation.profile.slotProb.empty()
-                                      ? params.Nses
-                                      : countKernelSets(evaluation.profile, params, KernelSharing::byProbabilities);
+        const std::int32_t sets = countKernelSets(evaluation.profile, params, KernelSharing::byProbabilities);
         return saturatingAdd(bytes, ruleWorkspaceBytes(params, sets));
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {

@@ -18,6 +18,7 @@
 #include "run/ParameterDescription.h"
 #include "run/RunSteps.h"
 #include "system/MemoryBudget.h"
+#include "system/Workers.h"
 
 namespace vialpolicy {
 
@@ -235,7 +236,7 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
 
     // The optimal policy's choice at every step is kept by the induction;
     // the other policies need only the model's probabilities.
-    const int threads = options.threads != 0 ? options.threads : defaultInductionWorkers();
+    const int threads = options.threads != 0 ? options.threads : defaultWorkers();
     const bool optimal = policy.kind == SimulatedPolicy::Kind::optimal;
     ModelEvaluation evaluation;
     if (const std::optional<RunStop> stop = prepareModel(params, evaluation, threads, optimal)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "run/SweepCommandLine.h"
 
@@ -29,11 +30,16 @@ void drawBar(SweepProgress& progress) {
     const double elapsed = elapsedSeconds(progress);
     const int filled = progress.total == 0 ? barWidth
                                            : static_cast<int>(barWidth * progress.done / progress.total);
-    // Carriage return, the bar, and an erase of whatever the line held beyond it.
-    *progress.out << '\r' << '[' << std::string(static_cast<std::size_t>(filled), '#')
-                  << std::string(static_cast<std::size_t>(barWidth - filled), '.') << "] " << progress.done << '/'
-                  << progress.total << " scenarios  " << clockText(elapsed) << " elapsed  "
-                  << remainingText(progress, elapsed) << " left\x1b[K" << std::flush;
+    // Carriage return, the bar, and an erase of whatever the line held beyond
+    // it, put together first and written at once: standard error writes
+    // every piece given to it on its own, and a sweep of small scenarios
+    // draws the bar a million times.
+    std::string bar = "\r[";
+    bar.append(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(barWidth - filled), '.');
+    bar += "] " + std::to_string(progress.done) + '/' + std::to_string(progress.total) + " scenarios  " +
+           clockText(elapsed) + " elapsed  " + remainingText(progress, elapsed) + " left\x1b[K";
+    *progress.out << bar << std::flush;
 }
 
 }  // namespace
@@ -71,14 +77,13 @@ void reportScenario(SweepProgress& progress, std::int64_t line, const std::strin
         drawBar(progress);
         return;
     }
-    if (!fault.empty()) {
-        *progress.out << fault << '\n';
-    }
+    // The fault, if any, and the line of progress, written at once.
+    std::string lines = fault.empty() ? std::string() : fault + '\n';
     const double elapsed = elapsedSeconds(progress);
-    *progress.out << sweepProgramName << ": line " << line << (fault.empty() ? " done" : " refused") << ", "
-                  << progress.done << " of " << progress.total << " scenarios, " << clockText(elapsed)
-                  << " elapsed, " << remainingText(progress, elapsed) << " left\n"
-                  << std::flush;
+    lines += std::string(sweepProgramName) + ": line " + std::to_string(line) + (fault.empty() ? " done" : " refused") +
+             ", " + std::to_string(progress.done) + " of " + std::to_string(progress.total) + " scenarios, " +
+             clockText(elapsed) + " elapsed, " + remainingText(progress, elapsed) + " left\n";
+    *progress.out << lines << std::flush;
 }
 
 void finishSweepProgress(SweepProgress& progress) {

@@ -30,6 +30,7 @@
 #include "run/SweepCommandLine.h"
 #include "run/SweepProgress.h"
 #include "system/MemoryBudget.h"
+#include "system/Workers.h"
 
 namespace vialpolicy {
 
@@ -171,7 +172,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     const std::vector<std::size_t> rows = shardRows(grid, options);
     std::vector<ScenarioOutcome> results(rows.size());
     std::vector<char> outOfMemory(rows.size(), 0);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = static_cast<std::size_t>(usableProcessors());
     const std::size_t threads =
         std::max<std::size_t>(1, std::min<std::size_t>(options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores,
                                                         rows.size()));

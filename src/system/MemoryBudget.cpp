@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/SaturatingSize.h"
+#include "system/ControlGroup.h"
 
 namespace vialpolicy {
 
@@ -22,102 +23,32 @@ std::string inGiB(std::uint64_t bytes) {
     return text.str();
 }
 
-std::string readText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+std::string readText(const std::string& path) { return readSmallFile(path).value_or(std::string()); }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
-
-bool holdsWord(std::string_view list, std::string_view word) {
-    for (std::string_view part : split(list, ',')) {
-        if (part == word) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Where a cgroup hierarchy is mounted: for v2 the cgroup2 file system, for
-// v1 the cgroup file system that carries the memory controller.
-struct CgroupMount {
-    std::string root;   // the hierarchy's folder that the mount shows
-    std::string point;  // where it is mounted
-};
-
-std::optional<CgroupMount> findMount(std::string_view mountInfo, bool v2) {
-    for (std::string_view line : split(mountInfo, '\n')) {
-        // ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS
-        const std::size_t dash = line.find(" - ");
-        if (dash == std::string_view::npos) {
-            continue;
-        }
-        const std::vector<std::string_view> fields = split(line.substr(0, dash), ' ');
-        const std::vector<std::string_view> after = split(line.substr(dash + 3), ' ');
-        if (fields.size() < 5 || after.size() < 3) {
-            continue;
-        }
-        const bool matches = v2 ? after[0] == "cgroup2" : after[0] == "cgroup" && holdsWord(after[2], "memory");
-        if (matches) {
-            return CgroupMount{std::string(fields[3]), std::string(fields[4])};
-        }
-    }
-    return std::nullopt;
-}
-
-// The process's cgroup in one hierarchy: the "0::PATH" line for v2, the line
-// naming the memory controller for v1.
-std::optional<std::string> findCgroupPath(std::string_view procCgroup, bool v2) {
-    for (std::string_view line : split(procCgroup, '\n')) {
-        const std::size_t first = line.find(':');
-        const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
-        if (second == std::string_view::npos) {
-            continue;
-        }
-        const std::string_view controllers = line.substr(first + 1, second - first - 1);
-        if (v2 ? line.substr(0, first) == "0" && controllers.empty() : holdsWord(controllers, "memory")) {
-            return std::string(line.substr(second + 1));
-        }
-    }
-    return std::nullopt;
-}
-
-// The smallest limit of the cgroup and every parent up to the mount point:
-// a parent's limit binds its children too.
-std::uint64_t limitInHierarchy(std::string_view procCgroup, std::string_view mountInfo, bool v2) {
-    const std::optional<CgroupMount> mount = findMount(mountInfo, v2);
-    const std::optional<std::string> path = findCgroupPath(procCgroup, v2);
-    if (!mount || !path) {
+// The room left under a limit when used bytes are taken already.
+std::uint64_t roomUnder(std::uint64_t limit, std::uint64_t used) {
+    if (limit == noMemoryLimit) {
         return noMemoryLimit;
     }
-    std::string relative = *path;
-    if (mount->root != "/" && relative.rfind(mount->root, 0) == 0) {
-        relative.erase(0, mount->root.size());
-    }
-    const char* fileName = v2 ? "/memory.max" : "/memory.limit_in_bytes";
-    std::uint64_t limit = noMemoryLimit;
-    for (;;) {
-        while (!relative.empty() && relative.back() == '/') {
-            relative.pop_back();
+    return limit > used ? limit - used : 0;
+}
+
+// The smallest room in the group and every parent: a parent's limit binds
+// its children too, and what the group's processes (this one among them)
+// hold already counts against it.
+std::uint64_t roomInHierarchy(std::string_view procCgroup, std::string_view mountInfo, bool v2) {
+    const char* limitFile = v2 ? "/memory.max" : "/memory.limit_in_bytes";
+    const char* usedFile = v2 ? "/memory.current" : "/memory.usage_in_bytes";
+    std::uint64_t room = noMemoryLimit;
+    for (const std::string& folder : cgroupFolders(procCgroup, mountInfo, v2, "memory")) {
+        const std::uint64_t limit = cgroupLimitOfText(readText(folder + limitFile));
+        if (limit == noMemoryLimit) {
+            continue;
         }
-        limit = std::min(limit, cgroupLimitOfText(readText(mount->point + relative + fileName)));
-        if (relative.empty()) {
-            return limit;
-        }
-        relative.erase(relative.rfind('/') == std::string::npos ? 0 : relative.rfind('/'));
+        const std::uint64_t used = cgroupLimitOfText(readText(folder + usedFile));
+        room = std::min(room, roomUnder(limit, used == noMemoryLimit ? 0 : used));
     }
+    return room;
 }
 
 // Bytes the process maps now: the first field of /proc/self/statm, in pages.
@@ -171,7 +102,7 @@ std::uint64_t cgroupLimitOfText(std::string_view text) {
 }
 
 std::uint64_t cgroupMemoryLimit(std::string_view procCgroup, std::string_view mountInfo) {
-    return std::min(limitInHierarchy(procCgroup, mountInfo, true), limitInHierarchy(procCgroup, mountInfo, false));
+    return std::min(roomInHierarchy(procCgroup, mountInfo, true), roomInHierarchy(procCgroup, mountInfo, false));
 }
 
 std::uint64_t addressSpaceRoom(std::uint64_t limitBytes, std::uint64_t mappedBytes) {
@@ -182,11 +113,21 @@ std::uint64_t addressSpaceRoom(std::uint64_t limitBytes, std::uint64_t mappedByt
 }
 
 MemoryLimit processMemoryLimit() {
-    MemoryLimit limit{physicalMemoryBytes(), MemoryLimitKind::physicalMemory};
-    const std::uint64_t cgroup = cgroupMemoryLimit(readText("/proc/self/cgroup"), readText("/proc/self/mountinfo"));
-    if (cgroup < limit.bytes) {
-        limit = {cgroup, MemoryLimitKind::cgroupLimit};
-    }
+    // The machine's memory and the control group's room are read once a
+    // process: a sweep asks for every scenario, and reading the group's files
+    // again each time would cost more than evaluating a small scenario. The
+    // address-space room is asked each time (a system call, and the file
+    // of what is mapped only under a limit), as the run's own tables fill it.
+    static const MemoryLimit fixed = [] {
+        MemoryLimit found{physicalMemoryBytes(), MemoryLimitKind::physicalMemory};
+        const std::uint64_t cgroup =
+            cgroupMemoryLimit(readText("/proc/self/cgroup"), readText("/proc/self/mountinfo"));
+        if (cgroup < found.bytes) {
+            found = {cgroup, MemoryLimitKind::cgroupLimit};
+        }
+        return found;
+    }();
+    MemoryLimit limit = fixed;
     struct rlimit addressSpace {};
     if (getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY) {
         const std::uint64_t room = addressSpaceRoom(addressSpace.rlim_cur, mappedBytes());

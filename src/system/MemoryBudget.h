@@ -37,17 +37,22 @@ std::uint64_t physicalMemoryBytes();
 // not a number.
 std::uint64_t cgroupLimitOfText(std::string_view text);
 
-// The smallest memory limit of the process's control group and its parents,
-// found from the texts of /proc/self/cgroup and /proc/self/mountinfo (cgroup
-// v2 memory.max, v1 memory.limit_in_bytes), reading the limit files under
-// the mount points they name. noMemoryLimit when none is set or found.
+// The memory the process's control group may still take: for the group and
+// each parent that sets a limit (cgroup v2 memory.max, v1
+// memory.limit_in_bytes), the limit less what the group holds already
+// (memory.current, memory.usage_in_bytes), the smallest of them. The group
+// is found from the texts of /proc/self/cgroup and /proc/self/mountinfo, and
+// its files are read under the mount points they name. noMemoryLimit when no
+// limit is set or found.
 std::uint64_t cgroupMemoryLimit(std::string_view procCgroup, std::string_view mountInfo);
 
 // The address space still free under a limit (RLIMIT_AS, noMemoryLimit for
 // none) when mappedBytes are already mapped.
 std::uint64_t addressSpaceRoom(std::uint64_t limitBytes, std::uint64_t mappedBytes);
 
-// The smallest of the three limits for this process, now.
+// The smallest of the three limits for this process: the machine's memory
+// and the control group's room as they were when first asked, the
+// address-space room now.
 MemoryLimit processMemoryLimit();
 
 // The shortage of a run needing these bytes under the given limit, if any.

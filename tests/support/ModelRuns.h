@@ -54,8 +54,11 @@ inline bool sameResults(const ResultTables& a, const ResultTables& b) {
 // The program's evaluation of a run whose parameters are valid.
 inline ModelEvaluation evaluated(const ModelParameters& params, int workers = 1, bool keepDecisions = false) {
     ModelEvaluation evaluation;
-    if (!fitsInMemory(prepareEvaluation(evaluation, params, workers, keepDecisions)) ||
-        !allocateEvaluation(evaluation, params)) {
+    if (!fitsInMemory(bytesBeforeKernels(params, workers, keepDecisions))) {
+        throw std::bad_alloc();
+    }
+    prepareEvaluation(evaluation, params, workers, keepDecisions);
+    if (!fitsInMemory(evaluationBytes(evaluation, params)) || !allocateEvaluation(evaluation, params)) {
         throw std::bad_alloc();
     }
     computeKernels(evaluation, params);

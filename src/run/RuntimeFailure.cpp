@@ -1,0 +1,57 @@
+#include "run/RuntimeFailure.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace vialpolicy {
+
+namespace {
+
+const char* shortageProgram = "vialpolicy";
+std::terminate_handler previousHandler = nullptr;
+
+bool shortageInFlight() {
+    const std::exception_ptr current = std::current_exception();
+    if (!current) {
+        return true;  // nothing could be thrown: the runtime had no memory for it
+    }
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Nothing here may allocate: the message is written as it stands.
+[[noreturn]] void endForShortage() {
+    if (shortageInFlight()) {
+        constexpr const char* reason = ": not enough memory: the C++ runtime could not go on\n";
+        const ssize_t ignoredName = write(STDERR_FILENO, shortageProgram, std::strlen(shortageProgram));
+        const ssize_t ignoredReason = write(STDERR_FILENO, reason, std::strlen(reason));
+        static_cast<void>(ignoredName);
+        static_cast<void>(ignoredReason);
+        _exit(1);
+    }
+    if (previousHandler != nullptr) {
+        previousHandler();
+    }
+    std::abort();
+}
+
+}  // namespace
+
+void endShortagesInOrder(const char* program) {
+    shortageProgram = program;
+    const std::terminate_handler previous = std::set_terminate(endForShortage);
+    if (previous != endForShortage) {
+        previousHandler = previous;
+    }
+}
+
+}  // namespace vialpolicy

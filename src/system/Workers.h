@@ -1,0 +1,33 @@
+// How many workers a run starts: the processors the process may actually
+// run on. The affinity mask (taskset, a cluster's CPU binding) names the
+// processors the scheduler lets it use; the CPU limit of its control group
+// (cpu.max in a container or a cluster job) caps the time it gets, and
+// workers beyond that limit only wait their turn.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace vialpolicy {
+
+// The processors a CPU limit amounts to, rounded up: for cgroup v2's cpu.max
+// ("QUOTA PERIOD", or "max PERIOD" for none), QUOTA / PERIOD. Nothing when
+// the text sets no limit or cannot be read.
+std::optional<int> processorsOfCpuMax(std::string_view text);
+
+// The smallest CPU limit of the process's control group and its parents (v2
+// cpu.max, v1 cpu.cfs_quota_us over cpu.cfs_period_us), in processors, from
+// the texts of /proc/self/cgroup and /proc/self/mountinfo. Nothing when none
+// is set or found.
+std::optional<int> cgroupProcessorLimit(std::string_view procCgroup, std::string_view mountInfo);
+
+// The processors this process may use: those of its affinity mask, no more
+// than its control group's CPU limit; at least 1. Read once a process.
+int usableProcessors();
+
+// The workers an evaluation (the induction, the simulated horizons) uses by
+// default: the environment variable VIALPOLICY_THREADS when it is a whole
+// number from 1 to 1024, otherwise usableProcessors().
+int defaultWorkers();
+
+}  // namespace vialpolicy
