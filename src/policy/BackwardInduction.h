@@ -55,8 +55,9 @@ namespace vialpolicy {
 
 // What one worker keeps while it evaluates a session.
 struct InductionWorker {
-    // Slot values of the current and the previous vial count, [d % 2][n].
-    Table2<Expectations> slots;
+    // Slot values of the current and the previous vial count, for each
+    // policy, [(d % 2) * 2 + policy][n].
+    Table2<PolicyExpectations> slots;
     ContinuationCache continuations;
     std::vector<unsigned char> opens;  // [n]: the optimal choice of the current step, when decisions are kept
 };
