@@ -80,34 +80,28 @@ template <class Pass, int Groups>
     LaneGroup openOpened[Groups][P];
     if (anyOpens) {
         for (std::int64_t m = first + V; m <= N; ++m) {
-            PolicyExpectations term[P];
-            for (int p = 0; p < P; ++p) {
-                term[p] = adding(static_cast<double>(V), 1.0, policy[p].slotsWithOneVialLess[m]);
-            }
             const double* weights = kernels.vialExhaustByM.row(static_cast<std::size_t>(m)) + first;
             for (int g = 0; g < Groups; ++g) {
                 const LaneGroup w = loadLanes(weights + g * lanes);
                 for (int p = 0; p < P; ++p) {
-                    addTerm(openValue[g][p], term[p].value, w);
+                    const PolicyExpectations term = adding(static_cast<double>(V), 1.0, policy[p].slotsWithOneVialLess[m]);
+                    addTerm(openValue[g][p], term.value, w);
                     if constexpr (Pass::carriesOpened) {
-                        addTerm(openOpened[g][p], term[p].opened, w);
+                        addTerm(openOpened[g][p], term.opened, w);
                     }
                 }
             }
         }
         const std::int64_t kLast = std::min(V, N - first + 1);
         for (std::int64_t k = 1; k <= kLast; ++k) {
-            PolicyExpectations term[P];
-            for (int p = 0; p < P; ++p) {
-                term[p] = adding(static_cast<double>(k), 1.0, policy[p].nextOpeningWithOneVialLess);
-            }
             const double* weights = kernels.laterArrivalsByK.row(static_cast<std::size_t>(k)) + first;
             for (int g = 0; g < Groups; ++g) {
                 const LaneGroup u = loadLanes(weights + g * lanes);
                 for (int p = 0; p < P; ++p) {
-                    addTerm(openValue[g][p], term[p].value, u);
+                    const PolicyExpectations term = adding(static_cast<double>(k), 1.0, policy[p].nextOpeningWithOneVialLess);
+                    addTerm(openValue[g][p], term.value, u);
                     if constexpr (Pass::carriesOpened) {
-                        addTerm(openOpened[g][p], term[p].opened, u);
+                        addTerm(openOpened[g][p], term.opened, u);
                     }
                 }
             }
