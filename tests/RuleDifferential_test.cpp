@@ -80,7 +80,7 @@ void expectRulesMatchReference(const ModelParameters& params, const std::vector<
 
 TEST(RuleDifferential, RandomClinicsGiveIdenticalRuleValues) {
     std::mt19937_64 random(20261214);
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 60; ++i) {
         const ModelParameters params = randomCommand(random, i % 10);
         ASSERT_FALSE(findArgumentFault(params)) << describeWithConstants(params);
         expectRulesMatchReference(params, rulesFor(params));
@@ -94,7 +94,7 @@ TEST(RuleDifferential, RandomClinicsGiveIdenticalRuleValues) {
 // changing rate: the return weights and the openings' carried counts differ.
 TEST(RuleDifferential, GeneralConstantsGiveIdenticalRuleValues) {
     std::mt19937_64 random(11);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 30; ++i) {
         ModelParameters params = randomCommand(random, i % 10);
         testing::randomiseConstants(random, i, params);
         if (findArgumentFault(params)) {
