@@ -1,7 +1,6 @@
 #include "policy/RuleEvaluation.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "policy/InductionDriver.h"
 #include "policy/OpeningStage.h"
