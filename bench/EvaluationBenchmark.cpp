@@ -1,15 +1,21 @@
 // In-process timing of one whole evaluation (profile, kernels, both policies,
 // close threshold) by the program's own induction, with one worker and with
 // two, and by the term-by-term reference where it finishes in reasonable
-// time. Process start-up is left out, so the ratios are those of the
-// evaluations themselves. The scenarios are those of bench/compare.sh.
+// time; and the clinic rules of S2 (every last opening slot c = 10..96, 87
+// rules) from a finished evaluation, with their vials opened and with the
+// vaccinations alone (as the sweep's search for the best slot forms them).
+// Process start-up is left out, so the ratios are those of the evaluations
+// themselves. The scenarios are those of bench/compare.sh.
 #include <benchmark/benchmark.h>
 
 #include <new>
 #include <string>
 #include <vector>
 
+#include "model/TableSizing.h"
+#include "policy/ClinicRules.h"
 #include "policy/ModelEvaluation.h"
+#include "policy/RuleEvaluation.h"
 #include "policy/reference/ReferenceEvaluation.h"
 #include "run/CommandLine.h"
 
@@ -53,6 +59,31 @@ void evaluateReferenceOnce(benchmark::State& state, const std::vector<std::strin
     }
 }
 
+// Every last opening slot c = M..N of a scenario, side by side in passes.
+void evaluateLastSlotRules(benchmark::State& state, const std::vector<std::string>& words, bool withOpened) {
+    const ModelParameters params = parametersOf(words);
+    ModelEvaluation evaluation;
+    if (!evaluatePolicies(evaluation, params, 1)) {
+        state.SkipWithError("not enough memory");
+        return;
+    }
+    std::vector<ClinicRule> rules;
+    for (std::int32_t c = params.hhat; c <= params.Timeslot; ++c) {
+        ClinicRule rule;
+        rule.kind = ClinicRule::Kind::lastOpeningSlot;
+        rule.lastSlot = c;
+        rules.push_back(rule);
+    }
+    RuleWorkspace workspace;
+    TableSizing sizing = creatingSizing();
+    sizeRuleWorkspace(workspace, params, static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()), sizing);
+    for (auto _ : state) {
+        const std::vector<RuleExpectations> start = evaluateClinicRules(
+            rules, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, withOpened);
+        benchmark::DoNotOptimize(start.data());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +113,16 @@ int main(int argc, char** argv) {
                 ->UseRealTime()
                 ->Iterations(1);
         }
+    }
+    for (const bool withOpened : {true, false}) {
+        const Scenario& s2 = scenarios[1];
+        benchmark::RegisterBenchmark(withOpened ? "S2/rules:87" : "S2/rules:87/vaccinations",
+                                     [&s2, withOpened](benchmark::State& state) {
+                                         evaluateLastSlotRules(state, s2.arguments, withOpened);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(1.0);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -14,10 +14,20 @@
 # Printed for each: the evaluation in process (Google Benchmark,
 # bench/EvaluationBenchmark.cpp, one worker and two), the whole calculator
 # as a process (hyperfine, when installed; its median), and the peak memory
-# of one evaluation (/usr/bin/time); then a sweep of a million one-slot
-# rows on two jobs.
+# of one evaluation (/usr/bin/time); then the clinic rules of S2 (the 87
+# last opening slots, with their vials opened and with the vaccinations
+# alone), the sweep against the calculator, and a sweep of a million
+# one-slot rows on two jobs.
 #
-#   bench/compare.sh [BUILD_DIR]      (default: build/release, built if needed)
+# Given a second build folder (of another version, for instance one checked
+# out with `git worktree add`), it then times both builds' benchmarks of S2,
+# Y1 and the 87 rules side by side instead: ROUNDS rounds (default 5), the
+# two builds taking turns within each round so that a change in the
+# machine's load falls on both, and prints the medians of the rounds, wall
+# clock and processor time (the latter is steadier on a busy machine), with
+# this build's figure as a share of the other's.
+#
+#   bench/compare.sh [BUILD_DIR [BASELINE_BUILD_DIR]]   (default: build/release, built if needed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
@@ -30,6 +40,41 @@ if [[ ! -x $build/bench/vialpolicy-benchmark || ! -x $build/bench/vialpolicy-eva
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+if [[ $# -ge 2 ]]; then
+    baseline=$2
+    filter='^(S2/fast/workers:[12]|Y1/fast/workers:1|S2/rules:87|S2/rules:87/vaccinations)/'
+    for ((round = 1; round <= ${ROUNDS:-5}; ++round)); do
+        for side in baseline this; do
+            dir=$build
+            [[ $side == baseline ]] && dir=$baseline
+            "$dir/bench/vialpolicy-benchmark" --benchmark_filter="$filter" --benchmark_format=json \
+                --benchmark_out="$work/$side.$round.json" --benchmark_out_format=json >/dev/null
+        done
+    done
+    python3 - "$work" <<'PY'
+import glob, json, os, statistics, sys
+work = sys.argv[1]
+figures = {}
+for path in glob.glob(os.path.join(work, "*.json")):
+    side = os.path.basename(path).split(".")[0]
+    for b in json.load(open(path))["benchmarks"]:
+        if b.get("aggregate_name") not in (None, "median"):
+            continue
+        name = "/".join(p for p in b["run_name"].split("/") if not p.startswith(("min_time", "iterations", "repeats", "real_time")))
+        figures.setdefault((name, side), []).append((b["real_time"], b["cpu_time"]))
+names = ["S2/fast/workers:1", "S2/fast/workers:2", "Y1/fast/workers:1", "S2/rules:87", "S2/rules:87/vaccinations"]
+print(f"{'medians of the rounds, ms':26} {'baseline wall':>13} {'this wall':>10} {'share':>6}   {'baseline cpu':>12} {'this cpu':>9} {'share':>6}")
+for name in names:
+    if (name, "baseline") not in figures or (name, "this") not in figures:
+        continue
+    base = [statistics.median(v[i] for v in figures[(name, "baseline")]) for i in (0, 1)]
+    this = [statistics.median(v[i] for v in figures[(name, "this")]) for i in (0, 1)]
+    print(f"{name:26} {base[0]:13.1f} {this[0]:10.1f} {this[0] / base[0]:6.2f}   {base[1]:12.1f} {this[1]:9.1f} {this[1] / base[1]:6.2f}")
+print(f"rounds: {len(figures[(names[0], 'this')])}; cpu is the processor time of the benchmark's own thread")
+PY
+    exit 0
+fi
 
 "$build/bench/vialpolicy-benchmark" --benchmark_format=json --benchmark_out="$work/times.json" \
     --benchmark_out_format=json >/dev/null
@@ -63,7 +108,7 @@ for b in json.load(open(os.path.join(work, "times.json")))["benchmarks"]:
     if b.get("aggregate_name") not in (None, "median"):
         continue
     parts = b["run_name"].split("/") if "run_name" in b else b["name"].split("/")
-    scenario, method = parts[0], parts[1]
+    scenario, method = parts[0], parts[1] + ("/vaccinations" if "vaccinations" in parts else "")
     workers = [p.split(":")[1] for p in parts[2:] if p.startswith("workers:")]
     times[(scenario, method + ("/" + workers[0] if workers else ""))] = b["real_time"]
 peaks = {}
@@ -83,6 +128,10 @@ for name in ("calculator", "reference"):
     path = os.path.join(work, name + ".json")
     if os.path.exists(path):
         runs.update({r["command"]: statistics.median(r["times"]) for r in json.load(open(path))["results"]})
+rules = [(n, times.get(("S2", n))) for n in ("rules:87", "rules:87/vaccinations")]
+if all(t for _, t in rules):
+    print(f"rules of S2, 87 last opening slots: {rules[0][1]:.1f} ms with vials opened, "
+          f"{rules[1][1]:.1f} ms vaccinations alone")
 if len(runs) == 2:
     print(f"whole process, S2 (hyperfine medians): calculator {runs['calculator'] * 1000:.1f} ms, "
           f"reference {runs['reference'] * 1000:.0f} ms, ratio {runs['reference'] / runs['calculator']:.0f}x")

@@ -16,9 +16,34 @@ std::size_t ringSlot(const InductionWorkspace& workspace, std::int32_t t) {
     return index(t) % (index(workspace.workers) + 1);
 }
 
-Expectations openingAt(const OpeningRing& ring, std::size_t slot, std::int32_t d, std::int64_t j) {
-    return {ring.value.at(slot, index(d), index(j)), ring.greedyValue.at(slot, index(d), index(j)),
-            ring.opened.at(slot, index(d), index(j)), ring.greedyOpened.at(slot, index(d), index(j))};
+constexpr int optimal = OptimalAndGreedyPass::optimalPolicy;
+constexpr int greedy = OptimalAndGreedyPass::greedyPolicy;
+
+// Each policy's values at the opening of the session kept in ring slot `slot`.
+PolicyExpectations optimalOpeningAt(const OpeningRing& ring, std::size_t slot, std::int32_t d, std::int64_t j) {
+    return {ring.value.at(slot, index(d), index(j)), ring.opened.at(slot, index(d), index(j))};
+}
+
+PolicyExpectations greedyOpeningAt(const OpeningRing& ring, std::size_t slot, std::int32_t d, std::int64_t j) {
+    return {ring.greedyValue.at(slot, index(d), index(j)), ring.greedyOpened.at(slot, index(d), index(j))};
+}
+
+// The slot values of vial count d of the worker's session, for one policy.
+PolicyExpectations* slotRow(InductionWorker& worker, std::int32_t d, int policy) {
+    return worker.slots.row((index(d) % 2) * OptimalAndGreedyPass::policies + index(policy));
+}
+
+// The continuations that start from d vials left, from the final slot
+// values of d and the next session's opening with d vials.
+void continueFrom(std::int32_t d, const ModelParameters& params, const SessionKernels& sessionKernels,
+                  const InductionKernels& rearranged, InductionWorker& worker, const OpeningRing& ring,
+                  std::size_t next) {
+    const PolicyExpectations* const slots[OptimalAndGreedyPass::policies] = {slotRow(worker, d, optimal),
+                                                                             slotRow(worker, d, greedy)};
+    PolicyPair nextOpening;
+    nextOpening[optimal] = optimalOpeningAt(ring, next, d, 0);
+    nextOpening[greedy] = greedyOpeningAt(ring, next, d, 0);
+    computeContinuations(d, params, sessionKernels, rearranged, slots, nextOpening, worker.continuations);
 }
 
 // One step (t, d) on one worker: the slot decisions, the continuations that
@@ -33,21 +58,27 @@ void evaluateStep(const ModelParameters& params, const KernelTables& kernels, In
     const std::size_t next = ringSlot(workspace, t - 1);
     const std::size_t own = ringSlot(workspace, t);
 
-    Expectations* slots = worker.slots.row(index(d) % 2);
-    const SlotDecisionInputs inputs{worker.slots.row(index(d - 1) % 2), openingAt(ring, next, d - 1, 0),
-                                    ring.value.row(next, index(d)), ring.opened.row(next, index(d))};
-    unsigned char* opens = workspace.keepDecisions ? worker.opens.data() : nullptr;
-    results.optimalClose.at(index(t), index(d)) = evaluateSlotDecisionRow(params, rearranged, inputs, slots, opens);
-    if (opens != nullptr) {
+    PolicySlotRow policy[OptimalAndGreedyPass::policies];
+    policy[optimal].slotsWithOneVialLess = slotRow(worker, d - 1, optimal);
+    policy[optimal].nextOpeningWithOneVialLess = optimalOpeningAt(ring, next, d - 1, 0);
+    policy[optimal].carriedValue = ring.value.row(next, index(d));
+    policy[optimal].carriedOpened = ring.opened.row(next, index(d));
+    policy[optimal].slots = slotRow(worker, d, optimal);
+    policy[optimal].keptOpens = workspace.keepDecisions ? worker.opens.data() : nullptr;
+    policy[greedy].slotsWithOneVialLess = slotRow(worker, d - 1, greedy);
+    policy[greedy].nextOpeningWithOneVialLess = greedyOpeningAt(ring, next, d - 1, 0);
+    policy[greedy].slots = slotRow(worker, d, greedy);
+    evaluateSlotDecisionRow(params, rearranged, policy);
+    results.optimalClose.at(index(t), index(d)) = policy[optimal].closeThreshold;
+    if (workspace.keepDecisions) {
         for (std::int32_t n = params.hhat + 1; n <= params.Timeslot; ++n) {
-            if (opens[n] != 0) {
+            if (worker.opens[index(n)] != 0) {
                 workspace.decisions.setOpens(t, d, n);
             }
         }
     }
 
-    computeContinuations(d, params, sessionKernels, rearranged, slots, openingAt(ring, next, d, 0),
-                         worker.continuations);
+    continueFrom(d, params, sessionKernels, rearranged, worker, ring, next);
 
     // The entries of session t-(workers+1) held here were last read by a
     // session that has finished; the opening writes over all of them.
@@ -68,10 +99,12 @@ void beginSession(const ModelParameters& params, const KernelTables& kernels, In
                   int workerIndex, std::int32_t t) {
     const std::size_t set = index(kernels.kernelOfSession[index(t)]);
     InductionWorker& worker = workspace.worker[index(workerIndex)];
-    Expectations* noVial = worker.slots.row(0);
-    std::fill(noVial, noVial + worker.slots.columns, Expectations{});
-    computeContinuations(0, params, kernels.kernelSets[set], workspace.rearranged[set], noVial,
-                         openingAt(workspace.openings, ringSlot(workspace, t - 1), 0, 0), worker.continuations);
+    for (int p = 0; p < OptimalAndGreedyPass::policies; ++p) {
+        PolicyExpectations* noVial = slotRow(worker, 0, p);
+        std::fill(noVial, noVial + worker.slots.columns, PolicyExpectations{});
+    }
+    continueFrom(0, params, kernels.kernelSets[set], workspace.rearranged[set], worker, workspace.openings,
+                 ringSlot(workspace, t - 1));
 }
 
 }  // namespace
@@ -109,7 +142,7 @@ void sizeInduction(InductionWorkspace& workspace, ResultTables& results, const M
     for (int w = 0; w < workspace.workers; ++w) {
         InductionWorker scratch;
         InductionWorker& worker = sizing.create ? workspace.worker[index(w)] : scratch;
-        sizeTable(worker.slots, 2, slots, sizing);
+        sizeTable(worker.slots, 2 * OptimalAndGreedyPass::policies, slots, sizing);
         sizeContinuationCache(worker.continuations, params, sizing);
         if (keepDecisions) {
             sizeVector(worker.opens, slots, sizing);

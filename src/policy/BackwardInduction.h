@@ -6,13 +6,28 @@
 // with nobody carried over and the close threshold.
 //
 // Why its numbers are the same bytes as the term-by-term evaluation
-// (src/policy/reference/), read this before changing any of it:
+// (src/policy/reference/), read this before changing any of it. It holds for
+// the one body of each stage (SlotStage.h, OpeningStage.h) and so for every
+// pass built on it: this one (the optimal and the greedy policy) and the
+// rule passes (RuleEvaluation.h, whose reference is the term-by-term
+// evaluation with the rule's choice in place of the optimal comparison).
 // - Same terms, same order. Every sum receives the terms that the
 //   term-by-term form adds to it, in the same order, each term formed by the
 //   same operations on the same values (Expectations.h holds them, once for
-//   every stage). Sums that several entries share (the continuation after an
-//   opening, for each vials-left and doses-left pair) are formed once and
-//   read many times: the same value each time.
+//   every stage, the reference included). Sums that several entries share
+//   (the continuation after an opening, for each vials-left and doses-left
+//   pair) are formed once and read many times: the same value each time.
+// - Policies side by side. A pass evaluates several policies at once; each
+//   has sums of its own, and no sum of one policy reads another's, so the
+//   number of policies in a pass, their order and what decides for the
+//   others change no value. What decides at a later slot acts only after
+//   the option sums are complete: the optimal comparison (close on a tie,
+//   open when either value is not a number), always open, or a rule's fixed
+//   choice. An option no policy of a pass takes at any slot of a group is not
+//   formed (a policy that always opens has no close sums); its sums would
+//   not be read.
+// - Vaccinations alone. The vaccination sums never read a vial sum, so a
+//   pass that leaves the vials out forms the same vaccination bits.
 // - Skipped and padded terms. A term left out is one whose weight is exactly
 //   +0.0 (a return weight of a count that cannot come back, a slot outside
 //   a lane group's range, a carried count a slot does not track). Its factor
@@ -21,16 +36,15 @@
 //   adding it leaves a sum unchanged (a sum of non-negative terms from +0.0
 //   is never -0.0). A lane group padded past the last slot adds such zeros,
 //   and so does a lane group that runs over the range of a neighbouring one.
-//   For the same reason a sum's first term is stored rather than added to
-//   the +0.0 the sum starts from: 0.0 + x is x.
 // - When nobody turned away comes back, the entry of an opening for carried
 //   count j receives only the terms of b = 0 (the others have return weight
 //   +0.0); entries whose weight for b = 0 has the same bits receive the same
 //   operations on the same values, so each value is formed once and copied.
 // - Lanes are element-wise IEEE arithmetic: a group of slots (or leftover
 //   counts) held side by side in vector registers computes each lane exactly
-//   as the scalar sum would. No operation is contracted into a fused
-//   multiply-add (-ffp-contract=off on every target).
+//   as the scalar sum would, whichever number of groups advance together.
+//   No operation is contracted into a fused multiply-add (-ffp-contract=off
+//   on every target).
 // - Several workers compute different entries, each from final values (see
 //   InductionDriver.h); no sum is split between them.
 // - Leftover counts above N-M read the sums of r = N-M: the extra k-terms
@@ -55,8 +69,9 @@ namespace vialpolicy {
 
 // What one worker keeps while it evaluates a session.
 struct InductionWorker {
-    // Slot values of the current and the previous vial count, [d % 2][n].
-    Table2<Expectations> slots;
+    // Slot values of the current and the previous vial count, for each
+    // policy, [(d % 2) * 2 + policy][n].
+    Table2<PolicyExpectations> slots;
     ContinuationCache continuations;
     std::vector<unsigned char> opens;  // [n]: the optimal choice of the current step, when decisions are kept
 };

@@ -1,8 +1,8 @@
-// The opening stage of the program's own induction. What follows an opening
-// depends only on the vials left after it (d') and the doses left in the last
-// opened vial (r), so the four continuation sums are formed once for every
-// (d', r) of a session, each in the order the opening stage adds its terms,
-// and every (j, a, b) of every vial count reads them.
+// The program's instance of the opening stage (OpeningStage.h): the optimal
+// and the greedy policy side by side. What follows an opening depends only on
+// the vials left after it (d') and the doses left in the last opened vial
+// (r), so the continuation sums are formed once for every (d', r) of a
+// session and every (j, a, b) of every vial count reads them.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "model/TableSizing.h"
 #include "policy/Expectations.h"
 #include "policy/InductionKernels.h"
+#include "policy/PolicyPass.h"
 
 namespace vialpolicy {
 
@@ -30,12 +31,18 @@ struct ContinuationCache {
 
 void sizeContinuationCache(ContinuationCache& cache, const ModelParameters& params, TableSizing& sizing);
 
+// Each policy's values at a moment of the horizon, [OptimalAndGreedyPass::optimalPolicy]
+// and [greedyPolicy].
+using PolicyPair = PolicyExpectations[OptimalAndGreedyPass::policies];
+
 // Forms the sums for d' = dLeft of the session whose kernels are given, from
-// its final slot values with dLeft vials (slots[m], m = M+1..N) and the next
-// session's opening with dLeft vials and nobody carried over.
+// each policy's final slot values with dLeft vials (slots[policy][m],
+// m = M+1..N) and the next session's opening with dLeft vials and nobody
+// carried over.
 void computeContinuations(std::int32_t dLeft, const ModelParameters& params, const SessionKernels& kernels,
-                          const InductionKernels& rearranged, const Expectations* slots,
-                          const Expectations& nextOpening, ContinuationCache& cache);
+                          const InductionKernels& rearranged,
+                          const PolicyExpectations* const (&slots)[OptimalAndGreedyPass::policies],
+                          const PolicyPair& nextOpening, ContinuationCache& cache);
 
 // The four opening tables of (t, d) for j = 0..N-M, each a row along j that
 // the stage writes whole, whatever it held before.

@@ -1,18 +1,14 @@
 // The expectations of a clinic rule (ClinicRules.h) over the horizon, by the
-// same backward induction and from the same rearranged kernels as the
-// optimal policy's. A rule's values are formed exactly as the optimal
-// policy's are (same terms, same order, same operations: see
-// BackwardInduction.h), except that at a later slot the rule's choice takes
-// the place of the comparison of the two options. The opening stage is the
-// same for every policy. So the rule that always opens (c = N, or f = 0)
-// gives the greedy policy's values bit for bit.
+// same backward induction, from the same rearranged kernels and through the
+// same stage bodies (SlotStage.h, OpeningStage.h) as the program's pass of
+// the optimal and the greedy policy: a pass of rules side by side, each
+// deciding at a later slot by its own fixed choice in place of the
+// comparison of the two options (see BackwardInduction.h for why the values
+// are exact). So the rule that always opens (c = N, or f = 0) gives the
+// greedy policy's values bit for bit.
 //
-// A rule carries two expectations (vaccinations and vials opened), not the
-// four of the optimal evaluation; the vaccinations never read the vials, so
-// they can be formed alone. Where no rule of a pass opens at any slot of a
-// group the open sums are not formed, where none closes the close sums are
-// not: a lane's sums never depend on another lane's or another rule's, so
-// leaving an option out changes no value that is read.
+// A rule carries two expectations (vaccinations and vials opened); the
+// vaccinations never read the vials, so they can be formed alone.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +19,13 @@
 #include "model/ModelParameters.h"
 #include "model/TableSizing.h"
 #include "policy/ClinicRules.h"
+#include "policy/Expectations.h"
 #include "policy/InductionKernels.h"
 
 namespace vialpolicy {
 
-// The two expectations of one policy at a moment of the horizon.
-struct RuleExpectations {
-    double value = 0.0;   // expected vaccinations
-    double opened = 0.0;  // expected vials opened
-};
+// The two expectations of one rule at a moment of the horizon.
+using RuleExpectations = PolicyExpectations;
 
 // How many rules one pass of the induction evaluates side by side: they
 // share every read of the kernels, each with sums of its own.

@@ -37,31 +37,39 @@ void evaluateOpening(std::int32_t t, std::int32_t d, std::int32_t carriedBound, 
                 // The r leftover doses serve the later arrivals: either k <= r of
                 // them come and the next session opens, or the (r+1)-th comes at
                 // slot m and meets the slot decision with dLeft vials.
-                Expectations sum;
+                PolicyExpectations sum;
+                PolicyExpectations greedySum;
                 for (std::int64_t k = 0; k <= r; ++k) {
-                    const Expectations next{
-                        P.expectedVaccinations.at(t - 1, dLeft, 0), P.greedyExpectedVaccinations.at(t - 1, dLeft, 0),
-                        P.expectedOpen.at(t - 1, dLeft, 0), P.greedyExpectedOpen.at(t - 1, dLeft, 0)};
+                    const PolicyExpectations next{P.expectedVaccinations.at(t - 1, dLeft, 0),
+                                                  P.expectedOpen.at(t - 1, dLeft, 0)};
+                    const PolicyExpectations greedyNext{P.greedyExpectedVaccinations.at(t - 1, dLeft, 0),
+                                                        P.greedyExpectedOpen.at(t - 1, dLeft, 0)};
                     accumulate(sum, addingDoses(static_cast<double>(k), next), kernels.leftoverArrivals(k));
+                    accumulate(greedySum, addingDoses(static_cast<double>(k), greedyNext), kernels.leftoverArrivals(k));
                 }
                 for (std::int64_t m = M + r + 1; m <= N; ++m) {
-                    const Expectations slot{P.slotValue.at(t, dLeft, m), P.greedySlotValue.at(t, dLeft, m),
-                                            P.slotOpened.at(t, dLeft, m), P.greedySlotOpened.at(t, dLeft, m)};
-                    accumulate(sum, addingDoses(static_cast<double>(r), slot), kernels.leftoverExhaustProb.at(r + 1, m));
+                    const PolicyExpectations slot{P.slotValue.at(t, dLeft, m), P.slotOpened.at(t, dLeft, m)};
+                    const PolicyExpectations greedySlot{P.greedySlotValue.at(t, dLeft, m),
+                                                        P.greedySlotOpened.at(t, dLeft, m)};
+                    const double u = kernels.leftoverExhaustProb.at(r + 1, m);
+                    accumulate(sum, addingDoses(static_cast<double>(r), slot), u);
+                    accumulate(greedySum, addingDoses(static_cast<double>(r), greedySlot), u);
                 }
 
                 const double w = openingWeight(kernels, a, dosesInStock, M);
                 const double back = kernels.returnPmf.at(j, b);
-                const Expectations term = adding(static_cast<double>(x), static_cast<double>(o), sum);
+                const PolicyExpectations term = adding(static_cast<double>(x), static_cast<double>(o), sum);
+                const PolicyExpectations greedyTerm =
+                    adding(static_cast<double>(x), static_cast<double>(o), greedySum);
 
                 double& ev = P.expectedVaccinations.at(t, d, j);
                 double& gev = P.greedyExpectedVaccinations.at(t, d, j);
                 double& eo = P.expectedOpen.at(t, d, j);
                 double& geo = P.greedyExpectedOpen.at(t, d, j);
                 ev = (term.value * w) * back + ev;
-                gev = (term.greedyValue * w) * back + gev;
+                gev = (greedyTerm.value * w) * back + gev;
                 eo = (term.opened * w) * back + eo;
-                geo = (term.greedyOpened * w) * back + geo;
+                geo = (greedyTerm.opened * w) * back + geo;
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "model/ArrivalProfile.h"
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
+#include "policy/ClinicRules.h"
 #include "policy/InductionDriver.h"
 #include "policy/ResultTables.h"
 #include "policy/reference/PolicyTables.h"
@@ -18,8 +19,10 @@ struct ReferenceEvaluation {
     ResultTables results;  // copied from the full tables
 };
 
-// Throws std::bad_alloc when the tables cannot be had.
+// Throws std::bad_alloc when the tables cannot be had. With a rule, the
+// optimal policy's tables and results hold the rule's values instead (see
+// runReferenceInductionSweep).
 void evaluateReference(ReferenceEvaluation& evaluation, const ModelParameters& params,
-                       const InductionProgress& progress = {});
+                       const InductionProgress& progress = {}, const ClinicRule* rule = nullptr);
 
 }  // namespace vialpolicy

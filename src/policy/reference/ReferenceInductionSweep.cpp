@@ -8,12 +8,12 @@
 namespace vialpolicy {
 
 void runReferenceInductionSweep(const ModelParameters& params, const KernelTables& kernels, PolicyTables& policy,
-                                const InductionProgress& progress) {
+                                const InductionProgress& progress, const ClinicRule* rule) {
     const InductionSteps steps{[](int, std::int32_t) {},
                                [&](int, std::int32_t t, std::int32_t d) {
                                    const SessionKernels& sessionKernels = kernels.of(t);
                                    for (std::int32_t n = params.hhat + 1; n <= params.Timeslot; ++n) {
-                                       evaluateSlotDecision(t, d, n, params, sessionKernels, policy);
+                                       evaluateSlotDecision(t, d, n, params, sessionKernels, policy, rule);
                                    }
                                    evaluateOpening(t, d, kernels.openingCarryCutoff[static_cast<std::size_t>(t) + 1],
                                                    params, sessionKernels, policy);

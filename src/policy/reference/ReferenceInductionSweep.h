@@ -6,15 +6,18 @@
 
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
+#include "policy/ClinicRules.h"
 #include "policy/InductionDriver.h"
 #include "policy/ResultTables.h"
 #include "policy/reference/PolicyTables.h"
 
 namespace vialpolicy {
 
-// Fills the policy tables of both policies, then the close threshold.
+// Fills the policy tables of both policies, then the close threshold. With a
+// rule, the rule's choice at every later slot takes the place of the optimal
+// comparison, and the optimal policy's tables hold the rule's values.
 void runReferenceInductionSweep(const ModelParameters& params, const KernelTables& kernels, PolicyTables& policy,
-                                const InductionProgress& progress);
+                                const InductionProgress& progress, const ClinicRule* rule = nullptr);
 
 // What the outputs read of the full tables: the opening values with nobody
 // carried over, and the close threshold.

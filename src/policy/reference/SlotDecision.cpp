@@ -1,5 +1,6 @@
 // The slot decision written term by term, one slot at a time: the reference
-// form of the stage, against which the program's row-at-a-time form is checked.
+// form of the stage, against which the program's row-at-a-time form (for the
+// optimal and the greedy policy, and for the rules) is checked.
 #include "policy/reference/SlotDecision.h"
 
 #include <algorithm>
@@ -10,34 +11,42 @@ namespace vialpolicy {
 
 namespace {
 
-Expectations slotAt(const PolicyTables& P, std::int32_t t, std::int32_t d, std::int64_t m) {
-    return {P.slotValue.at(t, d, m), P.greedySlotValue.at(t, d, m), P.slotOpened.at(t, d, m),
-            P.greedySlotOpened.at(t, d, m)};
+PolicyExpectations optimalSlotAt(const PolicyTables& P, std::int32_t t, std::int32_t d, std::int64_t m) {
+    return {P.slotValue.at(t, d, m), P.slotOpened.at(t, d, m)};
 }
 
-Expectations openingAt(const PolicyTables& P, std::int32_t t, std::int32_t d) {
-    return {P.expectedVaccinations.at(t, d, 0), P.greedyExpectedVaccinations.at(t, d, 0), P.expectedOpen.at(t, d, 0),
-            P.greedyExpectedOpen.at(t, d, 0)};
+PolicyExpectations greedySlotAt(const PolicyTables& P, std::int32_t t, std::int32_t d, std::int64_t m) {
+    return {P.greedySlotValue.at(t, d, m), P.greedySlotOpened.at(t, d, m)};
+}
+
+PolicyExpectations optimalOpeningAt(const PolicyTables& P, std::int32_t t, std::int32_t d) {
+    return {P.expectedVaccinations.at(t, d, 0), P.expectedOpen.at(t, d, 0)};
+}
+
+PolicyExpectations greedyOpeningAt(const PolicyTables& P, std::int32_t t, std::int32_t d) {
+    return {P.greedyExpectedVaccinations.at(t, d, 0), P.greedyExpectedOpen.at(t, d, 0)};
 }
 
 }  // namespace
 
 void evaluateSlotDecision(std::int32_t t, std::int32_t d, std::int32_t n, const ModelParameters& params,
-                          const SessionKernels& kernels, PolicyTables& policy) {
+                          const SessionKernels& kernels, PolicyTables& policy, const ClinicRule* rule) {
     const std::int64_t V = params.VSize;
     const std::int64_t N = params.Timeslot;
     const std::int64_t M = params.hhat;
     PolicyTables& P = policy;
 
-    // The open option's four sums start from the zero of their entries.
-    Expectations open;
+    // The open option's sums, for each policy, start from the zero of their entries.
+    PolicyExpectations open;
+    PolicyExpectations greedyOpen;
 
     // Open, and the vial runs dry at slot m after serving V patients: the
     // patient at m meets the same decision with one vial fewer.
     if (n + V <= N) {
         for (std::int64_t m = n + V; m <= N; ++m) {
-            accumulate(open, adding(static_cast<double>(V), 1.0, slotAt(P, t, d - 1, m)),
-                       kernels.vialExhaustProb.at(n, m));
+            const double w = kernels.vialExhaustProb.at(n, m);
+            accumulate(open, adding(static_cast<double>(V), 1.0, optimalSlotAt(P, t, d - 1, m)), w);
+            accumulate(greedyOpen, adding(static_cast<double>(V), 1.0, greedySlotAt(P, t, d - 1, m)), w);
         }
     }
 
@@ -45,8 +54,9 @@ void evaluateSlotDecision(std::int32_t t, std::int32_t d, std::int32_t n, const 
     // vial is lost and the next session opens with one vial fewer.
     const std::int64_t kLast = std::min(V, N);
     for (std::int64_t k = 1; k <= kLast; ++k) {
-        accumulate(open, adding(static_cast<double>(k), 1.0, openingAt(P, t - 1, d - 1)),
-                   kernels.laterArrivalsPmf.at(n, k));
+        const double u = kernels.laterArrivalsPmf.at(n, k);
+        accumulate(open, adding(static_cast<double>(k), 1.0, optimalOpeningAt(P, t - 1, d - 1)), u);
+        accumulate(greedyOpen, adding(static_cast<double>(k), 1.0, greedyOpeningAt(P, t - 1, d - 1)), u);
     }
 
     // Close: the j patients turned away are carried into the next opening.
@@ -61,22 +71,24 @@ void evaluateSlotDecision(std::int32_t t, std::int32_t d, std::int32_t n, const 
     }
 
     P.openValue.at(t, d, n) = open.value;
-    P.greedyOpenValue.at(t, d, n) = open.greedyValue;
+    P.greedyOpenValue.at(t, d, n) = greedyOpen.value;
     P.openOpened.at(t, d, n) = open.opened;
-    P.greedyOpenOpened.at(t, d, n) = open.greedyOpened;
+    P.greedyOpenOpened.at(t, d, n) = greedyOpen.opened;
     P.closeValue.at(t, d, n) = closeValue;
     P.closeOpened.at(t, d, n) = closeOpened;
 
-    // The optimal policy closes on a tie; the greedy one always opens.
-    if (closeValue >= open.value) {
-        P.slotValue.at(t, d, n) = closeValue;
-        P.slotOpened.at(t, d, n) = closeOpened;
-    } else {
+    // The optimal policy closes on a tie (and opens if either value is not a
+    // number); a rule takes its own choice; the greedy policy always opens.
+    const bool opens = rule != nullptr ? ruleOpens(*rule, n, kernels.slotProb, params) : !(closeValue >= open.value);
+    if (opens) {
         P.slotValue.at(t, d, n) = open.value;
         P.slotOpened.at(t, d, n) = open.opened;
+    } else {
+        P.slotValue.at(t, d, n) = closeValue;
+        P.slotOpened.at(t, d, n) = closeOpened;
     }
-    P.greedySlotValue.at(t, d, n) = open.greedyValue;
-    P.greedySlotOpened.at(t, d, n) = open.greedyOpened;
+    P.greedySlotValue.at(t, d, n) = greedyOpen.value;
+    P.greedySlotOpened.at(t, d, n) = greedyOpen.opened;
 }
 
 }  // namespace vialpolicy

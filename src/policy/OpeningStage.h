@@ -1,0 +1,228 @@
+// The opening stage, written once for every pass (PolicyPass.h). What
+// follows an opening depends only on the vials left after it (d') and the
+// doses left in the last opened vial (r), so each policy's two continuation
+// sums are formed once for every (d', r) of a session, each in the order the
+// opening stage adds its terms, and every (j, a, b) of every vial count reads
+// them. The opening itself is the same for every policy; the policies differ
+// only through the slot values their continuations read.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "model/DenseTable.h"
+#include "model/KernelTables.h"
+#include "model/ModelParameters.h"
+#include "policy/Expectations.h"
+#include "policy/InductionKernels.h"
+#include "policy/LaneGroup.h"
+#include "policy/OpeningServed.h"
+#include "policy/PolicyPass.h"
+
+namespace vialpolicy {
+
+// What one policy's continuation sums from d' = dLeft vials read and write.
+struct PolicyContinuations {
+    const PolicyExpectations* slots = nullptr;  // [m]: the final slot values of the session with dLeft vials
+    PolicyExpectations nextOpening;             // the next session opens with dLeft vials, nobody carried over
+    // [r], r = 0..min(V-1, N-M), written; each row holds a group of lanes more.
+    // More doses left than later slots behave like r = N-M: the extra k-terms
+    // have weight zero and no later slot is left for the m-terms.
+    double* value = nullptr;
+    double* opened = nullptr;
+};
+
+// What one policy's opening of step (t, d) reads and writes.
+struct PolicyOpening {
+    const Table2<double>* continuationValue = nullptr;   // [d'][r], rows d' = 0..d final
+    const Table2<double>* continuationOpened = nullptr;
+    double* value = nullptr;   // [j], j = 0..N-M: written whole
+    double* opened = nullptr;
+};
+
+namespace openingstage {
+
+inline constexpr std::int64_t lanes = inductionLanes;
+
+// Adds the m-terms of the counts r = first..first+8*Groups-1 (those up to R
+// are kept) onto their k-parts, for every policy. Each group reads the m
+// range of the first one: a later group's weights below its own range are
+// exactly 0 (the rearranged table holds zeros there), so those terms add +0.0.
+template <class Pass, int Groups>
+[[gnu::always_inline]] inline void addExhaustTerms(std::int64_t first, std::int64_t R, std::int64_t M, std::int64_t N,
+                                                   const InductionKernels& rearranged, const double* doses,
+                                                   PolicyContinuations* policy) {
+    constexpr int P = Pass::policies;
+    LaneGroup sumValue[Groups][P];
+    LaneGroup sumOpened[Groups][P];
+    LaneGroup dosesLeft[Groups];
+    for (int g = 0; g < Groups; ++g) {
+        const std::int64_t at = first + g * lanes;
+        // The k-part formed before is where each count's sum starts.
+        for (int p = 0; p < P; ++p) {
+            sumValue[g][p] = loadLanes(policy[p].value + at);
+            if constexpr (Pass::carriesOpened) {
+                sumOpened[g][p] = loadLanes(policy[p].opened + at);
+            }
+        }
+        dosesLeft[g] = loadLanes(doses + at);
+    }
+    for (std::int64_t m = M + first + 1; m <= N; ++m) {
+        const double* weights = rearranged.leftoverExhaustByM.row(static_cast<std::size_t>(m)) + first;
+        for (int g = 0; g < Groups; ++g) {
+            const LaneGroup u = loadLanes(weights + g * lanes);
+            for (int p = 0; p < P; ++p) {
+                // (r + the slot's vaccinations) * u; the slot's vials * u.
+                addTerm(sumValue[g][p], addToLanes(dosesLeft[g], policy[p].slots[m].value), u);
+                if constexpr (Pass::carriesOpened) {
+                    addTerm(sumOpened[g][p], policy[p].slots[m].opened, u);
+                }
+            }
+        }
+    }
+    for (int g = 0; g < Groups; ++g) {
+        const std::int64_t at = first + g * lanes;
+        const std::int64_t count = std::min(lanes, R - at + 1);
+        for (int p = 0; p < P; ++p) {
+            double stored[2][lanes];
+            storeLanes(sumValue[g][p], stored[0]);
+            storeLanes(sumOpened[g][p], stored[1]);
+            for (std::int64_t i = 0; i < count; ++i) {
+                policy[p].value[at + i] = stored[0][i];
+                if constexpr (Pass::carriesOpened) {
+                    policy[p].opened[at + i] = stored[1][i];
+                }
+            }
+        }
+    }
+}
+
+}  // namespace openingstage
+
+// Forms each policy's continuation sums for d' = dLeft of the session whose
+// kernels are given. doses[r] is r as a double, r = 0..min(V-1, N-M), then a
+// group of lanes.
+template <class Pass>
+[[gnu::always_inline]] inline void formContinuations(const ModelParameters& params, const SessionKernels& kernels,
+                                                     const InductionKernels& rearranged, const double* doses,
+                                                     PolicyContinuations* policy) {
+    constexpr std::int64_t lanes = openingstage::lanes;
+    constexpr int Groups = Pass::groupsAtOnce;
+    const std::int64_t N = params.Timeslot;
+    const std::int64_t M = params.hhat;
+    const std::int64_t R = rearranged.leftoverLast;
+
+    // k-terms: k later patients, all served from the leftover doses. The sum
+    // for r stops at k = r, so the running sum after term k is the k-part of r = k.
+    for (int p = 0; p < Pass::policies; ++p) {
+        PolicyExpectations sum;
+        for (std::int64_t k = 0; k <= R; ++k) {
+            accumulate(sum, addingDoses(static_cast<double>(k), policy[p].nextOpening),
+                       kernels.leftoverArrivalsPmf[static_cast<std::size_t>(k)]);
+            policy[p].value[k] = sum.value;
+            if constexpr (Pass::carriesOpened) {
+                policy[p].opened[k] = sum.opened;
+            }
+        }
+    }
+
+    // m-terms: the (r+1)-th later patient at slot m meets the slot decision
+    // with dLeft vials. They follow the k-terms of each r, in ascending m; a
+    // group of counts r keeps its sums in registers while m runs, several
+    // groups side by side while the last of them has counts.
+    std::int64_t first = 0;
+    if constexpr (Groups > 1) {
+        for (; first + (Groups - 1) * lanes <= R; first += Groups * lanes) {
+            openingstage::addExhaustTerms<Pass, Groups>(first, R, M, N, rearranged, doses, policy);
+        }
+    }
+    for (; first <= R; first += lanes) {
+        openingstage::addExhaustTerms<Pass, 1>(first, R, M, N, rearranged, doses, policy);
+    }
+}
+
+// The opening of step (t, d) for every carried count j = 0..min(carriedBound,
+// N-M) and every policy, from the cached continuations of the session; zeros
+// for the counts beyond. carriedBound is carryCutoff[M] of session t+1.
+template <class Pass>
+[[gnu::always_inline]] inline void evaluateOpeningStage(std::int32_t d, std::int32_t carriedBound,
+                                                        const ModelParameters& params, const SessionKernels& kernels,
+                                                        const InductionKernels& rearranged, PolicyOpening* policy) {
+    constexpr int P = Pass::policies;
+    const std::int64_t V = params.VSize;
+    const std::int64_t N = params.Timeslot;
+    const std::int64_t M = params.hhat;
+    const std::int64_t dosesInStock = V * d;
+    const std::int64_t J = std::min<std::int64_t>(carriedBound, N - M);
+    const std::int64_t A = std::min(M, dosesInStock);
+
+    // Every entry is a sum that starts from +0.0; counts beyond the bound are
+    // not tracked and keep that zero.
+    for (int p = 0; p < P; ++p) {
+        std::fill(policy[p].value, policy[p].value + (N - M) + 1, 0.0);
+        if constexpr (Pass::carriesOpened) {
+            std::fill(policy[p].opened, policy[p].opened + (N - M) + 1, 0.0);
+        }
+    }
+
+    // Each entry j receives its terms in the order (a, b) = (0, 0), ..., (0, j),
+    // (1, 0), ...: a outermost, then b, and the carried counts j >= b side by
+    // side, since the term of (a, b) differs between them only by the return
+    // weight. When nobody carried over can come back, only b = 0 adds anything.
+    const std::int64_t bLast = rearranged.onlyNoneReturn ? 0 : J;
+    for (std::int64_t a = 0; a <= A; ++a) {
+        const double w = openingWeight(kernels, a, dosesInStock, M);
+        for (std::int64_t b = 0; b <= bLast; ++b) {
+            if (rearranged.returnUsed[static_cast<std::size_t>(b)] == 0) {
+                continue;  // every return weight of b is exactly 0: the terms add +0.0
+            }
+            // x doses from o vials, r left in the last, d' vials still unopened.
+            const OpeningServed served = servedAtOpening(a, b, d, V, rearranged.leftoverLast);
+            const double* __restrict back = rearranged.returnByB.row(static_cast<std::size_t>(b));
+            for (int p = 0; p < P; ++p) {
+                double* __restrict value = policy[p].value;
+                double* __restrict opened = policy[p].opened;
+                const PolicyExpectations continuation{
+                    policy[p].continuationValue->at(served.vialsLeft, served.leftover),
+                    Pass::carriesOpened ? policy[p].continuationOpened->at(served.vialsLeft, served.leftover) : 0.0};
+                const PolicyExpectations term = adding(static_cast<double>(served.doses),
+                                                       static_cast<double>(served.vials), continuation);
+                const double termValue = term.value * w;
+                const double termOpened = term.opened * w;
+                const auto addTo = [&](std::int64_t j) {
+                    value[j] = termValue * back[j] + value[j];
+                    if constexpr (Pass::carriesOpened) {
+                        opened[j] = termOpened * back[j] + opened[j];
+                    }
+                };
+                if (rearranged.onlyNoneReturn) {
+                    // b = 0 only; entries with the weight of an earlier one are copied below.
+                    for (const std::int64_t j : rearranged.distinctCarried) {
+                        if (j > J) {
+                            break;
+                        }
+                        addTo(j);
+                    }
+                    continue;
+                }
+                for (std::int64_t j = b; j <= J; ++j) {
+                    addTo(j);
+                }
+            }
+        }
+    }
+    if (rearranged.onlyNoneReturn) {
+        for (int p = 0; p < P; ++p) {
+            for (std::int64_t j = 0; j <= J; ++j) {
+                const std::size_t like = static_cast<std::size_t>(rearranged.likeCarried[static_cast<std::size_t>(j)]);
+                policy[p].value[j] = policy[p].value[like];
+                if constexpr (Pass::carriesOpened) {
+                    policy[p].opened[j] = policy[p].opened[like];
+                }
+            }
+        }
+    }
+}
+
+}  // namespace vialpolicy
