@@ -26,8 +26,8 @@ constexpr const char* style = R"(
 :root { color: #1d1d1f; background: #fff; }
 body { font: 15px/1.5 system-ui, -apple-system, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif;
        max-width: 1180px; margin: 2em auto; padding: 0 1.5em; }
-.pair { display: grid; grid-template-columns: 1fr; gap: 0 3em; }
-@media (min-width: 1000px) { .pair { grid-template-columns: 1fr 1fr; } }
+.pair { display: grid; grid-template-columns: minmax(0, 1fr); gap: 0 3em; }
+@media (min-width: 1000px) { .pair { grid-template-columns: minmax(0, 1fr) minmax(0, 1fr); } }
 .single { max-width: 860px; }
 h1 { font-size: 1.6em; margin-bottom: 0.2em; }
 h2 { font-size: 1.2em; margin-top: 1.8em; border-bottom: 1px solid #ccc; padding-bottom: 0.2em; }
@@ -56,6 +56,18 @@ details { margin: 0.6em 0 1em; }
 p.note { color: #555; font-size: 0.92em; }
 p.coincide { color: #1d1d1f; border-left: 3px solid #888; padding-left: 0.6em; }
 .card-frame { overflow-x: auto; }
+.hidden-text { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); white-space: nowrap; }
+/* A phone: the charts keep a readable text (at least 11 px) by scrolling
+   sideways inside their figure rather than shrinking, and the tables wrap. */
+@media (max-width: 640px) {
+  body { padding: 0 0.6em; margin: 1em auto; }
+  figure { overflow-x: auto; }
+  svg.chart { min-width: 600px; }
+  dl.parameters { grid-template-columns: 1fr; }
+  dl.parameters dd { margin-bottom: 0.4em; }
+  table.summary { font-size: 13px; }
+  table.summary th, table.summary td { padding: 0.25em 0.3em; overflow-wrap: anywhere; }
+}
 table.card-grid, table.card-runs { border-collapse: collapse; font-variant-numeric: tabular-nums; font-size: 13px; }
 table.card-grid th, table.card-grid td { border: 1px solid #fff; padding: 0.15em 0.3em; text-align: center;
                                           min-width: 1.6em; }
@@ -157,7 +169,7 @@ void writeSummary(std::ostringstream& page, const ModelParameters& params, const
     page << "<section>\n<h2>With the full stock at the start</h2>\n";
     page << "<p>Expectations over the whole horizon, starting the first session with all "
          << plural(params.IInv, "vial", "vials") << " and nobody waiting.</p>\n";
-    page << "<table class=\"summary\" id=\"summary\">\n<thead><tr><th scope=\"col\"></th><th scope=\"col\">Optimal</th>"
+    page << "<table class=\"summary\" id=\"summary\">\n<thead><tr><th scope=\"col\">Figure</th><th scope=\"col\">Optimal</th>"
             "<th scope=\"col\">Greedy</th><th scope=\"col\">Difference</th></tr></thead>\n<tbody>\n";
     const std::vector<SummaryLine> lines{
         {"vaccinations", "Expected vaccinations", o.vaccinations, g.vaccinations, false},
@@ -321,9 +333,9 @@ void writeRules(std::ostringstream& page, const ModelParameters& params, const S
         const LineChart wastedChart =
             ruleChart("doses-wasted-by-last-slot", "Expected doses wasted by last opening slot",
                       "Expected doses wasted", params, rules, summary.optimal.dosesWasted, false);
-        page << "<div class=\"pair\">\n<figure>\n<figcaption>Expected vaccinations against the last opening slot c, "
+        page << "<div class=\"pair\">\n<figure tabindex=\"0\">\n<figcaption>Expected vaccinations against the last opening slot c, "
                 "with the optimal policy's as a reference</figcaption>\n"
-             << renderLineChart(vaccinationsChart) << "</figure>\n<figure>\n<figcaption>Expected doses wasted "
+             << renderLineChart(vaccinationsChart) << "</figure>\n<figure tabindex=\"0\">\n<figcaption>Expected doses wasted "
                 "against the last opening slot c, with the optimal policy's as a reference</figcaption>\n"
              << renderLineChart(wastedChart) << "</figure>\n</div>\n";
         page << "<details class=\"single\">\n<summary>The charts' figures for every c</summary>\n"
@@ -372,8 +384,8 @@ void writeSpread(std::ostringstream& page, const ReportAnalysis& analysis) {
         vaccinations.rows.push_back({p.key, p.label, colour, p.vaccinations});
         wasted.rows.push_back({p.key, p.label, colour, p.dosesWasted});
     }
-    page << "<div class=\"pair\">\n<figure>\n<figcaption>Vaccinations per horizon</figcaption>\n"
-         << renderSpreadChart(vaccinations) << "</figure>\n<figure>\n<figcaption>Doses wasted per horizon</figcaption>\n"
+    page << "<div class=\"pair\">\n<figure tabindex=\"0\">\n<figcaption>Vaccinations per horizon</figcaption>\n"
+         << renderSpreadChart(vaccinations) << "</figure>\n<figure tabindex=\"0\">\n<figcaption>Doses wasted per horizon</figcaption>\n"
          << renderSpreadChart(wasted) << "</figure>\n</div>\n";
     page << "<div class=\"single\">\n<table class=\"summary\" id=\"spread-table\">\n<thead><tr><th scope=\"col\">Per horizon</th>"
             "<th scope=\"col\">5th percentile</th><th scope=\"col\">Median</th><th scope=\"col\">95th percentile</th>"
@@ -404,7 +416,7 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
     page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             "<title>Vial policy report</title>\n<style>"
-         << style << "</style>\n</head>\n<body>\n";
+         << style << "</style>\n</head>\n<body>\n<main>\n";
     page << "<h1>Vial policy report</h1>\n<p class=\"lead\">When to open a new multi-dose vial for a late patient, "
             "and what it is worth: the optimal policy against always opening.</p>\n";
     page << "<div class=\"pair\">\n";
@@ -412,7 +424,7 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
     writeSummary(page, params, summary);
     page << "</div>\n<div class=\"pair\">\n<section>\n";
 
-    page << "<h2>Expected vaccinations by starting stock</h2>\n<figure>\n<figcaption>Expected vaccinations over the "
+    page << "<h2>Expected vaccinations by starting stock</h2>\n<figure tabindex=\"0\">\n<figcaption>Expected vaccinations over the "
             "horizon against the vials in stock at the start</figcaption>\n"
          << renderLineChart(vaccinationsChart) << "</figure>\n";
     writeCoincidence(page, vaccinationsChart);
@@ -422,7 +434,7 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
             "sometimes turning a late patient away rather than opening a vial for them. Where the lines flatten, "
             "more vials no longer add vaccinations: demand, not stock, limits the clinic.</p>\n</section>\n<section>\n";
 
-    page << "<h2>Expected vials opened by starting stock</h2>\n<figure>\n<figcaption>Expected vials opened over the "
+    page << "<h2>Expected vials opened by starting stock</h2>\n<figure tabindex=\"0\">\n<figcaption>Expected vials opened over the "
             "horizon against the vials in stock at the start</figcaption>\n"
          << renderLineChart(openedChart) << "</figure>\n";
     writeCoincidence(page, openedChart);
@@ -431,7 +443,7 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
             "is the vials the optimal policy keeps back for later sessions. Where a line follows the diagonal, "
             "every vial in stock is expected to be used.</p>\n</section>\n</div>\n<section class=\"single\">\n";
 
-    page << "<h2>When to stop opening vials</h2>\n<figure>\n<figcaption>Last slot of each session at which opening a "
+    page << "<h2>When to stop opening vials</h2>\n<figure tabindex=\"0\">\n<figcaption>Last slot of each session at which opening a "
             "vial is at least as good as closing, by vials in stock</figcaption>\n"
          << renderThresholdHeatMap(params, results, scale)
          << "</figure>\n<p>Each row is a session, the first of the horizon at the top; each column the number of "
@@ -451,7 +463,7 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
         writeSpread(page, *analysis);
     }
     page << renderThresholdCard(params, results, scale);
-    page << "</body>\n</html>\n";
+    page << "</main>\n</body>\n</html>\n";
     return page.str();
 }
 
