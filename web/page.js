@@ -279,6 +279,10 @@
         }
     }
 
+    // Names in the address that this page does not know: a run would leave
+    // them out silently, so it is not made until the form is changed.
+    let unknownInAddress = [];
+
     function readAddress() {
         const given = new URLSearchParams(location.hash.replace(/^#/, ""));
         let any = false;
@@ -288,7 +292,8 @@
                 any = true;
             }
         }
-        return any;
+        unknownInAddress = [...given.keys()].filter((name) => !fields.includes(name));
+        return any || unknownInAddress.length > 0;
     }
 
     // The clinic in a file name: vialpolicy-20s-150p-20v-10d-16s-2o.
@@ -305,6 +310,15 @@
         if (read === null) {
             results.dataset.state = "refused";
             setProgress(0, "Nothing was computed: correct the marked fields.");
+            return;
+        }
+        if (unknownInAddress.length > 0) {
+            results.dataset.state = "refused";
+            $("results-body").hidden = true;
+            $("form-message").textContent = `The page's address names ${unknownInAddress.join(", ")}, which this ` +
+                "page does not know; nothing was computed. Change a field or press Run again to run without it.";
+            unknownInAddress = [];
+            setProgress(0, "Nothing was computed.");
             return;
         }
         writeAddress(read.texts);

@@ -278,6 +278,11 @@ try {
     }
     await page.setViewportSize({ width: 1200, height: 900 });
 
+    // Printed, the page is one A4 page: the clinic and the answer.
+    const pdf = await page.pdf({ format: "A4" });
+    const printed = (pdf.toString("latin1").match(/\/Type\s*\/Page[^s]/g) || []).length;
+    check(`printed: the page with its answer on one A4 page (${printed})`, printed === 1);
+
     // Results out of date once the clinic changes.
     await page.fill("#vials", "21");
     check("an input changed: the results say they are out of date",
@@ -355,6 +360,14 @@ try {
     const memory = await page.textContent("#sessions-refusal");
     check(`memory: refused beside the sessions (${memory})`,
           /^Too large for this browser/.test(memory) && (await page.getAttribute("#vials", "aria-invalid")) === "true");
+
+    // A name the page does not know in the address (an option of a later
+    // version, a typing error) is refused rather than left out silently.
+    await page.goto(pageUrl + "#sessions=20&demand=150&vials=20&vial_size=10&slots=16&opening_slots=2&price_per_dose=0.5");
+    await page.waitForSelector(doneStates, { timeout: patient });
+    check("an unknown name in the address: refused, named, nothing computed",
+          (await page.getAttribute("#results", "data-state")) === "refused" &&
+          (await page.textContent("#form-message")).includes("price_per_dose") && (await page.isHidden("#results-body")));
 
     // 4. Cancel stops a long run: the progress moves while the page answers
     // at once, and after Cancel nothing more arrives; a new run then works.
