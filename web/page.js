@@ -352,6 +352,7 @@
         $("sweep-message").textContent = "";
         $("sweep-body").hidden = true;
         delete sweep.dataset.stale;
+        $("sweep-stale").hidden = true;
         setProgress(0, "Which vial size: starting…");
         setBusy("sweep");
         worker = worker || startWorker();
@@ -610,6 +611,10 @@
                    `of memory, and the page may use ${gigabytes(text(parts, "memory_available"))}. Fewer sessions or ` +
                    "fewer vials in stock make them smaller.";
         }
+        if (/not enough memory/.test(message)) {
+            return "This clinic ran out of memory in this browser while it was computed. Fewer sessions or fewer " +
+                   "vials in stock make it smaller.";
+        }
         const accepted = /accepted: (.*)$/.exec(message.trim());
         return accepted ? `This value cannot be computed; possible: ${accepted[1].replace(" x ", " × ")}.` : message;
     }
@@ -623,7 +628,7 @@
             const errors = {};
             if (argument >= 1 && argument <= fields.length) {
                 errors[fields[argument - 1]] = words;
-            } else if (text(parts, "memory_needed") !== "") {
+            } else if (text(parts, "memory_needed") !== "" || /not enough memory/.test(text(parts, "message"))) {
                 errors.sessions = words;
                 errors.vials = words;
             }
@@ -648,10 +653,7 @@
         downloadLink(list, "zip", name + ".zip", storedZip(all, new Date()), "application/zip");
         const frame = $("report");
         frame.onload = () => {
-            const page = frame.contentDocument && frame.contentDocument.documentElement;
-            if (page) {
-                frame.style.height = page.scrollHeight + 24 + "px";
-            }
+            fitReport();
             $("report-wait").textContent = "";
             results.dataset.state = "done";
             setProgress(100, "Done: the answer, the files and the report are ready.");
@@ -666,6 +668,23 @@
         timing.dataset.reportMs = (performance.now() - started).toFixed(0);
         setProgress(null, "Showing the report…");
     }
+
+    // The report's frame as tall as its content, again when the width changes.
+    function fitReport() {
+        const frame = $("report");
+        const page = !frame.hidden && frame.contentDocument && frame.contentDocument.documentElement;
+        if (page) {
+            frame.style.height = "0px";
+            frame.style.height = page.scrollHeight + 24 + "px";
+        }
+    }
+    let lastWidth = window.innerWidth;
+    window.addEventListener("resize", () => {
+        if (window.innerWidth !== lastWidth) {
+            lastWidth = window.innerWidth;
+            fitReport();
+        }
+    });
 
     // The grid of the vial-size question: the form's clinic, with the same
     // doses in stock, in each vial size.
@@ -930,6 +949,7 @@
         }
         if (sweep.dataset.state === "done" || sweep.dataset.state === "partial") {
             sweep.dataset.stale = "true";
+            $("sweep-stale").hidden = false;
         }
     });
     window.addEventListener("hashchange", () => {

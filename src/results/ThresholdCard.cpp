@@ -86,7 +86,8 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
                 "<table class=\"card-grid" << (D > 24 ? " dense" : "")
              << "\" data-layout=\"grid\">\n<thead><tr><th scope=\"col\" class=\"corner\">Session</th>"
              << "<th scope=\"colgroup\" colspan=\"" << D
-             << "\">Vials in stock at the start of the session</th></tr>\n<tr><th scope=\"col\"><span class=\"hidden-text\">Session</span></th>";
+             << "\">Vials in stock at the start of the session</th></tr>\n"
+                "<tr><th scope=\"col\"><span class=\"hidden-text\">Session</span></th>";
         for (std::int32_t d = 1; d <= D; ++d) {
             html << "<th scope=\"col\">" << d << "</th>";
         }

@@ -33,6 +33,8 @@
 #include "run/ProgressDisplay.h"
 #include "run/ReportAnalysis.h"
 #include "run/ReportRun.h"
+#include "results/SimulationSummary.h"
+#include "run/ClinicSimulation.h"
 #include "run/MemoryBudget.h"
 #include "run/RuleComparison.h"
 #include "run/RunSteps.h"
@@ -122,6 +124,48 @@ int refuse(const RunStop& stop) {
     return stop.status;
 }
 
+// The report's analysis as analyseForReport makes it (the same policies
+// played over the same horizons with the same seed, on one thread), from
+// rules compared already: the page compares them first for its answer, and
+// they are the slowest part of the analysis, so they are compared once. The
+// browser test holds the page's report to the native one byte for byte.
+PolicySpread playForReport(const ModelParameters& params, const ModelEvaluation& evaluation,
+                           const SimulatedPolicy& policy, std::string key, std::string label) {
+    std::vector<HorizonOutcome> outcomes(static_cast<std::size_t>(reportHorizons));
+    const bool optimal = policy.kind == SimulatedPolicy::Kind::optimal;
+    playHorizons(params, evaluation.profile, optimal ? &evaluation.workspace.decisions : nullptr, policy, reportSeed,
+                 outcomes, 1);
+    std::vector<std::int64_t> vaccinations;
+    std::vector<std::int64_t> wasted;
+    vaccinations.reserve(outcomes.size());
+    wasted.reserve(outcomes.size());
+    for (const HorizonOutcome& outcome : outcomes) {
+        vaccinations.push_back(outcome.vaccinations);
+        wasted.push_back(outcome.dosesWasted(params.VSize));
+    }
+    return {std::move(key), std::move(label), spreadOf(vaccinations), spreadOf(wasted)};
+}
+
+ReportAnalysis analyseWithRules(const ModelParameters& params, const ModelEvaluation& evaluation,
+                                RuleComparison rules) {
+    ReportAnalysis analysis;
+    analysis.rules = std::move(rules);
+    analysis.seed = reportSeed;
+    analysis.horizons = reportHorizons;
+    analysis.spreads.push_back(
+        playForReport(params, evaluation, {SimulatedPolicy::Kind::optimal, {}}, "optimal", "Optimal policy"));
+    analysis.spreads.push_back(
+        playForReport(params, evaluation, {SimulatedPolicy::Kind::greedy, {}}, "greedy", "Greedy policy"));
+    if (!analysis.rules.lastSlot.empty()) {
+        SimulatedPolicy lastSlot{SimulatedPolicy::Kind::rule, {}};
+        lastSlot.rule.kind = ClinicRule::Kind::lastOpeningSlot;
+        lastSlot.rule.lastSlot = analysis.rules.bestLastSlot;
+        analysis.spreads.push_back(playForReport(params, evaluation, lastSlot, "last-slot",
+                                                 "Open up to slot " + std::to_string(analysis.rules.bestLastSlot)));
+    }
+    return analysis;
+}
+
 int runClinic(const ArgumentTexts& texts) {
     const ModelParameters params = convertArguments(texts);
     ModelEvaluation evaluation;
@@ -154,20 +198,19 @@ int runClinic(const ArgumentTexts& texts) {
     addPart("greedy_vaccinations",
             roundTripText(evaluation.results.greedyExpectedVaccinations.at(params.Nses, params.IInv)));
     tellPartsReady("files");
-    // The clinic's line of a sweep (its table's header and one row, the
-    // best last opening slot found as the sweep finds it): the planner's
-    // figures, with the sweep's digits.
-    const RuleComparison lastSlots = compareLastSlotRules(params, evaluation);
+    // The clinic's line of a sweep (its table's header and one row, with the
+    // best last opening slot): the planner's figures, with the sweep's digits.
+    RuleComparison rules = compareClinicRules(params, evaluation);
     const std::vector<std::string> columns{"sessions", "demand", "vials", "vial_size", "slots", "opening_slots"};
     const std::vector<std::string> fields{texts.strNses,     texts.strTDem,  texts.strIInv,
                                          texts.strVSize,     texts.strTimeslot, texts.strhhat};
     addPart("summary.csv", sweepHeaderLine(columns) +
                                sweepRowLine(1, fields, summariseStart(params, evaluation.results),
-                                            LastSlotSummary{lastSlots.bestLastSlot, lastSlots.best}));
+                                            LastSlotSummary{rules.bestLastSlot, rules.best}));
     tellPartsReady("summary");
 
     tellPhase("report");
-    const ReportAnalysis analysis = analyseForReport(params, evaluation, 1);
+    const ReportAnalysis analysis = analyseWithRules(params, evaluation, std::move(rules));
     addPart(reportFileName, renderReport(params, evaluation.results, &analysis));
     return statusSuccess;
 }
