@@ -1,13 +1,137 @@
 // The page: the form, the runs in a worker, and what comes back from them.
 // Every number shown or offered for download is made by the compiled
-// calculator in the worker; this script only places it on the page.
+// calculator in the worker; this script only checks what is typed, places
+// the results on the page and rounds them for reading (the exact values stay
+// in data-value attributes).
 "use strict";
 (function () {
-    const fields = ["sessions", "demand", "vials", "vial_size", "slots", "opening_slots"];
+    // The clinic's fields, in the calculator's order of arguments. name is the
+    // sweep grid's column and the address's key; kind "whole" or "decimal";
+    // min and max bound the value alone (bounds between fields are checked
+    // after). The form is made from this table.
+    const FIELDS = [
+        { name: "sessions", label: "Clinic sessions to plan for", unit: "sessions", kind: "whole", min: 0,
+          max: 2147483647, example: "20", what: "the number of clinic sessions the stock must last for",
+          help: "sessions, a whole number; 0 or more" },
+        { name: "demand", label: "Patients expected over all these sessions", unit: "patients", kind: "decimal",
+          min: 0, max: Infinity, example: "150", what: "the number of patients expected",
+          help: "patients, may have decimals (an average); at most one a slot" },
+        { name: "vials", label: "Vials in stock at the start", unit: "vials", kind: "whole", min: 0,
+          max: 2147483647, example: "20", what: "the number of vials in stock",
+          help: "vials, a whole number; 0 or more" },
+        { name: "vial_size", label: "Doses in one vial", unit: "doses", kind: "whole", min: 1, max: 2147483647,
+          example: "10", what: "the number of doses in one vial", help: "doses, a whole number; 1 or more" },
+        { name: "slots", label: "Appointment slots in each session", unit: "slots", kind: "whole", min: 0,
+          max: 2147483647, example: "16", what: "the number of appointment slots in a session",
+          help: "slots of at most one patient each; 1 or more" },
+        { name: "opening_slots", label: "Slots whose patients wait for the opening", unit: "slots", kind: "whole",
+          min: 0, max: 2147483647, example: "2", what: "the number of slots served together at the opening",
+          help: "the first slots of a session, served together when it opens; 0 up to the slots in a session" },
+    ];
+    const fields = FIELDS.map((field) => field.name);
     const resultFiles = ["OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
                          "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"];
+    const fileLabels = {
+        "OptimalClose.CSV": "the last slot to open a vial, by session and vials in stock",
+        "ExpectedVaccinations.CSV": "expected vaccinations, optimal policy",
+        "GreedyExpectedVaccinations.CSV": "expected vaccinations, always open",
+        "ExpectedOpen.CSV": "expected vials opened, optimal policy",
+        "GreedyExpectedOpen.CSV": "expected vials opened, always open",
+        "Report.html": "the report, to open in a browser or print",
+        "Summary.csv": "the answer in one table, for a spreadsheet",
+        "zip": "all of these in one file",
+    };
     const reportFile = "Report.html";
     const sweepSizes = [1, 2, 5, 10, 20];
+
+    // One typed text against its field: {value, text} with the number and the
+    // text given to the calculator, or {error} in a planner's words. A comma
+    // is read as a decimal point when nothing else is possible; "1,500" could
+    // be either, so it is refused, as are separators, units, signs and exponents.
+    function readField(field, typed) {
+        const text = typed.trim();
+        if (text === "") {
+            return { error: `Enter ${field.what} (for example ${field.example}).` };
+        }
+        if (/%/.test(text)) {
+            return { error: `Enter ${field.what} as a number, not a percentage.` };
+        }
+        if (/^-/.test(text) && /\d/.test(text)) {
+            return { error: `${field.label} cannot be negative.` };
+        }
+        const separators = `Write the number without separators between thousands, for example ${text.replace(/\D/g, "")}.`;
+        if (/^\d{1,3}([ ,.'\u2019\u00a0\u202f]\d{3})+$/.test(text)) {
+            // One group after a point is a decimal for a number that may have
+            // decimals (the page's decimal point); after a comma it is either.
+            if (field.kind === "whole" || !/^\d+[.,]\d{3}$/.test(text)) {
+                return { error: separators };
+            }
+            if (text.includes(",") && !/^0,/.test(text)) {
+                const [whole, part] = text.split(",");
+                const decimal = `${whole}.${part.replace(/0+$/, "")}`.replace(/\.$/, "");
+                return { error: `“${text}” could mean ${whole}${part} or ${decimal}: write ${whole}${part}, ` +
+                                `or ${decimal} with a point.` };
+            }
+        }
+        if (!/^\d+([.,]\d+)?$/.test(text)) {
+            if (/^\d+([.,]\d+)?\s*[A-Za-z\u00c0-\u024f]+$/.test(text)) {
+                return { error: `Enter the number alone, without “${text.replace(/^[\d.,\s]+/, "")}” (for example ${field.example}).` };
+            }
+            if (/^\d*[.,]?\d+[eE][-+]?\d+$/.test(text)) {
+                return { error: `Write the number in plain digits (for example ${field.example}).` };
+            }
+            return { error: `Enter ${field.what} as a number in digits (for example ${field.example}).` };
+        }
+        const plain = text.replace(",", ".");
+        if (field.kind === "whole" && plain.includes(".")) {
+            if (/^\d+\.0+$/.test(plain)) {
+                return readField(field, plain.replace(/\.0+$/, ""));
+            }
+            return { error: `${field.label} must be a whole number (for example ${field.example}).` };
+        }
+        const value = Number(plain);
+        const canonical = field.kind === "whole" ? String(BigInt(plain)) : plain;
+        if (value < field.min) {
+            return { error: `${field.label}: at least ${field.min}.` };
+        }
+        if (value > field.max) {
+            return { error: `${field.label}: at most ${field.max}.` };
+        }
+        return { value, text: canonical };
+    }
+
+    // Every field, then the bounds between them. Returns {values, texts} or
+    // {errors: {name: message}}; nothing is computed until all are right.
+    function readForm(typed) {
+        const errors = {};
+        const values = {};
+        const texts = {};
+        FIELDS.forEach((field, i) => {
+            const read = readField(field, typed[i]);
+            if (read.error) {
+                errors[field.name] = read.error;
+            } else {
+                values[field.name] = read.value;
+                texts[field.name] = read.text;
+            }
+        });
+        const has = (name) => name in values;
+        if (has("sessions") && has("slots") && values.sessions >= 1 && values.slots === 0) {
+            errors.slots = "Each session needs at least 1 appointment slot.";
+        }
+        if (has("slots") && has("opening_slots") && !errors.slots && values.opening_slots > values.slots) {
+            errors.opening_slots = `At most the ${values.slots} slots of a session.`;
+        }
+        if (has("sessions") && has("slots") && has("demand") && !errors.slots &&
+            values.demand > values.sessions * values.slots) {
+            errors.demand = `At most ${values.sessions * values.slots} patients: ${values.sessions} sessions of ` +
+                            `${values.slots} slots, one patient a slot.`;
+        }
+        if (Object.keys(errors).length > 0) {
+            return { errors };
+        }
+        return { values, texts: fields.map((name) => texts[name]) };
+    }
 
     const $ = (id) => document.getElementById(id);
     const form = $("clinic");
@@ -20,9 +144,45 @@
     const sweep = $("sweep");
     const decoder = new TextDecoder();
 
+    // The form, made from FIELDS.
+    function makeFields() {
+        const box = $("fields");
+        for (const field of FIELDS) {
+            const wrap = document.createElement("div");
+            wrap.className = "field";
+            const label = document.createElement("label");
+            label.htmlFor = field.name;
+            label.textContent = field.label;
+            const input = document.createElement("input");
+            Object.assign(input, { id: field.name, name: field.name, type: "text", value: field.example,
+                                   autocomplete: "off" });
+            input.inputMode = field.kind === "whole" ? "numeric" : "decimal";
+            input.setAttribute("aria-describedby", `${field.name}-refusal ${field.name}-hint`);
+            const unit = document.createElement("span");
+            unit.className = "unit";
+            unit.textContent = field.unit;
+            unit.setAttribute("aria-hidden", "true");
+            const hint = document.createElement("p");
+            hint.className = "hint";
+            hint.id = field.name + "-hint";
+            hint.textContent = field.help;
+            const refusal = document.createElement("p");
+            refusal.className = "refusal";
+            refusal.id = field.name + "-refusal";
+            refusal.dataset.refusalFor = field.name;
+            const line = document.createElement("div");
+            line.className = "input-line";
+            line.append(input, unit);
+            wrap.append(label, line, refusal, hint);
+            box.appendChild(wrap);
+        }
+    }
+    makeFields();
+
     let worker = null;
     let busy = null; // "run" or "sweep" while the worker computes
     let objectUrls = [];
+    let runTexts = null; // the clinic of the run shown, as given to the calculator
 
     // The worker is made from the source inlined in the page, through a
     // Blob URL, which also works when the page is opened from disk.
@@ -36,7 +196,7 @@
             event.preventDefault();
             const area = busy === "sweep" ? sweep : results;
             finish();
-            showFailure(area, "The calculator could not be started: " + event.message);
+            showFailure(area, "The calculator could not be started in this browser: " + event.message);
         };
         return made;
     }
@@ -46,22 +206,30 @@
     let filesReady = 0;
 
     function setProgress(percent, text) {
-        progressBar.value = percent;
+        if (percent === null) {
+            progressBar.removeAttribute("value");
+        } else {
+            progressBar.value = percent;
+        }
         progressText.textContent = text;
     }
 
+    // The buttons stay focusable while they cannot be used (aria-disabled),
+    // so that the keyboard's place is never lost.
     function setBusy(kind) {
         busy = kind;
-        runButton.disabled = kind !== null;
-        sizeButton.disabled = kind !== null;
-        cancelButton.disabled = kind === null;
+        const idle = kind === null;
+        runButton.setAttribute("aria-disabled", String(!idle));
+        sizeButton.setAttribute("aria-disabled", String(!idle));
+        cancelButton.setAttribute("aria-disabled", String(idle));
+        document.body.dataset.busy = idle ? "" : kind;
     }
 
     function finish() {
         setBusy(null);
     }
 
-    function texts() {
+    function typedTexts() {
         return fields.map((name) => $(name).value);
     }
 
@@ -70,15 +238,50 @@
             $(name + "-refusal").textContent = "";
             $(name).removeAttribute("aria-invalid");
         }
+        $("form-message").textContent = "";
+    }
+
+    // Every field at fault marked at once, with its message beside it; the
+    // keyboard goes to the first.
+    function markRefusals(errors) {
+        let first = null;
+        for (const name of fields) {
+            if (errors[name]) {
+                $(name + "-refusal").textContent = errors[name];
+                $(name).setAttribute("aria-invalid", "true");
+                first = first || $(name);
+            }
+        }
+        const count = Object.keys(errors).length;
+        $("form-message").textContent = count === 1 ? "One field needs correcting; nothing was computed."
+                                                    : `${count} fields need correcting; nothing was computed.`;
+        if (first) {
+            first.focus();
+        }
+    }
+
+    // The form checked whole; null (with the fields marked) when it cannot run.
+    function checkedForm() {
+        clearRefusals();
+        const read = readForm(typedTexts());
+        if (read.errors) {
+            markRefusals(read.errors);
+            return null;
+        }
+        return read;
     }
 
     // The parameters in the page's address, so that the link reproduces the run.
-    function writeAddress() {
-        const hash = "#" + fields.map((name) => name + "=" + encodeURIComponent($(name).value)).join("&");
+    function writeAddress(texts) {
+        const hash = "#" + fields.map((name, i) => name + "=" + encodeURIComponent(texts[i])).join("&");
         if (location.hash !== hash) {
             history.replaceState(null, "", hash);
         }
     }
+
+    // Names in the address that this page does not know: a run would leave
+    // them out silently, so it is not made until the form is changed.
+    let unknownInAddress = [];
 
     function readAddress() {
         const given = new URLSearchParams(location.hash.replace(/^#/, ""));
@@ -89,40 +292,77 @@
                 any = true;
             }
         }
-        return any;
+        unknownInAddress = [...given.keys()].filter((name) => !fields.includes(name));
+        return any || unknownInAddress.length > 0;
+    }
+
+    // The clinic in a file name: vialpolicy-20s-150p-20v-10d-16s-2o.
+    function clinicName(texts) {
+        const [sessions, demand, vials, size, slots, opening] = texts;
+        return `vialpolicy-${sessions}s-${demand}p-${vials}v-${size}d-${slots}s-${opening}o`;
     }
 
     function run() {
         if (busy !== null) {
             return;
         }
-        clearRefusals();
-        writeAddress();
+        const read = checkedForm();
+        if (read === null) {
+            results.dataset.state = "refused";
+            setProgress(0, "Nothing was computed: correct the marked fields.");
+            return;
+        }
+        if (unknownInAddress.length > 0) {
+            results.dataset.state = "refused";
+            $("results-body").hidden = true;
+            $("form-message").textContent = `The page's address names ${unknownInAddress.join(", ")}, which this ` +
+                "page does not know; nothing was computed. Change a field or press Run again to run without it.";
+            unknownInAddress = [];
+            setProgress(0, "Nothing was computed.");
+            return;
+        }
+        writeAddress(read.texts);
         results.dataset.state = "running";
+        delete results.dataset.files;
         $("results-message").textContent = "";
         $("results-body").hidden = true;
+        $("stale").hidden = true;
+        delete results.dataset.stale;
         setProgress(0, "Starting…");
         setBusy("run");
         worker = worker || startWorker();
         started = performance.now();
         filesReady = 0;
-        worker.postMessage({ kind: "run", args: texts() });
+        runTexts = read.texts;
+        worker.postMessage({ kind: "run", args: read.texts });
     }
 
     function runSweep() {
         if (busy !== null) {
             return;
         }
+        const read = checkedForm();
+        if (read === null) {
+            sweep.dataset.state = "refused";
+            $("sweep-message").textContent = "Nothing was computed: correct the marked fields of the clinic first.";
+            $("sweep-body").hidden = true;
+            return;
+        }
         sweep.dataset.state = "running";
         $("sweep-message").textContent = "";
         $("sweep-body").hidden = true;
+        delete sweep.dataset.stale;
+        $("sweep-stale").hidden = true;
         setProgress(0, "Which vial size: starting…");
         setBusy("sweep");
         worker = worker || startWorker();
-        worker.postMessage({ kind: "sweep", grid: sweepGrid() });
+        worker.postMessage({ kind: "sweep", grid: sweepGrid(read.values, read.texts) });
     }
 
     function cancel() {
+        if (busy === null) {
+            return;
+        }
         if (worker !== null) {
             worker.terminate();
             worker = null;
@@ -130,22 +370,44 @@
         const area = busy === "sweep" ? sweep : results;
         finish();
         area.dataset.state = "cancelled";
-        setProgress(0, "Cancelled: nothing more is being computed.");
+        const answer = area === results && results.dataset.files === "ready";
+        const files = area === results && !$("results-body").hidden;
+        const what = answer ? "the answer and the five files" : "the five files";
+        if (files) {
+            $("report-wait").textContent = `Cancelled before the report; ${what} above are complete.`;
+            if (!answer) {
+                $("summary-text").textContent = "Cancelled before the best simple rule was found.";
+            }
+        }
+        setProgress(0, files ? `Cancelled: ${what} are kept; the report was not made.`
+                             : "Cancelled: nothing more is being computed.");
+        runButton.focus();
+    }
+
+    // The console's progress line in the page's words.
+    function progressWords(line) {
+        const shown = /(\d+)%$/.exec(line);
+        return [shown ? Number(shown[1]) : 0,
+                shown ? `Computing the policies: ${shown[1]}%` : line.replace(/^Calculating\.*\s*/, "Computing the policies ")];
     }
 
     function receive(message) {
         if (message.kind === "progress") {
-            const shown = /(\d+)%$/.exec(message.line);
-            setProgress(shown ? Number(shown[1]) : 0, message.line);
+            const [percent, words] = progressWords(message.line);
+            setProgress(percent, words);
+        } else if (message.kind === "files") {
+            filesReady = performance.now();
+            showFiles(message.parts);
+        } else if (message.kind === "summary") {
+            showSummary(message.parts);
         } else if (message.kind === "phase") {
             // The report's rules and horizons have no count of their own: the
             // bar shows that work goes on without saying how much is left.
-            filesReady = performance.now();
-            setProgress(100, "Calculating... 100%, now the report (rules and 2,000 simulated horizons)…");
-            progressBar.removeAttribute("value");
+            setProgress(null, "The answer and the files are ready; now making the report (every simple rule and " +
+                              "2,000 simulated runs of the sessions)…");
         } else if (message.kind === "sweep-step") {
             setProgress(Math.round((100 * message.done) / message.total),
-                        "Which vial size: " + message.done + " of " + message.total + " vial sizes evaluated");
+                        "Which vial size: " + message.done + " of " + message.total + " vial sizes done");
         } else if (message.kind === "done") {
             const kind = busy;
             finish();
@@ -171,78 +433,258 @@
         return parts[name] ? decoder.decode(parts[name]) : "";
     }
 
-    function downloadLink(list, name, bytes, type) {
-        const url = URL.createObjectURL(new Blob([bytes], { type }));
+    function downloadLink(list, key, fileName, bytes, type) {
+        const url = URL.createObjectURL(bytes instanceof Blob ? bytes : new Blob([bytes], { type }));
         objectUrls.push(url);
         const item = document.createElement("li");
         const link = document.createElement("a");
         link.href = url;
-        link.download = name;
-        link.textContent = name;
-        link.dataset.download = name;
+        link.download = fileName;
+        link.textContent = fileName;
+        link.dataset.download = key;
         item.appendChild(link);
+        if (fileLabels[key]) {
+            const about = document.createElement("span");
+            about.className = "about";
+            about.textContent = ": " + fileLabels[key];
+            item.appendChild(about);
+        }
         list.appendChild(item);
     }
 
-    function showRun(status, parts) {
+    // Rounded for reading: whole people or doses, one decimal below one.
+    function forReading(value) {
+        const size = Math.abs(value);
+        if (size >= 1 || value === 0) {
+            return String(Math.round(value));
+        }
+        return size >= 0.05 ? value.toFixed(1) : value.toPrecision(1);
+    }
+
+    function percentForReading(rate) {
+        const percent = 100 * rate;
+        return (percent >= 1 || percent === 0 ? String(Math.round(percent)) : percent.toFixed(1)) + "%";
+    }
+
+    // A number on the page: rounded text, the exact value and its name kept.
+    function figure(name, exact, shown) {
+        const element = document.createElement("span");
+        element.className = "figure";
+        element.dataset.field = name;
+        element.dataset.value = exact;
+        element.title = exact;
+        element.textContent = shown;
+        return element;
+    }
+
+    // The sweep's line of this clinic, as {column: text}.
+    function summaryRow(parts) {
+        const lines = text(parts, "summary.csv").trim().split("\n").map((line) => line.split(","));
+        if (lines.length < 2) {
+            return null;
+        }
+        return Object.fromEntries(lines[0].map((name, i) => [name, lines[1][i]]));
+    }
+
+    function writeSummary(row) {
+        const card = $("summary-text");
+        card.textContent = "";
+        const n = (name) => Number(row[name]);
+        const put = (...pieces) => {
+            for (const piece of pieces) {
+                card.append(typeof piece === "string" ? document.createTextNode(piece) : piece);
+            }
+        };
+        const gain = n("optimal_vaccinations") - n("greedy_vaccinations");
+        const vials = runTexts[2];
+        const slots = runTexts[4];
+        const optimal = figure("optimal_vaccinations", row.optimal_vaccinations, forReading(n("optimal_vaccinations")));
+        const greedy = figure("greedy_vaccinations", row.greedy_vaccinations, forReading(n("greedy_vaccinations")));
+        const wastedOptimal = figure("optimal_doses_wasted", row.optimal_doses_wasted, forReading(n("optimal_doses_wasted")));
+        const wastedGreedy = figure("greedy_doses_wasted", row.greedy_doses_wasted, forReading(n("greedy_doses_wasted")));
+        const rateOptimal = figure("optimal_wastage_rate", row.optimal_wastage_rate, percentForReading(n("optimal_wastage_rate")));
+        const rateGreedy = figure("greedy_wastage_rate", row.greedy_wastage_rate, percentForReading(n("greedy_wastage_rate")));
+        const lastSlot = figure("best_last_slot", row.best_last_slot, row.best_last_slot);
+        const strong = document.createElement("strong");
+        if (gain >= 0.05) {
+            strong.append(figure("vaccinations_gained", String(gain), "+" + forReading(gain)),
+                          " people vaccinated");
+            put(strong, " (", optimal, " against ", greedy, ` with always open) with the same ${vials} vials; `,
+                "doses wasted ", wastedOptimal, " against ", wastedGreedy, " (", rateOptimal, " against ", rateGreedy,
+                "); ");
+        } else {
+            strong.append("Always opening a vial is as good as it gets here");
+            put(strong, ": ", optimal, ` people vaccinated with the ${vials} vials (always open: `, greedy, "); ",
+                "doses wasted ", wastedOptimal, " (", rateOptimal, "); ");
+        }
+        if (n("best_last_slot") >= Number(slots)) {
+            put("rule: open a new vial for every late patient, up to the last slot (", lastSlot, ` of ${slots}).`);
+        } else {
+            put("rule: open a new vial for a late patient only up to slot ", lastSlot, ` of ${slots} (`,
+                figure("best_last_slot_vaccinations", row.best_last_slot_vaccinations,
+                       forReading(n("best_last_slot_vaccinations"))),
+                " people vaccinated by this rule).");
+        }
+        const [sessions, demand, , size] = runTexts;
+        $("summary-clinic").textContent = `For ${demand} patients expected over ${sessions} sessions of ${slots} ` +
+            `slots, with ${vials} vials of ${size} doses in stock. Expected figures: single days vary around them.`;
+        // Hidden columns for scripts: every figure of the sweep's line.
+        for (const name of Object.keys(row)) {
+            if (!card.querySelector(`[data-field="${name}"]`) && /_(vaccinations|opened|wasted|rate|slot)$/.test(name)) {
+                const hidden = figure(name, row[name], "");
+                hidden.hidden = true;
+                card.appendChild(hidden);
+            }
+        }
+        return card.textContent;
+    }
+
+    // The planner's figures in one table: a row per policy and rule, with the
+    // clinic's parameters on every row.
+    function summaryCsv(row) {
+        const clinic = fields.map((name) => row[name]);
+        const size = Number(row.vial_size);
+        const ruleRate = (opened, wasted) => {
+            const dosesOpened = size * Number(opened);
+            return dosesOpened > 0 ? String(Number(wasted) / dosesOpened) : "0";
+        };
+        const lines = [["policy", "last_opening_slot", "expected_vaccinations", "expected_vials_opened",
+                        "expected_doses_wasted", "wastage_rate", ...fields].join(",")];
+        lines.push(["optimal policy", "", row.optimal_vaccinations, row.optimal_vials_opened,
+                    row.optimal_doses_wasted, row.optimal_wastage_rate, ...clinic].join(","));
+        lines.push(["always open", "", row.greedy_vaccinations, row.greedy_vials_opened, row.greedy_doses_wasted,
+                    row.greedy_wastage_rate, ...clinic].join(","));
+        lines.push(["open up to slot " + row.best_last_slot, row.best_last_slot, row.best_last_slot_vaccinations,
+                    row.best_last_slot_vials_opened, row.best_last_slot_doses_wasted,
+                    ruleRate(row.best_last_slot_vials_opened, row.best_last_slot_doses_wasted), ...clinic].join(","));
+        return lines.join("\r\n") + "\r\n";
+    }
+
+    // The five files, as soon as they are made.
+    function showFiles(parts) {
         for (const url of objectUrls) {
             URL.revokeObjectURL(url);
         }
         objectUrls = [];
+        const name = clinicName(runTexts);
+        const list = $("downloads");
+        list.textContent = "";
+        for (const file of resultFiles) {
+            downloadLink(list, file, `${name}-${file}`, parts[file], "text/csv");
+        }
+        $("summary-text").textContent = "The five files are ready; working out the best simple rule…";
+        $("summary-clinic").textContent = "";
+        $("report-wait").textContent = "The report is made after the answer.";
+        $("report").hidden = true;
+        $("results-body").hidden = false;
+        const seconds = (time) => ((time - started) / 1000).toFixed(2) + " s";
+        $("timing").textContent = `Computed in this browser: the five files in ${seconds(filesReady)}.`;
+        $("timing").dataset.filesMs = (filesReady - started).toFixed(0);
+        setProgress(null, "The five files are ready; now the best simple rule for the answer…");
+    }
+
+    // The answer, with the summary table, as soon as the rule is known.
+    function showSummary(parts) {
+        const row = summaryRow(parts);
+        if (row === null) {
+            return;
+        }
+        const sentence = writeSummary(row);
+        const list = $("downloads");
+        const name = clinicName(runTexts);
+        const before = list.firstChild;
+        downloadLink(list, "Summary.csv", name + "-Summary.csv", summaryCsv(row), "text/csv");
+        list.insertBefore(list.lastChild, before);
+        results.dataset.files = "ready";
+        $("announce").textContent = sentence;
+        const card = $("summary");
+        card.scrollIntoView({ block: "start" });
+        card.focus({ preventScroll: true });
+    }
+
+    function describeRefusal(parts) {
+        const message = text(parts, "message");
+        const needed = text(parts, "memory_needed");
+        if (needed !== "") {
+            const gigabytes = (bytes) => (Number(bytes) / 1e9).toFixed(1) + " GB";
+            return `Too large for this browser: this clinic's tables need ${/^\d+$/.test(needed) ? gigabytes(needed) : "far more"} ` +
+                   `of memory, and the page may use ${gigabytes(text(parts, "memory_available"))}. Fewer sessions or ` +
+                   "fewer vials in stock make them smaller.";
+        }
+        if (/not enough memory/.test(message)) {
+            return "This clinic ran out of memory in this browser while it was computed. Fewer sessions or fewer " +
+                   "vials in stock make it smaller.";
+        }
+        const accepted = /accepted: (.*)$/.exec(message.trim());
+        return accepted ? `This value cannot be computed; possible: ${accepted[1].replace(" x ", " × ")}.` : message;
+    }
+
+    function showRun(status, parts) {
         if (status !== 0) {
-            const message = text(parts, "message");
             const argument = Number(text(parts, "argument") || "0");
+            const words = describeRefusal(parts);
             results.dataset.state = status === 2 ? "refused" : "failed";
-            $("results-message").textContent = message;
+            $("results-body").hidden = true;
+            const errors = {};
             if (argument >= 1 && argument <= fields.length) {
-                const name = fields[argument - 1];
-                $(name + "-refusal").textContent = message;
-                $(name).setAttribute("aria-invalid", "true");
-                $(name).focus();
+                errors[fields[argument - 1]] = words;
+            } else if (text(parts, "memory_needed") !== "" || /not enough memory/.test(text(parts, "message"))) {
+                errors.sessions = words;
+                errors.vials = words;
+            }
+            if (Object.keys(errors).length > 0) {
+                markRefusals(errors);
+            } else {
+                $("results-message").textContent = words;
             }
             setProgress(0, status === 2 ? "Refused: nothing was computed." : "The run failed.");
             return;
         }
-        for (const field of results.querySelectorAll("[data-field$='_vaccinations']")) {
-            field.textContent = text(parts, field.dataset.field);
+        if (results.dataset.files !== "ready") {
+            filesReady = filesReady || performance.now();
+            showFiles(parts);
+            showSummary(parts);
         }
+        const name = clinicName(runTexts);
         const list = $("downloads");
-        list.textContent = "";
-        const all = [];
-        for (const name of resultFiles) {
-            downloadLink(list, name, parts[name], "text/csv");
-            all.push({ name, bytes: parts[name] });
-        }
-        downloadLink(list, reportFile, parts[reportFile], "text/html");
+        downloadLink(list, reportFile, `${name}-${reportFile}`, parts[reportFile], "text/html");
+        const all = resultFiles.map((file) => ({ name: file, bytes: parts[file] }));
         all.push({ name: reportFile, bytes: parts[reportFile] });
-        downloadLink(list, "vialpolicy-results.zip", storedZip(all), "application/zip");
+        downloadLink(list, "zip", name + ".zip", storedZip(all, new Date()), "application/zip");
         const frame = $("report");
         frame.onload = () => {
-            const page = frame.contentDocument && frame.contentDocument.documentElement;
-            if (page) {
-                frame.style.height = page.scrollHeight + 24 + "px";
-            }
+            fitReport();
+            $("report-wait").textContent = "";
             results.dataset.state = "done";
+            setProgress(100, "Done: the answer, the files and the report are ready.");
         };
-        $("results-body").hidden = false;
+        frame.hidden = false;
         frame.srcdoc = text(parts, reportFile);
         const seconds = (time) => ((time - started) / 1000).toFixed(2) + " s";
         const timing = $("timing");
         timing.textContent = `Computed in this browser: the five files in ${seconds(filesReady)}, ` +
-                             `with the report in ${seconds(performance.now())}.`;
+                             `the report in ${seconds(performance.now())}.`;
         timing.dataset.filesMs = (filesReady - started).toFixed(0);
         timing.dataset.reportMs = (performance.now() - started).toFixed(0);
-        // The console's last state, as a terminal shows it (a backspace takes back one character).
-        const shown = [];
-        for (const character of text(parts, "console")) {
-            if (character === "\b") {
-                shown.pop();
-            } else {
-                shown.push(character);
-            }
-        }
-        setProgress(100, shown.join("") + ": done.");
+        setProgress(null, "Showing the report…");
     }
+
+    // The report's frame as tall as its content, again when the width changes.
+    function fitReport() {
+        const frame = $("report");
+        const page = !frame.hidden && frame.contentDocument && frame.contentDocument.documentElement;
+        if (page) {
+            frame.style.height = "0px";
+            frame.style.height = page.scrollHeight + 24 + "px";
+        }
+    }
+    let lastWidth = window.innerWidth;
+    window.addEventListener("resize", () => {
+        if (window.innerWidth !== lastWidth) {
+            lastWidth = window.innerWidth;
+            fitReport();
+        }
+    });
 
     // The grid of the vial-size question: the form's clinic, with the same
     // doses in stock, in each vial size.
@@ -250,18 +692,17 @@
         return /[",\r\n]/.test(value) ? '"' + value.replace(/"/g, '""') + '"' : value;
     }
 
-    function sweepGrid() {
-        const [sessions, demand, vials, vialSize, slots, openingSlots] = texts();
-        const doses = parseInt(vials, 10) * parseInt(vialSize, 10);
+    function sweepGrid(values, texts) {
+        const [sessions, demand, , , slots, openingSlots] = texts;
+        const doses = values.vials * values.vial_size;
         const sizes = sweepSizes.slice();
-        const own = parseInt(vialSize, 10);
-        if (Number.isFinite(own) && own >= 1 && !sizes.includes(own)) {
-            sizes.push(own);
+        if (!sizes.includes(values.vial_size)) {
+            sizes.push(values.vial_size);
             sizes.sort((a, b) => a - b);
         }
         const lines = ["vial_size,vials,sessions,demand,slots,opening_slots"];
         for (const size of sizes) {
-            const count = Number.isFinite(doses) && doses >= 0 ? Math.floor(doses / size) : 0;
+            const count = Math.floor(doses / size);
             lines.push([String(size), String(count), sessions, demand, slots, openingSlots].map(csvCell).join(","));
         }
         return lines.join("\n") + "\n";
@@ -291,7 +732,7 @@
             { key: "optimal_doses_wasted", label: "doses wasted, optimal policy", colour: "#b35900", dash: "" },
             { key: "greedy_doses_wasted", label: "doses wasted, always open", colour: "#b35900", dash: "6 4" },
         ];
-        const width = 720, height = 340, left = 60, right = 230, top = 20, bottom = 50;
+        const width = 720, height = 360, left = 78, right = 250, top = 20, bottom = 56;
         const values = rows.flatMap((row) => series.map((s) => Number(row[column[s.key]])));
         // Gridlines at round steps (1, 2 or 5 times a power of ten), four or so of them.
         const rough = Math.max(1, ...values) / 4;
@@ -308,12 +749,16 @@
         for (let k = 0; k <= ticks; ++k) {
             const v = k * step;
             svg("line", { x1: left, y1: y(v), x2: width - right, y2: y(v), stroke: "#e0e0e0" }, chart);
-            svg("text", { x: left - 6, y: y(v) + 4, "text-anchor": "end", "font-size": 11 }, chart).textContent = String(v);
+            svg("text", { x: left - 6, y: y(v) + 4, "text-anchor": "end", "font-size": 14 }, chart).textContent = String(v);
         }
         rows.forEach((row, i) => {
-            svg("text", { x: x(i), y: y(0) + 18, "text-anchor": "middle", "font-size": 12 }, chart).textContent = row[column.vial_size];
+            svg("text", { x: x(i), y: y(0) + 18, "text-anchor": "middle", "font-size": 14 }, chart).textContent = row[column.vial_size];
         });
-        svg("text", { x: (left + width - right) / 2, y: height - 10, "text-anchor": "middle", "font-size": 12 }, chart).textContent = "doses per vial";
+        svg("text", { x: (left + width - right) / 2, y: height - 10, "text-anchor": "middle", "font-size": 14,
+                      "font-weight": 600 }, chart).textContent = "Vial size (doses in one vial)";
+        svg("text", { x: 18, y: (top + y(0)) / 2, "text-anchor": "middle", "font-size": 14, "font-weight": 600,
+                      transform: `rotate(-90 18 ${(top + y(0)) / 2})` }, chart).textContent =
+            "People or doses, expected over all sessions";
         series.forEach((s, k) => {
             const points = rows.map((row, i) => `${x(i)},${y(Number(row[column[s.key]]))}`).join(" ");
             svg("polyline", { points, fill: "none", stroke: s.colour, "stroke-width": 2, "stroke-dasharray": s.dash }, chart);
@@ -323,10 +768,10 @@
                                              "data-value": row[column[s.key]] }, chart);
                 svg("title", {}, mark).textContent = `${s.label}, ${row[column.vial_size]}-dose vials: ${row[column[s.key]]}`;
             });
-            const ly = top + 14 + k * 20;
+            const ly = top + 14 + k * 24;
             svg("line", { x1: width - right + 15, y1: ly - 4, x2: width - right + 45, y2: ly - 4, stroke: s.colour,
                           "stroke-width": 2, "stroke-dasharray": s.dash }, chart);
-            svg("text", { x: width - right + 50, y: ly, "font-size": 12 }, chart).textContent = s.label;
+            svg("text", { x: width - right + 50, y: ly, "font-size": 14 }, chart).textContent = s.label;
         });
         return chart;
     }
@@ -334,7 +779,9 @@
     function showSweep(status, parts) {
         const table = text(parts, "table.csv");
         const message = text(parts, "message");
-        $("sweep-message").textContent = message;
+        const faults = message.trim() === "" ? "" :
+            "Some vial sizes could not be computed: " + message.trim().split("\n").join("; ") + ".";
+        $("sweep-message").textContent = faults;
         if (table === "") {
             sweep.dataset.state = status === 2 ? "refused" : "failed";
             setProgress(0, "Which vial size: nothing was computed.");
@@ -351,13 +798,13 @@
         const shown = ["vial_size", "vials", "optimal_vaccinations", "greedy_vaccinations", "optimal_doses_wasted",
                        "greedy_doses_wasted", "optimal_wastage_rate", "greedy_wastage_rate", "best_last_slot",
                        "best_last_slot_vaccinations"];
-        const headings = ["doses per vial", "vials", "vaccinations, optimal", "vaccinations, always open",
+        const headings = ["doses in one vial", "vials", "people vaccinated, optimal", "people vaccinated, always open",
                           "doses wasted, optimal", "doses wasted, always open", "wastage, optimal",
-                          "wastage, always open", "best last opening slot", "vaccinations with it"];
+                          "wastage, always open", "open up to slot", "people vaccinated with it"];
         const element = $("sweep-table");
         element.textContent = "";
         const caption = document.createElement("caption");
-        caption.textContent = "Expected figures for the full stock (each cell holds the exact value in data-value and as its tooltip)";
+        caption.textContent = "Expected figures for the same doses in stock (each cell holds the exact value as its tooltip)";
         element.appendChild(caption);
         const head = element.createTHead().insertRow();
         headings.forEach((heading) => {
@@ -376,21 +823,40 @@
                 cell.dataset.value = exact;
                 cell.title = exact;
                 const number = Number(exact);
-                cell.textContent = name.endsWith("rate") ? (100 * number).toFixed(1) + "%"
-                                 : Number.isInteger(number) ? exact : number.toFixed(2);
+                cell.textContent = name.endsWith("rate") ? percentForReading(number)
+                                 : Number.isInteger(number) ? exact : number.toFixed(1);
             }
         }
+        // The answer in words: the size with the most people vaccinated under
+        // the optimal policy (on a tie the larger vial, fewer to handle).
+        let best = rows[0];
+        for (const row of rows) {
+            if (Number(row[column.optimal_vaccinations]) >= Number(best[column.optimal_vaccinations])) {
+                best = row;
+            }
+        }
+        const answer = $("sweep-answer");
+        answer.textContent = "";
+        answer.append("Most people vaccinated: ",
+                      figure("vial_size", best[column.vial_size], best[column.vial_size] + "-dose vials"), " (",
+                      figure("optimal_vaccinations", best[column.optimal_vaccinations],
+                             forReading(Number(best[column.optimal_vaccinations]))),
+                      " people, with the optimal policy). Without prices, smaller vials waste fewer doses; " +
+                      "weigh that against their cost per dose.");
         const chart = $("sweep-chart");
         chart.textContent = "";
         chart.appendChild(drawSweepChart(rows, column));
         const list = $("sweep-downloads");
         list.textContent = "";
-        downloadLink(list, "vial-size-grid.csv", parts["grid.csv"], "text/csv");
-        downloadLink(list, "vial-size-results.csv", parts["table.csv"], "text/csv");
+        downloadLink(list, "vial-size-grid.csv", "vial-size-grid.csv", parts["grid.csv"], "text/csv");
+        downloadLink(list, "vial-size-results.csv", "vial-size-results.csv", parts["table.csv"], "text/csv");
         $("sweep-body").hidden = false;
         sweep.dataset.state = status === 0 ? "done" : "partial";
         setProgress(100, "Which vial size: done.");
         $("sweep-heading").scrollIntoView({ block: "start" });
+        answer.setAttribute("tabindex", "-1");
+        answer.focus({ preventScroll: true });
+        $("announce").textContent = answer.textContent;
     }
 
     // A zip archive of the files as they are ("stored", no compression).
@@ -414,7 +880,15 @@
         return (c ^ 0xffffffff) >>> 0;
     }
 
-    function storedZip(files) {
+    // The date and time of now, as a zip entry holds them (local time, two-second steps).
+    function dosTimeAndDate(now) {
+        const time = (now.getHours() << 11) | (now.getMinutes() << 5) | Math.floor(now.getSeconds() / 2);
+        const date = ((Math.max(now.getFullYear(), 1980) - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
+        return [time, date];
+    }
+
+    function storedZip(files, now) {
+        const [dosTime, dosDate] = dosTimeAndDate(now);
         const encoder = new TextEncoder();
         const chunks = [];
         const central = [];
@@ -430,7 +904,8 @@
             local.setUint32(0, 0x04034b50, true);
             local.setUint16(4, 10, true);          // version needed: 1.0
             local.setUint16(8, 0, true);           // stored
-            local.setUint16(12, 0x21, true);       // 1980-01-01, 00:00
+            local.setUint16(10, dosTime, true);
+            local.setUint16(12, dosDate, true);
             local.setUint32(14, crc, true);
             local.setUint32(18, file.bytes.length, true);
             local.setUint32(22, file.bytes.length, true);
@@ -440,7 +915,8 @@
             entry.setUint32(0, 0x02014b50, true);
             entry.setUint16(4, 10, true);
             entry.setUint16(6, 10, true);
-            entry.setUint16(14, 0x21, true);
+            entry.setUint16(12, dosTime, true);
+            entry.setUint16(14, dosDate, true);
             entry.setUint32(16, crc, true);
             entry.setUint32(20, file.bytes.length, true);
             entry.setUint32(24, file.bytes.length, true);
@@ -465,6 +941,17 @@
     });
     cancelButton.addEventListener("click", cancel);
     sizeButton.addEventListener("click", runSweep);
+    // Results that no longer match the form say so.
+    form.addEventListener("input", () => {
+        if (results.dataset.files === "ready" && results.dataset.stale !== "true") {
+            results.dataset.stale = "true";
+            $("stale").hidden = false;
+        }
+        if (sweep.dataset.state === "done" || sweep.dataset.state === "partial") {
+            sweep.dataset.stale = "true";
+            $("sweep-stale").hidden = false;
+        }
+    });
     window.addEventListener("hashchange", () => {
         if (busy === null && readAddress()) {
             run();

@@ -3,7 +3,9 @@
 // stays responsive and Cancel can end a run by ending the worker.
 //
 // Requests: {kind: "run", args: [six texts]} or {kind: "sweep", grid: text}.
-// Messages back: {kind: "progress", line}, {kind: "phase", phase},
+// Messages back: {kind: "progress", line}, {kind: "files", parts} (the five
+// files) and {kind: "summary", parts} (with the clinic's line of a sweep),
+// while the report is still being made, {kind: "phase", phase},
 // {kind: "sweep-step", done, total}, and at the end {kind: "done", status,
 // parts: {name: Uint8Array}}, or {kind: "error", message}.
 "use strict";
@@ -16,6 +18,11 @@ function calculator() {
             onProgressLine: (line) => postMessage({ kind: "progress", line }),
             onPhase: (phase) => postMessage({ kind: "phase", phase }),
             onSweepStep: (done, total) => postMessage({ kind: "sweep-step", done, total }),
+            // The five files, then the clinic's summary, before the report is made.
+            onPartsReady: (module, stage) => {
+                const parts = takeParts(module);
+                postMessage({ kind: stage, parts }, Object.values(parts).map((bytes) => bytes.buffer));
+            },
         });
     }
     return loading;

@@ -7,7 +7,9 @@
 # write the same number texts for millions of doubles. Then the one-file web page
 # must stay within 1 MB, and headless Chromium (Debian's), driven by
 # playwright-core (pinned in tests/web, no browser download), must run it
-# from disk as tests/web/page-test.mjs checks.
+# from disk as tests/web/page-test.mjs checks: the native bytes, the answer
+# card's exact values, the checks of every field, the layout at 1280, 390
+# and 320 px, and axe-core (pinned there too) with no violation.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -28,8 +28,8 @@ constexpr const char* style = R"(
 :root { color: #1d1d1f; background: #fff; }
 body { font: 15px/1.5 system-ui, -apple-system, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif;
        max-width: 1180px; margin: 2em auto; padding: 0 1.5em; }
-.pair { display: grid; grid-template-columns: 1fr; gap: 0 3em; }
-@media (min-width: 1000px) { .pair { grid-template-columns: 1fr 1fr; } }
+.pair { display: grid; grid-template-columns: minmax(0, 1fr); gap: 0 3em; }
+@media (min-width: 1000px) { .pair { grid-template-columns: minmax(0, 1fr) minmax(0, 1fr); } }
 .single { max-width: 860px; }
 h1 { font-size: 1.6em; margin-bottom: 0.2em; }
 h2 { font-size: 1.2em; margin-top: 1.8em; border-bottom: 1px solid #ccc; padding-bottom: 0.2em; }
@@ -58,6 +58,19 @@ details { margin: 0.6em 0 1em; }
 p.note { color: #555; font-size: 0.92em; }
 p.coincide { color: #1d1d1f; border-left: 3px solid #888; padding-left: 0.6em; }
 .card-frame { overflow-x: auto; }
+.hidden-text { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%);
+               white-space: nowrap; }
+/* A phone: the charts keep a readable text (at least 11 px) by scrolling
+   sideways inside their figure rather than shrinking, and the tables wrap. */
+@media (max-width: 640px) {
+  body { padding: 0 0.6em; margin: 1em auto; }
+  figure { overflow-x: auto; }
+  svg.chart { min-width: 600px; }
+  dl.parameters { grid-template-columns: 1fr; }
+  dl.parameters dd { margin-bottom: 0.4em; }
+  table.summary { font-size: 13px; }
+  table.summary th, table.summary td { padding: 0.25em 0.3em; overflow-wrap: anywhere; }
+}
 table.card-grid, table.card-runs { border-collapse: collapse; font-variant-numeric: tabular-nums; font-size: 13px; }
 table.card-grid th, table.card-grid td { border: 1px solid #fff; padding: 0.15em 0.3em; text-align: center;
                                           min-width: 1.6em; }
@@ -166,9 +179,10 @@ void writeParameters(std::ostringstream& page, const ModelParameters& params) {
     writeOptionsSet(page, params);
     page << "</dl>\n";
     page << "<p>A patient who arrives after the opening and finds no opened dose left is either given a new vial "
-            "or turned away together with everyone after them in that session. The <b>greedy</b> policy always "
-            "opens while a vial is left; the <b>optimal</b> policy opens or closes so as to vaccinate the most "
-            "patients over the whole horizon. Doses left in an opened vial when a session ends are lost.</p>\n</section>\n";
+            "or turned away together with everyone after them in that session. The <b>always open</b> policy (the "
+            "model's <i>greedy</i> policy) opens while a vial is left; the <b>optimal</b> policy opens or closes "
+            "so as to vaccinate the most patients over the whole horizon. Doses left in an opened vial when a "
+            "session ends are lost.</p>\n</section>\n";
 }
 
 struct SummaryLine {
@@ -197,8 +211,9 @@ void writeSummary(std::ostringstream& page, const ModelParameters& params, const
     page << "<section>\n<h2>With the full stock at the start</h2>\n";
     page << "<p>Expectations over the whole horizon, starting the first session with all "
          << plural(params.IInv, "vial", "vials") << " and nobody waiting.</p>\n";
-    page << "<table class=\"summary\" id=\"summary\">\n<thead><tr><th scope=\"col\"></th><th scope=\"col\">Optimal</th>"
-            "<th scope=\"col\">Greedy</th><th scope=\"col\">Difference</th></tr></thead>\n<tbody>\n";
+    page << "<table class=\"summary\" id=\"summary\">\n<thead><tr><th scope=\"col\">Figure</th>"
+            "<th scope=\"col\">Optimal</th>"
+            "<th scope=\"col\">Always open</th><th scope=\"col\">Difference</th></tr></thead>\n<tbody>\n";
     const std::vector<SummaryLine> lines{
         {"vaccinations", "Expected vaccinations", o.vaccinations, g.vaccinations, false},
         {"vials_opened", "Expected vials opened", o.vialsOpened, g.vialsOpened, false},
@@ -227,7 +242,7 @@ void writeSummary(std::ostringstream& page, const ModelParameters& params, const
     page << "</tbody>\n</table>\n";
     page << "<p class=\"note\">Doses opened are the vials opened times " << plural(params.VSize, "dose", "doses")
          << "; doses wasted are the doses opened less the vaccinations; the wastage rate is the doses wasted over "
-            "the doses opened. Difference: optimal less greedy.</p>\n</section>\n";
+            "the doses opened. Difference: optimal less always open.</p>\n</section>\n";
 }
 
 // The optimal line is wide, with rings, and drawn first; the greedy one is
@@ -236,7 +251,7 @@ LineChart startChart(const char* id, const char* title, const char* yTitle, cons
                      const Table2<double>& optimal, const Table2<double>& greedy) {
     LineChart chart{id, title, "Vials in stock at the start of the horizon", yTitle, 2, {}};
     ChartSeries o{"optimal", "Optimal", optimalColour, false, 6.0, true, {}};
-    ChartSeries g{"greedy", "Greedy", greedyColour, true, 2.5, false, {}};
+    ChartSeries g{"greedy", "Always open", greedyColour, true, 2.5, false, {}};
     const std::int32_t T = params.Nses;
     for (std::int32_t d = 1; d <= params.IInv; ++d) {
         // Without a session the tables' row 0, after the horizon, holds the zeros.
@@ -264,7 +279,7 @@ void writeCoincidence(std::ostringstream& page, const LineChart& chart) {
     } else {
         page << "The two lines coincide at " << at.size() << " of the " << count << " starting stocks";
     }
-    page << ": the policies' values there lie within a line's width of each other. The greedy line (dashed, "
+    page << ": the policies' values there lie within a line's width of each other. The always-open line (dashed, "
             "dots) is drawn over the optimal one (wide, rings), so both stay visible.</p>\n";
 }
 
@@ -326,14 +341,15 @@ void writeRules(std::ostringstream& page, const ModelParameters& params, const S
             "dose only up to slot c of the session and closes after it; <b>minimum use f</b> opens only when that "
             "patient and the expected arrivals of the session's remaining slots would use at least a fraction f "
             "of the vial. Open up to slot "
-         << params.Timeslot << " and minimum use 0 are the greedy policy. Expectations over the whole horizon with "
+         << params.Timeslot
+         << " and minimum use 0 are the always-open (greedy) policy. Expectations over the whole horizon with "
          << plural(params.IInv, "vial", "vials") << " at the start, exact as above.</p>\n";
     page << "<table class=\"summary\" id=\"rules-table\">\n<thead><tr><th scope=\"col\">Policy or rule</th>"
             "<th scope=\"col\">Expected vaccinations</th><th scope=\"col\">Expected vials opened</th>"
             "<th scope=\"col\">Expected doses wasted</th><th scope=\"col\">Open-vial wastage rate</th></tr></thead>\n"
             "<tbody>\n";
     writeRuleRow(page, " data-rule=\"optimal\"", "Optimal policy", summary.optimal, true);
-    writeRuleRow(page, " data-rule=\"greedy\"", "Greedy policy (always open)", summary.greedy, true);
+    writeRuleRow(page, " data-rule=\"greedy\"", "Always open (greedy policy)", summary.greedy, true);
     if (!rules.lastSlot.empty()) {
         writeRuleRow(page, " data-rule=\"last-slot\" data-slot=\"" + std::to_string(rules.bestLastSlot) + "\"",
                      "Open up to slot " + std::to_string(rules.bestLastSlot) + " (the best c)", rules.best, true);
@@ -361,9 +377,11 @@ void writeRules(std::ostringstream& page, const ModelParameters& params, const S
         const LineChart wastedChart =
             ruleChart("doses-wasted-by-last-slot", "Expected doses wasted by last opening slot",
                       "Expected doses wasted", params, rules, summary.optimal.dosesWasted, false);
-        page << "<div class=\"pair\">\n<figure>\n<figcaption>Expected vaccinations against the last opening slot c, "
+        page << "<div class=\"pair\">\n<figure tabindex=\"0\">\n"
+            "<figcaption>Expected vaccinations against the last opening slot c, "
                 "with the optimal policy's as a reference</figcaption>\n"
-             << renderLineChart(vaccinationsChart) << "</figure>\n<figure>\n<figcaption>Expected doses wasted "
+             << renderLineChart(vaccinationsChart) << "</figure>\n<figure tabindex=\"0\">\n"
+                "<figcaption>Expected doses wasted "
                 "against the last opening slot c, with the optimal policy's as a reference</figcaption>\n"
              << renderLineChart(wastedChart) << "</figure>\n</div>\n";
         page << "<details class=\"single\">\n<summary>The charts' figures for every c</summary>\n"
@@ -412,8 +430,9 @@ void writeSpread(std::ostringstream& page, const ReportAnalysis& analysis) {
         vaccinations.rows.push_back({p.key, p.label, colour, p.vaccinations});
         wasted.rows.push_back({p.key, p.label, colour, p.dosesWasted});
     }
-    page << "<div class=\"pair\">\n<figure>\n<figcaption>Vaccinations per horizon</figcaption>\n"
-         << renderSpreadChart(vaccinations) << "</figure>\n<figure>\n<figcaption>Doses wasted per horizon</figcaption>\n"
+    page << "<div class=\"pair\">\n<figure tabindex=\"0\">\n<figcaption>Vaccinations per horizon</figcaption>\n"
+         << renderSpreadChart(vaccinations) << "</figure>\n<figure tabindex=\"0\">\n"
+            "<figcaption>Doses wasted per horizon</figcaption>\n"
          << renderSpreadChart(wasted) << "</figure>\n</div>\n";
     page << "<div class=\"single\">\n<table class=\"summary\" id=\"spread-table\">\n<thead><tr><th scope=\"col\">Per horizon</th>"
             "<th scope=\"col\">5th percentile</th><th scope=\"col\">Median</th><th scope=\"col\">95th percentile</th>"
@@ -503,7 +522,7 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
     page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             "<title>Vial policy report</title>\n<style>"
-         << style << "</style>\n</head>\n<body>\n";
+         << style << "</style>\n</head>\n<body>\n<main>\n";
     page << "<h1>Vial policy report</h1>\n<p class=\"lead\">When to open a new multi-dose vial for a late patient, "
             "and what it is worth: the optimal policy against always opening.</p>\n";
     page << "<div class=\"pair\">\n";
@@ -511,17 +530,19 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
     writeSummary(page, params, summary);
     page << "</div>\n<div class=\"pair\">\n<section>\n";
 
-    page << "<h2>Expected vaccinations by starting stock</h2>\n<figure>\n<figcaption>Expected vaccinations over the "
+    page << "<h2>Expected vaccinations by starting stock</h2>\n<figure tabindex=\"0\">\n"
+        "<figcaption>Expected vaccinations over the "
             "horizon against the vials in stock at the start</figcaption>\n"
          << renderLineChart(vaccinationsChart) << "</figure>\n";
     writeCoincidence(page, vaccinationsChart);
     page << "<p>Each point is the expected number of patients vaccinated over the whole horizon when it starts "
             "with the number of vials in stock on the horizontal axis, under the optimal policy (wide line, rings) "
-            "and the greedy one (dashed, dots). The gap between the lines is what the optimal policy gains by "
+            "and the always-open one (dashed, dots). The gap between the lines is what the optimal policy gains by "
             "sometimes turning a late patient away rather than opening a vial for them. Where the lines flatten, "
             "more vials no longer add vaccinations: demand, not stock, limits the clinic.</p>\n</section>\n<section>\n";
 
-    page << "<h2>Expected vials opened by starting stock</h2>\n<figure>\n<figcaption>Expected vials opened over the "
+    page << "<h2>Expected vials opened by starting stock</h2>\n<figure tabindex=\"0\">\n"
+        "<figcaption>Expected vials opened over the "
             "horizon against the vials in stock at the start</figcaption>\n"
          << renderLineChart(openedChart) << "</figure>\n";
     writeCoincidence(page, openedChart);
@@ -530,7 +551,8 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
             "is the vials the optimal policy keeps back for later sessions. Where a line follows the diagonal, "
             "every vial in stock is expected to be used.</p>\n</section>\n</div>\n<section class=\"single\">\n";
 
-    page << "<h2>When to stop opening vials</h2>\n<figure>\n<figcaption>Last slot of each session at which opening a "
+    page << "<h2>When to stop opening vials</h2>\n<figure tabindex=\"0\">\n"
+        "<figcaption>Last slot of each session at which opening a "
             "vial is at least as good as closing, by vials in stock</figcaption>\n"
          << renderThresholdHeatMap(params, results, scale)
          << "</figure>\n<p>Each row is a session, the first of the horizon at the top; each column the number of "
@@ -551,7 +573,7 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
         writeSpread(page, *analysis);
     }
     page << renderThresholdCard(params, results, scale);
-    page << "</body>\n</html>\n";
+    page << "</main>\n</body>\n</html>\n";
     return completeText(page);
 }
 

@@ -83,10 +83,12 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
     const bool grid = D <= cardVials;
     if (grid) {
         // A wide stock gets a smaller print font, so that forty columns fit an A4 page.
-        html << "<div class=\"card-frame\"><table class=\"card-grid" << (D > 24 ? " dense" : "")
+        html << "<div class=\"card-frame\" tabindex=\"0\" role=\"region\" aria-label=\"Wall card, scrolls sideways\">"
+                "<table class=\"card-grid" << (D > 24 ? " dense" : "")
              << "\" data-layout=\"grid\">\n<thead><tr><th scope=\"col\" class=\"corner\">Session</th>"
              << "<th scope=\"colgroup\" colspan=\"" << D
-             << "\">Vials in stock at the start of the session</th></tr>\n<tr><th scope=\"col\"></th>";
+             << "\">Vials in stock at the start of the session</th></tr>\n"
+                "<tr><th scope=\"col\"><span class=\"hidden-text\">Session</span></th>";
         for (std::int32_t d = 1; d <= D; ++d) {
             html << "<th scope=\"col\">" << d << "</th>";
         }
@@ -106,7 +108,8 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
     } else {
         // Too many vial counts for a column each: every row lists the runs of
         // vial counts that share a slot.
-        html << "<div class=\"card-frame\"><table class=\"card-runs\" data-layout=\"runs\">\n<thead><tr><th "
+        html << "<div class=\"card-frame\" tabindex=\"0\" role=\"region\" aria-label=\"Wall card, scrolls sideways\">"
+                "<table class=\"card-runs\" data-layout=\"runs\">\n<thead><tr><th "
                 "scope=\"col\">Session</th><th scope=\"col\">Vials in stock at the start of the session: last slot "
                 "to open</th></tr></thead>\n<tbody>\n";
         for (const SessionGroup& group : groups) {

@@ -1,6 +1,7 @@
 #include "run/ReportAnalysis.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "policy/ClinicSimulation.h"
@@ -33,15 +34,21 @@ PolicySpread playPolicy(const ModelParameters& params, const ModelEvaluation& ev
 
 ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads,
                                 const AnalysisProgress& progress) {
-    ReportAnalysis analysis;
     if (progress) {
         progress(AnalysisPart::rules, 0.0);
     }
-    analysis.rules = compareClinicRules(params, evaluation, [&progress](double fraction) {
+    RuleComparison rules = compareClinicRules(params, evaluation, [&progress](double fraction) {
         if (progress) {
             progress(AnalysisPart::rules, fraction);
         }
     });
+    return analyseWithRules(params, evaluation, std::move(rules), threads, progress);
+}
+
+ReportAnalysis analyseWithRules(const ModelParameters& params, const ModelEvaluation& evaluation, RuleComparison rules,
+                                int threads, const AnalysisProgress& progress) {
+    ReportAnalysis analysis;
+    analysis.rules = std::move(rules);
     analysis.seed = reportSeed;
     analysis.horizons = reportHorizons;
 

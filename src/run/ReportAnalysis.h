@@ -27,4 +27,9 @@ using AnalysisProgress = std::function<void(AnalysisPart part, double fraction)>
 ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads,
                                 const AnalysisProgress& progress = {});
 
+// The same from rules compared already (the page compares them first, for
+// its answer, and they are the slowest part): the horizons alone are played.
+ReportAnalysis analyseWithRules(const ModelParameters& params, const ModelEvaluation& evaluation, RuleComparison rules,
+                                int threads, const AnalysisProgress& progress = {});
+
 }  // namespace vialpolicy

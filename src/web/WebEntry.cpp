@@ -35,6 +35,10 @@
 #include "run/ProgressDisplay.h"
 #include "run/ReportAnalysis.h"
 #include "run/ReportRun.h"
+#include "results/SimulationSummary.h"
+#include "run/ClinicSimulation.h"
+#include "run/MemoryBudget.h"
+#include "run/RuleComparison.h"
 #include "run/RunSteps.h"
 #include "run/ScenarioEvaluation.h"
 
@@ -48,6 +52,12 @@ EM_JS(void, tellSweepStep, (int done, int total), {
 });
 EM_JS(void, tellPhase, (const char* phase), {
     if (Module.onPhase) Module.onPhase(UTF8ToString(phase));
+});
+// The parts made so far can be shown while the rest is being made: the
+// page's script copies them out at once, first the five files, then the
+// clinic's summary.
+EM_JS(void, tellPartsReady, (const char* stage), {
+    if (Module.onPartsReady) Module.onPartsReady(Module, UTF8ToString(stage));
 });
 
 namespace vialpolicy {
@@ -106,6 +116,13 @@ int refuse(const RunStop& stop) {
     addPart("message", describeRunStop(programName, stop));
     const auto* argument = std::get_if<ArgumentFault>(&stop.fault);
     addPart("argument", std::to_string(argument != nullptr ? argument->position : 0));
+    // A run too large for the browser's memory: the page tells it in its own
+    // words, beside the fields that make the tables large.
+    if (const auto* shortage = std::get_if<MemoryShortage>(&stop.fault)) {
+        addPart("memory_needed", shortage->neededBytes == noMemoryLimit ? std::string("more than 2^64")
+                                                                       : std::to_string(shortage->neededBytes));
+        addPart("memory_available", std::to_string(shortage->availableBytes));
+    }
     return stop.status;
 }
 
@@ -172,9 +189,20 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     addPart("optimal_vaccinations", roundTripText(evaluation.results.expectedVaccinations.at(params.Nses, params.IInv)));
     addPart("greedy_vaccinations",
             roundTripText(evaluation.results.greedyExpectedVaccinations.at(params.Nses, params.IInv)));
+    tellPartsReady("files");
+    // The clinic's line of a sweep (its table's header and one row, with the
+    // best last opening slot): the planner's figures, with the sweep's digits.
+    RuleComparison rules = compareClinicRules(params, evaluation);
+    const std::vector<std::string> columns{"sessions", "demand", "vials", "vial_size", "slots", "opening_slots"};
+    const std::vector<std::string> fields{texts.strNses,     texts.strTDem,  texts.strIInv,
+                                         texts.strVSize,     texts.strTimeslot, texts.strhhat};
+    addPart("summary.csv", sweepHeaderLine(columns) +
+                               sweepRowLine(1, fields, summariseStart(params, evaluation.results),
+                                            LastSlotSummary{rules.bestLastSlot, rules.best}));
+    tellPartsReady("summary");
 
     tellPhase("report");
-    const ReportAnalysis analysis = analyseForReport(params, evaluation, 1);
+    const ReportAnalysis analysis = analyseWithRules(params, evaluation, std::move(rules), 1);
     addPart(reportFileName, renderReport(params, evaluation.results, &analysis));
     return statusSuccess;
 }

@@ -6,10 +6,16 @@
 //
 // PAGE is the built vialpolicy.html, NATIVE_BUILD_DIR holds the native
 // vialpolicy, vialpolicy-report and vialpolicy-sweep, WORK_DIR is scratch
-// space (downloads, the native runs, the screenshot). Prints one line per
+// space (downloads, the native runs, the screenshots). Prints one line per
 // check and ends with "N passed, N failed".
+//
+// Waits are on the page's own signals (its data-state and data-files
+// attributes), with limits long enough for a busy two-core machine; the
+// files' bytes are read from their links in the page, and only the names
+// are checked through real downloads.
 import { execFileSync, spawnSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 
@@ -22,6 +28,8 @@ const pageUrl = "file://" + pagePath;
 const resultFiles = ["OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
                      "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"];
 const fieldNames = ["sessions", "demand", "vials", "vial_size", "slots", "opening_slots"];
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+const patient = 240000; // a limit for what a loaded machine may take, in ms
 
 let passed = 0;
 let failed = 0;
@@ -53,8 +61,7 @@ function nativeRun(args) {
         execFileSync(join(nativeDir, "vialpolicy-sweep"), [grid, join(folder, "table.csv"), "--jobs", "1"],
                      { stdio: ["ignore", "ignore", "ignore"] });
         const [header, row] = readFileSync(join(folder, "table.csv"), "utf8").trim().split("\n").map((l) => l.split(","));
-        files.optimalVaccinations = row[header.indexOf("optimal_vaccinations")];
-        files.greedyVaccinations = row[header.indexOf("greedy_vaccinations")];
+        files.sweepRow = Object.fromEntries(header.map((name, i) => [name, row[i]]));
     }
     return { status: calculator.status, stderr: calculator.stderr.toString(), files, folder };
 }
@@ -78,11 +85,60 @@ async function fillForm(page, values) {
 const doneStates = "#results[data-state=done], #results[data-state=refused], #results[data-state=failed]";
 
 async function download(page, selector, folder) {
-    const [file] = await Promise.all([page.waitForEvent("download"), page.click(selector)]);
+    await page.waitForSelector(selector, { timeout: patient });
+    const [file] = await Promise.all([page.waitForEvent("download", { timeout: patient }), page.click(selector)]);
     mkdirSync(folder, { recursive: true });
     const path = join(folder, file.suggestedFilename());
     await file.saveAs(path);
     return { name: file.suggestedFilename(), bytes: readFileSync(path), path };
+}
+
+// The bytes a download link of the page offers, read in the page itself.
+async function linkBytes(page, selector) {
+    const encoded = await page.$eval(selector, async (link) => {
+        const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+        let binary = "";
+        for (let i = 0; i < bytes.length; i += 8192) {
+            binary += String.fromCharCode(...bytes.subarray(i, i + 8192));
+        }
+        return btoa(binary);
+    });
+    return Buffer.from(encoded, "base64");
+}
+
+// axe-core's violations on the page and in its report frame, as "rule xN".
+async function axeViolations(page) {
+    await page.addScriptTag({ content: axeSource });
+    for (const frame of page.frames()) {
+        if (frame !== page.mainFrame()) {
+            await frame.addScriptTag({ content: axeSource });
+        }
+    }
+    return page.evaluate(async () => {
+        const found = await window.axe.run(document, { iframes: true, resultTypes: ["violations"] });
+        return found.violations.map((v) => `${v.id} x${v.nodes.length} (${v.nodes.slice(0, 2).map((n) => n.target.join(" ")).join(", ")})`);
+    });
+}
+
+// Whether anything of the page, or of its report, is wider than the screen;
+// and the smallest text of the report's charts as drawn, in pixels.
+async function layoutAt(page, width) {
+    await page.setViewportSize({ width, height: 844 });
+    await page.waitForTimeout(300);
+    return page.evaluate(() => {
+        const wide = (doc) => doc.documentElement.scrollWidth - doc.documentElement.clientWidth;
+        const frame = document.getElementById("report");
+        const inner = frame && !frame.hidden && frame.contentDocument;
+        let smallest = Infinity;
+        if (inner) {
+            for (const text of inner.querySelectorAll("svg.chart text")) {
+                const svg = text.ownerSVGElement;
+                const size = parseFloat(inner.defaultView.getComputedStyle(text).fontSize) * svg.getScreenCTM().a;
+                smallest = Math.min(smallest, size);
+            }
+        }
+        return { page: wide(document), report: inner ? wide(inner) : 0, smallestChartText: smallest };
+    });
 }
 
 // A finished run against the native one: the headline numbers, every
@@ -91,28 +147,52 @@ async function checkRun(page, label, args) {
     const native = nativeRun(args);
     const state = await page.getAttribute("#results", "data-state");
     check(`${label}: the run ends done`, state === "done", state);
-    check(`${label}: optimal vaccinations with the sweep's digits`,
-          (await page.textContent("[data-field=optimal_vaccinations]")) === native.files.optimalVaccinations);
-    check(`${label}: greedy vaccinations with the sweep's digits`,
-          (await page.textContent("[data-field=greedy_vaccinations]")) === native.files.greedyVaccinations);
+    // The answer: every figure rounded on screen, exact in its data-value,
+    // with the sweep's digits.
+    const shown = await page.$$eval("#summary [data-field][data-value]", (all) =>
+        all.map((element) => [element.dataset.field, element.dataset.value, element.textContent]));
+    const sweepRow = native.files.sweepRow;
+    const named = shown.filter(([name]) => name in sweepRow);
+    check(`${label}: the summary's data-values are the sweep's digits (${named.length} figures)`,
+          named.length >= 10 && named.every(([name, value]) => value === sweepRow[name]),
+          JSON.stringify(named.filter(([name, value]) => value !== sweepRow[name])));
+    const vaccinations = shown.find(([name]) => name === "optimal_vaccinations");
+    check(`${label}: the people vaccinated are shown rounded (${vaccinations && vaccinations[2]})`,
+          vaccinations !== undefined && vaccinations[2] === String(Math.round(Number(vaccinations[1]))));
+    const prefix = "vialpolicy-" + args.map((value, i) => value + ["s", "p", "v", "d", "s", "o"][i]).join("-");
     const folder = join(workDir, "downloads-" + label.replace(/\W+/g, "-"));
     for (const name of [...resultFiles, "Report.html"]) {
-        const got = await download(page, `a[data-download="${name}"]`, folder);
-        check(`${label}: download ${name} is the native file byte for byte`,
-              got.name === name && got.bytes.equals(native.files[name]));
+        const bytes = await linkBytes(page, `a[data-download="${name}"]`);
+        const offered = await page.getAttribute(`a[data-download="${name}"]`, "download");
+        check(`${label}: ${name} is the native file byte for byte, offered as ${offered}`,
+              offered === `${prefix}-${name}` && bytes.equals(native.files[name]));
     }
-    const zip = await download(page, `a[data-download="vialpolicy-results.zip"]`, folder);
+    // The summary table: a row per policy and rule, with the sweep's digits.
+    const summary = await download(page, 'a[data-download="Summary.csv"]', folder);
+    const [summaryHeader, ...summaryRows] = summary.bytes.toString().trim().split("\r\n").map((l) => l.split(","));
+    const cell = (row, name) => row[summaryHeader.indexOf(name)];
+    check(`${label}: ${summary.name}: three rows with the sweep's figures and the clinic`,
+          summary.name === `${prefix}-Summary.csv` && summaryRows.length === 3 &&
+          cell(summaryRows[0], "expected_vaccinations") === sweepRow.optimal_vaccinations &&
+          cell(summaryRows[1], "expected_vaccinations") === sweepRow.greedy_vaccinations &&
+          cell(summaryRows[2], "expected_vaccinations") === sweepRow.best_last_slot_vaccinations &&
+          cell(summaryRows[2], "last_opening_slot") === sweepRow.best_last_slot &&
+          cell(summaryRows[1], "expected_doses_wasted") === sweepRow.greedy_doses_wasted &&
+          summaryRows.every((row) => fieldNames.every((name, i) => cell(row, name) === args[i])),
+          summary.bytes.toString());
+    const zip = await download(page, 'a[data-download="zip"]', folder);
     const listed = spawnSync("python3", ["-c", `
 import sys, zipfile
 z = zipfile.ZipFile(sys.argv[1])
 assert z.testzip() is None
 for info in z.infolist():
     assert info.compress_type == zipfile.ZIP_STORED
+    assert info.date_time[0] >= 2024, info.date_time
     sys.stdout.write(info.filename + " " + z.read(info).hex() + "\\n")
 `, zip.path]);
     const inZip = Object.fromEntries(listed.stdout.toString().trim().split("\n").map((line) => line.split(" ")));
-    check(`${label}: the zip holds the six files, each the native bytes`,
-          listed.status === 0 && Object.keys(inZip).length === 6 &&
+    check(`${label}: ${zip.name} holds the six files, each the native bytes, dated now`,
+          zip.name === prefix + ".zip" && listed.status === 0 && Object.keys(inZip).length === 6 &&
           [...resultFiles, "Report.html"].every((name) => inZip[name] === native.files[name].toString("hex")),
           listed.stderr.toString());
 
@@ -152,63 +232,152 @@ try {
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error.message));
 
-    // 1. A run from the address: the form is filled and the run starts at once.
+    // 1. A run from the address: the form is filled and the run starts at
+    // once; the answer comes into the first screen, with the keyboard on it.
     const example = ["20", "150", "20", "10", "16", "2"];
+    await page.setViewportSize({ width: 1280, height: 800 });
     await page.goto(pageUrl + "#" + fieldNames.map((name, i) => `${name}=${example[i]}`).join("&"));
-    await page.waitForSelector(doneStates, { timeout: 120000 });
+    await page.waitForSelector("#results[data-files=ready]", { timeout: patient });
+    const card = await page.evaluate(() => {
+        const box = document.getElementById("summary").getBoundingClientRect();
+        return { top: box.top, bottom: box.bottom, focused: document.activeElement.id,
+                 announced: document.getElementById("announce").textContent };
+    });
+    check(`address: the summary card is in the first screen at 1280x800 (${card.top.toFixed(0)} to ${card.bottom.toFixed(0)} px), focused and announced`,
+          card.top >= 0 && card.bottom <= 800 && card.focused === "summary" && /people vaccinated/.test(card.announced),
+          JSON.stringify(card));
+    await page.waitForSelector(doneStates, { timeout: patient });
     const filled = await Promise.all(fieldNames.map((name) => page.inputValue("#" + name)));
     check("address: the form holds the address's parameters", JSON.stringify(filled) === JSON.stringify(example));
     await checkRun(page, "address run", example);
-    // The picture for the README: the form, the results and the report's start.
-    await page.setViewportSize({ width: 1200, height: 1700 });
-    await page.screenshot({ path: join(workDir, "web-page.png"), fullPage: false });
+    const sentence = await page.textContent("#summary-text");
+    check(`address run: the answer in words (${sentence})`,
+          /^\+7 people vaccinated \(148 against 141 with always open\) with the same 20 vials; doses wasted 52 against 59 \(26% against 29%\); rule: open a new vial for a late patient only up to slot 11 of 16/.test(sentence));
+    // Pictures of the page for docs/, at a laptop's and a phone's size.
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.screenshot({ path: join(workDir, "web-page-1280x800.png") });
+
+    // The page and its report on small screens: nothing wider than the
+    // screen, the charts' text readable, and axe-core finds nothing.
+    for (const width of [1280, 390, 320]) {
+        const layout = await layoutAt(page, width);
+        check(`at ${width} px: nothing wider than the screen, in the page (${layout.page}) or the report (${layout.report})`,
+              layout.page <= 0 && layout.report <= 0);
+        check(`at ${width} px: the report's chart text is at least 11 px (${layout.smallestChartText.toFixed(1)})`,
+              layout.smallestChartText >= 11);
+        if (width !== 320) {
+            const violations = await axeViolations(page);
+            check(`at ${width} px: axe-core finds no violation on the page and its report`, violations.length === 0,
+                  violations.join("; "));
+        }
+        if (width === 390) {
+            await page.setViewportSize({ width: 390, height: 844 });
+            await page.evaluate(() => document.getElementById("summary").scrollIntoView({ block: "start" }));
+            await page.screenshot({ path: join(workDir, "web-page-390x844.png") });
+        }
+    }
     await page.setViewportSize({ width: 1200, height: 900 });
 
-    // 2. A run from the form, with a demand that is not a whole number; the
-    // address then names it.
-    const typed = ["10", "97.5", "25", "5", "20", "3"];
-    await fillForm(page, typed);
-    await page.click("#run");
-    await page.waitForSelector("#results[data-state=running]", { timeout: 10000 }).catch(() => {});
-    await page.waitForSelector(doneStates, { timeout: 120000 });
-    await checkRun(page, "form run", typed);
-    check("form run: the address names the run",
-          new URL(page.url()).hash === "#" + fieldNames.map((name, i) => `${name}=${typed[i]}`).join("&"));
+    // Printed, the page is one A4 page: the clinic and the answer.
+    const pdf = await page.pdf({ format: "A4" });
+    const printed = (pdf.toString("latin1").match(/\/Type\s*\/Page[^s]/g) || []).length;
+    check(`printed: the page with its answer on one A4 page (${printed})`, printed === 1);
 
-    // 3. Refused input: the command line's message beside its field, and
-    // nothing computed (no progress line ever shown).
-    for (const [name, value, args] of [
-        ["vial_size", "0", ["20", "150", "20", "0", "16", "2"]],
-        ["opening_slots", "17", ["20", "150", "20", "10", "16", "17"]],
-        ["demand", "1e9", ["20", "1e9", "20", "10", "16", "2"]],
+    // Results out of date once the clinic changes.
+    await page.fill("#vials", "21");
+    check("an input changed: the results say they are out of date",
+          (await page.getAttribute("#results", "data-stale")) === "true" && (await page.isVisible("#stale")));
+
+    // 2. A run from the form, with a demand typed with a decimal comma; the
+    // address then names it with a point.
+    const typed = ["10", "97,5", "25", "5", "20", "3"];
+    const read = ["10", "97.5", "25", "5", "20", "3"];
+    await fillForm(page, typed);
+    await page.focus("#run");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector("#results[data-state=running], " + doneStates, { timeout: patient });
+    check("form run: the keyboard stays on Run while it runs",
+          (await page.evaluate(() => document.activeElement.id)) === "run" ||
+          (await page.getAttribute("#results", "data-files")) === "ready");
+    await page.waitForSelector(doneStates, { timeout: patient });
+    await checkRun(page, "form run", read);
+    check("form run: the address names the run",
+          new URL(page.url()).hash === "#" + fieldNames.map((name, i) => `${name}=${read[i]}`).join("&"));
+
+    // 3. Refused input: every wrong field marked at once with its message
+    // beside it, the keyboard on the first, and nothing computed (no
+    // progress line ever shown).
+    for (const wrong of [
+        { demand: "", vials: "20 vials" },
+        { demand: "1,500", sessions: "2.5", opening_slots: "2%" },
+        { demand: "abc", sessions: "1e3" },
+        { vial_size: "0" },
+        { opening_slots: "17" },
+        { demand: "400" },
     ]) {
+        const label = JSON.stringify(wrong);
         await page.goto(pageUrl);
-        await page.fill("#" + name, value);
+        for (const [name, value] of Object.entries(wrong)) {
+            await page.fill("#" + name, value);
+        }
         await watchProgressLines(page);
         await page.click("#run");
-        await page.waitForSelector(doneStates, { timeout: 60000 });
-        const native = nativeRun(args);
-        const message = await page.textContent(`#${name}-refusal`);
-        check(`refusal of ${name}=${value}: state refused`, (await page.getAttribute("#results", "data-state")) === "refused");
-        check(`refusal of ${name}=${value}: the command line's message beside the field`,
-              native.status === 2 && message === native.stderr.trimEnd() && message !== "", `${message} / ${native.stderr}`);
-        check(`refusal of ${name}=${value}: the field is marked`,
-              (await page.getAttribute("#" + name, "aria-invalid")) === "true");
+        await page.waitForSelector(doneStates, { timeout: patient });
+        const marks = await page.evaluate((names) => names.map((name) => {
+            const input = document.getElementById(name);
+            const refusal = document.getElementById(name + "-refusal");
+            return [name, input.getAttribute("aria-invalid"), refusal.textContent,
+                    input.getAttribute("aria-describedby").split(" ").includes(refusal.id)];
+        }), fieldNames);
+        const marked = marks.filter(([, invalid]) => invalid === "true").map(([name]) => name);
+        check(`refusal of ${label}: state refused`, (await page.getAttribute("#results", "data-state")) === "refused");
+        check(`refusal of ${label}: exactly the wrong fields are marked, each with a message beside it`,
+              JSON.stringify(marked) === JSON.stringify(fieldNames.filter((name) => name in wrong)) &&
+              marks.every(([name, , message, described]) => described && (name in wrong) === (message !== "") &&
+                                                        !/vialpolicy|argument/.test(message)),
+              JSON.stringify(marks));
+        check(`refusal of ${label}: the keyboard on the first wrong field`,
+              (await page.evaluate(() => document.activeElement.id)) === fieldNames.find((name) => name in wrong));
         const lines = await page.evaluate(() => window.shownLines);
-        check(`refusal of ${name}=${value}: nothing computed`,
-              !lines.some((line) => line.startsWith("Calculating")) && (await page.isHidden("#results-body")),
+        check(`refusal of ${label}: nothing computed`,
+              !lines.some((line) => line.startsWith("Computing")) && (await page.isHidden("#results-body")),
               JSON.stringify(lines));
     }
+    // The same from the address.
+    await page.goto(pageUrl + "#sessions=20&demand=150&vials=-5&vial_size=10&slots=16&opening_slots=2");
+    await page.waitForSelector(doneStates, { timeout: patient });
+    check("refusal from the address: vials -5 marked, nothing computed",
+          (await page.getAttribute("#vials", "aria-invalid")) === "true" && (await page.isHidden("#results-body")));
+    // The same for "Which vial size?": vials -5 computes nothing.
+    await page.click("#which-size");
+    await page.waitForTimeout(500);
+    check("which vial size with vials -5: refused beside the field, nothing computed",
+          (await page.getAttribute("#sweep", "data-state")) === "refused" &&
+          (await page.getAttribute("#vials", "aria-invalid")) === "true" && (await page.isHidden("#sweep-body")));
+    // A clinic too large for the browser's memory: told beside its fields.
+    await page.goto(pageUrl + "#sessions=2000000&demand=1000&vials=2000000&vial_size=10&slots=96&opening_slots=8");
+    await page.waitForSelector(doneStates, { timeout: patient });
+    const memory = await page.textContent("#sessions-refusal");
+    check(`memory: refused beside the sessions (${memory})`,
+          /^Too large for this browser/.test(memory) && (await page.getAttribute("#vials", "aria-invalid")) === "true");
+
+    // A name the page does not know in the address (an option of a later
+    // version, a typing error) is refused rather than left out silently.
+    await page.goto(pageUrl + "#sessions=20&demand=150&vials=20&vial_size=10&slots=16&opening_slots=2&price_per_dose=0.5");
+    await page.waitForSelector(doneStates, { timeout: patient });
+    check("an unknown name in the address: refused, named, nothing computed",
+          (await page.getAttribute("#results", "data-state")) === "refused" &&
+          (await page.textContent("#form-message")).includes("price_per_dose") && (await page.isHidden("#results-body")));
 
     // 4. Cancel stops a long run: the progress moves while the page answers
     // at once, and after Cancel nothing more arrives; a new run then works.
     await page.goto(pageUrl + "#sessions=365&demand=20000&vials=3000&vial_size=10&slots=96&opening_slots=8");
-    await page.waitForFunction(() => document.getElementById("progress").value >= 3, null, { timeout: 120000 });
+    await page.waitForFunction(() => document.getElementById("progress").value >= 3, null, { timeout: patient });
     const first = await page.evaluate(() => document.getElementById("progress").value);
     const asked = Date.now();
     await page.evaluate(() => 1);
     const answer = Date.now() - asked;
-    await page.waitForFunction((v) => document.getElementById("progress").value > v, first, { timeout: 120000 });
+    await page.waitForFunction((v) => document.getElementById("progress").value > v, first, { timeout: patient });
     check("long run: the progress bar moves", true);
     check(`long run: the page answers within 0.5 s while it computes (${answer} ms)`, answer < 500);
     await page.click("#cancel");
@@ -217,20 +386,22 @@ try {
     await page.waitForTimeout(3000);
     const after = await page.evaluate(() => [document.getElementById("results").dataset.state,
                                              document.getElementById("progress-text").textContent,
-                                             document.getElementById("run").disabled]);
+                                             document.getElementById("run").getAttribute("aria-disabled") === "true",
+                                             document.activeElement.id]);
     check("cancel: the state is cancelled", cancelledAt[0] === "cancelled", cancelledAt[0]);
-    check("cancel: nothing arrives after it", after[0] === "cancelled" && after[1] === cancelledAt[1] && !after[2],
+    check("cancel: nothing arrives after it, the keyboard back on Run",
+          after[0] === "cancelled" && after[1] === cancelledAt[1] && !after[2] && after[3] === "run",
           JSON.stringify(after));
     await fillForm(page, example);
     await page.click("#run");
-    await page.waitForSelector(doneStates, { timeout: 120000 });
+    await page.waitForSelector(doneStates, { timeout: patient });
     check("cancel: a new run after it ends done", (await page.getAttribute("#results", "data-state")) === "done");
 
     // 5. Which vial size: the table is vialpolicy-sweep's for the same grid,
     // and the chart's points carry its numbers.
     await page.click("#which-size");
     await page.waitForSelector("#sweep[data-state=done], #sweep[data-state=failed], #sweep[data-state=partial]",
-                               { timeout: 120000 });
+                               { timeout: patient });
     const sweepFolder = join(workDir, "sweep");
     const grid = await download(page, 'a[data-download="vial-size-grid.csv"]', sweepFolder);
     const table = await download(page, 'a[data-download="vial-size-results.csv"]', sweepFolder);
@@ -251,6 +422,20 @@ try {
     check("which vial size: the chart has a point for every size and series, with the table's values",
           JSON.stringify([...points].sort()) === JSON.stringify([...expectedPoints].sort()), points.join("; "));
 
+    const axisTexts = await page.$$eval("[data-chart=vial-size] text", (all) => all.map((t) => t.textContent));
+    check("which vial size: the chart names its axes with their units",
+          axisTexts.includes("Vial size (doses in one vial)") &&
+          axisTexts.includes("People or doses, expected over all sessions"));
+    check("which vial size: the answer in words, with the exact value kept",
+          /^Most people vaccinated: \d+-dose vials/.test(await page.textContent("#sweep-answer")));
+    await page.setViewportSize({ width: 390, height: 844 });
+    const sweepViolations = await axeViolations(page);
+    check("which vial size at 390 px: axe-core finds no violation", sweepViolations.length === 0,
+          sweepViolations.join("; "));
+    const sweepLayout = await layoutAt(page, 390);
+    check(`which vial size at 390 px: nothing wider than the screen (${sweepLayout.page})`, sweepLayout.page <= 0);
+    await page.setViewportSize({ width: 1200, height: 900 });
+
     // 6. The year of weekly sessions, timed in the page (from Run to the
     // finished report) beside the native report program.
     const year = ["52", "2000", "150", "20", "96", "10"];
@@ -268,8 +453,8 @@ try {
     await watchProgressLines(page);
     for (let k = 0; k < 5; ++k) {
         await page.click("#run");
-        await page.waitForSelector("#results[data-state=running]", { timeout: 10000 }).catch(() => {});
-        await page.waitForSelector(doneStates, { timeout: 120000 });
+        await page.waitForSelector("#results[data-state=running]", { timeout: 30000 }).catch(() => {});
+        await page.waitForSelector(doneStates, { timeout: patient });
         filesTimes.push(Number(await page.getAttribute("#timing", "data-files-ms")));
         reportTimes.push(Number(await page.getAttribute("#timing", "data-report-ms")));
         nativeFiles.push(elapsed("vialpolicy"));
@@ -282,7 +467,7 @@ try {
                 `${median(nativeReport)} ms`);
     check("year run: done", (await page.getAttribute("#results", "data-state")) === "done");
     const percents = new Set((await page.evaluate(() => window.shownLines))
-        .map((line) => /^Calculating\.\.\. (\d+)%$/.exec(line)).filter(Boolean).map((m) => m[1]));
+        .map((line) => /^Computing the policies: (\d+)%$/.exec(line)).filter(Boolean).map((m) => m[1]));
     check(`year run: the progress shows the console's percentages as they come (${percents.size} of them)`,
           percents.size >= 10 && percents.has("0"), [...percents].join(" "));
 
