@@ -9,7 +9,9 @@
 # Printed for each: the evaluation in process (Google Benchmark,
 # bench/EvaluationBenchmark.cpp, one worker and two), the whole calculator
 # as a process (hyperfine, when installed; its median), and the peak memory
-# of one evaluation (/usr/bin/time).
+# of one evaluation (/usr/bin/time). Where the build has the Python module,
+# also the evaluation of S2 and Y1 through it (vialpolicy.evaluate, Debian's
+# python3, medians), against the same evaluation in process.
 #
 #   bench/compare.sh [BUILD_DIR]      (default: build/release, built if needed)
 set -euo pipefail
@@ -47,6 +49,27 @@ if command -v hyperfine >/dev/null; then
         -n reference "$build/bench/vialpolicy-evaluate reference ${arguments[S2]}" >/dev/null
 fi
 
+# The evaluation through Python: parameters in, arrays out, each run in the
+# same process as the last, as a notebook would call it.
+if [[ -f $build/python/vialpolicy/__init__.py ]] && PYTHONPATH=$build/python /usr/bin/python3 -c 'import vialpolicy' 2>/dev/null; then
+    PYTHONPATH=$build/python /usr/bin/python3 - "$work" <<'PY'
+import json, statistics, sys, time
+import vialpolicy
+runs = {"S2": ((52, 2000, 150, 20, 96, 10), 21), "Y1": ((365, 20000, 3000, 10, 96, 8), 3)}
+medians = {}
+for name, (arguments, repeats) in runs.items():
+    for threads in (1, 2):
+        vialpolicy.evaluate(*arguments, threads=threads)
+        times = []
+        for _ in range(repeats):
+            start = time.perf_counter()
+            vialpolicy.evaluate(*arguments, threads=threads)
+            times.append(time.perf_counter() - start)
+        medians[f"{name}/{threads}"] = statistics.median(times) * 1000
+json.dump(medians, open(sys.argv[1] + "/python.json", "w"))
+PY
+fi
+
 python3 - "$work" <<'PY'
 import json, os, statistics, sys
 work = sys.argv[1]
@@ -78,4 +101,15 @@ for name in ("calculator", "reference"):
 if len(runs) == 2:
     print(f"whole process, S2 (hyperfine medians): calculator {runs['calculator'] * 1000:.1f} ms, "
           f"reference {runs['reference'] * 1000:.0f} ms, ratio {runs['reference'] / runs['calculator']:.0f}x")
+python = os.path.join(work, "python.json")
+if os.path.exists(python):
+    medians = json.load(open(python))
+    for s in ("S2", "Y1"):
+        cells = []
+        for workers in ("1", "2"):
+            inProcess = times[(s, "fast/" + workers)]
+            throughPython = medians[f"{s}/{workers}"]
+            cells.append(f"{workers} worker{'s' if workers != '1' else ''} {throughPython:.1f} ms "
+                         f"({(throughPython / inProcess - 1) * 100:+.1f}%)")
+        print(f"through Python, {s}: " + ", ".join(cells) + " against the evaluation in process")
 PY
