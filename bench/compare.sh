@@ -66,6 +66,13 @@ for name, (arguments, repeats) in runs.items():
             vialpolicy.evaluate(*arguments, threads=threads)
             times.append(time.perf_counter() - start)
         medians[f"{name}/{threads}"] = statistics.median(times) * 1000
+    # Processor time of one worker, steadier than the clock on a shared machine.
+    cpu = []
+    for _ in range(repeats):
+        start = time.process_time()
+        vialpolicy.evaluate(*arguments, threads=1)
+        cpu.append(time.process_time() - start)
+    medians[f"{name}/cpu"] = statistics.median(cpu) * 1000
 json.dump(medians, open(sys.argv[1] + "/python.json", "w"))
 PY
 fi
@@ -74,6 +81,7 @@ python3 - "$work" <<'PY'
 import json, os, statistics, sys
 work = sys.argv[1]
 times = {}
+cpuTimes = {}
 for b in json.load(open(os.path.join(work, "times.json")))["benchmarks"]:
     if b.get("aggregate_name") not in (None, "median"):
         continue
@@ -81,6 +89,7 @@ for b in json.load(open(os.path.join(work, "times.json")))["benchmarks"]:
     scenario, method = parts[0], parts[1]
     workers = [p.split(":")[1] for p in parts[2:] if p.startswith("workers:")]
     times[(scenario, method + ("/" + workers[0] if workers else ""))] = b["real_time"]
+    cpuTimes[(scenario, method + ("/" + workers[0] if workers else ""))] = b["cpu_time"]
 peaks = {}
 for line in open(os.path.join(work, "peaks.txt")):
     scenario, method, kib = line.split()
@@ -111,5 +120,6 @@ if os.path.exists(python):
             throughPython = medians[f"{s}/{workers}"]
             cells.append(f"{workers} worker{'s' if workers != '1' else ''} {throughPython:.1f} ms "
                          f"({(throughPython / inProcess - 1) * 100:+.1f}%)")
+        cells.append(f"processor time of 1 worker {medians[s + '/cpu']:.1f} ms against {cpuTimes[(s, 'fast/1')]:.1f} ms")
         print(f"through Python, {s}: " + ", ".join(cells) + " against the evaluation in process")
 PY

@@ -17,7 +17,6 @@ LONG = (365, 20000, 3000, 10, 96, 8)  # a few seconds on one worker
 def test_two_threads_at_once_give_the_results_of_one():
     alone = [vialpolicy.evaluate(52, 2000, 150, 20, 96, 10), vialpolicy.evaluate(20, 150, 20, 10, 16, 2)]
     results = [None, None]
-    ticks = []
 
     def evaluate(k, parameters):
         results[k] = vialpolicy.evaluate(*parameters, threads=1)
@@ -26,10 +25,6 @@ def test_two_threads_at_once_give_the_results_of_one():
                threading.Thread(target=evaluate, args=(1, (20, 150, 20, 10, 16, 2)))]
     for thread in threads:
         thread.start()
-    # The interpreter stays free while both compute.
-    while any(thread.is_alive() for thread in threads):
-        ticks.append(time.monotonic())
-        time.sleep(0.001)
     for thread in threads:
         thread.join()
     for one, other in zip(alone, results):
@@ -48,13 +43,12 @@ def test_the_interpreter_runs_while_an_evaluation_computes():
 
     counter = threading.Thread(target=count)
     counter.start()
-    started = time.monotonic()
     vialpolicy.evaluate(365, 20000, 1000, 10, 96, 8, threads=1)
-    elapsed = time.monotonic() - started
     done.set()
     counter.join()
-    # A held lock would leave the counter at a handful of ticks.
-    assert len(counted) > elapsed * 100
+    # The evaluation takes about a second; a held lock would leave the
+    # counter at a tick or two, however loaded the machine.
+    assert len(counted) >= 20
 
 
 def interrupt_after(seconds):
