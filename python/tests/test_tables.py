@@ -85,3 +85,18 @@ def test_rules_against_the_sweep_and_the_two_policies():
     last_slots = table[table["kind"] == "last-slot"]
     assert (last_slots["vaccinations"] <= result.optimal_vaccinations + 1e-9).all()
     assert best["vaccinations"].iloc[0] == last_slots["vaccinations"].max()
+
+
+def test_a_demand_in_its_last_bit_reaches_the_model_as_the_program_reads_it(tmp_path):
+    # The next double above 150: a module that passed the demand on with
+    # fewer digits than it takes to read back exactly would evaluate 150.
+    demand = float.fromhex("0x1.2c00000000001p+7")
+    grid_path = tmp_path / "grid.csv"
+    grid_path.write_text("sessions,demand,vials,vial_size,slots,opening_slots\n"
+                         "20,150.00000000000003,20,10,16,2\n20,150,20,10,16,2\n")
+    theirs = sweep_table(grid_path, tmp_path)
+    assert theirs["optimal_vaccinations"][0] != theirs["optimal_vaccinations"][1]
+    ours = vialpolicy.sweep(pd.DataFrame({"sessions": [20, 20], "demand": [demand, 150.0], "vials": [20, 20],
+                                          "vial_size": [10, 10], "slots": [16, 16], "opening_slots": [2, 2]}))
+    assert_same_results(ours, theirs)
+    assert vialpolicy.evaluate(20, demand, 20, 10, 16, 2).optimal_vaccinations == theirs["optimal_vaccinations"][0]
