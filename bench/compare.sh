@@ -14,7 +14,9 @@
 # Printed for each: the evaluation in process (Google Benchmark,
 # bench/EvaluationBenchmark.cpp, one worker and two), the whole calculator
 # as a process (hyperfine, when installed; its median), and the peak memory
-# of one evaluation (/usr/bin/time); then the clinic rules of S2 (the 87
+# of one evaluation (/usr/bin/time). Where the build has the Python module,
+# also the evaluation of S2 and Y1 through it (vialpolicy.evaluate, Debian's
+# python3, medians), against the same evaluation in process. Then the clinic rules of S2 (the 87
 # last opening slots, with their vials opened and with the vaccinations
 # alone), the sweep against the calculator, and a sweep of a million
 # one-slot rows on two jobs.
@@ -100,10 +102,39 @@ if command -v hyperfine >/dev/null; then
         -n reference "$build/bench/vialpolicy-evaluate reference ${arguments[S2]}" >/dev/null
 fi
 
+# The evaluation through Python: parameters in, arrays out, each run in the
+# same process as the last, as a notebook would call it.
+if [[ -f $build/python/vialpolicy/__init__.py ]] && PYTHONPATH=$build/python /usr/bin/python3 -c 'import vialpolicy' 2>/dev/null; then
+    PYTHONPATH=$build/python /usr/bin/python3 - "$work" <<'PY'
+import json, statistics, sys, time
+import vialpolicy
+runs = {"S2": ((52, 2000, 150, 20, 96, 10), 21), "Y1": ((365, 20000, 3000, 10, 96, 8), 3)}
+medians = {}
+for name, (arguments, repeats) in runs.items():
+    for threads in (1, 2):
+        vialpolicy.evaluate(*arguments, threads=threads)
+        times = []
+        for _ in range(repeats):
+            start = time.perf_counter()
+            vialpolicy.evaluate(*arguments, threads=threads)
+            times.append(time.perf_counter() - start)
+        medians[f"{name}/{threads}"] = statistics.median(times) * 1000
+    # Processor time of one worker, steadier than the clock on a shared machine.
+    cpu = []
+    for _ in range(repeats):
+        start = time.process_time()
+        vialpolicy.evaluate(*arguments, threads=1)
+        cpu.append(time.process_time() - start)
+    medians[f"{name}/cpu"] = statistics.median(cpu) * 1000
+json.dump(medians, open(sys.argv[1] + "/python.json", "w"))
+PY
+fi
+
 python3 - "$work" <<'PY'
 import json, os, statistics, sys
 work = sys.argv[1]
 times = {}
+cpuTimes = {}
 for b in json.load(open(os.path.join(work, "times.json")))["benchmarks"]:
     if b.get("aggregate_name") not in (None, "median"):
         continue
@@ -111,6 +142,7 @@ for b in json.load(open(os.path.join(work, "times.json")))["benchmarks"]:
     scenario, method = parts[0], parts[1] + ("/vaccinations" if "vaccinations" in parts else "")
     workers = [p.split(":")[1] for p in parts[2:] if p.startswith("workers:")]
     times[(scenario, method + ("/" + workers[0] if workers else ""))] = b["real_time"]
+    cpuTimes[(scenario, method + ("/" + workers[0] if workers else ""))] = b["cpu_time"]
 peaks = {}
 for line in open(os.path.join(work, "peaks.txt")):
     scenario, method, kib = line.split()
@@ -135,6 +167,18 @@ if all(t for _, t in rules):
 if len(runs) == 2:
     print(f"whole process, S2 (hyperfine medians): calculator {runs['calculator'] * 1000:.1f} ms, "
           f"reference {runs['reference'] * 1000:.0f} ms, ratio {runs['reference'] / runs['calculator']:.0f}x")
+python = os.path.join(work, "python.json")
+if os.path.exists(python):
+    medians = json.load(open(python))
+    for s in ("S2", "Y1"):
+        cells = []
+        for workers in ("1", "2"):
+            inProcess = times[(s, "fast/" + workers)]
+            throughPython = medians[f"{s}/{workers}"]
+            cells.append(f"{workers} worker{'s' if workers != '1' else ''} {throughPython:.1f} ms "
+                         f"({(throughPython / inProcess - 1) * 100:+.1f}%)")
+        cells.append(f"processor time of 1 worker {medians[s + '/cpu']:.1f} ms against {cpuTimes[(s, 'fast/1')]:.1f} ms")
+        print(f"through Python, {s}: " + ", ".join(cells) + " against the evaluation in process")
 PY
 
 # The sweep against the calculator, on the same 20 scenarios.

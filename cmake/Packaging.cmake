@@ -35,4 +35,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "parallel, slurm-client")
+if(VIALPOLICY_PYTHON_MODULE)
+  # The Python module (lib/python3/dist-packages/vialpolicy) comes in the
+  # same package. It is compiled for one version of Debian's Python and
+  # hands its results over as numpy arrays and pandas tables, none of which
+  # the programs need: recommended, so that a plain install of the programs
+  # does not pull in the scientific Python stack.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3 (>= ${VIALPOLICY_PYTHON_VERSION}), python3 (<< ${VIALPOLICY_PYTHON_NEXT_VERSION}), python3-numpy, python3-pandas")
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+
+The Python module vialpolicy gives the same evaluations to scripts and
+notebooks, as numpy arrays and pandas tables.")
+endif()
 include(CPack)

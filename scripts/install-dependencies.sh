@@ -3,9 +3,18 @@
 # the machine lacks (CI stages name what else they need as arguments). Only
 # the packages asked for are installed (no recommended ones), and apt's
 # output is shown only when it fails.
+#
+# The argument `python` stands for what the Python module needs to be built
+# and tested, and its example to run (see the README's "From Python").
 set -euo pipefail
 
-wanted=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev hyperfine time locales man-db groff-base "$@")
+python_group=(pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-tqdm python3-matplotlib)
+extra=()
+for argument in "$@"; do
+    if [[ $argument == python ]]; then extra+=("${python_group[@]}"); else extra+=("$argument"); fi
+done
+wanted=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev hyperfine time locales man-db groff-base
+    ${extra[@]+"${extra[@]}"})
 missing=()
 for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "run/GridScenario.h"
 
 namespace vialpolicy {
 namespace {

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package: built by cpack in a release build folder of its own,
 # checked by lintian (no error, no warning), installed with apt-get, its
-# programs run from /usr/bin and compared byte for byte with the build
-# folder's, and removed again, also when a check fails.
+# programs and its Python module run from /usr and compared byte for byte
+# with the build folder's, and removed again, also when a check fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-bash scripts/install-dependencies.sh dpkg-dev lintian
+bash scripts/install-dependencies.sh dpkg-dev lintian python
 
 build=build/package
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIALPOLICY_TESTS=OFF -DVIALPOLICY_BENCHMARKS=OFF \
@@ -56,7 +56,8 @@ fi
 for path in bin/vialpolicy bin/vialpolicy-report bin/vialpolicy-sweep bin/vialpolicy-simulate \
     share/man/man1/vialpolicy.1.gz share/man/man1/vialpolicy-report.1.gz share/man/man1/vialpolicy-sweep.1.gz \
     share/man/man1/vialpolicy-simulate.1.gz share/doc/vialpolicy/copyright \
-    share/doc/vialpolicy/changelog.gz share/doc/vialpolicy/README.md share/doc/vialpolicy/examples/vial-size-grid.csv; do
+    share/doc/vialpolicy/changelog.gz share/doc/vialpolicy/README.md share/doc/vialpolicy/examples/vial-size-grid.csv \
+    lib/python3/dist-packages/vialpolicy/__init__.py; do
     [[ -f $usr/$path ]] || { echo "the package does not install $usr/$path" >&2; exit 1; }
 done
 
@@ -64,7 +65,11 @@ done
 # each in a folder of its own: console, status and every file must agree.
 grid=$usr/share/doc/vialpolicy/examples/vial-size-grid.csv
 for side in installed built; do
-    if [[ $side == installed ]]; then bin=$usr/bin; else bin=$(realpath "$build"); fi
+    if [[ $side == installed ]]; then
+        bin=$usr/bin site=$usr/lib/python3/dist-packages
+    else
+        bin=$(realpath "$build") site=$(realpath "$build/python")
+    fi
     mkdir -p "$work/$side"
     (
         cd "$work/$side"
@@ -76,15 +81,18 @@ for side in installed built; do
         "$bin/vialpolicy-sweep" "$grid" sweep.csv --jobs 2 2>sweep.log; echo "vialpolicy-sweep $?" >>status
         "$bin/vialpolicy-simulate" 20 150 20 10 16 2 simulate- --horizons 2000 >>console 2>&1
         echo "vialpolicy-simulate $?" >>status
+        PYTHONPATH=$site PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+            'import vialpolicy; vialpolicy.evaluate(10, 100, 20, 10, 20, 2).write_files("python-")' >>console 2>&1
+        echo "python3 -c 'import vialpolicy' $?" >>status
     )
 done
 cat "$work/installed/version"
-if [[ $(grep -c " 0$" "$work/installed/status") != 4 ]]; then
+if [[ $(grep -c " 0$" "$work/installed/status") != 5 ]]; then
     cat "$work/installed/status" "$work/installed/console" >&2
     exit 1
 fi
 diff -r -x sweep.log "$work/built" "$work/installed"
-echo "$(basename "$deb"): lintian clean, installed, its four programs agree with the build's byte for byte"
+echo "$(basename "$deb"): lintian clean, installed, its four programs and its Python module agree with the build's byte for byte"
 
 if ((installed)); then
     installed=0

@@ -60,6 +60,9 @@ std::atomic<std::int64_t>& reachedOf(SharedState& shared, std::int32_t t) {
 
 void work(int worker, SharedState& shared, const InductionProgress& progress, const InductionSteps& steps) {
     for (;;) {
+        if (progress.stopRequested && progress.stopRequested()) {
+            return;
+        }
         const std::int32_t t = shared.nextSession.fetch_add(1, std::memory_order_relaxed);
         if (t > shared.T) {
             return;

@@ -18,10 +18,17 @@
 namespace vialpolicy {
 
 // How the induction tells its progress: once before the first session, and
-// once at the head of every session, in the order t = 1..T.
+// once at the head of every session, in the order t = 1..T. A caller that
+// may be asked to stop (an interactive session's Ctrl-C) gives stopRequested:
+// it is asked before a worker takes its next session, and once it answers
+// true no further session is started. The sessions already started are
+// finished, since each later one waits on the one before it; the tables are
+// then complete only up to the last session started, and the caller, which
+// asked for the stop, discards them.
 struct InductionProgress {
     std::function<void()> reset;
     std::function<void(std::int32_t t, std::int32_t T)> sessionStarted;
+    std::function<bool()> stopRequested;
 };
 
 struct InductionSteps {

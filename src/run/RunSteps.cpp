@@ -117,7 +117,8 @@ std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluati
 void runInductionWithProgress(ModelEvaluation& evaluation, const ModelParameters& params,
                               ProgressDisplay& progress) {
     const InductionProgress shown{[&progress] { resetProgress(progress); },
-                                  [&progress](std::int32_t t, std::int32_t T) { updateProgress(progress, t, T); }};
+                                  [&progress](std::int32_t t, std::int32_t T) { updateProgress(progress, t, T); },
+                                  {}};
     runInduction(evaluation, params, shown);
 }
 

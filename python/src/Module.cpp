@@ -1,0 +1,442 @@
+// The compiled part of the Python module vialpolicy (imported as
+// vialpolicy._core): the calculator's own steps, called with the parameters
+// as texts that the command line would read, and the results handed over as
+// numpy arrays and plain records. The Python part (vialpolicy/__init__.py)
+// turns Python values into those texts and the records into DataFrames.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "Interruptible.h"
+#include "Parameters.h"
+#include "Version.h"
+#include "policy/ClinicSimulation.h"
+#include "policy/InductionDriver.h"
+#include "policy/ModelEvaluation.h"
+#include "policy/RuleComparison.h"
+#include "policy/StartSummary.h"
+#include "results/ResultFiles.h"
+#include "results/SimulationSummary.h"
+#include "run/GridScenario.h"
+#include "run/MemoryAdmission.h"
+#include "run/RunSteps.h"
+#include "run/ScenarioEvaluation.h"
+#include "run/SimulateRun.h"
+#include "system/MemoryBudget.h"
+#include "system/Workers.h"
+
+namespace py = pybind11;
+
+namespace vialpolicy::python {
+
+namespace {
+
+// The induction's progress as the fraction of sessions begun, and the
+// watch's request to stop asked before every session.
+InductionProgress watchedProgress(WatchedRun& run) {
+    return InductionProgress{
+        {},
+        [&run](std::int32_t t, std::int32_t T) {
+            run.fraction.store(static_cast<double>(t - 1) / static_cast<double>(T), std::memory_order_relaxed);
+        },
+        [&run] { return run.stop.load(std::memory_order_relaxed); }};
+}
+
+int workersOf(int threads) { return threads > 0 ? threads : defaultWorkers(); }
+
+// An evaluated run: its parameters and the tables every output reads.
+struct Evaluation {
+    ModelParameters params;
+    ResultTables results;
+    StartSummary start;
+};
+
+// A read-only view of one table in the arrays' layout: row 0 the first
+// session of the horizon (sessions to go t = T), down to the last (t = 1),
+// column d the vials in stock. The tables hold t = 0..T+1 with the last
+// index along memory, so the view starts at row T and steps backwards.
+template <typename Element>
+py::array sessionView(const Table2<Element>& table, std::int32_t T, const py::object& owner) {
+    const auto columns = static_cast<py::ssize_t>(table.columns);
+    const Element* first = table.values.data() + static_cast<std::size_t>(T) * table.columns;
+    py::array_t<Element> view({static_cast<py::ssize_t>(T), columns},
+                              {-columns * static_cast<py::ssize_t>(sizeof(Element)),
+                               static_cast<py::ssize_t>(sizeof(Element))},
+                              first, owner);
+    py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+    return view;
+}
+
+py::dict summaryRecord(const PolicySummary& summary) {
+    py::dict record;
+    record["vaccinations"] = summary.vaccinations;
+    record["vials_opened"] = summary.vialsOpened;
+    record["doses_opened"] = summary.dosesOpened;
+    record["doses_wasted"] = summary.dosesWasted;
+    record["wastage_rate"] = summary.wastageRate;
+    record["vaccinations_per_vial"] = summary.vaccinationsPerVial;
+    return record;
+}
+
+// Prepares the model and runs the induction, watched; raises the stop of a
+// run the calculator would refuse.
+std::shared_ptr<ModelEvaluation> evaluateWatched(const ModelParameters& params, int threads, bool keepDecisions,
+                                                 const py::object& progress) {
+    auto evaluation = std::make_shared<ModelEvaluation>();
+    std::optional<RunStop> stop;
+    runWatched(
+        [&](WatchedRun& run) {
+            stop = prepareModel(params, *evaluation, workersOf(threads), keepDecisions);
+            if (!stop) {
+                runInduction(*evaluation, params, watchedProgress(run));
+            }
+        },
+        progress);
+    if (stop) {
+        raiseRunStop(*stop);
+    }
+    return evaluation;
+}
+
+std::shared_ptr<Evaluation> evaluate(const ParameterTexts& texts, const ModelOptions& options, int threads,
+                                     const py::object& progress) {
+    const ModelParameters params = convertParameters(texts, options);
+    checkParameters(params);
+    std::shared_ptr<ModelEvaluation> evaluation = evaluateWatched(params, threads, false, progress);
+    auto result = std::make_shared<Evaluation>();
+    result->params = params;
+    result->results = std::move(evaluation->results);
+    result->start = summariseStart(params, result->results);
+    return result;
+}
+
+void writeFiles(const Evaluation& evaluation, const std::string& prefix) {
+    std::ostringstream errors;
+    int failed = 0;
+    {
+        py::gil_scoped_release released;
+        failed = writeResultFiles(prefix, evaluation.params.Nses, evaluation.params.IInv, evaluation.results, errors);
+    }
+    if (failed != 0) {
+        std::string lines;
+        std::istringstream each(errors.str());
+        for (std::string line; std::getline(each, line);) {
+            lines += (lines.empty() ? "" : "; ") + withoutProgramName(line);
+        }
+        PyErr_SetString(PyExc_OSError, lines.c_str());
+        throw py::error_already_set();
+    }
+}
+
+// One scenario of a sweep, as the sweep program evaluates it, but stopping
+// at the next session when asked.
+struct SweepOutcome {
+    std::string fault;
+    bool memory = false;  // the fault is a shortage of memory
+    StartSummary start;
+    LastSlotSummary best;
+};
+
+SweepOutcome evaluateScenarioWatched(const ModelParameters& params, WatchedRun& run) {
+    SweepOutcome outcome;
+    try {
+        ModelEvaluation evaluation;
+        if (const std::optional<RunStop> stop = prepareModel(params, evaluation, 1)) {
+            outcome.fault = withoutProgramName(describeRunStop(programName, *stop));
+            outcome.memory = std::holds_alternative<MemoryShortage>(stop->fault);
+            return outcome;
+        }
+        runInduction(evaluation, params, watchedProgress(run));
+        if (run.stop.load(std::memory_order_relaxed)) {
+            return outcome;
+        }
+        outcome.start = summariseStart(params, evaluation.results);
+        const RuleComparison rules = compareLastSlotRules(params, evaluation);
+        outcome.best = LastSlotSummary{rules.bestLastSlot, rules.best};
+    } catch (const std::bad_alloc&) {
+        outcome.fault = "not enough memory: an allocation failed while the scenario was evaluated";
+        outcome.memory = true;
+    } catch (const std::length_error&) {
+        outcome.fault = "not enough memory: a table of the scenario is larger than any allocation can be";
+        outcome.memory = true;
+    }
+    return outcome;
+}
+
+[[noreturn]] void raiseRowFaults(const std::vector<std::string>& faults, bool memory) {
+    std::string message = faults.front();
+    if (faults.size() > 1) {
+        message += " (and " + std::to_string(faults.size() - 1) + " more row" + (faults.size() > 2 ? "s" : "") +
+                   " refused)";
+    }
+    if (memory) {
+        PyErr_SetString(PyExc_MemoryError, message.c_str());
+        throw py::error_already_set();
+    }
+    throw py::value_error(message);
+}
+
+// Every row of the grid, each on one worker, `jobs` at a time, as the sweep
+// program runs them. Returns one record per row: the eight figures of the
+// two policies, then the best last opening slot and its three figures.
+py::list sweep(const std::vector<ParameterTexts>& rows, int jobs, const py::object& progress) {
+    // Every row is converted and checked before any is evaluated.
+    std::vector<ModelParameters> params(rows.size());
+    std::vector<std::string> faults;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string rowName = "row " + std::to_string(i) + ": ";
+        bool complete = true;
+        for (std::size_t p = 0; p < gridParameterNames.size() && complete; ++p) {
+            if (rows[i][p].find_first_not_of(" \t") == std::string::npos) {
+                faults.push_back(rowName + "no value in column " + std::string(gridParameterNames[p]));
+                complete = false;
+            }
+        }
+        if (!complete) {
+            continue;
+        }
+        params[i] = convertParameters(rows[i], ModelOptions{});
+        if (const std::optional<ArgumentFault> fault = findArgumentFault(params[i])) {
+            faults.push_back(rowName + describeInGrid(*fault));
+        }
+    }
+    if (!faults.empty()) {
+        raiseRowFaults(faults, false);
+    }
+
+    std::vector<SweepOutcome> outcomes(rows.size());
+    runWatched(
+        [&](WatchedRun& run) {
+            MemoryAdmission admission;
+            admission.fits = fitsInMemory;
+            std::atomic<std::size_t> next{0};
+            std::atomic<std::size_t> done{0};
+            const auto work = [&]() noexcept {
+                for (std::size_t i = next.fetch_add(1); i < rows.size(); i = next.fetch_add(1)) {
+                    if (run.stop.load(std::memory_order_relaxed)) {
+                        return;
+                    }
+                    try {
+                        const std::uint64_t needed = scenarioMemoryBytes(params[i]);
+                        if (!admitMemory(admission, needed)) {
+                            outcomes[i].fault = scenarioMemoryShortage(needed);
+                            outcomes[i].memory = true;
+                        } else {
+                            outcomes[i] = evaluateScenarioWatched(params[i], run);
+                            releaseMemory(admission, needed);
+                        }
+                    } catch (const std::exception&) {
+                        outcomes[i].fault = "not enough memory";
+                        outcomes[i].memory = true;
+                    }
+                    const std::size_t finished = done.fetch_add(1) + 1;
+                    run.fraction.store(static_cast<double>(finished) / static_cast<double>(rows.size()),
+                                       std::memory_order_relaxed);
+                }
+            };
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            const std::size_t threads = std::max<std::size_t>(
+                1, std::min<std::size_t>(jobs > 0 ? static_cast<std::size_t>(jobs) : cores, rows.size()));
+            std::vector<std::thread> workers;
+            try {
+                for (std::size_t k = 1; k < threads; ++k) {
+                    workers.emplace_back(work);
+                }
+            } catch (const std::system_error&) {
+            }
+            work();
+            for (std::thread& worker : workers) {
+                worker.join();
+            }
+        },
+        progress);
+
+    bool memory = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!outcomes[i].fault.empty()) {
+            faults.push_back("row " + std::to_string(i) + ": " + outcomes[i].fault);
+            memory = memory || outcomes[i].memory;
+        }
+    }
+    if (!faults.empty()) {
+        raiseRowFaults(faults, memory);
+    }
+    py::list records;
+    for (const SweepOutcome& outcome : outcomes) {
+        const PolicySummary& o = outcome.start.optimal;
+        const PolicySummary& g = outcome.start.greedy;
+        const PolicySummary& b = outcome.best.summary;
+        records.append(py::make_tuple(o.vaccinations, g.vaccinations, o.vialsOpened, g.vialsOpened, o.dosesWasted,
+                                      g.dosesWasted, o.wastageRate, g.wastageRate, outcome.best.lastSlot,
+                                      b.vaccinations, b.vialsOpened, b.dosesWasted));
+    }
+    return records;
+}
+
+// The horizons of the simulator under one policy: a column per quantity,
+// in horizon order, and the summary the simulator prints.
+py::dict simulate(const ParameterTexts& texts, const ModelOptions& options, std::int64_t horizons,
+                  std::uint64_t seed, const std::string& policyText, int threads, const py::object& progress) {
+    const ModelParameters params = convertParameters(texts, options);
+    checkParameters(params);
+    PolicyChoice choice;
+    if (!parsePolicy(policyText, choice)) {
+        throw py::value_error(
+            "policy takes optimal, greedy, last-slot=C (a whole slot number) or min-use=F (a number from 0 to 1)");
+    }
+    if (horizons < 1 || horizons > mostHorizons) {
+        throw py::value_error("horizons takes a whole number of horizons, 1 to " + std::to_string(mostHorizons));
+    }
+    SimulatedPolicy policy;
+    policy.kind = choice.kind;
+    if (policy.kind == SimulatedPolicy::Kind::rule) {
+        policy.rule.kind = choice.ruleKind;
+        policy.rule.fraction = choice.fraction;
+        if (policy.rule.kind == ClinicRule::Kind::lastOpeningSlot) {
+            if (choice.lastSlot < params.hhat || choice.lastSlot > params.Timeslot) {
+                throw py::value_error("policy last-slot=C takes a slot from the opening slots, " +
+                                      std::to_string(params.hhat) + ", to the slots per session, " +
+                                      std::to_string(params.Timeslot));
+            }
+            policy.rule.lastSlot = static_cast<std::int32_t>(choice.lastSlot);
+        }
+    }
+    constexpr std::uint64_t bytesPerHorizon = 128;
+    if (const std::optional<MemoryShortage> shortage =
+            findMemoryShortage(static_cast<std::uint64_t>(horizons) * bytesPerHorizon)) {
+        raiseRunStop(RunStop{statusFailure, *shortage});
+    }
+    const bool optimal = policy.kind == SimulatedPolicy::Kind::optimal;
+    std::shared_ptr<ModelEvaluation> evaluation = evaluateWatched(params, threads, optimal, py::none());
+    std::vector<HorizonOutcome> outcomes;
+    std::string summary;
+    runWatched(
+        [&](WatchedRun&) {
+            outcomes.resize(static_cast<std::size_t>(horizons));
+            playHorizons(params, evaluation->profile, optimal ? &evaluation->workspace.decisions : nullptr, policy,
+                         seed, outcomes, workersOf(threads));
+            summary = simulationSummary(outcomes, params.VSize, choice.name, seed);
+        },
+        progress);
+    const auto count = static_cast<py::ssize_t>(outcomes.size());
+    py::array_t<std::int64_t> vaccinations(count);
+    py::array_t<std::int64_t> vialsOpened(count);
+    py::array_t<std::int64_t> dosesWasted(count);
+    py::array_t<std::int64_t> turnedAway(count);
+    py::array_t<std::int32_t> stockOut(count);
+    for (py::ssize_t i = 0; i < count; ++i) {
+        const HorizonOutcome& outcome = outcomes[static_cast<std::size_t>(i)];
+        vaccinations.mutable_at(i) = outcome.vaccinations;
+        vialsOpened.mutable_at(i) = outcome.vialsOpened;
+        dosesWasted.mutable_at(i) = outcome.dosesWasted(params.VSize);
+        turnedAway.mutable_at(i) = outcome.turnedAway;
+        stockOut.mutable_at(i) = outcome.stockOutSession;
+    }
+    py::dict columns;
+    columns["vaccinations"] = vaccinations;
+    columns["vials_opened"] = vialsOpened;
+    columns["doses_wasted"] = dosesWasted;
+    columns["turned_away"] = turnedAway;
+    columns["stock_out_session"] = stockOut;
+    columns["summary"] = summary;
+    return columns;
+}
+
+// Every last opening slot c = M..N and minimum-use fraction, with the
+// optimal and greedy policies, for the full stock at the first session.
+py::dict rules(const ParameterTexts& texts, const ModelOptions& options, int threads, const py::object& progress) {
+    const ModelParameters params = convertParameters(texts, options);
+    checkParameters(params);
+    std::shared_ptr<ModelEvaluation> evaluation = evaluateWatched(params, threads, false, progress);
+    RuleComparison comparison;
+    {
+        py::gil_scoped_release released;
+        comparison = compareClinicRules(params, *evaluation);
+    }
+    const StartSummary start = summariseStart(params, evaluation->results);
+    py::list lastSlot;
+    for (const RuleOutcome& outcome : comparison.lastSlot) {
+        py::dict record = summaryRecord(outcome.summary);
+        record["last_slot"] = outcome.rule.lastSlot;
+        lastSlot.append(record);
+    }
+    py::list minimumUse;
+    for (const RuleOutcome& outcome : comparison.minimumUse) {
+        py::dict record = summaryRecord(outcome.summary);
+        record["fraction"] = outcome.rule.fraction;
+        minimumUse.append(record);
+    }
+    py::dict table;
+    table["optimal"] = summaryRecord(start.optimal);
+    table["greedy"] = summaryRecord(start.greedy);
+    table["last_slot"] = lastSlot;
+    table["minimum_use"] = minimumUse;
+    table["best_last_slot"] = comparison.bestLastSlot;
+    table["gap_to_optimal"] = comparison.gapToOptimal;
+    return table;
+}
+
+}  // namespace
+
+}  // namespace vialpolicy::python
+
+PYBIND11_MODULE(_core, module) {
+    using namespace vialpolicy;
+    using namespace vialpolicy::python;
+    module.doc() = "The compiled calculator behind the vialpolicy module; use the functions of vialpolicy.";
+    module.attr("__version__") = programVersion;
+
+    py::class_<ModelOptions>(module, "ModelOptions")
+        .def(py::init([](double returnProbability, double demandRatio, double openingWeight) {
+                 return ModelOptions{returnProbability, demandRatio, openingWeight};
+             }),
+             py::arg("return_probability"), py::arg("demand_ratio"), py::arg("opening_weight"));
+
+    py::class_<Evaluation, std::shared_ptr<Evaluation>>(module, "Evaluation")
+        .def_property_readonly("close_threshold",
+                               [](py::object self) {
+                                   const auto& e = self.cast<const Evaluation&>();
+                                   return sessionView(e.results.optimalClose, e.params.Nses, self);
+                               })
+        .def_property_readonly("expected_vaccinations",
+                               [](py::object self) {
+                                   const auto& e = self.cast<const Evaluation&>();
+                                   return sessionView(e.results.expectedVaccinations, e.params.Nses, self);
+                               })
+        .def_property_readonly("expected_vials_opened",
+                               [](py::object self) {
+                                   const auto& e = self.cast<const Evaluation&>();
+                                   return sessionView(e.results.expectedOpen, e.params.Nses, self);
+                               })
+        .def_property_readonly("greedy_expected_vaccinations",
+                               [](py::object self) {
+                                   const auto& e = self.cast<const Evaluation&>();
+                                   return sessionView(e.results.greedyExpectedVaccinations, e.params.Nses, self);
+                               })
+        .def_property_readonly("greedy_expected_vials_opened",
+                               [](py::object self) {
+                                   const auto& e = self.cast<const Evaluation&>();
+                                   return sessionView(e.results.greedyExpectedOpen, e.params.Nses, self);
+                               })
+        .def_property_readonly("optimal", [](const Evaluation& e) { return summaryRecord(e.start.optimal); })
+        .def_property_readonly("greedy", [](const Evaluation& e) { return summaryRecord(e.start.greedy); })
+        .def("write_files", &writeFiles, py::arg("prefix"));
+
+    module.def("evaluate", &evaluate, py::arg("texts"), py::arg("options"), py::arg("threads"), py::arg("progress"));
+    module.def("sweep", &sweep, py::arg("rows"), py::arg("jobs"), py::arg("progress"));
+    module.def("simulate", &simulate, py::arg("texts"), py::arg("options"), py::arg("horizons"), py::arg("seed"),
+               py::arg("policy"), py::arg("threads"), py::arg("progress"));
+    module.def("rules", &rules, py::arg("texts"), py::arg("options"), py::arg("threads"), py::arg("progress"));
+}

@@ -1,0 +1,102 @@
+"""sweep(), simulate() and rules() against the programs' tables."""
+
+import io
+
+import numpy as np
+import pandas as pd
+
+import vialpolicy
+from conftest import SOURCE, run, scenarios
+
+
+def sweep_table(grid_path, tmp_path):
+    run("vialpolicy-sweep", grid_path, "out.csv", "--jobs", "2", cwd=tmp_path)
+    return pd.read_csv(tmp_path / "out.csv", float_precision="round_trip", keep_default_na=False)
+
+
+def assert_same_results(ours, theirs):
+    assert list(ours.columns) == list(theirs.columns)
+    assert (ours["row"].to_numpy() == theirs["row"].to_numpy()).all()
+    for name in vialpolicy.SWEEP_RESULT_COLUMNS:
+        # The same doubles: the CSV's shortest texts read back exactly.
+        assert ours[name].to_numpy().tobytes() == theirs[name].to_numpy().astype(ours[name].dtype).tobytes(), name
+
+
+def test_sweep_of_the_vial_size_example_equals_the_programs_table(tmp_path):
+    grid_path = SOURCE / "examples" / "vial-size-grid.csv"
+    ours = vialpolicy.sweep(pd.read_csv(grid_path), jobs=2)
+    assert_same_results(ours, sweep_table(grid_path, tmp_path))
+    assert list(ours["clinic"]) == ["riverside"] * 5
+
+
+def test_sweep_of_every_scenario_equals_the_programs_table(tmp_path):
+    runs = [run for run in scenarios() if run[4] > 0 or run[0] == 0]
+    grid = pd.DataFrame(runs, columns=list(vialpolicy.GRID_COLUMNS))
+    grid_path = tmp_path / "grid.csv"
+    grid.to_csv(grid_path, index=False)
+    ours = vialpolicy.sweep(grid.to_dict("list"))
+    assert_same_results(ours, sweep_table(grid_path, tmp_path))
+
+
+def test_sweep_reads_text_cells_as_the_program_does():
+    numbers = vialpolicy.sweep(pd.DataFrame({"sessions": [20], "demand": [150.0], "vials": [20],
+                                             "vial_size": [10], "slots": [16], "opening_slots": [2]}))
+    texts = vialpolicy.sweep(pd.DataFrame({"sessions": ["20"], "demand": ["1.5e2"], "vials": ["20abc"],
+                                           "vial_size": ["10.7"], "slots": ["16"], "opening_slots": ["2"]}))
+    for name in vialpolicy.SWEEP_RESULT_COLUMNS:
+        assert numbers[name][0] == texts[name][0]
+
+
+def test_sweep_figures_are_evaluates():
+    table = vialpolicy.sweep(pd.read_csv(SOURCE / "examples" / "vial-size-grid.csv"))
+    row = table.iloc[3]
+    result = vialpolicy.evaluate(20, 150, 20, 10, 16, 2)
+    assert row.optimal_vaccinations == result.optimal_vaccinations
+    assert row.greedy_wastage_rate == result.greedy_wastage_rate
+
+
+def test_simulation_equals_the_programs_rows(tmp_path):
+    for policy in ("optimal", "greedy", "last-slot=9", "min-use=0.5"):
+        completed = run("vialpolicy-simulate", 20, 150, 20, 10, 16, 2, "sim-", "--horizons", 3000,
+                        "--policy", policy, "--seed", 7, cwd=tmp_path)
+        frame = vialpolicy.simulate(20, 150, 20, 10, 16, 2, horizons=3000, seed=7, policy=policy, threads=2)
+        theirs = pd.read_csv(tmp_path / "sim-Simulation.CSV", dtype={"stock_out_session": "Int32"})
+        pd.testing.assert_frame_equal(frame, theirs, check_dtype=False)
+        assert frame.attrs["summary"] == completed.stdout
+
+
+def test_rules_against_the_sweep_and_the_two_policies():
+    table = vialpolicy.rules(20, 150, 20, 10, 16, 2)
+    result = vialpolicy.evaluate(20, 150, 20, 10, 16, 2)
+    by_policy = table.set_index("policy")
+    assert by_policy.loc["optimal", "vaccinations"] == result.optimal_vaccinations
+    assert by_policy.loc["greedy", "vials_opened"] == result.greedy_vials_opened
+    # Opening up to the last slot is the greedy policy, bit for bit.
+    assert by_policy.loc["last-slot=16", "vaccinations"] == result.greedy_vaccinations
+    assert list(table["policy"][2:17]) == [f"last-slot={c}" for c in range(2, 17)]
+    assert list(table["policy"][17:]) == ["min-use=0", "min-use=0.25", "min-use=0.5", "min-use=0.75", "min-use=1"]
+    best = table[table["best"]]
+    assert len(best) == 1
+    sweep = vialpolicy.sweep(pd.DataFrame({"sessions": [20], "demand": [150], "vials": [20], "vial_size": [10],
+                                           "slots": [16], "opening_slots": [2]}))
+    assert best["last_slot"].iloc[0] == sweep["best_last_slot"][0] == 11
+    assert best["vaccinations"].iloc[0] == sweep["best_last_slot_vaccinations"][0]
+    assert best["doses_wasted"].iloc[0] == sweep["best_last_slot_doses_wasted"][0]
+    last_slots = table[table["kind"] == "last-slot"]
+    assert (last_slots["vaccinations"] <= result.optimal_vaccinations + 1e-9).all()
+    assert best["vaccinations"].iloc[0] == last_slots["vaccinations"].max()
+
+
+def test_a_demand_in_its_last_bit_reaches_the_model_as_the_program_reads_it(tmp_path):
+    # The next double above 150: a module that passed the demand on with
+    # fewer digits than it takes to read back exactly would evaluate 150.
+    demand = float.fromhex("0x1.2c00000000001p+7")
+    grid_path = tmp_path / "grid.csv"
+    grid_path.write_text("sessions,demand,vials,vial_size,slots,opening_slots\n"
+                         "20,150.00000000000003,20,10,16,2\n20,150,20,10,16,2\n")
+    theirs = sweep_table(grid_path, tmp_path)
+    assert theirs["optimal_vaccinations"][0] != theirs["optimal_vaccinations"][1]
+    ours = vialpolicy.sweep(pd.DataFrame({"sessions": [20, 20], "demand": [demand, 150.0], "vials": [20, 20],
+                                          "vial_size": [10, 10], "slots": [16, 16], "opening_slots": [2, 2]}))
+    assert_same_results(ours, theirs)
+    assert vialpolicy.evaluate(20, demand, 20, 10, 16, 2).optimal_vaccinations == theirs["optimal_vaccinations"][0]

@@ -1,0 +1,86 @@
+# Type hints of the module vialpolicy; the docstrings (help(vialpolicy.evaluate))
+# give every parameter's meaning and unit.
+from typing import Any, Callable, Mapping, Optional, Union
+
+import numpy as np
+import numpy.typing as npt
+import pandas as pd
+
+__version__: str
+GRID_COLUMNS: tuple[str, str, str, str, str, str]
+SWEEP_RESULT_COLUMNS: tuple[str, ...]
+
+ProgressArgument = Union[None, bool, Callable[[float], Any]]
+
+class Result:
+    parameters: dict[str, Any]
+    close_threshold: npt.NDArray[np.int32]
+    expected_vaccinations: npt.NDArray[np.float64]
+    expected_vials_opened: npt.NDArray[np.float64]
+    greedy_expected_vaccinations: npt.NDArray[np.float64]
+    greedy_expected_vials_opened: npt.NDArray[np.float64]
+    optimal_vaccinations: float
+    greedy_vaccinations: float
+    optimal_vials_opened: float
+    greedy_vials_opened: float
+    optimal_doses_wasted: float
+    greedy_doses_wasted: float
+    optimal_wastage_rate: float
+    greedy_wastage_rate: float
+    def to_frame(self) -> pd.DataFrame: ...
+    def write_files(self, prefix: str) -> None: ...
+
+def evaluate(
+    sessions: int,
+    demand: float,
+    vials: int,
+    vial_size: int,
+    slots: int,
+    opening_slots: int,
+    *,
+    return_probability: float = ...,
+    demand_ratio: float = ...,
+    opening_weight: float = ...,
+    session_demand: None = ...,
+    threads: Optional[int] = ...,
+    progress: ProgressArgument = ...,
+) -> Result: ...
+def sweep(
+    grid: Union[pd.DataFrame, Mapping[str, Any], Any],
+    *,
+    jobs: Optional[int] = ...,
+    progress: ProgressArgument = ...,
+) -> pd.DataFrame: ...
+def simulate(
+    sessions: int,
+    demand: float,
+    vials: int,
+    vial_size: int,
+    slots: int,
+    opening_slots: int,
+    *,
+    horizons: int = ...,
+    seed: int = ...,
+    policy: str = ...,
+    return_probability: float = ...,
+    demand_ratio: float = ...,
+    opening_weight: float = ...,
+    session_demand: None = ...,
+    threads: Optional[int] = ...,
+    progress: ProgressArgument = ...,
+) -> pd.DataFrame: ...
+def rules(
+    sessions: int,
+    demand: float,
+    vials: int,
+    vial_size: int,
+    slots: int,
+    opening_slots: int,
+    *,
+    return_probability: float = ...,
+    demand_ratio: float = ...,
+    opening_weight: float = ...,
+    session_demand: None = ...,
+    threads: Optional[int] = ...,
+    progress: ProgressArgument = ...,
+) -> pd.DataFrame: ...
