@@ -198,9 +198,10 @@ py::list sweep(const std::vector<ParameterTexts>& rows, int jobs, const py::obje
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string rowName = "row " + std::to_string(i) + ": ";
         bool complete = true;
-        for (std::size_t p = 0; p < gridParameterNames.size() && complete; ++p) {
+        const GridParameterColumns& columns = scenarioGridColumns();
+        for (std::size_t p = 0; p < columns.required && complete; ++p) {
             if (rows[i][p].find_first_not_of(" \t") == std::string::npos) {
-                faults.push_back(rowName + "no value in column " + std::string(gridParameterNames[p]));
+                faults.push_back(rowName + "no value in column " + std::string(columns.names[p]));
                 complete = false;
             }
         }
@@ -229,7 +230,7 @@ py::list sweep(const std::vector<ParameterTexts>& rows, int jobs, const py::obje
                         return;
                     }
                     try {
-                        const std::uint64_t needed = scenarioMemoryBytes(params[i]);
+                        const std::uint64_t needed = scenarioMemoryBytes(params[i], true);
                         if (!admitMemory(admission, needed)) {
                             outcomes[i].fault = scenarioMemoryShortage(needed);
                             outcomes[i].memory = true;
