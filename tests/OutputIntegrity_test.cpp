@@ -111,7 +111,7 @@ TEST(OutputIntegrity, InterruptedRunLeavesEachFileOldOrNew) {
         // files before it are in place.
         bool caught = false;
         int status = 0;
-        for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
+        for (int attempt = 0; attempt < 8 && !caught; ++attempt) {
             const pid_t child = startProgram(VIALPOLICY_EXECUTABLE, largeRun("1700"), folder.path);
             ASSERT_GT(child, 0);
             for (;;) {
@@ -173,7 +173,7 @@ TEST(OutputIntegrity, InterruptedRunThroughALinkToNothingLeavesNothingHalfWritte
         SCOPED_TRACE(moment.what);
         ScratchFolder folder;
         bool caught = false;
-        for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
+        for (int attempt = 0; attempt < 8 && !caught; ++attempt) {
             std::error_code ignored;
             for (const auto& entry : fs::directory_iterator(folder.path)) {
                 fs::remove(entry.path(), ignored);
