@@ -78,12 +78,13 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     progress.out = &out;
     progress.steps = 3;
     startPhase(progress, 1, "calculating the policies");
-    const InductionProgress sessions{[] {}, [&progress](std::int32_t t, std::int32_t T) {
-                                         // The middle of session t's share, as the calculator shows it.
-                                         const double a = static_cast<double>(t - 1) / static_cast<double>(T);
-                                         const double b = static_cast<double>(t) / static_cast<double>(T);
-                                         showPhase(progress, (a + b) / 2.0);
-                                     }};
+    InductionProgress sessions;
+    sessions.sessionStarted = [&progress](std::int32_t t, std::int32_t T) {
+        // The middle of session t's share, as the calculator shows it.
+        const double a = static_cast<double>(t - 1) / static_cast<double>(T);
+        const double b = static_cast<double>(t) / static_cast<double>(T);
+        showPhase(progress, (a + b) / 2.0);
+    };
     runInduction(evaluation, params, sessions);
     showPhase(progress, 1.0);
     const AnalysisProgress analysed = [&progress](AnalysisPart part, double fraction) {
