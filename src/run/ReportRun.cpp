@@ -83,7 +83,8 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
                                          const double a = static_cast<double>(t - 1) / static_cast<double>(T);
                                          const double b = static_cast<double>(t) / static_cast<double>(T);
                                          showPhase(progress, (a + b) / 2.0);
-                                     }};
+                                     },
+                                     {}};
     runInduction(evaluation, params, sessions);
     showPhase(progress, 1.0);
     const AnalysisProgress analysed = [&progress](AnalysisPart part, double fraction) {
