@@ -26,7 +26,7 @@ DOSES = 200
 sizes = [size for size in range(1, 26) if DOSES % size == 0]
 grid = pd.DataFrame({"vial_size": sizes, "vials": [DOSES // size for size in sizes], "sessions": 20,
                      "demand": 150, "slots": 16, "opening_slots": 2})
-table = vialpolicy.sweep(grid)
+table = vialpolicy.sweep(grid, rules=True)
 columns = ["vial_size", "vials", "optimal_vaccinations", "greedy_vaccinations", "best_last_slot",
            "best_last_slot_vaccinations", "optimal_doses_wasted", "greedy_doses_wasted"]
 print(table[columns].to_string(index=False, float_format=lambda x: f"{x:.2f}"))

@@ -27,13 +27,15 @@
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleComparison.h"
 #include "policy/StartSummary.h"
+#include "results/PlannerFigures.h"
 #include "results/ResultFiles.h"
+#include "results/SweepTable.h"
 #include "results/SimulationSummary.h"
 #include "run/GridScenario.h"
-#include "run/MemoryAdmission.h"
+#include "run/ParameterDescription.h"
 #include "run/RunSteps.h"
-#include "run/ScenarioEvaluation.h"
 #include "run/SimulateRun.h"
+#include "run/SweepRun.h"
 #include "system/MemoryBudget.h"
 #include "system/Workers.h"
 
@@ -79,7 +81,11 @@ py::array sessionView(const Table2<Element>& table, std::int32_t T, const py::ob
     return view;
 }
 
-py::dict summaryRecord(const PolicySummary& summary) {
+// A policy's figures over the whole horizon from the full stock, with the
+// planners' figures the sweep writes beside them (the costs None without a
+// price per dose).
+py::dict summaryRecord(const PolicySummary& summary, const ModelParameters& params) {
+    const PlannerFigures figures = plannerFigures(summary, params.TDem, params.pricePerDose);
     py::dict record;
     record["vaccinations"] = summary.vaccinations;
     record["vials_opened"] = summary.vialsOpened;
@@ -87,6 +93,10 @@ py::dict summaryRecord(const PolicySummary& summary) {
     record["doses_wasted"] = summary.dosesWasted;
     record["wastage_rate"] = summary.wastageRate;
     record["vaccinations_per_vial"] = summary.vaccinationsPerVial;
+    record["wastage_factor"] = figures.wastageFactor;
+    record["unvaccinated"] = figures.unvaccinated;
+    record["cost_per_vaccination"] = figures.costPerVaccination;
+    record["cost_of_doses_wasted"] = figures.costOfDosesWasted;
     return record;
 }
 
@@ -110,7 +120,7 @@ std::shared_ptr<ModelEvaluation> evaluateWatched(const ModelParameters& params, 
     return evaluation;
 }
 
-std::shared_ptr<Evaluation> evaluate(const ParameterTexts& texts, const ModelOptions& options, int threads,
+std::shared_ptr<Evaluation> evaluate(const ParameterTexts& texts, const OptionTexts& options, int threads,
                                      const py::object& progress) {
     const ModelParameters params = convertParameters(texts, options);
     checkParameters(params);
@@ -140,41 +150,6 @@ void writeFiles(const Evaluation& evaluation, const std::string& prefix) {
     }
 }
 
-// One scenario of a sweep, as the sweep program evaluates it, but stopping
-// at the next session when asked.
-struct SweepOutcome {
-    std::string fault;
-    bool memory = false;  // the fault is a shortage of memory
-    StartSummary start;
-    LastSlotSummary best;
-};
-
-SweepOutcome evaluateScenarioWatched(const ModelParameters& params, WatchedRun& run) {
-    SweepOutcome outcome;
-    try {
-        ModelEvaluation evaluation;
-        if (const std::optional<RunStop> stop = prepareModel(params, evaluation, 1)) {
-            outcome.fault = withoutProgramName(describeRunStop(programName, *stop));
-            outcome.memory = std::holds_alternative<MemoryShortage>(stop->fault);
-            return outcome;
-        }
-        runInduction(evaluation, params, watchedProgress(run));
-        if (run.stop.load(std::memory_order_relaxed)) {
-            return outcome;
-        }
-        outcome.start = summariseStart(params, evaluation.results);
-        const RuleComparison rules = compareLastSlotRules(params, evaluation);
-        outcome.best = LastSlotSummary{rules.bestLastSlot, rules.best};
-    } catch (const std::bad_alloc&) {
-        outcome.fault = "not enough memory: an allocation failed while the scenario was evaluated";
-        outcome.memory = true;
-    } catch (const std::length_error&) {
-        outcome.fault = "not enough memory: a table of the scenario is larger than any allocation can be";
-        outcome.memory = true;
-    }
-    return outcome;
-}
-
 [[noreturn]] void raiseRowFaults(const std::vector<std::string>& faults, bool memory) {
     std::string message = faults.front();
     if (faults.size() > 1) {
@@ -188,107 +163,67 @@ SweepOutcome evaluateScenarioWatched(const ModelParameters& params, WatchedRun& 
     throw py::value_error(message);
 }
 
-// Every row of the grid, each on one worker, `jobs` at a time, as the sweep
-// program runs them. Returns one record per row: the eight figures of the
-// two policies, then the best last opening slot and its three figures.
-py::list sweep(const std::vector<ParameterTexts>& rows, int jobs, const py::object& progress) {
-    // Every row is converted and checked before any is evaluated.
-    std::vector<ModelParameters> params(rows.size());
+std::string rowName(std::int64_t index) { return "row " + std::to_string(index) + ": "; }
+
+// The grid's text through the sweep program's own steps, `jobs` scenarios
+// at a time, into the text of its table. Every row is converted and checked
+// before any is evaluated: a refused row raises and nothing runs.
+std::string sweep(const std::string& gridText, int jobs, bool rules, const std::optional<std::string>& price,
+                  const py::object& progress) {
+    SweepOptions options;
+    options.jobs = jobs;
+    options.rules = rules;
+    if (price) {
+        // Read as the sweep's --price-per-dose is.
+        ModelParameters priced;
+        if (std::string err; !applyModelOption("--price-per-dose", *price, priced, nullptr, &err)) {
+            throw py::value_error(err);
+        }
+        options.pricePerDose = priced.pricePerDose;
+    }
+    Grid grid;
+    if (std::string reason; !readSweepGrid(gridText, grid, &reason)) {
+        throw py::value_error("the grid's " + reason);
+    }
     std::vector<std::string> faults;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::string rowName = "row " + std::to_string(i) + ": ";
-        bool complete = true;
-        const GridParameterColumns& columns = scenarioGridColumns();
-        for (std::size_t p = 0; p < columns.required && complete; ++p) {
-            if (rows[i][p].find_first_not_of(" \t") == std::string::npos) {
-                faults.push_back(rowName + "no value in column " + std::string(columns.names[p]));
-                complete = false;
-            }
-        }
-        if (!complete) {
-            continue;
-        }
-        params[i] = convertParameters(rows[i], ModelOptions{});
-        if (const std::optional<ArgumentFault> fault = findArgumentFault(params[i])) {
-            faults.push_back(rowName + describeInGrid(*fault));
+    for (const GridRow& row : grid.rows) {
+        ModelParameters params;
+        if (std::string fault; !convertSweepRow(grid, row, options.pricePerDose, params, &fault)) {
+            faults.push_back(rowName(row.index) + fault);
         }
     }
     if (!faults.empty()) {
         raiseRowFaults(faults, false);
     }
 
-    std::vector<SweepOutcome> outcomes(rows.size());
+    SweepTableRun table;
     runWatched(
         [&](WatchedRun& run) {
-            MemoryAdmission admission;
-            admission.fits = fitsInMemory;
-            std::atomic<std::size_t> next{0};
             std::atomic<std::size_t> done{0};
-            const auto work = [&]() noexcept {
-                for (std::size_t i = next.fetch_add(1); i < rows.size(); i = next.fetch_add(1)) {
-                    if (run.stop.load(std::memory_order_relaxed)) {
-                        return;
-                    }
-                    try {
-                        const std::uint64_t needed = scenarioMemoryBytes(params[i], true);
-                        if (!admitMemory(admission, needed)) {
-                            outcomes[i].fault = scenarioMemoryShortage(needed);
-                            outcomes[i].memory = true;
-                        } else {
-                            outcomes[i] = evaluateScenarioWatched(params[i], run);
-                            releaseMemory(admission, needed);
-                        }
-                    } catch (const std::exception&) {
-                        outcomes[i].fault = "not enough memory";
-                        outcomes[i].memory = true;
-                    }
-                    const std::size_t finished = done.fetch_add(1) + 1;
-                    run.fraction.store(static_cast<double>(finished) / static_cast<double>(rows.size()),
-                                       std::memory_order_relaxed);
-                }
+            SweepWatch watch;
+            watch.scenarioDone = [&](std::int64_t, const std::string&) {
+                const std::size_t finished = done.fetch_add(1) + 1;
+                run.fraction.store(static_cast<double>(finished) / static_cast<double>(grid.rows.size()),
+                                   std::memory_order_relaxed);
             };
-            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-            const std::size_t threads = std::max<std::size_t>(
-                1, std::min<std::size_t>(jobs > 0 ? static_cast<std::size_t>(jobs) : cores, rows.size()));
-            std::vector<std::thread> workers;
-            try {
-                for (std::size_t k = 1; k < threads; ++k) {
-                    workers.emplace_back(work);
-                }
-            } catch (const std::system_error&) {
-            }
-            work();
-            for (std::thread& worker : workers) {
-                worker.join();
-            }
+            watch.stopRequested = [&run] { return run.stop.load(std::memory_order_relaxed); };
+            table = sweepGrid(grid, options, {}, watch);
         },
         progress);
-
     bool memory = false;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!outcomes[i].fault.empty()) {
-            faults.push_back("row " + std::to_string(i) + ": " + outcomes[i].fault);
-            memory = memory || outcomes[i].memory;
-        }
+    for (const SweepRowFault& fault : table.faults) {
+        faults.push_back(rowName(fault.index) + fault.reason);
+        memory = memory || fault.memory;
     }
     if (!faults.empty()) {
         raiseRowFaults(faults, memory);
     }
-    py::list records;
-    for (const SweepOutcome& outcome : outcomes) {
-        const PolicySummary& o = outcome.start.optimal;
-        const PolicySummary& g = outcome.start.greedy;
-        const PolicySummary& b = outcome.best.summary;
-        records.append(py::make_tuple(o.vaccinations, g.vaccinations, o.vialsOpened, g.vialsOpened, o.dosesWasted,
-                                      g.dosesWasted, o.wastageRate, g.wastageRate, outcome.best.lastSlot,
-                                      b.vaccinations, b.vialsOpened, b.dosesWasted));
-    }
-    return records;
+    return table.table;
 }
 
 // The horizons of the simulator under one policy: a column per quantity,
 // in horizon order, and the summary the simulator prints.
-py::dict simulate(const ParameterTexts& texts, const ModelOptions& options, std::int64_t horizons,
+py::dict simulate(const ParameterTexts& texts, const OptionTexts& options, std::int64_t horizons,
                   std::uint64_t seed, const std::string& policyText, int threads, const py::object& progress) {
     const ModelParameters params = convertParameters(texts, options);
     checkParameters(params);
@@ -328,7 +263,7 @@ py::dict simulate(const ParameterTexts& texts, const ModelOptions& options, std:
             outcomes.resize(static_cast<std::size_t>(horizons));
             playHorizons(params, evaluation->profile, optimal ? &evaluation->workspace.decisions : nullptr, policy,
                          seed, outcomes, workersOf(threads));
-            summary = simulationSummary(outcomes, params.VSize, choice.name, seed);
+            summary = simulationSummary(outcomes, params.VSize, choice.name, seed, params.TDem);
         },
         progress);
     const auto count = static_cast<py::ssize_t>(outcomes.size());
@@ -357,7 +292,7 @@ py::dict simulate(const ParameterTexts& texts, const ModelOptions& options, std:
 
 // Every last opening slot c = M..N and minimum-use fraction, with the
 // optimal and greedy policies, for the full stock at the first session.
-py::dict rules(const ParameterTexts& texts, const ModelOptions& options, int threads, const py::object& progress) {
+py::dict rules(const ParameterTexts& texts, const OptionTexts& options, int threads, const py::object& progress) {
     const ModelParameters params = convertParameters(texts, options);
     checkParameters(params);
     std::shared_ptr<ModelEvaluation> evaluation = evaluateWatched(params, threads, false, progress);
@@ -369,19 +304,19 @@ py::dict rules(const ParameterTexts& texts, const ModelOptions& options, int thr
     const StartSummary start = summariseStart(params, evaluation->results);
     py::list lastSlot;
     for (const RuleOutcome& outcome : comparison.lastSlot) {
-        py::dict record = summaryRecord(outcome.summary);
+        py::dict record = summaryRecord(outcome.summary, params);
         record["last_slot"] = outcome.rule.lastSlot;
         lastSlot.append(record);
     }
     py::list minimumUse;
     for (const RuleOutcome& outcome : comparison.minimumUse) {
-        py::dict record = summaryRecord(outcome.summary);
+        py::dict record = summaryRecord(outcome.summary, params);
         record["fraction"] = outcome.rule.fraction;
         minimumUse.append(record);
     }
     py::dict table;
-    table["optimal"] = summaryRecord(start.optimal);
-    table["greedy"] = summaryRecord(start.greedy);
+    table["optimal"] = summaryRecord(start.optimal, params);
+    table["greedy"] = summaryRecord(start.greedy, params);
     table["last_slot"] = lastSlot;
     table["minimum_use"] = minimumUse;
     table["best_last_slot"] = comparison.bestLastSlot;
@@ -398,12 +333,6 @@ PYBIND11_MODULE(_core, module) {
     using namespace vialpolicy::python;
     module.doc() = "The compiled calculator behind the vialpolicy module; use the functions of vialpolicy.";
     module.attr("__version__") = programVersion;
-
-    py::class_<ModelOptions>(module, "ModelOptions")
-        .def(py::init([](double returnProbability, double demandRatio, double openingWeight) {
-                 return ModelOptions{returnProbability, demandRatio, openingWeight};
-             }),
-             py::arg("return_probability"), py::arg("demand_ratio"), py::arg("opening_weight"));
 
     py::class_<Evaluation, std::shared_ptr<Evaluation>>(module, "Evaluation")
         .def_property_readonly("close_threshold",
@@ -431,12 +360,40 @@ PYBIND11_MODULE(_core, module) {
                                    const auto& e = self.cast<const Evaluation&>();
                                    return sessionView(e.results.greedyExpectedOpen, e.params.Nses, self);
                                })
-        .def_property_readonly("optimal", [](const Evaluation& e) { return summaryRecord(e.start.optimal); })
-        .def_property_readonly("greedy", [](const Evaluation& e) { return summaryRecord(e.start.greedy); })
+        .def_property_readonly("optimal", [](const Evaluation& e) { return summaryRecord(e.start.optimal, e.params); })
+        .def_property_readonly("greedy", [](const Evaluation& e) { return summaryRecord(e.start.greedy, e.params); })
         .def("write_files", &writeFiles, py::arg("prefix"));
 
+    // The names the programs use, from their own descriptions.
+    module.def("grid_columns", [] {
+        std::vector<std::string> names;
+        for (const std::string_view name : scenarioGridColumns().names) {
+            names.emplace_back(name);
+        }
+        return py::make_tuple(names, scenarioGridColumns().required);
+    });
+    module.def("parameter_options", [] {
+        py::dict options;
+        for (const ParameterDescription& entry : parameterDescriptions) {
+            if (!entry.option.empty()) {
+                options[py::str(std::string(entry.name))] = std::string(entry.option);
+            }
+        }
+        return options;
+    });
+    module.def(
+        "sweep_result_names",
+        [](bool rules, bool costs) {
+            std::vector<std::string> names;
+            for (const std::string_view name : sweepResultNames(SweepColumns{rules, costs})) {
+                names.emplace_back(name);
+            }
+            return names;
+        },
+        py::arg("rules"), py::arg("costs"));
     module.def("evaluate", &evaluate, py::arg("texts"), py::arg("options"), py::arg("threads"), py::arg("progress"));
-    module.def("sweep", &sweep, py::arg("rows"), py::arg("jobs"), py::arg("progress"));
+    module.def("sweep", &sweep, py::arg("grid"), py::arg("jobs"), py::arg("rules"), py::arg("price_per_dose"),
+               py::arg("progress"));
     module.def("simulate", &simulate, py::arg("texts"), py::arg("options"), py::arg("horizons"), py::arg("seed"),
                py::arg("policy"), py::arg("threads"), py::arg("progress"));
     module.def("rules", &rules, py::arg("texts"), py::arg("options"), py::arg("threads"), py::arg("progress"));

@@ -1,10 +1,13 @@
 // The arguments of the Python functions made into the model's parameters,
-// read exactly as the command line reads its arguments, and the reasons the
-// calculator gives for refusing a run raised as Python exceptions.
+// read exactly as the command line reads its arguments and options, and the
+// reasons the calculator gives for refusing a run raised as Python
+// exceptions.
 #pragma once
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/ModelParameters.h"
 #include "run/RunSteps.h"
@@ -15,16 +18,15 @@ namespace vialpolicy::python {
 // opening_slots), in the order of the command line.
 using ParameterTexts = std::array<std::string, 6>;
 
-// The options beyond the six parameters, at their defaults the model the
-// command line evaluates.
-struct ModelOptions {
-    double returnProbability = 0.0;  // a patient turned away comes back at the next opening
-    double demandRatio = 1.0;        // expected arrivals of a session over the session before
-    double openingWeight = 1.0;      // an opening slot's chance of a patient over a later slot's
-};
+// The model options given, each as its command-line option and the text of
+// its value: {"--demand-ratio", "1.02"}. None given is the model the
+// command line evaluates without options.
+using OptionTexts = std::vector<std::pair<std::string, std::string>>;
 
-// The parameters as the calculator converts them, with the options set.
-ModelParameters convertParameters(const ParameterTexts& texts, const ModelOptions& options);
+// The parameters as the calculator converts them, with the options applied
+// as its command line applies them; raises ValueError with the command
+// line's refusal of an option (without the program's name).
+ModelParameters convertParameters(const ParameterTexts& texts, const OptionTexts& options);
 
 // Raises ValueError, with the calculator's words for the fault (without the
 // program's name), when the model cannot evaluate the parameters.

@@ -39,28 +39,58 @@ def test_vial_size_zero_is_refused_with_its_words():
         vialpolicy.evaluate(52, 2000, 150, 0, 96, 10)
 
 
-@pytest.mark.parametrize("options, name", [
-    (dict(return_probability=1.5), "return_probability"),
-    (dict(return_probability=float("nan")), "return_probability"),
-    (dict(demand_ratio=0.0), "demand_ratio"),
-    (dict(demand_ratio=float("inf")), "demand_ratio"),
-    (dict(opening_weight=-1.0), "opening_weight"),
-])
-def test_options_outside_their_range(options, name):
-    with pytest.raises(ValueError, match=f"^{name} "):
-        vialpolicy.evaluate(20, 150, 20, 10, 16, 2, **options)
+def calculator_refusal(arguments, tmp_path):
+    """The calculator's one line of refusal for these words, without its name."""
+    completed = subprocess.run([program("vialpolicy"), *map(str, arguments)], cwd=tmp_path, capture_output=True,
+                               text=True)
+    assert completed.returncode == 2
+    line = completed.stderr.splitlines()[0]
+    assert line.startswith("vialpolicy: ")
+    return line[len("vialpolicy: "):]
+
+
+PLAIN = (20, 150, 20, 10, 16, 2)
+
+OPTIONS_REFUSED = [
+    # (keyword arguments, the same options on the calculator's command line)
+    (dict(return_probability=1.5), ["--return-probability", "1.5"]),
+    (dict(return_probability=float("nan")), ["--return-probability", "nan"]),
+    (dict(demand_ratio=0.0), ["--demand-ratio", "0.0"]),
+    (dict(demand_ratio=float("inf")), ["--demand-ratio", "inf"]),
+    (dict(opening_weight=-1.0), ["--opening-weight", "-1.0"]),
+    (dict(opening_weight=0.0), ["--opening-weight", "0.0"]),
+    (dict(price_per_dose=-0.5), ["--price-per-dose", "-0.5"]),
+    (dict(session_demand=[1, -2] + [1] * 18), ["--session-demand", ",".join(["1.0", "-2.0"] + ["1.0"] * 18)]),
+    (dict(session_demand=[0] * 20), ["--session-demand", ",".join(["0.0"] * 20)]),
+    (dict(session_demand=[]), ["--session-demand", ""]),
+    # Checked with the six numbers: the calculator's findings on the whole.
+    (dict(session_demand=[4, 6]), ["--session-demand", "4.0,6.0"]),
+    (dict(session_demand=[1] * 20, demand_ratio=1.1), ["--demand-ratio", "1.1", "--session-demand", ",".join(["1.0"] * 20)]),
+    (dict(demand_ratio=1.5), ["--demand-ratio", "1.5"]),
+    (dict(opening_weight=9.0), ["--opening-weight", "9.0"]),
+]
+
+
+@pytest.mark.parametrize("options, words", OPTIONS_REFUSED, ids=str)
+def test_options_are_refused_with_the_command_lines_message(options, words, tmp_path):
+    expected = calculator_refusal([*PLAIN, "x-", *words], tmp_path)
+    for function in (vialpolicy.evaluate, vialpolicy.rules, vialpolicy.simulate):
+        with pytest.raises(ValueError) as refused:
+            function(*PLAIN, **options)
+        assert str(refused.value) == expected, function.__name__
 
 
 def test_demand_that_a_growing_profile_cannot_hold():
     # 150 patients fit 20 sessions of 16 slots evenly, not when the last
     # sessions get many times the first's.
-    with pytest.raises(ValueError, match=r"argument 2 \(total demand\)"):
+    with pytest.raises(ValueError, match=r"^--demand-ratio takes the opening slot probability of session 18 "):
         vialpolicy.evaluate(20, 150, 20, 10, 16, 2, demand_ratio=1.5)
 
 
-def test_session_demand_is_not_taken_yet():
-    with pytest.raises(NotImplementedError):
-        vialpolicy.evaluate(2, 10, 5, 2, 8, 1, session_demand=[4, 6])
+@pytest.mark.parametrize("session_demand", ["4,6", 4, [4, "6"], [True, 1]])
+def test_session_demand_is_a_sequence_of_numbers(session_demand):
+    with pytest.raises(TypeError):
+        vialpolicy.evaluate(2, 10, 5, 2, 8, 1, session_demand=session_demand)
 
 
 @pytest.mark.parametrize("arguments", [(2.5, 10, 5, 2, 8, 1), (2, "10", 5, 2, 8, 1), (2, 10, 5, True, 8, 1)])
@@ -80,10 +110,17 @@ def test_sweep_names_the_refused_row_and_evaluates_nothing():
     with pytest.raises(ValueError, match=r"^row 1: column vial_size \(doses per vial\) is read as 0; "
                                          r"accepted: 1 or more \(and 1 more row refused\)$"):
         vialpolicy.sweep(grid)
-    with pytest.raises(ValueError, match="no column slots"):
+    with pytest.raises(ValueError, match=r"^the grid's line 1: no column named slots"):
         vialpolicy.sweep(grid.drop(columns="slots"))
     with pytest.raises(ValueError, match="row 0: no value in column demand"):
         vialpolicy.sweep(grid.assign(demand=[None, 150, 150]).iloc[:1])
+    with pytest.raises(ValueError, match="^the grid's line 1: the column best_last_slot is one the sweep writes"):
+        vialpolicy.sweep(grid.iloc[:1].assign(best_last_slot=3))
+    # The grid's option columns and the price are read as the sweep reads them.
+    with pytest.raises(ValueError, match=r"^row 1: column demand_ratio \(demand ratio\) is read as 0; "):
+        vialpolicy.sweep(grid.iloc[:2].assign(vial_size=[10, 10], demand_ratio=[None, 0]))
+    with pytest.raises(ValueError, match=r"^--price-per-dose takes a number, 0 or more; read: -1.0$"):
+        vialpolicy.sweep(grid.iloc[:1], price_per_dose=-1)
 
 
 def test_simulate_refusals():

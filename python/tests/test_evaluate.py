@@ -101,6 +101,33 @@ def test_options_change_the_model_and_reduce_to_it_at_their_defaults():
     assert weighted.optimal_vaccinations != plain.optimal_vaccinations
 
 
+@pytest.mark.parametrize("options, words", [
+    (dict(return_probability=0.3), ["--return-probability", "0.3"]),
+    (dict(demand_ratio=1.02, opening_weight=1.5), ["--demand-ratio", "1.02", "--opening-weight", "1.5"]),
+    (dict(session_demand=[3, 0, 1, 2.5] * 5, price_per_dose=2.0), ["--session-demand", ",".join(["3", "0", "1", "2.5"] * 5),
+                                                               "--price-per-dose", "2"]),
+], ids=str)
+def test_options_give_the_calculators_files_with_the_same_options(options, words, tmp_path):
+    run("vialpolicy", 20, 150, 20, 10, 16, 2, "cli-", *words, cwd=tmp_path)
+    vialpolicy.evaluate(20, 150, 20, 10, 16, 2, **options).write_files(str(tmp_path / "py-"))
+    for name in FILES:
+        assert (tmp_path / f"py-{name}").read_bytes() == (tmp_path / f"cli-{name}").read_bytes(), name
+    # An option the model does not take changes nothing.
+    plain = vialpolicy.evaluate(20, 150, 20, 10, 16, 2)
+    assert (plain.expected_vaccinations.tobytes() == vialpolicy.evaluate(20, 150, 20, 10, 16, 2, **options)
+            .expected_vaccinations.tobytes()) == (set(options) <= {"price_per_dose"})
+
+
+def test_planner_figures_follow_the_policies_expectations():
+    result = vialpolicy.evaluate(20, 150, 20, 10, 16, 2, price_per_dose=2.5)
+    doses_opened = result.optimal_vials_opened * 10
+    assert result.optimal_wastage_factor == doses_opened / result.optimal_vaccinations
+    assert result.greedy_unvaccinated == 150 - result.greedy_vaccinations
+    assert result.optimal_cost_per_vaccination == doses_opened * 2.5 / result.optimal_vaccinations
+    assert result.greedy_cost_of_doses_wasted == result.greedy_doses_wasted * 2.5
+    assert vialpolicy.evaluate(20, 150, 20, 10, 16, 2).optimal_cost_per_vaccination is None
+
+
 def test_progress_callable_sees_the_fraction_rise_to_one():
     seen = []
     vialpolicy.evaluate(365, 20000, 600, 10, 96, 8, threads=1, progress=seen.append)

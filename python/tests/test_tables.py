@@ -9,15 +9,17 @@ import vialpolicy
 from conftest import SOURCE, run, scenarios
 
 
-def sweep_table(grid_path, tmp_path):
-    run("vialpolicy-sweep", grid_path, "out.csv", "--jobs", "2", cwd=tmp_path)
-    return pd.read_csv(tmp_path / "out.csv", float_precision="round_trip", keep_default_na=False)
+def sweep_table(grid_path, tmp_path, *options):
+    run("vialpolicy-sweep", grid_path, "out.csv", "--jobs", "2", *options, cwd=tmp_path)
+    return pd.read_csv(tmp_path / "out.csv", float_precision="round_trip", keep_default_na=False, na_values=[""])
 
 
-def assert_same_results(ours, theirs):
+def assert_same_results(ours, theirs, rules=False, priced=False):
     assert list(ours.columns) == list(theirs.columns)
     assert (ours["row"].to_numpy() == theirs["row"].to_numpy()).all()
-    for name in vialpolicy.SWEEP_RESULT_COLUMNS:
+    names = vialpolicy.sweep_result_columns(rules, priced)
+    assert list(ours.columns[-len(names):]) == list(names)
+    for name in names:
         # The same doubles: the CSV's shortest texts read back exactly.
         assert ours[name].to_numpy().tobytes() == theirs[name].to_numpy().astype(ours[name].dtype).tobytes(), name
 
@@ -27,6 +29,42 @@ def test_sweep_of_the_vial_size_example_equals_the_programs_table(tmp_path):
     ours = vialpolicy.sweep(pd.read_csv(grid_path), jobs=2)
     assert_same_results(ours, sweep_table(grid_path, tmp_path))
     assert list(ours["clinic"]) == ["riverside"] * 5
+    ours = vialpolicy.sweep(pd.read_csv(grid_path), jobs=2, rules=True, price_per_dose=2.5)
+    assert_same_results(ours, sweep_table(grid_path, tmp_path, "--rules", "--price-per-dose", "2.5"), True, True)
+    assert ours["best_last_slot"].dtype.kind == "i"
+
+
+def test_sweep_with_option_columns_equals_the_programs_table(tmp_path):
+    # Each row its own options, blank cells the defaults, a price for some
+    # rows only (the others' costs empty), and the sweep's price for rows
+    # without one.
+    grid = pd.DataFrame({
+        "clinic": ["a", "b", "c", "d"],
+        "sessions": [20, 20, 3, 20], "demand": [150, 150.5, 12, 150], "vials": [20, 20, 4, 20],
+        "vial_size": [10, 10, 5, 10], "slots": [16, 16, 8, 16], "opening_slots": [2, 2, 1, 2],
+        "return_probability": [0.5, None, None, 0.25],
+        "demand_ratio": [None, 1.02, None, None],
+        "opening_weight": [None, None, 1.2, 1.5],
+        "session_demand": [None, None, "1,1,1.5", None],
+        "price_per_dose": [None, 1.25, 0.1, None],
+    })
+    grid_path = tmp_path / "grid.csv"
+    grid.to_csv(grid_path, index=False)
+    for rules, options in ((False, ()), (True, ("--rules",))):
+        ours = vialpolicy.sweep(grid, rules=rules)
+        theirs = sweep_table(grid_path, tmp_path, *options)
+        assert_same_results(ours, theirs, rules, True)
+        assert ours["optimal_cost_per_vaccination"].isna().tolist() == [True, False, False, True]
+    ours = vialpolicy.sweep(grid.assign(session_demand=[None, None, [1, 1, 1.5], None]), price_per_dose=3)
+    assert_same_results(ours, sweep_table(grid_path, tmp_path, "--price-per-dose", "3"), False, True)
+    assert not ours["optimal_cost_per_vaccination"].isna().any()
+    # Each option reaches its row: the rows equal evaluate() with the same options.
+    figures = vialpolicy.evaluate(20, 150, 20, 10, 16, 2, return_probability=0.25, opening_weight=1.5,
+                                  price_per_dose=3)
+    assert ours["optimal_vaccinations"][3] == figures.optimal_vaccinations
+    assert ours["optimal_cost_per_vaccination"][3] == figures.optimal_cost_per_vaccination
+    shaped = vialpolicy.evaluate(3, 12, 4, 5, 8, 1, opening_weight=1.2, session_demand=[1, 1, 1.5])
+    assert ours["greedy_unvaccinated"][2] == shaped.greedy_unvaccinated
 
 
 def test_sweep_of_every_scenario_equals_the_programs_table(tmp_path):
@@ -43,7 +81,7 @@ def test_sweep_reads_text_cells_as_the_program_does():
                                              "vial_size": [10], "slots": [16], "opening_slots": [2]}))
     texts = vialpolicy.sweep(pd.DataFrame({"sessions": ["20"], "demand": ["1.5e2"], "vials": ["20abc"],
                                            "vial_size": ["10.7"], "slots": ["16"], "opening_slots": ["2"]}))
-    for name in vialpolicy.SWEEP_RESULT_COLUMNS:
+    for name in vialpolicy.sweep_result_columns():
         assert numbers[name][0] == texts[name][0]
 
 
@@ -78,10 +116,18 @@ def test_rules_against_the_sweep_and_the_two_policies():
     best = table[table["best"]]
     assert len(best) == 1
     sweep = vialpolicy.sweep(pd.DataFrame({"sessions": [20], "demand": [150], "vials": [20], "vial_size": [10],
-                                           "slots": [16], "opening_slots": [2]}))
+                                           "slots": [16], "opening_slots": [2]}), rules=True)
     assert best["last_slot"].iloc[0] == sweep["best_last_slot"][0] == 11
     assert best["vaccinations"].iloc[0] == sweep["best_last_slot_vaccinations"][0]
     assert best["doses_wasted"].iloc[0] == sweep["best_last_slot_doses_wasted"][0]
+    assert best["wastage_factor"].iloc[0] == sweep["best_last_slot_wastage_factor"][0]
+    assert best["unvaccinated"].iloc[0] == sweep["best_last_slot_unvaccinated"][0]
+    assert "cost_per_vaccination" not in table
+    priced = vialpolicy.rules(20, 150, 20, 10, 16, 2, price_per_dose=2.5).set_index("policy")
+    priced_sweep = vialpolicy.sweep(sweep[list(vialpolicy.GRID_COLUMNS)], rules=True, price_per_dose=2.5)
+    for policy, column in (("optimal", "optimal"), ("greedy", "greedy"), (f"last-slot=11", "best_last_slot")):
+        assert priced.loc[policy, "cost_per_vaccination"] == priced_sweep[f"{column}_cost_per_vaccination"][0]
+        assert priced.loc[policy, "cost_of_doses_wasted"] == priced_sweep[f"{column}_cost_of_doses_wasted"][0]
     last_slots = table[table["kind"] == "last-slot"]
     assert (last_slots["vaccinations"] <= result.optimal_vaccinations + 1e-9).all()
     assert best["vaccinations"].iloc[0] == last_slots["vaccinations"].max()

@@ -23,26 +23,44 @@ lock, and Ctrl-C stops it within a second (KeyboardInterrupt).
 
 from __future__ import annotations
 
+import io
 import numbers
 import sys
-from typing import Any, Callable, Optional, Union
+from typing import Any, Callable, Optional, Sequence, Union
 
 from . import _core
 
 __version__: str = _core.__version__
 
-__all__ = ["evaluate", "sweep", "simulate", "rules", "Result", "GRID_COLUMNS", "SWEEP_RESULT_COLUMNS"]
+__all__ = ["evaluate", "sweep", "simulate", "rules", "sweep_result_columns", "Result", "GRID_COLUMNS",
+           "GRID_OPTION_COLUMNS", "SWEEP_RESULT_COLUMNS"]
 
-#: The parameter columns of a sweep's grid, in the command line's order.
-GRID_COLUMNS = ("sessions", "demand", "vials", "vial_size", "slots", "opening_slots")
+_grid_names, _required = _core.grid_columns()
 
-#: The columns sweep() adds to the grid's, as vialpolicy-sweep writes them.
-SWEEP_RESULT_COLUMNS = (
-    "optimal_vaccinations", "greedy_vaccinations", "optimal_vials_opened", "greedy_vials_opened",
-    "optimal_doses_wasted", "greedy_doses_wasted", "optimal_wastage_rate", "greedy_wastage_rate",
-    "best_last_slot", "best_last_slot_vaccinations", "best_last_slot_vials_opened",
-    "best_last_slot_doses_wasted",
-)
+#: The parameter columns every sweep grid has, in the command line's order.
+GRID_COLUMNS = tuple(_grid_names[:_required])
+
+#: The columns a grid may have, each a model option for its row (a blank
+#: cell leaves the option's default): return_probability, demand_ratio,
+#: opening_weight, session_demand, price_per_dose.
+GRID_OPTION_COLUMNS = tuple(_grid_names[_required:])
+
+# The command-line option of each keyword option: "demand_ratio" -> "--demand-ratio".
+_OPTIONS = dict(_core.parameter_options())
+
+
+def sweep_result_columns(rules: bool = False, priced: bool = False) -> tuple:
+    """The columns sweep() adds to the grid's, as vialpolicy-sweep writes them.
+
+    rules: with the best last opening slot's (--rules); priced: with the
+    costs (a price per dose given, or a price_per_dose column).
+    """
+    return tuple(_core.sweep_result_names(bool(rules), bool(priced)))
+
+
+#: Every column sweep() may add to the grid's (with rules and a price),
+#: names a grid cannot use for columns of its own.
+SWEEP_RESULT_COLUMNS = sweep_result_columns(rules=True, priced=True)
 
 ProgressArgument = Union[None, bool, Callable[[float], Any]]
 
@@ -79,14 +97,24 @@ def _parameter_texts(sessions, demand, vials, vial_size, slots, opening_slots) -
     ]
 
 
-def _options(return_probability: float, demand_ratio: float, opening_weight: float, session_demand) -> Any:
+def _list_text(name: str, values: Any) -> str:
+    if isinstance(values, (str, bytes)) or not hasattr(values, "__iter__"):
+        raise TypeError(f"{name} must be a sequence of numbers, one per session, not {type(values).__name__}")
+    return ",".join(_real_text(name, value) for value in values)
+
+
+def _options(return_probability: float, demand_ratio: float, opening_weight: float, session_demand,
+             price_per_dose=None) -> list:
+    """The options as the command line's option words and value texts; the
+    compiled part applies and checks them exactly as the command line does."""
+    given = [("return_probability", _real_text("return_probability", return_probability)),
+             ("demand_ratio", _real_text("demand_ratio", demand_ratio)),
+             ("opening_weight", _real_text("opening_weight", opening_weight))]
     if session_demand is not None:
-        raise NotImplementedError("session_demand is not supported yet; give demand and demand_ratio")
-    return _core.ModelOptions(
-        return_probability=float(return_probability),
-        demand_ratio=float(demand_ratio),
-        opening_weight=float(opening_weight),
-    )
+        given.append(("session_demand", _list_text("session_demand", session_demand)))
+    if price_per_dose is not None:
+        given.append(("price_per_dose", _real_text("price_per_dose", price_per_dose)))
+    return [(_OPTIONS[name], text) for name, text in given]
 
 
 def _threads(name: str, value: Optional[int]) -> int:
@@ -176,6 +204,16 @@ class Result:
         Doses opened but not given (vial_size x vials opened - vaccinations).
     optimal_wastage_rate, greedy_wastage_rate : float
         Doses wasted over doses opened (0 when no vial is opened), a fraction.
+    optimal_wastage_factor, greedy_wastage_factor : float
+        Doses opened for each dose given (vial_size x vials opened over
+        vaccinations; 0 when no vial is opened).
+    optimal_unvaccinated, greedy_unvaccinated : float
+        Patients expected over the horizon (demand) less vaccinations.
+    optimal_cost_per_vaccination, greedy_cost_per_vaccination : float or None
+        With price_per_dose, the price of the doses opened per vaccination
+        (in the price's currency); None without a price.
+    optimal_cost_of_doses_wasted, greedy_cost_of_doses_wasted : float or None
+        With price_per_dose, the price of the doses wasted; None without.
     """
 
     def __init__(self, evaluation, parameters: dict) -> None:
@@ -191,6 +229,14 @@ class Result:
         self.greedy_doses_wasted: float = greedy["doses_wasted"]
         self.optimal_wastage_rate: float = optimal["wastage_rate"]
         self.greedy_wastage_rate: float = greedy["wastage_rate"]
+        self.optimal_wastage_factor: float = optimal["wastage_factor"]
+        self.greedy_wastage_factor: float = greedy["wastage_factor"]
+        self.optimal_unvaccinated: float = optimal["unvaccinated"]
+        self.greedy_unvaccinated: float = greedy["unvaccinated"]
+        self.optimal_cost_per_vaccination: Optional[float] = optimal["cost_per_vaccination"]
+        self.greedy_cost_per_vaccination: Optional[float] = greedy["cost_per_vaccination"]
+        self.optimal_cost_of_doses_wasted: Optional[float] = optimal["cost_of_doses_wasted"]
+        self.greedy_cost_of_doses_wasted: Optional[float] = greedy["cost_of_doses_wasted"]
         for name in _TABLES:
             setattr(self, name, getattr(evaluation, name))
 
@@ -235,7 +281,8 @@ class Result:
 
 def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: int, opening_slots: int, *,
              return_probability: float = 0.0, demand_ratio: float = 1.0, opening_weight: float = 1.0,
-             session_demand=None, threads: Optional[int] = None, progress: ProgressArgument = None) -> Result:
+             session_demand: Optional[Sequence[float]] = None, price_per_dose: Optional[float] = None,
+             threads: Optional[int] = None, progress: ProgressArgument = None) -> Result:
     """Evaluates the optimal and the greedy policy for every session and stock.
 
     Parameters
@@ -255,17 +302,23 @@ def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
         Slots served together at the session's opening (0 to slots).
     return_probability : float, keyword only
         Probability (0 to 1) that a patient turned away comes back at the
-        next session's opening. 0, the default, is the command line's model.
+        next session's opening (--return-probability). 0, the default, is
+        the command line's model.
     demand_ratio : float, keyword only
         Expected patients of a session over those of the session before
-        (above 0): 1, the default, spreads demand evenly; 1.02 grows it by
-        2% a session, the horizon's total staying ``demand``.
+        (above 0; --demand-ratio): 1, the default, spreads demand evenly;
+        1.02 grows it by 2% a session, the horizon's total staying ``demand``.
     opening_weight : float, keyword only
         How many times as likely an opening slot is to hold a patient as a
-        later slot (0 or more; default 1).
-    session_demand : None
-        Reserved for expected patients given session by session; not yet
-        supported (NotImplementedError when given).
+        later slot (above 0; default 1; --opening-weight).
+    session_demand : sequence of float or None, keyword only
+        Spreads ``demand`` over the sessions in these proportions, first
+        session first, one number (0 or more, at least one above 0) per
+        session (--session-demand); None, the default, spreads it evenly.
+        Not with a demand_ratio other than 1.
+    price_per_dose : float or None, keyword only
+        The price of one dose (0 or more; --price-per-dose), for the costs
+        per vaccination and of the doses wasted; None: no costs.
     threads : int or None, keyword only
         Sessions evaluated side by side (1 to 1024); None: the processors
         this process may use (or VIALPOLICY_THREADS). The results are the
@@ -285,23 +338,25 @@ def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
     ------
     ValueError
         With the command line's reason, e.g. for vial_size=0: "argument 4
-        (doses per vial) is read as 0; accepted: 1 or more".
+        (doses per vial) is read as 0; accepted: 1 or more", or for
+        return_probability=1.5: "--return-probability takes a number from 0
+        to 1; read: 1.5".
     MemoryError
         When the tables do not fit in the memory the process may use.
     KeyboardInterrupt
         On Ctrl-C, within a second; nothing is returned.
     """
     texts = _parameter_texts(sessions, demand, vials, vial_size, slots, opening_slots)
-    options = _options(return_probability, demand_ratio, opening_weight, session_demand)
+    options = _options(return_probability, demand_ratio, opening_weight, session_demand, price_per_dose)
     evaluation = _core.evaluate(texts, options, _threads("threads", threads), _progress(progress, "Calculating"))
     parameters = dict(zip(GRID_COLUMNS, (sessions, demand, vials, vial_size, slots, opening_slots)))
     parameters.update(return_probability=return_probability, demand_ratio=demand_ratio,
-                      opening_weight=opening_weight)
+                      opening_weight=opening_weight, session_demand=session_demand, price_per_dose=price_per_dose)
     return Result(evaluation, parameters)
 
 
 def _cell_text(value: Any) -> str:
-    """A grid cell as the text vialpolicy-sweep would read from its CSV."""
+    """A grid's parameter cell as the text vialpolicy-sweep would read from its CSV."""
     if value is None:
         return ""
     if isinstance(value, bool):
@@ -314,24 +369,57 @@ def _cell_text(value: Any) -> str:
             return ""
         if number.is_integer() and abs(number) < 2**53:
             return str(int(number))
+        # repr gives the shortest text that reads back as the same double.
         return repr(number)
+    if isinstance(value, str):
+        return value
+    if hasattr(value, "__iter__"):  # a session_demand cell given as numbers
+        return ",".join(_cell_text(item) for item in value)
     return str(value)
 
 
-def sweep(grid, *, jobs: Optional[int] = None, progress: ProgressArgument = None):
+def _grid_text(frame) -> str:
+    """The grid as the CSV text vialpolicy-sweep reads: the parameter
+    columns' cells as their texts, every other column carried as it is."""
+    parameters = set(GRID_COLUMNS + GRID_OPTION_COLUMNS)
+    texts = frame.copy()
+    texts.columns = [str(name) for name in frame.columns]
+    for k, name in enumerate(texts.columns):
+        if name in parameters:
+            texts.isetitem(k, [_cell_text(value) for value in frame.iloc[:, k]])
+    return texts.to_csv(index=False, lineterminator="\n")
+
+
+def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_dose: Optional[float] = None,
+          progress: ProgressArgument = None):
     """Evaluates every scenario of a grid into vialpolicy-sweep's table.
+
+    The grid goes through the sweep program's own reading, checks and
+    table: the result is the table ``vialpolicy-sweep GRID OUT`` writes
+    (with ``--rules`` and ``--price-per-dose`` when asked), read back with
+    round-trip precision, the grid's own columns as they were given.
 
     Parameters
     ----------
     grid : pandas.DataFrame, or anything a DataFrame can be made from
         One scenario per row, with the columns sessions, demand (expected
         patients over the horizon), vials, vial_size (doses per vial), slots
-        and opening_slots, in any order; other columns (a clinic's name, say)
-        are carried through. Cells may be numbers or texts; texts are read
-        as the command line reads its arguments.
+        and opening_slots, in any order, and optionally the columns of the
+        model's options for each row: return_probability, demand_ratio,
+        opening_weight, session_demand (a text "A1,...,AT" or a sequence of
+        numbers) and price_per_dose; a blank or missing cell leaves the
+        option's default. Other columns (a clinic's name, say) are carried
+        through. Cells may be numbers or texts; texts are read as the
+        command line reads its arguments and options.
     jobs : int or None, keyword only
         Scenarios evaluated at once, each on one thread (default: one per
         core), fewer while their tables would not fit in memory together.
+    rules : bool, keyword only
+        Also the best last opening slot (``--rules``): the slot c up to
+        which opening a vial vaccinates the most, and its figures.
+    price_per_dose : float or None, keyword only
+        The price of one dose for the rows without a price_per_dose of their
+        own (``--price-per-dose``, 0 or more): adds the costs.
     progress : None, True or callable, keyword only
         As for evaluate(); the fraction is that of the scenarios done.
 
@@ -339,51 +427,61 @@ def sweep(grid, *, jobs: Optional[int] = None, progress: ProgressArgument = None
     -------
     pandas.DataFrame
         ``row`` (0 for the grid's first scenario), the grid's columns, then
-        optimal_vaccinations, greedy_vaccinations (patients),
-        optimal_vials_opened, greedy_vials_opened (vials),
-        optimal_doses_wasted, greedy_doses_wasted (doses),
-        optimal_wastage_rate, greedy_wastage_rate (fractions), best_last_slot
-        (the slot c up to which opening a vial vaccinates the most) and its
+        sweep_result_columns(rules, priced): optimal_vaccinations,
+        greedy_vaccinations (patients), optimal_vials_opened,
+        greedy_vials_opened (vials), optimal_doses_wasted,
+        greedy_doses_wasted (doses), optimal_wastage_rate,
+        greedy_wastage_rate (fractions); with rules best_last_slot and its
         best_last_slot_vaccinations, best_last_slot_vials_opened and
-        best_last_slot_doses_wasted: the same doubles as the program's CSV.
+        best_last_slot_doses_wasted; then optimal_wastage_factor,
+        greedy_wastage_factor (doses opened per dose given),
+        optimal_unvaccinated, greedy_unvaccinated (patients) and with rules
+        the best last slot's two; with a price optimal_cost_per_vaccination,
+        greedy_cost_per_vaccination, optimal_cost_of_doses_wasted,
+        greedy_cost_of_doses_wasted (and the best last slot's two with
+        rules), NaN for a row without a price. The same doubles as the
+        program's CSV.
 
     Raises
     ------
     ValueError
-        Naming the first refused row ("row 2: column vial_size (doses per
-        vial) is read as 0; accepted: 1 or more") and how many more; nothing
-        is returned.
+        For a grid the program refuses (a column missing, or one it writes
+        itself), naming the line of the grid's CSV text; or naming the first
+        refused row ("row 2: column vial_size (doses per vial) is read as
+        0; accepted: 1 or more") and how many more, before any is
+        evaluated; nothing is returned.
     MemoryError
         When a scenario's tables do not fit in memory.
     """
     import pandas as pd
 
     frame = grid if isinstance(grid, pd.DataFrame) else pd.DataFrame(grid)
-    missing = [name for name in GRID_COLUMNS if name not in frame.columns]
-    if missing:
-        raise ValueError("the grid has no column " + ", ".join(missing) + "; it needs " + ", ".join(GRID_COLUMNS))
-    reserved = [name for name in ("row",) + SWEEP_RESULT_COLUMNS if name in frame.columns]
-    if reserved:
-        raise ValueError(f"the column {reserved[0]} is one the sweep writes itself; rename it")
     if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral) or jobs < 1):
         raise ValueError("jobs takes a whole number of scenarios at once, 1 or more, or None for one per core")
-    rows = [[_cell_text(value) for value in values]
-            for values in frame[list(GRID_COLUMNS)].itertuples(index=False, name=None)]
-    records = _core.sweep(rows, int(jobs or 0), _progress(progress, "Sweeping"))
-    results = pd.DataFrame.from_records(records, columns=list(SWEEP_RESULT_COLUMNS))
-    results["best_last_slot"] = results["best_last_slot"].astype("int32")
-    table = frame.reset_index(drop=True)
-    table.insert(0, "row", range(len(table)))
-    return pd.concat([table, results], axis=1)
+    price = None if price_per_dose is None else _real_text("price_per_dose", price_per_dose)
+    text = _core.sweep(_grid_text(frame), int(jobs or 0), bool(rules), price, _progress(progress, "Sweeping"))
+    # Only an empty cell is a missing value (a cost without a price).
+    table = pd.read_csv(io.StringIO(text), float_precision="round_trip", keep_default_na=False, na_values=[""])
+    results = table.iloc[:, 1 + len(frame.columns):].copy()
+    for name in results.columns:
+        # A column whose every figure happens to be whole is read as integers;
+        # the figures are doubles (exactly so: each was written from one).
+        if name != "best_last_slot":
+            results[name] = results[name].astype("float64")
+    given = frame.reset_index(drop=True)
+    given.insert(0, "row", table["row"].to_numpy())
+    return pd.concat([given, results.reset_index(drop=True)], axis=1)
 
 
 def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: int, opening_slots: int, *,
              horizons: int = 10000, seed: int = 1, policy: str = "optimal", return_probability: float = 0.0,
-             demand_ratio: float = 1.0, opening_weight: float = 1.0, session_demand=None,
-             threads: Optional[int] = None, progress: ProgressArgument = None):
+             demand_ratio: float = 1.0, opening_weight: float = 1.0, session_demand: Optional[Sequence[float]] = None,
+             price_per_dose: Optional[float] = None, threads: Optional[int] = None, progress: ProgressArgument = None):
     """Plays the clinic over many horizons, as vialpolicy-simulate does.
 
-    The six parameters and the model's options are those of evaluate().
+    The six parameters and the model's options are those of evaluate()
+    (price_per_dose is taken, as the program takes it, but changes nothing
+    played).
 
     Parameters
     ----------
@@ -411,7 +509,7 @@ def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
     import pandas as pd
 
     texts = _parameter_texts(sessions, demand, vials, vial_size, slots, opening_slots)
-    options = _options(return_probability, demand_ratio, opening_weight, session_demand)
+    options = _options(return_probability, demand_ratio, opening_weight, session_demand, price_per_dose)
     if isinstance(horizons, bool) or not isinstance(horizons, numbers.Integral):
         raise TypeError("horizons must be a whole number")
     if isinstance(seed, bool) or not isinstance(seed, numbers.Integral) or not 0 <= seed < 2**64:
@@ -428,7 +526,7 @@ def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
 
 def rules(sessions: int, demand: float, vials: int, vial_size: int, slots: int, opening_slots: int, *,
           return_probability: float = 0.0, demand_ratio: float = 1.0, opening_weight: float = 1.0,
-          session_demand=None, threads: Optional[int] = None, progress: ProgressArgument = None):
+          session_demand: Optional[Sequence[float]] = None, price_per_dose: Optional[float] = None, threads: Optional[int] = None, progress: ProgressArgument = None):
     """Every simple rule a clinic can follow, against the two policies.
 
     The six parameters and the options are those of evaluate(). A last-slot
@@ -448,13 +546,17 @@ def rules(sessions: int, demand: float, vials: int, vial_size: int, slots: int, 
         stock: vaccinations (patients), vials_opened, doses_opened,
         doses_wasted (doses), wastage_rate (wasted over opened),
         vaccinations_per_vial, gap_to_optimal (the optimal policy's
-        vaccinations less the rule's) and ``best`` (True for the best
-        last-slot rule: the most vaccinations, on a tie the smaller C).
+        vaccinations less the rule's), ``best`` (True for the best
+        last-slot rule: the most vaccinations, on a tie the smaller C),
+        wastage_factor (doses opened per dose given) and unvaccinated
+        (demand less vaccinations, patients); with price_per_dose also
+        cost_per_vaccination and cost_of_doses_wasted (in the price's
+        currency), as the report shows them.
     """
     import pandas as pd
 
     texts = _parameter_texts(sessions, demand, vials, vial_size, slots, opening_slots)
-    options = _options(return_probability, demand_ratio, opening_weight, session_demand)
+    options = _options(return_probability, demand_ratio, opening_weight, session_demand, price_per_dose)
     table = _core.rules(texts, options, _threads("threads", threads), _progress(progress, "Calculating"))
     optimal = table["optimal"]["vaccinations"]
     records = [dict(policy="optimal", kind="optimal", **table["optimal"]),
@@ -471,5 +573,8 @@ def rules(sessions: int, demand: float, vials: int, vial_size: int, slots: int, 
     frame["best"] = frame.get("best", pd.Series(dtype=object)).fillna(False).astype(bool)
     frame["gap_to_optimal"] = optimal - frame["vaccinations"]
     order = ["policy", "kind", "last_slot", "fraction", "vaccinations", "vials_opened", "doses_opened",
-             "doses_wasted", "wastage_rate", "vaccinations_per_vial", "gap_to_optimal", "best"]
+             "doses_wasted", "wastage_rate", "vaccinations_per_vial", "gap_to_optimal", "best", "wastage_factor",
+             "unvaccinated"]
+    if price_per_dose is not None:
+        order += ["cost_per_vaccination", "cost_of_doses_wasted"]
     return frame[order]

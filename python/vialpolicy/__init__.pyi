@@ -1,6 +1,6 @@
 # Type hints of the module vialpolicy; the docstrings (help(vialpolicy.evaluate))
 # give every parameter's meaning and unit.
-from typing import Any, Callable, Mapping, Optional, Union
+from typing import Any, Callable, Mapping, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -8,7 +8,10 @@ import pandas as pd
 
 __version__: str
 GRID_COLUMNS: tuple[str, str, str, str, str, str]
+GRID_OPTION_COLUMNS: tuple[str, ...]
 SWEEP_RESULT_COLUMNS: tuple[str, ...]
+
+def sweep_result_columns(rules: bool = ..., priced: bool = ...) -> tuple[str, ...]: ...
 
 ProgressArgument = Union[None, bool, Callable[[float], Any]]
 
@@ -27,6 +30,14 @@ class Result:
     greedy_doses_wasted: float
     optimal_wastage_rate: float
     greedy_wastage_rate: float
+    optimal_wastage_factor: float
+    greedy_wastage_factor: float
+    optimal_unvaccinated: float
+    greedy_unvaccinated: float
+    optimal_cost_per_vaccination: Optional[float]
+    greedy_cost_per_vaccination: Optional[float]
+    optimal_cost_of_doses_wasted: Optional[float]
+    greedy_cost_of_doses_wasted: Optional[float]
     def to_frame(self) -> pd.DataFrame: ...
     def write_files(self, prefix: str) -> None: ...
 
@@ -41,7 +52,8 @@ def evaluate(
     return_probability: float = ...,
     demand_ratio: float = ...,
     opening_weight: float = ...,
-    session_demand: None = ...,
+    session_demand: Optional[Sequence[float]] = ...,
+    price_per_dose: Optional[float] = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
 ) -> Result: ...
@@ -49,6 +61,8 @@ def sweep(
     grid: Union[pd.DataFrame, Mapping[str, Any], Any],
     *,
     jobs: Optional[int] = ...,
+    rules: bool = ...,
+    price_per_dose: Optional[float] = ...,
     progress: ProgressArgument = ...,
 ) -> pd.DataFrame: ...
 def simulate(
@@ -65,7 +79,8 @@ def simulate(
     return_probability: float = ...,
     demand_ratio: float = ...,
     opening_weight: float = ...,
-    session_demand: None = ...,
+    session_demand: Optional[Sequence[float]] = ...,
+    price_per_dose: Optional[float] = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
 ) -> pd.DataFrame: ...
@@ -80,7 +95,8 @@ def rules(
     return_probability: float = ...,
     demand_ratio: float = ...,
     opening_weight: float = ...,
-    session_demand: None = ...,
+    session_demand: Optional[Sequence[float]] = ...,
+    price_per_dose: Optional[float] = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
 ) -> pd.DataFrame: ...

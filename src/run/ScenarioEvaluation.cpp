@@ -67,7 +67,8 @@ std::string scenarioMemoryShortage(std::uint64_t bytes) {
     return asRowFault(RunStop{statusFailure, MemoryShortage{bytes, limit.bytes, limit.kind}});
 }
 
-ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules) {
+ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
+                                 const std::function<bool()>& stopRequested) {
     ScenarioOutcome outcome;
     outcome.demand = params.TDem;
     // Any allocation of the evaluation can fail, on any thread: that ends
@@ -80,7 +81,11 @@ ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules) 
             outcome.fault = asRowFault(*stop);
             return outcome;
         }
-        runInduction(evaluation, params, InductionProgress{});
+        runInduction(evaluation, params, InductionProgress{{}, {}, stopRequested});
+        if (stopRequested && stopRequested()) {
+            outcome.fault = scenarioStopped;
+            return outcome;
+        }
         outcome.summary = summariseStart(params, evaluation.results);
         if (withRules) {
             const RuleComparison rules = compareLastSlotRules(params, evaluation);

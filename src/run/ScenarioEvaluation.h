@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,7 +37,11 @@ std::string scenarioMemoryShortage(std::uint64_t bytes);
 // evaluations' work, so only when asked for). A run that the
 // calculator would stop for memory or for the range of double precision,
 // and an allocation that fails on the way, are this scenario's fault; the
-// memory it had is given back either way.
-ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules);
+// memory it had is given back either way. stopRequested, when given, is
+// asked before every session: once it says yes the scenario ends with the
+// fault scenarioStopped and no figures.
+inline constexpr const char* scenarioStopped = "stopped";
+ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
+                                 const std::function<bool()>& stopRequested = {});
 
 }  // namespace vialpolicy

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -103,34 +104,23 @@ bool sameFile(const std::string& a, const std::string& b) {
     return !error && left == right;
 }
 
-// One row of the grid from its cells to its outcome: the calculator's
-// conversions and checks, then, once its tables fit beside those of the
-// scenarios running now, its evaluation.
-ScenarioOutcome runScenario(const Grid& grid, const GridRow& row, std::optional<double> pricePerDose,
-                            MemoryAdmission& admission, bool withRules) {
-    ModelParameters params;
+// One row of the grid from its parameters to its outcome: once its tables
+// fit beside those of the scenarios running now, its evaluation.
+ScenarioOutcome runScenario(const ModelParameters& params, MemoryAdmission& admission, bool withRules,
+                            const std::function<bool()>& stopRequested) {
     ScenarioOutcome outcome;
-    if (!convertGridRow(grid, row, params, &outcome.fault)) {
-        return outcome;
-    }
-    // The command line's price serves the rows without one of their own.
-    if (!params.pricePerDose) {
-        params.pricePerDose = pricePerDose;
-    }
-    if (const std::optional<ArgumentFault> fault = findArgumentFault(params)) {
-        outcome.fault = describeInGrid(*fault);
-        return outcome;
-    }
     const std::uint64_t needed = scenarioMemoryBytes(params, withRules);
     if (!admitMemory(admission, needed)) {
         outcome.fault = scenarioMemoryShortage(needed);
         return outcome;
     }
-    outcome = evaluateScenario(params, withRules);
+    outcome = evaluateScenario(params, withRules, stopRequested);
     outcome.pricePerDose = params.pricePerDose;
     releaseMemory(admission, needed);
     return outcome;
 }
+
+bool isMemoryFault(const std::string& fault) { return fault.rfind("not enough memory", 0) == 0; }
 
 int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTerminal) {
     const std::string gridName = printableText(options.gridPath);
@@ -146,18 +136,12 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
         return statusFailure;
     }
     Grid grid;
-    if (parseScenarioGrid(text, grid, &reason)) {
-        const std::string reserved = findReservedColumn(grid.columns);
-        if (!reserved.empty()) {
-            reason = "line 1: the column " + printableText(reserved) + " is one the sweep writes itself; rename it";
-        }
-    }
-    if (!reason.empty()) {
+    if (!readSweepGrid(text, grid, &reason)) {
         errors << sweepProgramName << ": " << gridName << ' ' << reason << '\n';
         return statusRefused;
     }
-    const bool shard = options.shardGiven;
-    const std::string fingerprint = shard ? gridFingerprint(text, static_cast<std::int64_t>(grid.rows.size())) : "";
+    const std::string fingerprint =
+        options.shardGiven ? gridFingerprint(text, static_cast<std::int64_t>(grid.rows.size())) : "";
     text = std::string();  // the grid's rows hold what is needed of it
 
     // The table's temporary file is made before any scenario runs, so that
@@ -169,86 +153,31 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
         return statusFailure;
     }
 
-    const std::vector<std::size_t> rows = shardRows(grid, options);
-    std::vector<ScenarioOutcome> results(rows.size());
-    std::vector<char> outOfMemory(rows.size(), 0);
-    const std::size_t cores = static_cast<std::size_t>(usableProcessors());
-    const std::size_t threads =
-        std::max<std::size_t>(1, std::min<std::size_t>(options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores,
-                                                        rows.size()));
-    MemoryAdmission admission;
-    admission.fits = fitsInMemory;
-
+    const std::size_t rows = shardRows(grid, options).size();
     SweepProgress progress;
-    startSweepProgress(progress, errors, errorsIsTerminal, static_cast<std::int64_t>(rows.size()));
-    // Each thread takes the next scenario not yet taken; each scenario has
-    // its own evaluation and its own result entry, so nothing else is shared
-    // but the memory they may hold together.
-    std::atomic<std::size_t> next{0};
-    auto work = [&]() noexcept {
-        for (std::size_t i = next.fetch_add(1); i < rows.size(); i = next.fetch_add(1)) {
-            const GridRow& row = grid.rows[rows[i]];
-            try {
-                results[i] = runScenario(grid, row, options.pricePerDose, admission, options.rules);
-                if (!results[i].fault.empty()) {
-                    results[i].fault = std::string(sweepProgramName) + ": " + gridName + " line " +
-                                       std::to_string(row.line) + ": " + results[i].fault;
-                }
-                reportScenario(progress, row.line, results[i].fault);
-            } catch (const std::exception&) {
-                // Not even the fault's text could be made: told once all threads are done.
-                outOfMemory[i] = 1;
-            }
-        }
+    startSweepProgress(progress, errors, errorsIsTerminal, static_cast<std::int64_t>(rows));
+    SweepWatch watch;
+    watch.scenarioDone = [&](std::int64_t line, const std::string& fault) {
+        reportScenario(progress, line,
+                       fault.empty() ? fault
+                                     : std::string(sweepProgramName) + ": " + gridName + " line " +
+                                           std::to_string(line) + ": " + fault);
     };
-    // A thread that cannot be had leaves its share to the threads there are;
-    // the calling thread works too, so the sweep always goes on.
-    std::vector<std::thread> workers;
-    try {
-        workers.reserve(threads - 1);
-        for (std::size_t k = 1; k < threads; ++k) {
-            workers.emplace_back(work);
-        }
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    work();
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
+    const SweepTableRun run = sweepGrid(grid, options, fingerprint, watch);
     finishSweepProgress(progress);
-
-    // The costs come with a price per dose: on the command line or in the grid.
-    const bool priced = options.pricePerDose.has_value() ||
-                        std::find(grid.columns.begin(), grid.columns.end(), "price_per_dose") != grid.columns.end();
-    const SweepColumns columns{options.rules, priced};
-    std::string table = sweepHeaderLine(grid.columns, columns, fingerprint);
-    std::size_t refused = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const GridRow& row = grid.rows[rows[i]];
-        if (outOfMemory[i] != 0) {
-            results[i].fault = std::string(sweepProgramName) + ": " + gridName + " line " + std::to_string(row.line) +
-                               ": not enough memory";
-            errors << results[i].fault << '\n';
+    for (const SweepRowFault& fault : run.faults) {
+        // Faults whose text could not be made while the scenarios ran are told now.
+        if (fault.reason == "not enough memory") {
+            errors << sweepProgramName << ": " << gridName << " line " << fault.line << ": " << fault.reason << '\n';
         }
-        if (!results[i].fault.empty()) {
-            ++refused;
-            if (shard) {
-                table += sweepRefusedRowLine(row.index, grid.columns.size(), columns, fingerprint);
-            }
-            continue;
-        }
-        const SweepRowResults found{results[i].demand, results[i].summary, results[i].bestLastSlot,
-                                      results[i].pricePerDose};
-        table += sweepRowLine(row.index, row.fields, columns, found, fingerprint);
     }
-    if (!writeOutput(output, table) || !finishOutput(output)) {
+    if (!writeOutput(output, run.table) || !finishOutput(output)) {
         errors << sweepProgramName << ": " << outName << ": " << output.reason << '\n';
         return statusFailure;
     }
-    if (refused > 0) {
-        errors << sweepProgramName << ": " << refused << " of " << rows.size() << " scenarios refused; " << outName
-               << " holds the other " << rows.size() - refused << '\n';
+    if (!run.faults.empty()) {
+        errors << sweepProgramName << ": " << run.faults.size() << " of " << rows << " scenarios refused; " << outName
+               << " holds the other " << rows - run.faults.size() << '\n';
         return statusFailure;
     }
     return statusSuccess;
@@ -302,6 +231,110 @@ int writeText(void (*write)(std::ostream&), std::ostream& out, std::ostream& err
 void writeVersion(std::ostream& out) { out << sweepProgramName << ' ' << programVersion << '\n'; }
 
 }  // namespace
+
+bool readSweepGrid(std::string_view text, Grid& grid, std::string* reason) {
+    reason->clear();
+    if (parseScenarioGrid(text, grid, reason)) {
+        const std::string reserved = findReservedColumn(grid.columns);
+        if (!reserved.empty()) {
+            *reason = "line 1: the column " + printableText(reserved) + " is one the sweep writes itself; rename it";
+        }
+    }
+    return reason->empty();
+}
+
+bool convertSweepRow(const Grid& grid, const GridRow& row, std::optional<double> pricePerDose,
+                     ModelParameters& params, std::string* fault) {
+    if (!convertGridRow(grid, row, params, fault)) {
+        return false;
+    }
+    // The command line's price serves the rows without one of their own.
+    if (!params.pricePerDose) {
+        params.pricePerDose = pricePerDose;
+    }
+    if (const std::optional<ArgumentFault> found = findArgumentFault(params)) {
+        *fault = describeInGrid(*found);
+        return false;
+    }
+    return true;
+}
+
+SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::string_view fingerprint,
+                        const SweepWatch& watch) {
+    const std::vector<std::size_t> rows = shardRows(grid, options);
+    std::vector<ScenarioOutcome> results(rows.size());
+    std::vector<char> outOfMemory(rows.size(), 0);
+    const std::size_t cores = static_cast<std::size_t>(usableProcessors());
+    const std::size_t threads =
+        std::max<std::size_t>(1, std::min<std::size_t>(options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores,
+                                                        rows.size()));
+    MemoryAdmission admission;
+    admission.fits = fitsInMemory;
+
+    // Each thread takes the next scenario not yet taken; each scenario has
+    // its own evaluation and its own result entry, so nothing else is shared
+    // but the memory they may hold together.
+    std::atomic<std::size_t> next{0};
+    auto work = [&]() noexcept {
+        for (std::size_t i = next.fetch_add(1); i < rows.size(); i = next.fetch_add(1)) {
+            if (watch.stopRequested && watch.stopRequested()) {
+                return;
+            }
+            const GridRow& row = grid.rows[rows[i]];
+            try {
+                ModelParameters params;
+                if (convertSweepRow(grid, row, options.pricePerDose, params, &results[i].fault)) {
+                    results[i] = runScenario(params, admission, options.rules, watch.stopRequested);
+                }
+                if (watch.scenarioDone) {
+                    watch.scenarioDone(row.line, results[i].fault);
+                }
+            } catch (const std::exception&) {
+                // Not even the fault's text could be made: told once all threads are done.
+                outOfMemory[i] = 1;
+            }
+        }
+    };
+    // A thread that cannot be had leaves its share to the threads there are;
+    // the calling thread works too, so the sweep always goes on.
+    std::vector<std::thread> workers;
+    try {
+        workers.reserve(threads - 1);
+        for (std::size_t k = 1; k < threads; ++k) {
+            workers.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    work();
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+
+    // The costs come with a price per dose: on the command line or in the grid.
+    const bool priced = options.pricePerDose.has_value() ||
+                        std::find(grid.columns.begin(), grid.columns.end(), "price_per_dose") != grid.columns.end();
+    const SweepColumns columns{options.rules, priced};
+    SweepTableRun run;
+    run.table = sweepHeaderLine(grid.columns, columns, fingerprint);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const GridRow& row = grid.rows[rows[i]];
+        if (outOfMemory[i] != 0) {
+            results[i].fault = "not enough memory";
+        }
+        if (!results[i].fault.empty()) {
+            run.faults.push_back(SweepRowFault{row.index, row.line, results[i].fault, isMemoryFault(results[i].fault)});
+            if (!fingerprint.empty()) {
+                run.table += sweepRefusedRowLine(row.index, grid.columns.size(), columns, fingerprint);
+            }
+            continue;
+        }
+        const SweepRowResults found{results[i].demand, results[i].summary, results[i].bestLastSlot,
+                                    results[i].pricePerDose};
+        run.table += sweepRowLine(row.index, row.fields, columns, found, fingerprint);
+    }
+    return run;
+}
 
 int runSweepProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& errors,
                     bool errorsIsTerminal) {
