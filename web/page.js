@@ -732,8 +732,15 @@
             results.dataset.state = status === 2 ? "refused" : "failed";
             $("results-body").hidden = true;
             const errors = {};
+            // An option that takes some session past one patient a slot: its
+            // line, in the page's words, beside the option's field.
+            const message = text(parts, "message").trim();
+            const option = FIELDS.find((field) => field.option && message.includes("--" + field.name.replace(/_/g, "-")));
             if (argument >= 1 && argument <= fields.length) {
                 errors[fields[argument - 1]] = words;
+            } else if (option !== undefined) {
+                errors[option.name] = message.replace(/^[^:]*: /, "")
+                    .replace("--" + option.name.replace(/_/g, "-"), `“${option.label}”`) + ".";
             } else if (text(parts, "memory_needed") !== "" || /not enough memory/.test(text(parts, "message"))) {
                 errors.sessions = words;
                 errors.vials = words;

@@ -436,6 +436,14 @@ try {
     check("which vial size with vials -5: refused beside the field, nothing computed",
           (await page.getAttribute("#sweep", "data-state")) === "refused" &&
           (await page.getAttribute("#vials", "aria-invalid")) === "true" && (await page.isHidden("#sweep-body")));
+    // An option that the calculator refuses for this clinic (demand growing
+    // past the slots of the last sessions): told beside the option.
+    await page.goto(pageUrl + "#sessions=20&demand=150&vials=20&vial_size=10&slots=16&opening_slots=2&demand_ratio=1.5");
+    await page.waitForSelector(doneStates, { timeout: patient });
+    const ratioRefusal = await page.textContent("#demand_ratio-refusal");
+    check(`an option refused by the calculator: beside its field (${ratioRefusal})`,
+          (await page.getAttribute("#results", "data-state")) === "refused" && /session \d+/.test(ratioRefusal) &&
+          !/vialpolicy|--/.test(ratioRefusal) && (await page.isHidden("#results-body")));
     // A clinic too large for the browser's memory: told beside its fields.
     await page.goto(pageUrl + "#sessions=2000000&demand=1000&vials=2000000&vial_size=10&slots=96&opening_slots=8");
     await page.waitForSelector(doneStates, { timeout: patient });
