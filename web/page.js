@@ -5,8 +5,9 @@
 // in data-value attributes).
 "use strict";
 (function () {
-    // The clinic's fields, in the calculator's order of arguments. name is the
-    // sweep grid's column and the address's key; kind "whole" or "decimal";
+    // The clinic's fields, in the calculator's order of arguments, then its
+    // options. name is the sweep grid's column and the address's key; kind
+    // "whole", "decimal" or "list"; above: the minimum itself is refused;
     // min and max bound the value alone (bounds between fields are checked
     // after). The form is made from this table.
     const FIELDS = [
@@ -27,8 +28,33 @@
         { name: "opening_slots", label: "Slots whose patients wait for the opening", unit: "slots", kind: "whole",
           min: 0, max: 2147483647, example: "2", what: "the number of slots served together at the opening",
           help: "the first slots of a session, served together when it opens; 0 up to the slots in a session" },
+        // The model's options ("More about the clinic"): left empty, each
+        // keeps the calculator's default and is not given to it at all.
+        { name: "return_probability", option: true, label: "Patients turned away who come back next session",
+          unit: "of them", kind: "decimal", min: 0, max: 1, example: "0.4",
+          what: "the share of patients turned away who come back", help: "a share from 0 to 1 (0.4 is 4 in 10); " +
+          "they come back at the next session's opening; empty: none come back" },
+        { name: "demand_ratio", option: true, label: "Patients of a session over the session before", unit: "times",
+          kind: "decimal", min: 0, above: true, max: Infinity, example: "1.05",
+          what: "how demand changes from one session to the next",
+          help: "above 0; 1.05 is 5% more each session; empty: the same every session" },
+        { name: "opening_weight", option: true, label: "How much busier an opening slot is", unit: "times",
+          kind: "decimal", min: 0, above: true, max: Infinity, example: "2",
+          what: "how many times as likely an opening slot is to hold a patient as a later slot",
+          help: "above 0; 2 is twice as likely as a later slot; empty: as likely" },
+        { name: "session_demand", option: true, label: "Patients of each session, in proportion", unit: "shares",
+          kind: "list", min: 0, max: Infinity, example: "3,1,1,1",
+          what: "one share of the patients for each session, separated by commas",
+          help: "one number per session, first session first, separated by commas (decimals with a point); " +
+          "at least one above 0; empty: evenly" },
+        { name: "price_per_dose", option: true, label: "Price of one dose", unit: "per dose", kind: "decimal",
+          min: 0, max: Infinity, example: "0.5", what: "the price of one dose",
+          help: "0 or more, in any currency; gives the cost per vaccination; empty: no costs" },
     ];
-    const fields = FIELDS.map((field) => field.name);
+    const allFields = FIELDS.map((field) => field.name);
+    // The calculator's six arguments, in their order.
+    const fields = FIELDS.filter((field) => !field.option).map((field) => field.name);
+    const optionFields = FIELDS.filter((field) => field.option).map((field) => field.name);
     const resultFiles = ["OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
                          "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"];
     const fileLabels = {
@@ -50,6 +76,12 @@
     // be either, so it is refused, as are separators, units, signs and exponents.
     function readField(field, typed) {
         const text = typed.trim();
+        if (text === "" && field.option) {
+            return { value: null, text: "" };
+        }
+        if (field.kind === "list") {
+            return readList(field, text);
+        }
         if (text === "") {
             return { error: `Enter ${field.what} (for example ${field.example}).` };
         }
@@ -97,7 +129,30 @@
         if (value > field.max) {
             return { error: `${field.label}: at most ${field.max}.` };
         }
+        if (field.above && value <= field.min) {
+            return { error: `${field.label}: above ${field.min}.` };
+        }
         return { value, text: canonical };
+    }
+
+    // A list of numbers separated by commas, each 0 or more with a decimal
+    // point, at least one above 0: {value: [numbers], text} or {error}.
+    function readList(field, text) {
+        const pieces = text.split(",").map((piece) => piece.trim());
+        const shares = [];
+        for (const piece of pieces) {
+            if (!/^\d+(\.\d+)?$/.test(piece)) {
+                return { error: piece === "" ? `${field.label}: a number between every two commas (for example ` +
+                                               `${field.example}).`
+                                             : `${field.label}: “${piece}” is not a number 0 or more in plain ` +
+                                               `digits, with a point for decimals (for example ${field.example}).` };
+            }
+            shares.push(Number(piece));
+        }
+        if (!shares.some((share) => share > 0)) {
+            return { error: `${field.label}: at least one session above 0.` };
+        }
+        return { value: shares, text: pieces.join(",") };
     }
 
     // Every field, then the bounds between them. Returns {values, texts} or
@@ -127,10 +182,22 @@
             errors.demand = `At most ${values.sessions * values.slots} patients: ${values.sessions} sessions of ` +
                             `${values.slots} slots, one patient a slot.`;
         }
+        const list = values.session_demand;
+        if (list && has("sessions") && list.length !== values.sessions) {
+            errors.session_demand = `One number for each of the ${values.sessions} sessions (${list.length} given).`;
+        }
+        if (list && values.demand_ratio !== null && values.demand_ratio !== undefined && values.demand_ratio !== 1) {
+            errors.demand_ratio = "Leave this empty (or 1) when the patients of each session are given below: " +
+                                  "both say how the patients are spread over the sessions.";
+        }
         if (Object.keys(errors).length > 0) {
             return { errors };
         }
-        return { values, texts: fields.map((name) => texts[name]) };
+        // The options set, "name=value&...", as the address and the calculator take them.
+        const options = optionFields.filter((name) => texts[name] !== "")
+            .map((name) => name + "=" + texts[name]).join("&");
+        return { values, texts: fields.map((name) => texts[name]), options,
+                 optionTexts: Object.fromEntries(optionFields.map((name) => [name, texts[name]])) };
     }
 
     const $ = (id) => document.getElementById(id);
@@ -146,17 +213,17 @@
 
     // The form, made from FIELDS.
     function makeFields() {
-        const box = $("fields");
         for (const field of FIELDS) {
+            const box = $(field.option ? "more-fields" : "fields");
             const wrap = document.createElement("div");
             wrap.className = "field";
             const label = document.createElement("label");
             label.htmlFor = field.name;
             label.textContent = field.label;
             const input = document.createElement("input");
-            Object.assign(input, { id: field.name, name: field.name, type: "text", value: field.example,
-                                   autocomplete: "off" });
-            input.inputMode = field.kind === "whole" ? "numeric" : "decimal";
+            Object.assign(input, { id: field.name, name: field.name, type: "text",
+                                   value: field.option ? "" : field.example, autocomplete: "off" });
+            input.inputMode = field.kind === "whole" ? "numeric" : field.kind === "list" ? "text" : "decimal";
             input.setAttribute("aria-describedby", `${field.name}-refusal ${field.name}-hint`);
             const unit = document.createElement("span");
             unit.className = "unit";
@@ -183,6 +250,7 @@
     let busy = null; // "run" or "sweep" while the worker computes
     let objectUrls = [];
     let runTexts = null; // the clinic of the run shown, as given to the calculator
+    let runOptions = {}; // its options, {name: text}, "" for those not set
 
     // The worker is made from the source inlined in the page, through a
     // Blob URL, which also works when the page is opened from disk.
@@ -230,11 +298,11 @@
     }
 
     function typedTexts() {
-        return fields.map((name) => $(name).value);
+        return allFields.map((name) => $(name).value);
     }
 
     function clearRefusals() {
-        for (const name of fields) {
+        for (const name of allFields) {
             $(name + "-refusal").textContent = "";
             $(name).removeAttribute("aria-invalid");
         }
@@ -245,7 +313,11 @@
     // keyboard goes to the first.
     function markRefusals(errors) {
         let first = null;
-        for (const name of fields) {
+        // A refused option is shown: its section opens.
+        if (optionFields.some((name) => errors[name])) {
+            $("more").open = true;
+        }
+        for (const name of allFields) {
             if (errors[name]) {
                 $(name + "-refusal").textContent = errors[name];
                 $(name).setAttribute("aria-invalid", "true");
@@ -272,8 +344,9 @@
     }
 
     // The parameters in the page's address, so that the link reproduces the run.
-    function writeAddress(texts) {
-        const hash = "#" + fields.map((name, i) => name + "=" + encodeURIComponent(texts[i])).join("&");
+    function writeAddress(texts, options) {
+        const hash = "#" + fields.map((name, i) => name + "=" + encodeURIComponent(texts[i])).join("&") +
+                     (options === "" ? "" : "&" + options);
         if (location.hash !== hash) {
             history.replaceState(null, "", hash);
         }
@@ -286,13 +359,18 @@
     function readAddress() {
         const given = new URLSearchParams(location.hash.replace(/^#/, ""));
         let any = false;
-        for (const name of fields) {
+        for (const name of allFields) {
             if (given.has(name)) {
                 $(name).value = given.get(name);
                 any = true;
+            } else if (optionFields.includes(name)) {
+                $(name).value = "";
             }
         }
-        unknownInAddress = [...given.keys()].filter((name) => !fields.includes(name));
+        if (optionFields.some((name) => given.has(name))) {
+            $("more").open = true;
+        }
+        unknownInAddress = [...given.keys()].filter((name) => !allFields.includes(name));
         return any || unknownInAddress.length > 0;
     }
 
@@ -321,7 +399,7 @@
             setProgress(0, "Nothing was computed.");
             return;
         }
-        writeAddress(read.texts);
+        writeAddress(read.texts, read.options);
         results.dataset.state = "running";
         delete results.dataset.files;
         $("results-message").textContent = "";
@@ -334,7 +412,8 @@
         started = performance.now();
         filesReady = 0;
         runTexts = read.texts;
-        worker.postMessage({ kind: "run", args: read.texts });
+        runOptions = read.optionTexts;
+        worker.postMessage({ kind: "run", args: read.texts, options: read.options });
     }
 
     function runSweep() {
@@ -356,7 +435,7 @@
         setProgress(0, "Which vial size: starting…");
         setBusy("sweep");
         worker = worker || startWorker();
-        worker.postMessage({ kind: "sweep", grid: sweepGrid(read.values, read.texts) });
+        worker.postMessage({ kind: "sweep", grid: sweepGrid(read.values, read.texts, read.optionTexts) });
     }
 
     function cancel() {
@@ -525,18 +604,44 @@
                        forReading(n("best_last_slot_vaccinations"))),
                 " people vaccinated by this rule).");
         }
+        writeFigures(row);
         const [sessions, demand, , size] = runTexts;
         $("summary-clinic").textContent = `For ${demand} patients expected over ${sessions} sessions of ${slots} ` +
-            `slots, with ${vials} vials of ${size} doses in stock. Expected figures: single days vary around them.`;
+            `slots, with ${vials} vials of ${size} doses in stock` +
+            FIELDS.filter((field) => field.option && runOptions[field.name])
+                .map((field) => `; ${field.label.toLowerCase()}: ${runOptions[field.name]}`).join("") +
+            ". Expected figures: single days vary around them.";
         // Hidden columns for scripts: every figure of the sweep's line.
         for (const name of Object.keys(row)) {
-            if (!card.querySelector(`[data-field="${name}"]`) && /_(vaccinations|opened|wasted|rate|slot)$/.test(name)) {
+            if (!$("summary").querySelector(`[data-field="${name}"]`) && !allFields.includes(name) && name !== "row") {
                 const hidden = figure(name, row[name], "");
                 hidden.hidden = true;
                 card.appendChild(hidden);
             }
         }
         return card.textContent;
+    }
+
+    // The figures planners report, both policies side by side: doses opened
+    // for each dose given, people expected but not vaccinated, and with a
+    // price the cost of the doses opened for each vaccination.
+    function writeFigures(row) {
+        const list = $("summary-figures");
+        list.textContent = "";
+        const n = (name) => Number(row[name]);
+        const item = (words, name, shown) => {
+            const line = document.createElement("li");
+            line.append(words + ": ", figure("optimal_" + name, row["optimal_" + name], shown(n("optimal_" + name))),
+                        " (always open: ", figure("greedy_" + name, row["greedy_" + name], shown(n("greedy_" + name))),
+                        ")");
+            list.appendChild(line);
+        };
+        item("Doses opened for each dose given (wastage factor)", "wastage_factor", (value) => value.toFixed(2));
+        item("People not vaccinated", "unvaccinated", forReading);
+        if ("optimal_cost_per_vaccination" in row) {
+            item("Cost of the doses opened, per vaccination", "cost_per_vaccination", (value) => value.toFixed(2));
+            item("Cost of the doses wasted", "cost_of_doses_wasted", (value) => value.toFixed(2));
+        }
     }
 
     // The planner's figures in one table: a row per policy and rule, with the
@@ -573,6 +678,7 @@
             downloadLink(list, file, `${name}-${file}`, parts[file], "text/csv");
         }
         $("summary-text").textContent = "The five files are ready; working out the best simple rule…";
+        $("summary-figures").textContent = "";
         $("summary-clinic").textContent = "";
         $("report-wait").textContent = "The report is made after the answer.";
         $("report").hidden = true;
@@ -626,8 +732,15 @@
             results.dataset.state = status === 2 ? "refused" : "failed";
             $("results-body").hidden = true;
             const errors = {};
+            // An option that takes some session past one patient a slot: its
+            // line, in the page's words, beside the option's field.
+            const message = text(parts, "message").trim();
+            const option = FIELDS.find((field) => field.option && message.includes("--" + field.name.replace(/_/g, "-")));
             if (argument >= 1 && argument <= fields.length) {
                 errors[fields[argument - 1]] = words;
+            } else if (option !== undefined) {
+                errors[option.name] = message.replace(/^[^:]*: /, "")
+                    .replace("--" + option.name.replace(/_/g, "-"), `“${option.label}”`) + ".";
             } else if (text(parts, "memory_needed") !== "" || /not enough memory/.test(text(parts, "message"))) {
                 errors.sessions = words;
                 errors.vials = words;
@@ -692,24 +805,38 @@
         return /[",\r\n]/.test(value) ? '"' + value.replace(/"/g, '""') + '"' : value;
     }
 
-    function sweepGrid(values, texts) {
+    function sweepGrid(values, texts, optionTexts) {
         const [sessions, demand, , , slots, openingSlots] = texts;
+        const options = optionFields.filter((name) => optionTexts[name] !== "");
         const doses = values.vials * values.vial_size;
         const sizes = sweepSizes.slice();
         if (!sizes.includes(values.vial_size)) {
             sizes.push(values.vial_size);
             sizes.sort((a, b) => a - b);
         }
-        const lines = ["vial_size,vials,sessions,demand,slots,opening_slots"];
+        const lines = [["vial_size", "vials", "sessions", "demand", "slots", "opening_slots", ...options].join(",")];
         for (const size of sizes) {
             const count = Math.floor(doses / size);
-            lines.push([String(size), String(count), sessions, demand, slots, openingSlots].map(csvCell).join(","));
+            lines.push([String(size), String(count), sessions, demand, slots, openingSlots,
+                        ...options.map((name) => optionTexts[name])].map(csvCell).join(","));
         }
         return lines.join("\n") + "\n";
     }
 
+    // A table's lines and cells; a quoted cell (a list of numbers) may hold commas.
     function parseTable(csv) {
-        return csv.split("\n").filter((line) => line !== "").map((line) => line.split(","));
+        return csv.split("\n").filter((line) => line !== "").map((line) => {
+            const cells = [];
+            const cell = /("(?:[^"]|"")*"|[^,]*)(,|$)/g;
+            for (let found = cell.exec(line); found !== null; found = cell.exec(line)) {
+                const value = found[1];
+                cells.push(value.startsWith('"') ? value.slice(1, -1).replace(/""/g, '"') : value);
+                if (found[2] === "") {
+                    break;
+                }
+            }
+            return cells;
+        });
     }
 
     const svgNamespace = "http://www.w3.org/2000/svg";
@@ -801,6 +928,14 @@
         const headings = ["doses in one vial", "vials", "people vaccinated, optimal", "people vaccinated, always open",
                           "doses wasted, optimal", "doses wasted, always open", "wastage, optimal",
                           "wastage, always open", "open up to slot", "people vaccinated with it"];
+        // With a price per dose, what a vaccination costs in each size.
+        const priced = "optimal_cost_per_vaccination" in column;
+        if (priced) {
+            shown.push("optimal_cost_per_vaccination", "greedy_cost_per_vaccination", "optimal_cost_of_doses_wasted",
+                       "greedy_cost_of_doses_wasted");
+            headings.push("cost per vaccination, optimal", "cost per vaccination, always open",
+                          "cost of doses wasted, optimal", "cost of doses wasted, always open");
+        }
         const element = $("sweep-table");
         element.textContent = "";
         const caption = document.createElement("caption");
@@ -824,6 +959,7 @@
                 cell.title = exact;
                 const number = Number(exact);
                 cell.textContent = name.endsWith("rate") ? percentForReading(number)
+                                 : name.includes("cost") ? number.toFixed(2)
                                  : Number.isInteger(number) ? exact : number.toFixed(1);
             }
         }
@@ -841,8 +977,30 @@
                       figure("vial_size", best[column.vial_size], best[column.vial_size] + "-dose vials"), " (",
                       figure("optimal_vaccinations", best[column.optimal_vaccinations],
                              forReading(Number(best[column.optimal_vaccinations]))),
-                      " people, with the optimal policy). Without prices, smaller vials waste fewer doses; " +
-                      "weigh that against their cost per dose.");
+                      " people, with the optimal policy).");
+        if (priced) {
+            // The lowest cost per vaccination among the sizes that vaccinate
+            // anyone (on a tie the larger vial).
+            let cheapest = null;
+            for (const row of rows) {
+                const cost = Number(row[column.optimal_cost_per_vaccination]);
+                if (Number(row[column.optimal_vaccinations]) > 0 &&
+                    (cheapest === null || cost <= Number(cheapest[column.optimal_cost_per_vaccination]))) {
+                    cheapest = row;
+                }
+            }
+            if (cheapest !== null) {
+                const cost = cheapest[column.optimal_cost_per_vaccination];
+                answer.append(" At these prices, the lowest cost per vaccination: ",
+                              figure("cheapest_vial_size", cheapest[column.vial_size],
+                                     cheapest[column.vial_size] + "-dose vials"), " (",
+                              figure("optimal_cost_per_vaccination", cost, Number(cost).toFixed(2)),
+                              " for the doses opened per person vaccinated, with the optimal policy).");
+            }
+        } else {
+            answer.append(" Without prices, smaller vials waste fewer doses; weigh that against their cost per dose " +
+                          "(More about the clinic: price of one dose).");
+        }
         const chart = $("sweep-chart");
         chart.textContent = "";
         chart.appendChild(drawSweepChart(rows, column));

@@ -2,7 +2,7 @@
 // above in the same source) runs here, away from the page, so that the page
 // stays responsive and Cancel can end a run by ending the worker.
 //
-// Requests: {kind: "run", args: [six texts]} or {kind: "sweep", grid: text}.
+// Requests: {kind: "run", args: [six texts], options: "name=value&..."} or {kind: "sweep", grid: text}.
 // Messages back: {kind: "progress", line}, {kind: "files", parts} (the five
 // files) and {kind: "summary", parts} (with the clinic's line of a sweep),
 // while the report is still being made, {kind: "phase", phase},
@@ -46,8 +46,9 @@ self.onmessage = async (event) => {
         const module = await calculator();
         let status;
         if (request.kind === "run") {
-            status = module.ccall("vialpolicyRun", "number", ["string", "string", "string", "string", "string", "string"],
-                                  request.args);
+            status = module.ccall("vialpolicyRunWithOptions", "number",
+                                  ["string", "string", "string", "string", "string", "string", "string"],
+                                  [...request.args, request.options || ""]);
         } else {
             status = module.ccall("vialpolicySweep", "number", ["string"], [request.grid]);
         }

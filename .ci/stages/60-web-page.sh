@@ -78,7 +78,10 @@ done
 
 # The report and the sweep: their pages and tables go through the shortest
 # round-trip text, which the WebAssembly build forms without to_chars.
-run_in "$work/native/report" "$native/vialpolicy-report" 20 150 20 10 16 2 run-
+# The report's progress line counts the simulated horizons as its workers
+# finish them; the WebAssembly build has one worker, so the native report
+# is given one processor to count in the same steps.
+run_in "$work/native/report" taskset -c 0 "$native/vialpolicy-report" 20 150 20 10 16 2 run-
 run_in "$work/wasm/report" node "$here/$wasm/vialpolicy-report.js" 20 150 20 10 16 2 run-
 run_in "$work/native/sweep" "$native/vialpolicy-sweep" "$here/examples/vial-size-grid.csv" table.csv --jobs 1
 run_in "$work/wasm/sweep" node "$here/$wasm/vialpolicy-sweep.js" "$here/examples/vial-size-grid.csv" table.csv --jobs 1

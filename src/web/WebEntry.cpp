@@ -10,6 +10,7 @@
 #include <emscripten/emscripten.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -24,10 +25,14 @@
 #include <vector>
 
 #include "io/GridFile.h"
+#include "io/MessageText.h"
 #include "io/NumberText.h"
+#include "policy/ClinicSimulation.h"
 #include "policy/ModelEvaluation.h"
+#include "policy/RuleComparison.h"
 #include "results/HtmlReport.h"
 #include "results/ResultFiles.h"
+#include "results/SimulationSummary.h"
 #include "results/SweepTable.h"
 #include "run/CommandLine.h"
 #include "run/GridScenario.h"
@@ -35,12 +40,9 @@
 #include "run/ProgressDisplay.h"
 #include "run/ReportAnalysis.h"
 #include "run/ReportRun.h"
-#include "results/SimulationSummary.h"
-#include "run/ClinicSimulation.h"
-#include "run/MemoryBudget.h"
-#include "run/RuleComparison.h"
 #include "run/RunSteps.h"
 #include "run/ScenarioEvaluation.h"
+#include "system/MemoryBudget.h"
 
 // The page's script receives each state of the console's progress line
 // (backspaces applied) as it is flushed, and each finished sweep scenario.
@@ -196,9 +198,13 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     const std::vector<std::string> columns{"sessions", "demand", "vials", "vial_size", "slots", "opening_slots"};
     const std::vector<std::string> fields{texts.strNses,     texts.strTDem,  texts.strIInv,
                                          texts.strVSize,     texts.strTimeslot, texts.strhhat};
-    addPart("summary.csv", sweepHeaderLine(columns) +
-                               sweepRowLine(1, fields, summariseStart(params, evaluation.results),
-                                            LastSlotSummary{rules.bestLastSlot, rules.best}));
+    // With a price per dose the line has the costs too, as a priced sweep's.
+    const SweepColumns figures{true, params.pricePerDose.has_value()};
+    addPart("summary.csv",
+            sweepHeaderLine(columns, figures) +
+                sweepRowLine(1, fields, figures,
+                             SweepRowResults{params.TDem, summariseStart(params, evaluation.results),
+                                             LastSlotSummary{rules.bestLastSlot, rules.best}, params.pricePerDose}));
     tellPartsReady("summary");
 
     tellPhase("report");
@@ -217,8 +223,11 @@ int runGrid(const std::string& gridText) {
         return statusRefused;
     }
     // The page's vial-size table shows the best last opening slot: the
-    // rules are always asked for here.
-    const SweepColumns columns{true, false};
+    // rules are always asked for here. A price per dose column brings the
+    // costs, as in vialpolicy-sweep.
+    const bool priced =
+        std::find(grid.columns.begin(), grid.columns.end(), "price_per_dose") != grid.columns.end();
+    const SweepColumns columns{true, priced};
     std::string table = sweepHeaderLine(grid.columns, columns);
     std::string faults;
     const int total = static_cast<int>(grid.rows.size());
@@ -234,11 +243,13 @@ int runGrid(const std::string& gridText) {
         ScenarioOutcome outcome;
         if (fault.empty()) {
             outcome = evaluateScenario(params, true);
+            outcome.pricePerDose = params.pricePerDose;
             fault = outcome.fault;
         }
         if (fault.empty()) {
             table += sweepRowLine(row.index, row.fields, columns,
-                                  SweepRowResults{outcome.demand, outcome.summary, outcome.bestLastSlot, std::nullopt});
+                                  SweepRowResults{outcome.demand, outcome.summary, outcome.bestLastSlot,
+                                                  outcome.pricePerDose});
         } else {
             faults += "line " + std::to_string(row.line) + ": " + fault + "\n";
         }

@@ -28,6 +28,9 @@ const pageUrl = "file://" + pagePath;
 const resultFiles = ["OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
                      "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"];
 const fieldNames = ["sessions", "demand", "vials", "vial_size", "slots", "opening_slots"];
+// The model's options, under "More about the clinic": address and grid names.
+const optionNames = ["return_probability", "demand_ratio", "opening_weight", "session_demand", "price_per_dose"];
+const allNames = [...fieldNames, ...optionNames];
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 const patient = 240000; // a limit for what a loaded machine may take, in ms
 
@@ -43,24 +46,36 @@ function check(what, ok, detail = "") {
     }
 }
 
-// The native programs' outputs for one clinic, in a folder of their own.
+// A table's lines and cells, a quoted cell (a list of numbers) holding commas.
+function csvRows(text) {
+    return text.trim().split("\n").map((line) =>
+        [...line.matchAll(/("(?:[^"]|"")*"|[^,]*)(?:,|$)/g)].slice(0, -1)
+            .map(([, cell]) => cell.startsWith('"') ? cell.slice(1, -1).replace(/""/g, '"') : cell));
+}
+
+// The native programs' outputs for one clinic, in a folder of their own;
+// options as {return_probability: "0.4", ...}, given as the command line's
+// options and as the sweep grid's columns.
 let runs = 0;
-function nativeRun(args) {
+function nativeRun(args, options = {}) {
     const folder = join(workDir, "native-" + ++runs);
     mkdirSync(folder);
-    const calculator = spawnSync(join(nativeDir, "vialpolicy"), [...args, folder + "/"]);
+    const flags = Object.entries(options).flatMap(([name, value]) => ["--" + name.replace(/_/g, "-"), value]);
+    const calculator = spawnSync(join(nativeDir, "vialpolicy"), [...args, folder + "/", ...flags]);
     const files = {};
     if (calculator.status === 0) {
         for (const name of resultFiles) {
             files[name] = readFileSync(join(folder, name));
         }
-        execFileSync(join(nativeDir, "vialpolicy-report"), [...args, folder + "/"]);
+        execFileSync(join(nativeDir, "vialpolicy-report"), [...args, folder + "/", ...flags], { stdio: "ignore" });
         files["Report.html"] = readFileSync(join(folder, "Report.html"));
         const grid = join(folder, "grid.csv");
-        writeFileSync(grid, fieldNames.join(",") + "\n" + args.join(",") + "\n");
-        execFileSync(join(nativeDir, "vialpolicy-sweep"), [grid, join(folder, "table.csv"), "--jobs", "1"],
+        writeFileSync(grid, [...fieldNames, ...Object.keys(options)].join(",") + "\n" +
+                            [...args, ...Object.values(options).map((value) => `"${value}"`)].join(",") + "\n");
+        // With the best last opening slot, which the page's answer names.
+        execFileSync(join(nativeDir, "vialpolicy-sweep"), [grid, join(folder, "table.csv"), "--jobs", "1", "--rules"],
                      { stdio: ["ignore", "ignore", "ignore"] });
-        const [header, row] = readFileSync(join(folder, "table.csv"), "utf8").trim().split("\n").map((l) => l.split(","));
+        const [header, row] = csvRows(readFileSync(join(folder, "table.csv"), "utf8"));
         files.sweepRow = Object.fromEntries(header.map((name, i) => [name, row[i]]));
     }
     return { status: calculator.status, stderr: calculator.stderr.toString(), files, folder };
@@ -143,8 +158,8 @@ async function layoutAt(page, width) {
 
 // A finished run against the native one: the headline numbers, every
 // download byte for byte, and the report as rendered.
-async function checkRun(page, label, args) {
-    const native = nativeRun(args);
+async function checkRun(page, label, args, options = {}) {
+    const native = nativeRun(args, options);
     const state = await page.getAttribute("#results", "data-state");
     check(`${label}: the run ends done`, state === "done", state);
     // The answer: every figure rounded on screen, exact in its data-value,
@@ -156,6 +171,14 @@ async function checkRun(page, label, args) {
     check(`${label}: the summary's data-values are the sweep's digits (${named.length} figures)`,
           named.length >= 10 && named.every(([name, value]) => value === sweepRow[name]),
           JSON.stringify(named.filter(([name, value]) => value !== sweepRow[name])));
+    // The planners' figures, shown on the card, and with a price the costs.
+    const planners = ["optimal_wastage_factor", "greedy_wastage_factor", "optimal_unvaccinated", "greedy_unvaccinated",
+                      ...("price_per_dose" in options ? ["optimal_cost_per_vaccination", "greedy_cost_per_vaccination"]
+                                                      : [])];
+    const visible = await page.$$eval("#summary-figures [data-field]", (all) => all.map((e) => e.dataset.field));
+    check(`${label}: the card shows the planners' figures (${planners.join(", ")})`,
+          planners.every((name) => visible.includes(name) && name in sweepRow) &&
+          ("price_per_dose" in options || !visible.some((name) => name.includes("cost"))), visible.join(" "));
     const vaccinations = shown.find(([name]) => name === "optimal_vaccinations");
     check(`${label}: the people vaccinated are shown rounded (${vaccinations && vaccinations[2]})`,
           vaccinations !== undefined && vaccinations[2] === String(Math.round(Number(vaccinations[1]))));
@@ -304,6 +327,56 @@ try {
     check("form run: the address names the run",
           new URL(page.url()).hash === "#" + fieldNames.map((name, i) => `${name}=${read[i]}`).join("&"));
 
+    // 2b. The model's options from the address: a third of the patients
+    // turned away coming back, a market day every fourth session, and a
+    // price per dose. The files and the report are the native programs'
+    // with the same options, the card's figures the sweep's with them as
+    // grid columns; the vial-size table is priced and says which size costs least.
+    const options = { return_probability: "0.4", session_demand: Array(5).fill("3,1,1,1").join(","),
+                      price_per_dose: "0.5" };
+    const optionsHash = "#" + fieldNames.map((name, i) => `${name}=${example[i]}`).join("&") + "&" +
+                        Object.entries(options).map(([name, value]) => `${name}=${value}`).join("&");
+    await page.goto("about:blank");
+    await page.goto(pageUrl + optionsHash);
+    await page.waitForSelector(doneStates, { timeout: patient });
+    check("options run: the options fill their fields, shown open",
+          (await page.inputValue("#return_probability")) === "0.4" &&
+          (await page.inputValue("#session_demand")) === options.session_demand &&
+          (await page.getAttribute("#more", "open")) !== null);
+    const optionsNative = await checkRun(page, "options run", example, options);
+    check("options run: the address keeps the options", decodeURIComponent(new URL(page.url()).hash) === optionsHash);
+    check("options run: the options change the answer",
+          optionsNative.files.sweepRow.optimal_vaccinations !== nativeRun(example).files.sweepRow.optimal_vaccinations);
+    await page.click("#which-size");
+    await page.waitForSelector("#sweep[data-state=done], #sweep[data-state=failed], #sweep[data-state=partial]",
+                               { timeout: patient });
+    const pricedFolder = join(workDir, "sweep-priced");
+    const pricedGrid = await download(page, 'a[data-download="vial-size-grid.csv"]', pricedFolder);
+    const pricedTable = await download(page, 'a[data-download="vial-size-results.csv"]', pricedFolder);
+    execFileSync(join(nativeDir, "vialpolicy-sweep"),
+                 [pricedGrid.path, join(pricedFolder, "native.csv"), "--jobs", "1", "--rules"],
+                 { stdio: ["ignore", "ignore", "ignore"] });
+    const pricedNative = readFileSync(join(pricedFolder, "native.csv"));
+    const [pricedHeader, ...pricedRows] = csvRows(pricedNative.toString());
+    check("which vial size with options: the grid has the options as columns, the list quoted",
+          pricedGrid.bytes.toString().split("\n")[0].endsWith(",return_probability,session_demand,price_per_dose") &&
+          pricedGrid.bytes.toString().includes(`,0.4,"${options.session_demand}",0.5`));
+    check("which vial size with options: the table is vialpolicy-sweep's byte for byte, with the costs",
+          pricedTable.bytes.equals(pricedNative) && pricedHeader.includes("optimal_cost_per_vaccination"));
+    const costCells = await page.$$eval("#sweep-table td[data-column=optimal_cost_per_vaccination]",
+                                        (cells) => cells.map((c) => c.dataset.value));
+    const costColumn = pricedHeader.indexOf("optimal_cost_per_vaccination");
+    check("which vial size with options: the costs per vaccination in the page's table",
+          JSON.stringify(costCells) === JSON.stringify(pricedRows.map((row) => row[costColumn])));
+    const cheapestShown = await page.getAttribute("#sweep-answer [data-field=cheapest_vial_size]", "data-value");
+    const vaccinatedColumn = pricedHeader.indexOf("optimal_vaccinations");
+    const lowest = Math.min(...pricedRows.filter((row) => Number(row[vaccinatedColumn]) > 0)
+        .map((row) => Number(row[costColumn])));
+    const cheapestRow = pricedRows.find((row) => row[pricedHeader.indexOf("vial_size")] === cheapestShown);
+    check(`which vial size with options: the answer names the lowest cost per vaccination (${cheapestShown}-dose vials)`,
+          cheapestRow !== undefined && Number(cheapestRow[costColumn]) === lowest &&
+          /At these prices, the lowest cost per vaccination: \d+-dose vials/.test(await page.textContent("#sweep-answer")));
+
     // 3. Refused input: every wrong field marked at once with its message
     // beside it, the keyboard on the first, and nothing computed (no
     // progress line ever shown).
@@ -314,9 +387,16 @@ try {
         { vial_size: "0" },
         { opening_slots: "17" },
         { demand: "400" },
+        { return_probability: "1.5", price_per_dose: "-1" },
+        { session_demand: "3,1,1,1" },
+        { session_demand: "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", opening_weight: "0" },
+        { demand_ratio: "1.1", session_demand: "3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1" },
     ]) {
         const label = JSON.stringify(wrong);
         await page.goto(pageUrl);
+        if (Object.keys(wrong).some((name) => optionNames.includes(name))) {
+            await page.click("#more > summary");
+        }
         for (const [name, value] of Object.entries(wrong)) {
             await page.fill("#" + name, value);
         }
@@ -328,16 +408,18 @@ try {
             const refusal = document.getElementById(name + "-refusal");
             return [name, input.getAttribute("aria-invalid"), refusal.textContent,
                     input.getAttribute("aria-describedby").split(" ").includes(refusal.id)];
-        }), fieldNames);
+        }), allNames);
         const marked = marks.filter(([, invalid]) => invalid === "true").map(([name]) => name);
+        // Both list and ratio given: the ratio is the one refused.
+        const expected = allNames.filter((name) => name in wrong && !(name === "session_demand" && "demand_ratio" in wrong));
         check(`refusal of ${label}: state refused`, (await page.getAttribute("#results", "data-state")) === "refused");
         check(`refusal of ${label}: exactly the wrong fields are marked, each with a message beside it`,
-              JSON.stringify(marked) === JSON.stringify(fieldNames.filter((name) => name in wrong)) &&
-              marks.every(([name, , message, described]) => described && (name in wrong) === (message !== "") &&
+              JSON.stringify(marked) === JSON.stringify(expected) &&
+              marks.every(([name, , message, described]) => described && expected.includes(name) === (message !== "") &&
                                                         !/vialpolicy|argument/.test(message)),
               JSON.stringify(marks));
         check(`refusal of ${label}: the keyboard on the first wrong field`,
-              (await page.evaluate(() => document.activeElement.id)) === fieldNames.find((name) => name in wrong));
+              (await page.evaluate(() => document.activeElement.id)) === expected[0]);
         const lines = await page.evaluate(() => window.shownLines);
         check(`refusal of ${label}: nothing computed`,
               !lines.some((line) => line.startsWith("Computing")) && (await page.isHidden("#results-body")),
@@ -354,6 +436,14 @@ try {
     check("which vial size with vials -5: refused beside the field, nothing computed",
           (await page.getAttribute("#sweep", "data-state")) === "refused" &&
           (await page.getAttribute("#vials", "aria-invalid")) === "true" && (await page.isHidden("#sweep-body")));
+    // An option that the calculator refuses for this clinic (demand growing
+    // past the slots of the last sessions): told beside the option.
+    await page.goto(pageUrl + "#sessions=20&demand=150&vials=20&vial_size=10&slots=16&opening_slots=2&demand_ratio=1.5");
+    await page.waitForSelector(doneStates, { timeout: patient });
+    const ratioRefusal = await page.textContent("#demand_ratio-refusal");
+    check(`an option refused by the calculator: beside its field (${ratioRefusal})`,
+          (await page.getAttribute("#results", "data-state")) === "refused" && /session \d+/.test(ratioRefusal) &&
+          !/vialpolicy|--/.test(ratioRefusal) && (await page.isHidden("#results-body")));
     // A clinic too large for the browser's memory: told beside its fields.
     await page.goto(pageUrl + "#sessions=2000000&demand=1000&vials=2000000&vial_size=10&slots=96&opening_slots=8");
     await page.waitForSelector(doneStates, { timeout: patient });
@@ -363,11 +453,11 @@ try {
 
     // A name the page does not know in the address (an option of a later
     // version, a typing error) is refused rather than left out silently.
-    await page.goto(pageUrl + "#sessions=20&demand=150&vials=20&vial_size=10&slots=16&opening_slots=2&price_per_dose=0.5");
+    await page.goto(pageUrl + "#sessions=20&demand=150&vials=20&vial_size=10&slots=16&opening_slots=2&queue_length=3");
     await page.waitForSelector(doneStates, { timeout: patient });
     check("an unknown name in the address: refused, named, nothing computed",
           (await page.getAttribute("#results", "data-state")) === "refused" &&
-          (await page.textContent("#form-message")).includes("price_per_dose") && (await page.isHidden("#results-body")));
+          (await page.textContent("#form-message")).includes("queue_length") && (await page.isHidden("#results-body")));
 
     // 4. Cancel stops a long run: the progress moves while the page answers
     // at once, and after Cancel nothing more arrives; a new run then works.
