@@ -226,5 +226,27 @@ TEST(ReportProgram, PageThatCannotBeWrittenGivesOneLineAndStatusOne) {
     EXPECT_EQ(left, std::vector<std::string>{"taken-Report.html"});
 }
 
+// A price per dose given to the report shows the costs beside the other
+// planners' figures: the doses opened (vials times their doses) times the
+// price, over the vaccinations.
+TEST(ReportProgram, APricePerDoseShowsTheCostPerVaccination) {
+    ScratchFolder folder;
+    ASSERT_EQ(runReport({"10", "100", "20", "10", "20", "2", "p-", "--price-per-dose", "0.5"}, folder.path).status, 0);
+    const std::string page = readFile(folder.path / "p-Report.html");
+    std::map<std::pair<std::string, std::string>, double> figure;
+    for (const Attributes& cell : findElements(page, "td")) {
+        if (cell.count("data-metric") != 0 && cell.count("data-policy") != 0) {
+            figure[{cell.at("data-metric"), cell.at("data-policy")}] = std::strtod(cell.at("data-value").c_str(), nullptr);
+        }
+    }
+    for (const std::string policy : {"optimal", "greedy"}) {
+        SCOPED_TRACE(policy);
+        const double vaccinations = figure.at({"vaccinations", policy});
+        const double dosesOpened = figure.at({"vials_opened", policy}) * 10.0;
+        EXPECT_EQ(figure.at({"cost_per_vaccination", policy}), (dosesOpened * 0.5) / vaccinations);
+    }
+    EXPECT_NE(page.find("--price-per-dose 0.5"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vialpolicy::testing

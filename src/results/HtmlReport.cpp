@@ -508,8 +508,8 @@ void writePlannerFigures(std::ostringstream& page, const ModelParameters& params
 
 }  // namespace
 
-std::string renderReport(const ModelParameters& params, const ResultTables& results, const ReportAnalysis* analysis,
-                         std::optional<double> pricePerDose) {
+std::string renderReport(const ModelParameters& params, const ResultTables& results, const ReportAnalysis* analysis) {
+    const std::optional<double> pricePerDose = params.pricePerDose;
     const StartSummary summary = summariseStart(params, results);
     const LineChart vaccinationsChart =
         startChart("vaccinations-by-stock", "Expected vaccinations by starting stock", "Expected vaccinations",

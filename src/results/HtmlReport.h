@@ -40,8 +40,9 @@ struct ReportAnalysis {
 
 // Without an analysis the page holds the parameters, the summary, the
 // planners' figures of the two policies and the charts of the policy tables
-// alone. With a price per dose the planners' figures include the costs.
+// alone. With a price per dose (params.pricePerDose) the planners' figures
+// include the costs.
 std::string renderReport(const ModelParameters& params, const ResultTables& results,
-                         const ReportAnalysis* analysis = nullptr, std::optional<double> pricePerDose = std::nullopt);
+                         const ReportAnalysis* analysis = nullptr);
 
 }  // namespace vialpolicy
