@@ -1,8 +1,10 @@
 #include "run/SimulateRun.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -265,9 +267,11 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
         errors << simulateProgramName << ": " << printableText(path) << ": " << reason << '\n';
         return statusFailure;
     }
+    errno = 0;
     out << summary << std::flush;
     if (!out) {
-        errors << simulateProgramName << ": cannot write to standard output\n";
+        errors << simulateProgramName << ": cannot write to standard output"
+               << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
         return statusFailure;
     }
     return statusSuccess;
