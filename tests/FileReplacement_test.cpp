@@ -180,6 +180,11 @@ std::vector<int> endingSignals() {
     std::vector<int> signals{SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
                              SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGVTALRM,
                              SIGPROF, SIGSYS,  SIGIO,   SIGPWR,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps the faults' signals for its own reports,
+    // so the program never sees them at their default there.
+    std::erase_if(signals, [](int signal) { return signal == SIGBUS || signal == SIGFPE || signal == SIGSEGV; });
+#endif
     return signals;
 }
 

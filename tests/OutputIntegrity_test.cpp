@@ -102,16 +102,16 @@ TEST(OutputIntegrity, InterruptedRunLeavesEachFileOldOrNew) {
         for (const std::string& name : resultFileNames()) {
             fs::copy_file(olderRun.path / name, folder.path / name);
         }
-        std::vector<ino_t> oldInodes;
-        for (const std::string& name : resultFileNames()) {
-            oldInodes.push_back(inodeOf(folder.path / name));
-        }
-
         // The signal comes while a temporary file is being written, once the
-        // files before it are in place.
+        // files before it are in place. A run that finished before the
+        // moment came left its files, which the next try replaces.
         bool caught = false;
         int status = 0;
         for (int attempt = 0; attempt < 8 && !caught; ++attempt) {
+            std::vector<ino_t> oldInodes;
+            for (const std::string& name : resultFileNames()) {
+                oldInodes.push_back(inodeOf(folder.path / name));
+            }
             const pid_t child = startProgram(VIALPOLICY_EXECUTABLE, largeRun("1700"), folder.path);
             ASSERT_GT(child, 0);
             for (;;) {

@@ -176,6 +176,9 @@ std::string mergeSweepTables(const std::vector<std::string>& names, const std::v
             for (; expected < next && listed < named; ++expected, ++listed) {
                 list += (listed == 0 ? "" : ", ") + std::to_string(expected);
             }
+            if (r == rows.size()) {
+                break;  // next is the grid's row count, which may be the largest index there is
+            }
             expected = next + 1;
         }
         if (missing > named) {
