@@ -17,7 +17,9 @@ build=${VIALPOLICY_BUILD:-build/ci}
 if [[ ! -f $build/CMakeCache.txt ]]; then
     cmake --preset ci
 fi
-cmake --build "$build" --target vialpolicy vialpolicy-report vialpolicy-sweep
+# Everything the install takes (the Python module too, where it is built);
+# after the README's test command, nothing is left to build.
+cmake --build "$build"
 
 work=$(mktemp -d /tmp/vialpolicy-slurm.XXXXXX)
 chmod 755 "$work"
