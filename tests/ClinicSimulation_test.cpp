@@ -444,6 +444,26 @@ TEST(ClinicSimulation, DrawThresholdDecidesAsTheUniformComparison) {
     }
 }
 
+// The counts told to the progress are the same in every run, whichever
+// block ends first: here the short last block, given no work beside the
+// others, often ends before them.
+TEST(ClinicSimulation, PlayedCountsAreTheSameWhicheverBlockEndsFirst) {
+    const ModelParameters params = commandLine(20, 150.0, 20, 10, 16, 2);
+    const ModelEvaluation e = testing::evaluated(params, 2, true);
+    std::vector<std::size_t> expected;
+    for (std::size_t blocks = 1; blocks * 64 < 1000; ++blocks) {
+        expected.push_back(blocks * 64);
+    }
+    expected.push_back(1000);
+    for (int run = 0; run < 20; ++run) {
+        std::vector<HorizonOutcome> outcomes(1000);
+        std::vector<std::size_t> told;
+        playHorizons(params, e.profile, &e.workspace.decisions, SimulatedPolicy{}, 1, outcomes, 3,
+                     [&told](std::size_t done) { told.push_back(done); });
+        ASSERT_EQ(told, expected) << "run " << run;
+    }
+}
+
 // vialpolicy-simulate run as a user runs it.
 testing::ProgramRun runSimulate(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
     return testing::runProgram(VIALPOLICY_SIMULATE_EXECUTABLE, arguments, folder);

@@ -116,7 +116,7 @@ int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, c
     const std::size_t count = outcomes.size();
     std::atomic<std::size_t> next{0};
     std::mutex telling;
-    std::size_t done = 0;
+    std::size_t blocksDone = 0;
     const auto work = [&] {
         for (std::size_t start = next.fetch_add(block); start < count; start = next.fetch_add(block)) {
             const std::size_t end = std::min(count, start + block);
@@ -124,9 +124,13 @@ int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, c
                 outcomes[i] = playHorizon(params, profile, decisions, policy, seed, i + 1);
             }
             if (played) {
+                // Counted in whole blocks, so that the counts told are the
+                // same whichever block ends first (the short last one may end
+                // before the others): the progress shown is the same in every
+                // run.
                 const std::lock_guard<std::mutex> lock(telling);
-                done += end - start;
-                played(done);
+                ++blocksDone;
+                played(std::min(count, blocksDone * block));
             }
         }
     };

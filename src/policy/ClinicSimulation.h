@@ -99,7 +99,9 @@ HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& 
 // `threads` threads (the calling thread among them; a thread the system
 // cannot start is simply not used). Returns the threads that took part.
 // `played`, when given, is told the count of horizons played so far after
-// each block, one call at a time and with counts that only grow.
+// each block, one call at a time and with counts that only grow: the blocks
+// played so far times the block's size, at most outcomes.size(), so that the
+// counts told are the same in every run.
 int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, const SlotDecisions* decisions,
                  const SimulatedPolicy& policy, std::uint64_t seed, std::vector<HorizonOutcome>& outcomes,
                  int threads, const std::function<void(std::size_t)>& played = {});
