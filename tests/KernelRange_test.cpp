@@ -129,12 +129,29 @@ TEST(KernelRange, LongestSessionsDoublePrecisionCanEvaluate) {
     }
 }
 
+ModelParameters spread(ModelParameters params, std::vector<double> shares, double returns = 0.0) {
+    params.sessionDemand = std::move(shares);
+    params.returnProbability = returns;
+    return params;
+}
+
+ModelParameters rising(ModelParameters params, double ratio, double returns = 0.0) {
+    params.rateRatio = ratio;
+    params.returnProbability = returns;
+    return params;
+}
+
 // The check made before any kernel exists forms the same entries by the
 // same operations in the same order, so with a budget large enough to finish
 // it gives the full check's verdict, fault for fault and word for word: at
 // the boundaries of the range (1020 and 1021 later slots at p = 0, the
 // underflow near 1075 at p = 0.5, long opening binomials) and on ordinary
 // runs, including runs that carry turned-away patients between sessions.
+// Demand spread unevenly gives sessions kernels of their own: the check
+// looks at them in the order the tables hold them (the last session of the
+// calendar first), so where two sessions are out of range in different ways
+// the one it names is the full check's; a session without demand next to
+// one in range; returns carried between sessions of different kernels.
 TEST(KernelRange, EarlyCheckGivesTheFullChecksVerdict) {
     const std::vector<ModelParameters> runs{
         commandLine(1, 0, 1, 1, 1020, 0),     commandLine(1, 0, 1, 1, 1021, 0),
@@ -143,6 +160,12 @@ TEST(KernelRange, EarlyCheckGivesTheFullChecksVerdict) {
         commandLine(3, 9, 2, 3, 6, 2),        commandLine(4, 30, 5, 2, 12, 0),
         commandLine(2, 1.5, 3, 4, 10, 10),    commandLine(5, 199, 2, 3, 40, 1),
         commandLine(6, 1140, 3, 40, 200, 10), commandLine(1, 2, 0, 3, 11, 0),
+        spread(commandLine(2, 537, 1, 1, 1074, 0), {0, 1}),     // t = 1 at p = 0.5 in range, t = 2 at p = 0 not
+        spread(commandLine(2, 0.003, 1, 1, 1021, 0), {1, 2}),  // both out of range, at different p
+        spread(commandLine(8, 40, 5, 2, 12, 2), {3, 1, 1, 1, 3, 1, 1, 1}, 0.4),
+        spread(commandLine(4, 20, 9, 3, 20, 0), {0, 2, 5, 1}, 1.0),
+        rising(commandLine(5, 60, 4, 3, 14, 3), 1.3, 0.6),
+        rising(commandLine(3, 1600, 2, 1, 1074, 0), 0.5),
     };
     for (const ModelParameters& params : runs) {
         SCOPED_TRACE(testing::describe(params));
@@ -217,6 +240,7 @@ TEST(KernelRange, VeryLongSessionsAreRefusedAtOnce) {
     struct Case {
         std::vector<std::string> arguments;
         const char* line;  // the start of the refusal
+        std::vector<std::string> options{};
     };
     const Case cases[] = {
         {{"1", "0.001", "1", "1", "8000", "0"},
@@ -228,10 +252,16 @@ TEST(KernelRange, VeryLongSessionsAreRefusedAtOnce) {
         {{"1", "1000", "1", "1", "8000", "0"}, "vialpolicy: 8000 later slots"},
         {{"3", "5", "2", "10", "20000", "0"}, "vialpolicy: 20000 later slots"},
         {{"1", "0.001", "1", "100", "100000", "0"}, "vialpolicy: 100000 later slots"},
+        // Demand spread unevenly, or changing from session to session.
+        {{"1", "0.001", "1", "1", "8000", "0"}, "vialpolicy: 8000 later slots", {"--session-demand", "1"}},
+        {{"4", "5", "2", "10", "20000", "0"}, "vialpolicy: 20000 later slots", {"--session-demand", "3,1,1,1"}},
+        {{"3", "5", "2", "10", "10000", "0"}, "vialpolicy: 10000 later slots", {"--demand-ratio", "1.5"}},
+        {{"365", "900", "2", "10", "8000", "0"}, "vialpolicy: 8000 later slots", {"--demand-ratio", "0.99"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
         arguments.push_back("p-");
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         SCOPED_TRACE(arguments[4] + " slots, " + arguments[5] + " opening");
         testing::ScratchFolder folder;
         // Under a time limit, so that a check that takes the long way fails

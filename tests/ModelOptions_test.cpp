@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "model/ArrivalProfile.h"
-#include "model/KernelRange.h"
 #include "io/CsvText.h"
 #include "io/NumberText.h"
 #include "results/ResultFiles.h"
@@ -232,19 +231,6 @@ TEST(ModelOptions, SessionDemandSpreadsTheTotalInProportion) {
     for (std::int32_t t = 1; t <= 3; ++t) {
         EXPECT_EQ(profile.arrivalRate[t], 3.3333333333333335);
     }
-}
-
-// The early range check forms one session's distributions from L / T; with
-// the demand spread unevenly that is no session's, so it leaves the verdict
-// to the full check, which reads every session's kernels.
-TEST(ModelOptions, TheEarlyRangeCheckLeavesAnUnevenSpreadToTheFullCheck) {
-    ModelParameters params = testing::commandLine(2, 600, 3, 10, 2000, 4);
-    ASSERT_TRUE(findEarlyKernelRangeFault(params).decided);
-    params.sessionDemand = {1, 1};
-    EXPECT_FALSE(findEarlyKernelRangeFault(params).decided);
-    params.sessionDemand.clear();
-    params.openingSlotWeight = 2.0;  // the same in every session: the early check still decides
-    EXPECT_TRUE(findEarlyKernelRangeFault(params).decided);
 }
 
 TEST(ModelOptions, TheReportAndTheSimulatorTakeThem) {

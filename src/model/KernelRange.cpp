@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <new>
+#include <unordered_map>
 #include <sstream>
 #include <vector>
 
@@ -191,7 +194,10 @@ struct EntryReader {
     double p;
     double p1;
     std::uint64_t budget;
-    std::uint64_t steps = 0;
+    std::uint64_t& steps;  // shared by the readers of every kernel set of a run
+    // The largest count of turned-away patients a session with these kernels
+    // is carried into; nullopt when the budget ran out.
+    std::function<std::optional<std::int64_t>()> carriedLastOf{};
     std::vector<double> exhaust{};   // the vial opened at n runs dry at n+V+K: the same for every n
     std::vector<double> leftover{};  // k of the later slots filled
     std::vector<double> entries{};   // one close distribution
@@ -419,19 +425,7 @@ struct EntryReader {
         return served;
     }
 
-    // Every session has the same kernels, so a session passes on at most the
-    // cutoff of its own opening slot, when there is a session to pass it to.
-    std::optional<std::int64_t> carriedLast() {
-        if (params.Nses < 2) {
-            return 0;
-        }
-        double unused = 0.0;
-        const std::optional<std::int64_t> cutoff = closeEntries(params.hhat, unused);
-        if (!cutoff) {
-            return std::nullopt;
-        }
-        return std::min<std::int64_t>(*cutoff, std::int64_t{params.Timeslot} - params.hhat);
-    }
+    std::optional<std::int64_t> carriedLast() { return carriedLastOf(); }
 
     std::optional<Mass> returnMass(std::int64_t j) {
         const double q = params.returnProbability;
@@ -447,6 +441,80 @@ struct EntryReader {
         return comeBack;
     }
 };
+
+// The kernel sets of a run as the tables hold them: one per distinct pair
+// of slot probabilities (bit for bit), in the order of the first session,
+// t = 1 up, that has it. Session t opens with the patients turned away by
+// session t + 1, the one before it in the calendar, at most the cutoff of
+// that session's opening slot: senders lists, for the sessions of each set,
+// the sets of the sessions that send them patients.
+struct EarlySets {
+    std::vector<SlotProbabilities> probabilities;
+    // The senders of set s are sender[senderStart[s]] .. sender[senderStart[s + 1] - 1].
+    std::vector<std::size_t> senderStart;
+    std::vector<std::size_t> sender;
+};
+
+// Sessions with a profile of their own are looked at only up to this many;
+// beyond it the full check decides, after the memory check.
+constexpr std::int32_t earlyRangeSessionLimit = 1 << 20;
+
+struct BitPairHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const {
+        return std::hash<std::uint64_t>{}(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
+    }
+};
+
+std::uint64_t bitsOf(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+EarlySets earlySetsOf(const ModelParameters& params) {
+    const std::int32_t T = params.Nses;
+    EarlySets sets;
+    if (params.sessionDemand.empty() && params.rateRatio == 1.0) {
+        // The even spread: every session has the same probabilities.
+        sets.probabilities.push_back(slotProbabilitiesOf(params.TDem / static_cast<double>(T), params));
+        sets.senderStart = {0, T >= 2 ? std::size_t{1} : std::size_t{0}};
+        sets.sender.assign(sets.senderStart[1], 0);
+        return sets;
+    }
+    if (T > earlyRangeSessionLimit) {
+        return sets;
+    }
+    const std::size_t sessions = static_cast<std::size_t>(T);
+    std::vector<SlotProbabilities> ofSession(sessions + 1);
+    visitSessionRates(params, [&](std::int32_t t, double rate) {
+        ofSession[static_cast<std::size_t>(t)] = slotProbabilitiesOf(rate, params);
+        return true;
+    });
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, BitPairHash> known;
+    std::vector<std::size_t> setOf(sessions + 1, 0);
+    for (std::size_t t = 1; t <= sessions; ++t) {
+        const auto key = std::make_pair(bitsOf(ofSession[t].later), bitsOf(ofSession[t].opening));
+        const auto [where, added] = known.emplace(key, sets.probabilities.size());
+        if (added) {
+            sets.probabilities.push_back(ofSession[t]);
+        }
+        setOf[t] = where->second;
+    }
+    // Session t < T of set setOf[t] receives from set setOf[t + 1]; grouped by set.
+    sets.senderStart.assign(sets.probabilities.size() + 1, 0);
+    for (std::size_t t = 1; t < sessions; ++t) {
+        ++sets.senderStart[setOf[t] + 1];
+    }
+    for (std::size_t s = 1; s < sets.senderStart.size(); ++s) {
+        sets.senderStart[s] += sets.senderStart[s - 1];
+    }
+    sets.sender.resize(sessions > 0 ? sessions - 1 : 0);
+    std::vector<std::size_t> filled(sets.senderStart.begin(), sets.senderStart.end() - 1);
+    for (std::size_t t = 1; t < sessions; ++t) {
+        sets.sender[filled[setOf[t]]++] = setOf[t + 1];
+    }
+    return sets;
+}
 
 }  // namespace
 
@@ -491,22 +559,54 @@ EarlyRangeVerdict findEarlyKernelRangeFault(const ModelParameters& params, std::
     if (params.IInv < 1 || params.Nses < 1) {
         return {true, std::nullopt};  // nothing is evaluated, so nothing needs to be in range
     }
-    // With a ratio of 1 and the even spread every session has the same slot
-    // probabilities and so one set of kernels; other profiles are left to the
-    // full check.
-    if (params.rateRatio != 1.0 || !params.sessionDemand.empty()) {
-        return {};
-    }
     // Sessions of more than a million slots need more memory for their
     // kernels than any machine has; the memory check refuses them.
     if (params.Timeslot > earlyRangeSlotLimit) {
         return {};
     }
-    const SlotProbabilities probabilities =
-        slotProbabilitiesOf(params.TDem / static_cast<double>(params.Nses), params);
-    EntryReader reader{params, probabilities.later, probabilities.opening, stepBudget};
     try {
-        return walkDistributions(reader, params, probabilities.later, probabilities.opening);
+        const EarlySets sets = earlySetsOf(params);
+        if (sets.probabilities.empty()) {
+            return {};
+        }
+        std::uint64_t steps = 0;
+        const std::int64_t later = std::int64_t{params.Timeslot} - params.hhat;
+
+        // carryCutoff[M] of each set, formed once, when the returns of a set
+        // whose sessions it sends patients to are walked.
+        std::vector<std::optional<std::int64_t>> openingCutoff(sets.probabilities.size());
+        const auto cutoffOf = [&](std::size_t set) -> std::optional<std::int64_t> {
+            if (!openingCutoff[set]) {
+                const SlotProbabilities& of = sets.probabilities[set];
+                EntryReader reader{params, of.later, of.opening, stepBudget, steps};
+                double unused = 0.0;
+                openingCutoff[set] = reader.closeEntries(params.hhat, unused);
+            }
+            return openingCutoff[set];
+        };
+
+        for (std::size_t set = 0; set < sets.probabilities.size(); ++set) {
+            const SlotProbabilities& of = sets.probabilities[set];
+            EntryReader reader{params, of.later, of.opening, stepBudget, steps};
+            // A session passes on at most the cutoff of the opening slot of
+            // the session after it, and never more than the later slots.
+            reader.carriedLastOf = [&, set]() -> std::optional<std::int64_t> {
+                std::int64_t carried = 0;
+                for (std::size_t i = sets.senderStart[set]; i < sets.senderStart[set + 1]; ++i) {
+                    const std::optional<std::int64_t> cutoff = cutoffOf(sets.sender[i]);
+                    if (!cutoff) {
+                        return std::nullopt;
+                    }
+                    carried = std::max(carried, std::min(*cutoff, later));
+                }
+                return carried;
+            };
+            EarlyRangeVerdict verdict = walkDistributions(reader, params, of.later, of.opening);
+            if (!verdict.decided || verdict.fault) {
+                return verdict;
+            }
+        }
+        return {true, std::nullopt};
     } catch (const std::bad_alloc&) {
         return {};  // the full check decides, if the run fits at all
     } catch (const std::length_error&) {

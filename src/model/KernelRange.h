@@ -43,14 +43,17 @@ std::string describeKernelRangeFault(const KernelRangeFault& fault, const char* 
 // Reads every kernel set once, O(N^2) entries per set.
 std::optional<KernelRangeFault> findKernelRangeFault(const KernelTables& kernels, const ModelParameters& params);
 
-// The same verdict before any kernel table exists: the same distributions in
-// the same order, each entry formed by the same operations as the kernels,
-// but only as far as stepBudget running-product steps reach. Runs that go
-// beyond double precision show it in the first distributions (the longest
-// running products belong to the first later slot), so such a run is
-// refused in a fraction of a second instead of after every kernel is
-// computed. decided is false when the budget ran out or the run is of a kind
-// the early check does not cover; the full check then decides.
+// The same verdict before any kernel table exists: the same kernel sets (one
+// per distinct pair of slot probabilities, in the order the tables hold
+// them), the same distributions in the same order, each entry formed by the
+// same operations as the kernels, but only as far as stepBudget
+// running-product steps reach. Runs that go beyond double precision show it
+// in the first distributions (the longest running products belong to the
+// first later slot), so such a run is refused in a fraction of a second
+// instead of after every kernel is computed. decided is false when the
+// budget ran out, or when the sessions are too many to look at one by one
+// (more than a million with demand that differs between them); the full
+// check then decides.
 struct EarlyRangeVerdict {
     bool decided = false;
     std::optional<KernelRangeFault> fault;
