@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "io/CsvText.h"
+#include "io/GridFile.h"
+#include "run/SweepCommandLine.h"
+#include "run/SweepRun.h"
 #include "support/RunProgram.h"
 
 namespace vialpolicy::testing {
@@ -569,12 +572,51 @@ TEST(SweepProgram, AScenarioLargerThanMemoryIsItsRowsFault) {
               "2,3,2,2,3,1\n100000,10,1000000,10,100,0\n1,2,1,1,3,0\n");
     const ProgramRun run = runSweep({"grid.csv", "out.csv", "--jobs", "2"}, folder.path);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("vialpolicy-sweep: grid.csv line 3: not enough memory: the tables of this run need "),
-              std::string::npos)
-        << run.errors;
+    const std::string told = "vialpolicy-sweep: grid.csv line 3: not enough memory: the tables of this run need ";
+    const std::size_t at = run.errors.find(told);
+    EXPECT_NE(at, std::string::npos) << run.errors;
+    // Told once, as its scenario ended: not again after the sweep.
+    EXPECT_EQ(run.errors.find("grid.csv line 3", at + told.size()), std::string::npos) << run.errors;
     const auto rows = readTable(readFile(folder.path / "out.csv"));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].at("row"), "2");
+}
+
+TEST(SweepProgram, ARowIsShortOfMemoryByWhatHappenedNotByItsWords) {
+    // Line 2 does not fit in memory; line 3 is refused for a value made of
+    // the words of a memory shortage, which its fault then quotes; line 4 is
+    // evaluated.
+    Grid grid;
+    std::string reason;
+    ASSERT_TRUE(readSweepGrid("sessions,demand,vials,vial_size,slots,opening_slots,return_probability\n"
+                              "100000,10,1000000,10,100,0,\n"
+                              "2,3,2,2,3,1,not enough memory\n"
+                              "2,3,2,2,3,1,\n",
+                              grid, &reason))
+        << reason;
+    SweepOptions options;
+    options.jobs = 1;
+    std::vector<std::string> watched;
+    SweepWatch watch;
+    watch.scenarioDone = [&](std::int64_t line, const std::string& fault) {
+        watched.push_back(std::to_string(line) + ": " + fault);
+    };
+    const SweepTableRun run = sweepGrid(grid, options, {}, watch);
+    ASSERT_EQ(run.faults.size(), 2u);
+    EXPECT_EQ(run.faults[0].line, 2);
+    EXPECT_TRUE(run.faults[0].memory);
+    EXPECT_TRUE(run.faults[0].toldWhileRunning);
+    EXPECT_EQ(run.faults[0].reason.rfind("not enough memory: the tables of this run need ", 0), 0u)
+        << run.faults[0].reason;
+    EXPECT_EQ(run.faults[1].line, 3);
+    EXPECT_FALSE(run.faults[1].memory);
+    EXPECT_TRUE(run.faults[1].toldWhileRunning);
+    EXPECT_NE(run.faults[1].reason.find("not enough memory"), std::string::npos) << run.faults[1].reason;
+    ASSERT_EQ(watched.size(), 3u);
+    EXPECT_EQ(watched[0], "2: " + run.faults[0].reason);
+    EXPECT_EQ(watched[1], "3: " + run.faults[1].reason);
+    EXPECT_EQ(watched[2], "4: ");
+    EXPECT_EQ(std::count(run.table.begin(), run.table.end(), '\n'), 2) << run.table;
 }
 
 // Runs the sweep with the address space of the process limited to kilobytes.

@@ -79,6 +79,7 @@ ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
         ModelEvaluation evaluation;
         if (const std::optional<RunStop> stop = prepareModel(params, evaluation, 1)) {
             outcome.fault = asRowFault(*stop);
+            outcome.memoryShortage = std::holds_alternative<MemoryShortage>(stop->fault);
             return outcome;
         }
         runInduction(evaluation, params, InductionProgress{{}, {}, stopRequested});
@@ -93,8 +94,10 @@ ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
         }
     } catch (const std::bad_alloc&) {
         outcome.fault = "not enough memory: an allocation failed while the scenario was evaluated";
+        outcome.memoryShortage = true;
     } catch (const std::length_error&) {
         outcome.fault = "not enough memory: a table of the scenario is larger than any allocation can be";
+        outcome.memoryShortage = true;
     }
     return outcome;
 }

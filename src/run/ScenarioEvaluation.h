@@ -16,6 +16,7 @@ namespace vialpolicy {
 // What became of one scenario: its summary, or why it has none.
 struct ScenarioOutcome {
     std::string fault;  // empty when evaluated; else the reason, in the grid's terms, in one line
+    bool memoryShortage = false;  // the fault is a shortage of memory, not a value the model refuses
     double demand = 0.0;  // the scenario's L, expected patients over the horizon
     StartSummary summary;
     LastSlotSummary bestLastSlot;  // the best last opening slot c = M..N, when the rules are asked for

@@ -112,6 +112,7 @@ ScenarioOutcome runScenario(const ModelParameters& params, MemoryAdmission& admi
     const std::uint64_t needed = scenarioMemoryBytes(params, withRules);
     if (!admitMemory(admission, needed)) {
         outcome.fault = scenarioMemoryShortage(needed);
+        outcome.memoryShortage = true;
         return outcome;
     }
     outcome = evaluateScenario(params, withRules, stopRequested);
@@ -119,8 +120,6 @@ ScenarioOutcome runScenario(const ModelParameters& params, MemoryAdmission& admi
     releaseMemory(admission, needed);
     return outcome;
 }
-
-bool isMemoryFault(const std::string& fault) { return fault.rfind("not enough memory", 0) == 0; }
 
 int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTerminal) {
     const std::string gridName = printableText(options.gridPath);
@@ -167,7 +166,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     finishSweepProgress(progress);
     for (const SweepRowFault& fault : run.faults) {
         // Faults whose text could not be made while the scenarios ran are told now.
-        if (fault.reason == "not enough memory") {
+        if (!fault.toldWhileRunning) {
             errors << sweepProgramName << ": " << gridName << " line " << fault.line << ": " << fault.reason << '\n';
         }
     }
@@ -321,9 +320,11 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
         const GridRow& row = grid.rows[rows[i]];
         if (outOfMemory[i] != 0) {
             results[i].fault = "not enough memory";
+            results[i].memoryShortage = true;
         }
         if (!results[i].fault.empty()) {
-            run.faults.push_back(SweepRowFault{row.index, row.line, results[i].fault, isMemoryFault(results[i].fault)});
+            run.faults.push_back(
+                SweepRowFault{row.index, row.line, results[i].fault, results[i].memoryShortage, outOfMemory[i] == 0});
             if (!fingerprint.empty()) {
                 run.table += sweepRefusedRowLine(row.index, grid.columns.size(), columns, fingerprint);
             }

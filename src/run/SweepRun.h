@@ -49,6 +49,9 @@ struct SweepRowFault {
     std::int64_t line = 0;   // its line in the grid's text
     std::string reason;
     bool memory = false;  // a shortage of memory rather than a value the model refuses
+    // Whether the fault was given to the watch's scenarioDone as its scenario
+    // ended; not when even the text of it could not be made then.
+    bool toldWhileRunning = true;
 };
 
 struct SweepTableRun {
