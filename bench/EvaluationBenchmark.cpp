@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "model/TableSizing.h"
-#include "policy/ClinicRules.h"
+#include "policy/ClinicRuleLists.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleEvaluation.h"
 #include "policy/reference/ReferenceEvaluation.h"
@@ -67,13 +67,7 @@ void evaluateLastSlotRules(benchmark::State& state, const std::vector<std::strin
         state.SkipWithError("not enough memory");
         return;
     }
-    std::vector<ClinicRule> rules;
-    for (std::int32_t c = params.hhat; c <= params.Timeslot; ++c) {
-        ClinicRule rule;
-        rule.kind = ClinicRule::Kind::lastOpeningSlot;
-        rule.lastSlot = c;
-        rules.push_back(rule);
-    }
+    const std::vector<ClinicRule> rules = lastOpeningSlotRules(params);
     RuleWorkspace workspace;
     TableSizing sizing = creatingSizing();
     sizeRuleWorkspace(workspace, params, static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()), sizing);

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "policy/ClinicRuleLists.h"
 #include "policy/ClinicRules.h"
 #include "policy/RuleComparison.h"
 #include "support/ModelRuns.h"
@@ -22,19 +23,6 @@ namespace {
 using testing::commandLine;
 using testing::describe;
 
-ClinicRule lastSlot(std::int32_t c) {
-    ClinicRule rule;
-    rule.kind = ClinicRule::Kind::lastOpeningSlot;
-    rule.lastSlot = c;
-    return rule;
-}
-
-ClinicRule minimumUse(double f) {
-    ClinicRule rule;
-    rule.kind = ClinicRule::Kind::minimumUse;
-    rule.fraction = f;
-    return rule;
-}
 
 // A rule's expectations at the full stock, from a finished evaluation.
 RuleExpectations ruleAtStart(const ClinicRule& rule, const ModelParameters& params, const ModelEvaluation& e) {
@@ -63,7 +51,7 @@ TEST(ClinicRules, AlwaysOpeningIsTheGreedyPolicyBitForBit) {
         const ModelEvaluation e = testing::evaluated(params);
         const double greedyValue = e.results.greedyExpectedVaccinations.at(params.Nses, params.IInv);
         const double greedyOpened = e.results.greedyExpectedOpen.at(params.Nses, params.IInv);
-        for (const ClinicRule& rule : {lastSlot(params.Timeslot), minimumUse(0.0)}) {
+        for (const ClinicRule& rule : {lastOpeningSlotRule(params.Timeslot), minimumUseRule(0.0)}) {
             const RuleExpectations r = ruleAtStart(rule, params, e);
             EXPECT_EQ(std::bit_cast<std::uint64_t>(r.value), std::bit_cast<std::uint64_t>(greedyValue))
                 << describe(params);
@@ -145,8 +133,8 @@ TEST(ClinicRules, ARulesBitsDoNotDependOnItsNeighbours) {
     const ModelEvaluation e = testing::evaluated(params);
     std::vector<ClinicRule> rules;
     for (std::int32_t c = params.Timeslot; c >= params.hhat; c -= 3) {
-        rules.push_back(lastSlot(c));
-        rules.push_back(minimumUse(0.25 * static_cast<double>(c % 5)));
+        rules.push_back(lastOpeningSlotRule(c));
+        rules.push_back(minimumUseRule(0.25 * static_cast<double>(c % 5)));
     }
     RuleWorkspace workspace;
     TableSizing sizing = creatingSizing();
@@ -251,14 +239,7 @@ private:
 TEST(ClinicRules, AgreeWithTheClinicToldSlotBySlot) {
     for (const ModelParameters& params : clinics()) {
         const ModelEvaluation e = testing::evaluated(params);
-        std::vector<ClinicRule> rules;
-        for (std::int32_t c = params.hhat; c <= params.Timeslot; ++c) {
-            rules.push_back(lastSlot(c));
-        }
-        for (const double f : minimumUseFractions) {
-            rules.push_back(minimumUse(f));
-        }
-        for (const ClinicRule& rule : rules) {
+        for (const ClinicRule& rule : clinicRules(params, minimumUseFractions)) {
             const RuleExpectations program = ruleAtStart(rule, params, e);
             const RuleExpectations story = ClinicStory(params, e.kernels, &rule).opening(params.Nses, params.IInv);
             EXPECT_NEAR(program.value, story.value, 1e-12 * std::max(1.0, story.value))

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/TableSizing.h"
+#include "policy/ClinicRuleLists.h"
 #include "policy/ClinicRules.h"
 #include "policy/RuleEvaluation.h"
 #include "run/CommandLine.h"
@@ -28,20 +29,8 @@ using testing::randomCommand;
 // Every last opening slot c = M..N, and minimum-use fractions that open
 // nowhere, everywhere and in between.
 std::vector<ClinicRule> rulesFor(const ModelParameters& params) {
-    std::vector<ClinicRule> rules;
-    for (std::int32_t c = params.hhat; c <= params.Timeslot; ++c) {
-        ClinicRule rule;
-        rule.kind = ClinicRule::Kind::lastOpeningSlot;
-        rule.lastSlot = c;
-        rules.push_back(rule);
-    }
-    for (const double f : {0.0, 0.25, 0.4, 0.5, 0.75, 1.0, 1.5}) {
-        ClinicRule rule;
-        rule.kind = ClinicRule::Kind::minimumUse;
-        rule.fraction = f;
-        rules.push_back(rule);
-    }
-    return rules;
+    static constexpr double fractions[] = {0.0, 0.25, 0.4, 0.5, 0.75, 1.0, 1.5};
+    return clinicRules(params, fractions);
 }
 
 std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }

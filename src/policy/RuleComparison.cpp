@@ -4,17 +4,11 @@
 #include <cstddef>
 
 #include "model/TableSizing.h"
+#include "policy/ClinicRuleLists.h"
 
 namespace vialpolicy {
 
 namespace {
-
-ClinicRule lastOpeningSlot(std::int32_t c) {
-    ClinicRule rule;
-    rule.kind = ClinicRule::Kind::lastOpeningSlot;
-    rule.lastSlot = c;
-    return rule;
-}
 
 // Every last opening slot, with its vials opened when allOpened (otherwise
 // only the best's), and the best of them.
@@ -54,11 +48,7 @@ RuleComparison compare(const ModelParameters& params, const ModelEvaluation& eva
     };
 
     RuleComparison comparison;
-    std::vector<ClinicRule> lastSlots;
-    for (std::int32_t c = params.hhat; c <= params.Timeslot; ++c) {
-        lastSlots.push_back(lastOpeningSlot(c));
-    }
-    comparison.lastSlot = evaluateAll(lastSlots, allOpened);
+    comparison.lastSlot = evaluateAll(lastOpeningSlotRules(params), allOpened);
     for (const RuleOutcome& outcome : comparison.lastSlot) {
         // Ascending c: only a strictly better rule replaces the best so far.
         if (&outcome == &comparison.lastSlot.front() || outcome.summary.vaccinations > comparison.best.vaccinations) {
@@ -67,17 +57,10 @@ RuleComparison compare(const ModelParameters& params, const ModelEvaluation& eva
         }
     }
     if (!allOpened && !comparison.lastSlot.empty()) {
-        comparison.best = evaluateAll({lastOpeningSlot(comparison.bestLastSlot)}, true).front().summary;
+        comparison.best = evaluateAll({lastOpeningSlotRule(comparison.bestLastSlot)}, true).front().summary;
     }
     if (withMinimumUse) {
-        std::vector<ClinicRule> minimumUses;
-        for (const double f : minimumUseFractions) {
-            ClinicRule rule;
-            rule.kind = ClinicRule::Kind::minimumUse;
-            rule.fraction = f;
-            minimumUses.push_back(rule);
-        }
-        comparison.minimumUse = evaluateAll(minimumUses, true);
+        comparison.minimumUse = evaluateAll(minimumUseRules(minimumUseFractions), true);
     }
     const StartSummary start = summariseStart(params, evaluation.results);
     comparison.gapToOptimal = start.optimal.vaccinations - comparison.best.vaccinations;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "policy/ClinicRuleLists.h"
 #include "policy/ClinicSimulation.h"
 #include "policy/RuleComparison.h"
 #include "results/SimulationSummary.h"
@@ -71,9 +72,7 @@ ReportAnalysis analyseWithRules(const ModelParameters& params, const ModelEvalua
                                           "Greedy policy", threads, played));
     playedBefore += static_cast<std::size_t>(reportHorizons);
     if (!analysis.rules.lastSlot.empty()) {
-        SimulatedPolicy lastSlot{SimulatedPolicy::Kind::rule, {}};
-        lastSlot.rule.kind = ClinicRule::Kind::lastOpeningSlot;
-        lastSlot.rule.lastSlot = analysis.rules.bestLastSlot;
+        const SimulatedPolicy lastSlot{SimulatedPolicy::Kind::rule, lastOpeningSlotRule(analysis.rules.bestLastSlot)};
         analysis.spreads.push_back(playPolicy(params, evaluation, lastSlot, "last-slot",
                                               "Open up to slot " + std::to_string(analysis.rules.bestLastSlot),
                                               threads, played));
