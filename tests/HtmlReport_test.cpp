@@ -21,6 +21,7 @@
 #include "results/HtmlReport.h"
 #include "results/LineChart.h"
 #include "results/SvgChart.h"
+#include "run/ParameterDescription.h"
 #include "run/ReportAnalysis.h"
 #include "support/MarkupElements.h"
 #include "support/ModelRuns.h"
@@ -57,7 +58,7 @@ struct Scenario {
 
 void evaluate(Scenario& s) {
     ASSERT_TRUE(evaluatePolicies(s.evaluation, s.params));
-    s.page = renderReport(s.params, s.evaluation.results);
+    s.page = renderReport(s.params, modelOptionsSet(s.params), s.evaluation.results);
 }
 
 const ModelParameters scenarios[] = {
@@ -423,7 +424,7 @@ struct AnalysedScenario {
 AnalysedScenario analysed(const ModelParameters& params, int threads = 1) {
     AnalysedScenario s{params, evaluated(params, 1, true), {}, {}};
     s.analysis = analyseForReport(params, s.evaluation, threads);
-    s.page = renderReport(params, s.evaluation.results, &s.analysis);
+    s.page = renderReport(params, modelOptionsSet(params), s.evaluation.results, &s.analysis);
     return s;
 }
 

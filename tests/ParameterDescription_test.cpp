@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "run/CommandLine.h"
 
@@ -53,6 +54,41 @@ TEST(ParameterDescription, OptionsReadWholeNumbersWithinTheirRange) {
     EXPECT_EQ(params.openingSlotWeight, 2.0);
     EXPECT_EQ(params.sessionDemand, (std::vector<double>{3.0, 0.0, 1.5}));
     EXPECT_EQ(params.pricePerDose, 0.75);
+}
+
+// What a report lists as the options set: only those off their default, in
+// the table's order, each as a command line gives it, and each text read back
+// by its option to the very value it was written from.
+TEST(ParameterDescription, OptionsSetAreWrittenAsTheCommandLineReadsThem) {
+    EXPECT_TRUE(modelOptionsSet(ModelParameters{}).empty());
+
+    ModelParameters params;
+    params.pricePerDose = 0.0;  // a price of nothing is still a price
+    params.sessionDemand = {3.0, 1.0 / 3.0, 0.0};
+    params.openingSlotWeight = 0.5;
+    params.rateRatio = 1.2;
+    params.returnProbability = 0.1;
+    const std::vector<std::string> set = modelOptionsSet(params);
+    const std::vector<std::string> expected{"--return-probability 0.1", "--demand-ratio 1.2", "--opening-weight 0.5",
+                                            "--session-demand 3,0.3333333333333333,0", "--price-per-dose 0"};
+    EXPECT_EQ(set, expected);
+
+    ModelParameters read;
+    for (const std::string& given : set) {
+        const std::size_t space = given.find(' ');
+        std::string err;
+        ASSERT_TRUE(applyModelOption(given.substr(0, space), given.substr(space + 1), read, nullptr, &err)) << err;
+    }
+    EXPECT_EQ(read.returnProbability, params.returnProbability);
+    EXPECT_EQ(read.rateRatio, params.rateRatio);
+    EXPECT_EQ(read.openingSlotWeight, params.openingSlotWeight);
+    EXPECT_EQ(read.sessionDemand, params.sessionDemand);
+    EXPECT_EQ(read.pricePerDose, params.pricePerDose);
+
+    // One option off its default, the others not listed.
+    ModelParameters one;
+    one.rateRatio = 0.9;
+    EXPECT_EQ(modelOptionsSet(one), std::vector<std::string>{"--demand-ratio 0.9"});
 }
 
 TEST(ParameterDescription, ArgumentsKeepTheirPlacesAndTheGridItsNames) {

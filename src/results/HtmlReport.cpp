@@ -114,30 +114,7 @@ std::string demandText(double value) {
 
 // The model options whose value is not their default, as they are given on
 // the command line; nothing when none is (the page is then as it always was).
-void writeOptionsSet(std::ostringstream& page, const ModelParameters& params) {
-    std::vector<std::string> set;
-    if (params.returnProbability != 0.0) {
-        set.push_back("--return-probability " + roundTripText(params.returnProbability));
-    }
-    if (params.rateRatio != 1.0) {
-        set.push_back("--demand-ratio " + roundTripText(params.rateRatio));
-    }
-    if (params.openingSlotWeight != 1.0) {
-        set.push_back("--opening-weight " + roundTripText(params.openingSlotWeight));
-    }
-    if (!params.sessionDemand.empty()) {
-        std::string list;
-        for (const double share : params.sessionDemand) {
-            if (!list.empty()) {
-                list += ',';
-            }
-            list += roundTripText(share);
-        }
-        set.push_back("--session-demand " + list);
-    }
-    if (params.pricePerDose) {
-        set.push_back("--price-per-dose " + roundTripText(*params.pricePerDose));
-    }
+void writeOptionsSet(std::ostringstream& page, const std::vector<std::string>& set) {
     if (set.empty()) {
         return;
     }
@@ -148,7 +125,8 @@ void writeOptionsSet(std::ostringstream& page, const ModelParameters& params) {
     page << "; the options not listed are at their defaults</dd>\n";
 }
 
-void writeParameters(std::ostringstream& page, const ModelParameters& params) {
+void writeParameters(std::ostringstream& page, const ModelParameters& params,
+                     const std::vector<std::string>& optionsSet) {
     const std::int32_t T = params.Nses;
     const std::int32_t M = params.hhat;
     const std::int32_t N = params.Timeslot;
@@ -176,7 +154,7 @@ void writeParameters(std::ostringstream& page, const ModelParameters& params) {
                 "arrive, from the doses left in the open vial";
     }
     page << "</dd>\n";
-    writeOptionsSet(page, params);
+    writeOptionsSet(page, optionsSet);
     page << "</dl>\n";
     page << "<p>A patient who arrives after the opening and finds no opened dose left is either given a new vial "
             "or turned away together with everyone after them in that session. The <b>always open</b> policy (the "
@@ -508,7 +486,8 @@ void writePlannerFigures(std::ostringstream& page, const ModelParameters& params
 
 }  // namespace
 
-std::string renderReport(const ModelParameters& params, const ResultTables& results, const ReportAnalysis* analysis) {
+std::string renderReport(const ModelParameters& params, const std::vector<std::string>& optionsSet,
+                         const ResultTables& results, const ReportAnalysis* analysis) {
     const std::optional<double> pricePerDose = params.pricePerDose;
     const StartSummary summary = summariseStart(params, results);
     const LineChart vaccinationsChart =
@@ -526,7 +505,7 @@ std::string renderReport(const ModelParameters& params, const ResultTables& resu
     page << "<h1>Vial policy report</h1>\n<p class=\"lead\">When to open a new multi-dose vial for a late patient, "
             "and what it is worth: the optimal policy against always opening.</p>\n";
     page << "<div class=\"pair\">\n";
-    writeParameters(page, params);
+    writeParameters(page, params, optionsSet);
     writeSummary(page, params, summary);
     page << "</div>\n<div class=\"pair\">\n<section>\n";
 

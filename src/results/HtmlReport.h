@@ -41,8 +41,10 @@ struct ReportAnalysis {
 // Without an analysis the page holds the parameters, the summary, the
 // planners' figures of the two policies and the charts of the policy tables
 // alone. With a price per dose (params.pricePerDose) the planners' figures
-// include the costs.
-std::string renderReport(const ModelParameters& params, const ResultTables& results,
-                         const ReportAnalysis* analysis = nullptr);
+// include the costs. optionsSet: the model options not at their default, each
+// as the command line gives it ("--return-probability 0.4"), listed with
+// the parameters; none, and the page has no such line.
+std::string renderReport(const ModelParameters& params, const std::vector<std::string>& optionsSet,
+                         const ResultTables& results, const ReportAnalysis* analysis = nullptr);
 
 }  // namespace vialpolicy

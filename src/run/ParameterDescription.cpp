@@ -102,6 +102,34 @@ bool readSessionDemand(std::string_view text, ModelParameters& params, std::stri
     return true;
 }
 
+// An option's value, when not its default, as the text that reads back to it.
+bool writeReturnProbability(const ModelParameters& params, std::string* text) {
+    *text = roundTripText(params.returnProbability);
+    return params.returnProbability != 0.0;
+}
+bool writeDemandRatio(const ModelParameters& params, std::string* text) {
+    *text = roundTripText(params.rateRatio);
+    return params.rateRatio != 1.0;
+}
+bool writeOpeningWeight(const ModelParameters& params, std::string* text) {
+    *text = roundTripText(params.openingSlotWeight);
+    return params.openingSlotWeight != 1.0;
+}
+bool writeSessionDemand(const ModelParameters& params, std::string* text) {
+    text->clear();
+    for (const double share : params.sessionDemand) {
+        if (!text->empty()) {
+            *text += ',';
+        }
+        *text += roundTripText(share);
+    }
+    return !params.sessionDemand.empty();
+}
+bool writePricePerDose(const ModelParameters& params, std::string* text) {
+    *text = params.pricePerDose ? roundTripText(*params.pricePerDose) : std::string();
+    return params.pricePerDose.has_value();
+}
+
 void writePadded(std::ostream& out, std::string_view left, std::size_t width, std::string_view help) {
     out << "  " << left;
     for (std::size_t i = left.size(); i < width; ++i) {
@@ -139,36 +167,38 @@ const char* kindName(ParameterKind kind) {
 
 const std::array<ParameterDescription, 11> parameterDescriptions{{
     {"sessions", 1, "", "SESSIONS", "Sessions", "sessions", "sessions",
-     "number of sessions in the horizon (0 or more)", ParameterKind::integer, 0, none, false, "", readSessions},
+     "number of sessions in the horizon (0 or more)", ParameterKind::integer, 0, none, false, "", readSessions,
+     nullptr},
     {"demand", 2, "", "DEMAND", "Expected patients", "patients", "total demand",
      "expected patients over the whole horizon (0 to SESSIONS*SLOTS)", ParameterKind::real, 0, none, false, "",
-     readDemand},
+     readDemand, nullptr},
     {"vials", 3, "", "VIALS", "Vials in stock", "vials", "vials in stock",
      "vials in stock at the start of the horizon (0 or more)", ParameterKind::integer, 0, none, false, "",
-     readVials},
+     readVials, nullptr},
     {"vial_size", 4, "", "VIAL_SIZE", "Doses per vial", "doses", "doses per vial", "doses in one vial (1 or more)",
-     ParameterKind::integer, 1, none, false, "", readVialSize},
+     ParameterKind::integer, 1, none, false, "", readVialSize, nullptr},
     {"slots", 5, "", "SLOTS", "Slots per session", "slots", "slots per session",
-     "timeslots in each session, one patient at most each", ParameterKind::integer, 0, none, false, "", readSlots},
+     "timeslots in each session, one patient at most each", ParameterKind::integer, 0, none, false, "", readSlots,
+     nullptr},
     {"opening_slots", 6, "", "OPENING_SLOTS", "Opening slots", "slots", "opening slots",
      "timeslots served together at the opening (0 to SLOTS)", ParameterKind::integer, 0, none, false, "",
-     readOpeningSlots},
+     readOpeningSlots, nullptr},
     {"return_probability", 0, "--return-probability", "Q", "Turned-away patients coming back", "", "return probability",
      "each patient turned away comes back at the next session's opening with probability Q (0 to 1, default 0)",
-     ParameterKind::real, 0, 1, false, "0", readReturnProbability},
+     ParameterKind::real, 0, 1, false, "0", readReturnProbability, writeReturnProbability},
     {"demand_ratio", 0, "--demand-ratio", "R", "Demand ratio between sessions", "", "demand ratio",
      "each session's expected patients over the session before it (above 0, default 1)", ParameterKind::real, 0, none,
-     true, "1", readDemandRatio},
+     true, "1", readDemandRatio, writeDemandRatio},
     {"opening_weight", 0, "--opening-weight", "W", "Weight of an opening slot", "", "opening weight",
      "how many times as likely an opening slot is to hold a patient as a later slot (above 0, default 1)",
-     ParameterKind::real, 0, none, true, "1", readOpeningWeight},
+     ParameterKind::real, 0, none, true, "1", readOpeningWeight, writeOpeningWeight},
     {"session_demand", 0, "--session-demand", "A1,...,AT", "Demand of each session", "", "session demand",
      "spread DEMAND over the sessions in these proportions, first session first, one number per session "
      "(0 or more, at least one above 0; default: evenly; not with a demand ratio other than 1)",
-     ParameterKind::list, 0, none, false, "", readSessionDemand},
+     ParameterKind::list, 0, none, false, "", readSessionDemand, writeSessionDemand},
     {"price_per_dose", 0, "--price-per-dose", "P", "Price of a dose", "per dose", "price per dose",
      "the price of one dose, for the costs per vaccination (0 or more; default: no costs)", ParameterKind::real, 0,
-     none, false, "", readPricePerDose},
+     none, false, "", readPricePerDose, writePricePerDose},
 }};
 
 const ParameterDescription& positionalParameter(int position) {
@@ -204,6 +234,17 @@ void writeModelOptionHelp(std::ostream& out) {
         const ParameterDescription& entry = parameterDescriptions[p];
         out << "  " << entry.option << ' ' << entry.metavar << "\n      " << entry.help << '\n';
     }
+}
+
+std::vector<std::string> modelOptionsSet(const ModelParameters& params) {
+    std::vector<std::string> set;
+    for (std::size_t p = positionalParameterCount; p < parameterDescriptions.size(); ++p) {
+        const ParameterDescription& entry = parameterDescriptions[p];
+        if (std::string text; entry.write(params, &text)) {
+            set.push_back(std::string(entry.option) + ' ' + text);
+        }
+    }
+    return set;
 }
 
 std::string modelOptionSynopsis() {

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/ModelParameters.h"
 
@@ -39,6 +40,10 @@ struct ParameterDescription {
     // must be a number (or list) in full, within the minimum and maximum:
     // false otherwise, with *err telling what is accepted.
     bool (*read)(std::string_view text, ModelParameters& params, std::string* err);
+    // An option's value as its text on a command line ("0.4", "3,1,1,1"),
+    // which read takes back to the same value: false while the value is the
+    // default. nullptr for the six arguments.
+    bool (*write)(const ModelParameters& params, std::string* text);
 };
 
 // The six positional arguments in their order, then the options.
@@ -59,6 +64,10 @@ const ParameterDescription* findParameterByName(std::string_view name);
 // line end.
 void writeArgumentHelp(std::ostream& out);
 void writeModelOptionHelp(std::ostream& out);
+
+// The options whose value is not their default, each as it is given on a
+// command line ("--return-probability 0.4"), in the table's order.
+std::vector<std::string> modelOptionsSet(const ModelParameters& params);
 
 // Every option's name and metavar for a usage line: "[--return-probability Q] ...".
 std::string modelOptionSynopsis();

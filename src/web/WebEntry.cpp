@@ -209,7 +209,7 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
 
     tellPhase("report");
     const ReportAnalysis analysis = analyseWithRules(params, evaluation, std::move(rules), 1);
-    addPart(reportFileName, renderReport(params, evaluation.results, &analysis));
+    addPart(reportFileName, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis));
     return statusSuccess;
 }
 
