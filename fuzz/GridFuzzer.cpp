@@ -131,7 +131,9 @@ bool isFormulaStart(char c) { return c == '=' || c == '+' || c == '-' || c == '@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<CsvRecord> records;
-    const std::optional<CsvFault> fault = readCsv(text, records);
+    CsvFault found;
+    const std::optional<CsvFault> fault =
+        readCsv(text, records, &found) ? std::nullopt : std::optional<CsvFault>(found);
     const OracleResult oracle = oracleRead(text);
 
     if (fault.has_value() != oracle.faultLine.has_value() || (fault && fault->line != *oracle.faultLine)) {
@@ -162,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // apostrophe when it begins as a formula would.
             const std::string carried = carriedField(cell);
             std::vector<CsvRecord> back;
-            if (readCsv(carried + "\n", back) || back.size() != 1 || back[0].fields.size() != 1) {
+            if (!readCsv(carried + "\n", back, nullptr) || back.size() != 1 || back[0].fields.size() != 1) {
                 std::abort();
             }
             const std::string& shown = back[0].fields[0];
@@ -181,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Written out and read again, every record comes back field for field.
     std::vector<CsvRecord> again;
-    if (readCsv(written, again) || again.size() != records.size()) {
+    if (!readCsv(written, again, nullptr) || again.size() != records.size()) {
         std::abort();
     }
     for (std::size_t r = 0; r < records.size(); ++r) {

@@ -48,7 +48,7 @@ TEST(CsvText, RecordsFieldsAndTheLinesTheyBeginOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<CsvRecord> records;
-        ASSERT_FALSE(readCsv(c.text, records));
+        ASSERT_TRUE(readCsv(c.text, records, nullptr));
         EXPECT_EQ(fieldsOf(records), c.records);
         std::vector<std::int64_t> lines;
         for (const CsvRecord& record : records) {
@@ -81,10 +81,11 @@ TEST(CsvText, MalformedQuotesAreFaultsWithTheirLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::vector<CsvRecord> records;
-        const std::optional<CsvFault> fault = readCsv(c.text, records);
-        ASSERT_TRUE(fault);
-        EXPECT_EQ(fault->line, c.line);
-        EXPECT_EQ(fault->what.rfind(c.what, 0), 0u) << fault->what;
+        CsvFault fault;
+        ASSERT_FALSE(readCsv(c.text, records, &fault));
+        EXPECT_EQ(fault.line, c.line);
+        EXPECT_EQ(fault.what.rfind(c.what, 0), 0u) << fault.what;
+        EXPECT_FALSE(readCsv(c.text, records, nullptr));
     }
 }
 
@@ -109,7 +110,7 @@ TEST(CsvText, FieldsAreQuotedOnlyWhereNeededAndReadBackTheSame) {
         written.push_back(text);
     }
     std::vector<CsvRecord> records;
-    ASSERT_FALSE(readCsv(line + "\n", records));
+    ASSERT_TRUE(readCsv(line + "\n", records, nullptr));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].fields, written);
 }

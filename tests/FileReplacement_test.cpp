@@ -29,14 +29,23 @@ using testing::namesIn;
 using testing::readFile;
 using testing::ScratchFolder;
 
+// The reason a replacement failed, empty when it was done; the answer and
+// the reason always agree.
+std::string replaced(const std::string& path, const std::string& contents) {
+    std::string err = "not set";
+    const bool done = replaceFile(path, contents, &err);
+    EXPECT_EQ(done, err.empty()) << err;
+    return err;
+}
+
 TEST(FileReplacement, CreatesOrReplacesWholeAndLeavesNothingElse) {
     ScratchFolder folder;
     const std::string path = (folder.path / "out.csv").string();
-    EXPECT_EQ(replaceFile(path, "first\n"), "");
+    EXPECT_EQ(replaced(path, "first\n"), "");
     EXPECT_EQ(readFile(path), "first\n");
-    EXPECT_EQ(replaceFile(path, "second, longer\n"), "");
+    EXPECT_EQ(replaced(path, "second, longer\n"), "");
     EXPECT_EQ(readFile(path), "second, longer\n");
-    EXPECT_EQ(replaceFile(path, ""), "");
+    EXPECT_EQ(replaced(path, ""), "");
     EXPECT_EQ(readFile(path), "");
     EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{"out.csv"});
 }
@@ -45,11 +54,11 @@ TEST(FileReplacement, FailureLeavesTheOldFileAndNoPartialOne) {
     ScratchFolder folder;
     std::filesystem::create_directory(folder.path / "taken");
     testing::writeFile(folder.path / "taken" / "inside", "kept");
-    const std::string reasonMissing = replaceFile((folder.path / "missing" / "out.csv").string(), "x");
+    const std::string reasonMissing = replaced((folder.path / "missing" / "out.csv").string(), "x");
     EXPECT_EQ(reasonMissing.rfind("cannot create: ", 0), 0u) << reasonMissing;
-    const std::string reasonTaken = replaceFile((folder.path / "taken").string(), "x");
+    const std::string reasonTaken = replaced((folder.path / "taken").string(), "x");
     EXPECT_EQ(reasonTaken, "cannot create: Is a directory");  // a folder is never replaced
-    EXPECT_EQ(replaceFile("", "x"), "cannot create: No such file or directory");
+    EXPECT_EQ(replaced("", "x"), "cannot create: No such file or directory");
     EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{"taken"});
     EXPECT_EQ(readFile(folder.path / "taken" / "inside"), "kept");
 }
@@ -71,13 +80,13 @@ TEST(FileReplacement, ModeIsKeptAndALinkStaysALink) {
     const std::filesystem::path kept = folder.path / "kept.csv";
     testing::writeFile(kept, "old\n");
     chmod(kept.c_str(), 0640);
-    EXPECT_EQ(replaceFile(kept.string(), "new\n"), "");
+    EXPECT_EQ(replaced(kept.string(), "new\n"), "");
     EXPECT_EQ(readFile(kept), "new\n");
     EXPECT_EQ(modeOf(kept) & 07777, 0640u);
 
     // A new file gets what creating it plainly would give.
     const std::filesystem::path fresh = folder.path / "fresh.csv";
-    EXPECT_EQ(replaceFile(fresh.string(), "x"), "");
+    EXPECT_EQ(replaced(fresh.string(), "x"), "");
     EXPECT_EQ(modeOf(fresh) & 07777, 0666u & ~processUmask());
 
     // Through a link, the file it leads to is replaced; the link stays.
@@ -85,7 +94,7 @@ TEST(FileReplacement, ModeIsKeptAndALinkStaysALink) {
     testing::writeFile(target, "old target\n");
     chmod(target.c_str(), 0604);
     std::filesystem::create_symlink("target.csv", folder.path / "link.csv");
-    EXPECT_EQ(replaceFile((folder.path / "link.csv").string(), "through the link\n"), "");
+    EXPECT_EQ(replaced((folder.path / "link.csv").string(), "through the link\n"), "");
     EXPECT_TRUE(S_ISLNK(modeOf(folder.path / "link.csv")));
     EXPECT_EQ(readFile(target), "through the link\n");
     EXPECT_EQ(modeOf(target) & 07777, 0604u);
@@ -97,9 +106,9 @@ TEST(FileReplacement, EveryLegalNameWorks) {
     // The temporary name does not grow with the target's: 255 bytes, the
     // longest name a folder holds, work as well as short ones.
     const std::string longest(255, 'p');
-    EXPECT_EQ(replaceFile((folder.path / longest).string(), "long\n"), "");
+    EXPECT_EQ(replaced((folder.path / longest).string(), "long\n"), "");
     EXPECT_EQ(readFile(folder.path / longest), "long\n");
-    EXPECT_EQ(replaceFile((folder.path / (longest + "q")).string(), "x"), "cannot create: File name too long");
+    EXPECT_EQ(replaced((folder.path / (longest + "q")).string(), "x"), "cannot create: File name too long");
     EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{longest});
 }
 
@@ -107,7 +116,7 @@ TEST(FileReplacement, DevicesAndFifosAreWrittenThroughAndStay) {
     ScratchFolder folder;
     // A full disk behind a link: the write fails and says so; the link stays.
     std::filesystem::create_symlink("/dev/full", folder.path / "full.csv");
-    EXPECT_EQ(replaceFile((folder.path / "full.csv").string(), "x"), "cannot write: No space left on device");
+    EXPECT_EQ(replaced((folder.path / "full.csv").string(), "x"), "cannot write: No space left on device");
     EXPECT_TRUE(S_ISLNK(modeOf(folder.path / "full.csv")));
     std::filesystem::remove(folder.path / "full.csv");
 
@@ -117,7 +126,7 @@ TEST(FileReplacement, DevicesAndFifosAreWrittenThroughAndStay) {
     const std::string contents(200000, 'f');  // more than a pipe holds at once
     std::string received;
     std::thread reader = testing::readInBackground(fifo, received);
-    EXPECT_EQ(replaceFile(fifo.string(), contents), "");
+    EXPECT_EQ(replaced(fifo.string(), contents), "");
     reader.join();
     EXPECT_EQ(received, contents);
     EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
@@ -128,7 +137,7 @@ TEST(FileReplacement, DevicesAndFifosAreWrittenThroughAndStay) {
     // The null device, made here: written through, never replaced.
     const std::filesystem::path null = folder.path / "null";
     ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-    EXPECT_EQ(replaceFile(null.string(), "into the void\n"), "");
+    EXPECT_EQ(replaced(null.string(), "into the void\n"), "");
     EXPECT_TRUE(S_ISCHR(modeOf(null)));
     std::filesystem::remove(null);
     EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{"fifo.csv"});
@@ -164,9 +173,9 @@ TEST(FileReplacement, FileThisUserMayNotWriteIsRefused) {
     testing::writeFile(open, "replace me\n");
     chmod(open.c_str(), 0666);
 
-    EXPECT_EQ(asOrdinaryUser([&] { return replaceFile(readOnly.string(), "x") == "cannot create: Permission denied"; }),
+    EXPECT_EQ(asOrdinaryUser([&] { return replaced(readOnly.string(), "x") == "cannot create: Permission denied"; }),
               0);
-    EXPECT_EQ(asOrdinaryUser([&] { return replaceFile(open.string(), "replaced\n").empty(); }), 0);
+    EXPECT_EQ(asOrdinaryUser([&] { return replaced(open.string(), "replaced\n").empty(); }), 0);
     EXPECT_EQ(readFile(readOnly), "keep me\n");
     EXPECT_EQ(modeOf(readOnly) & 07777, 0444u);
     EXPECT_EQ(readFile(open), "replaced\n");
@@ -238,10 +247,10 @@ TEST(FileReplacement, ALinkToNothingYetNamesTheFileToWriteWhole) {
     EXPECT_FALSE(std::filesystem::exists(folder.path / "target.csv"));
     EXPECT_EQ(namesIn(folder.path), (std::vector<std::string>{"chain.csv", "link.csv", "other", "sub"}));
 
-    EXPECT_EQ(replaceFile((folder.path / "chain.csv").string(), "through two links\n"), "");
+    EXPECT_EQ(replaced((folder.path / "chain.csv").string(), "through two links\n"), "");
     EXPECT_EQ(readFile(folder.path / "target.csv"), "through two links\n");
     EXPECT_EQ(modeOf(folder.path / "target.csv") & 07777, 0666u & ~processUmask());
-    EXPECT_EQ(replaceFile((folder.path / "sub" / "relative.csv").string(), "far\n"), "");
+    EXPECT_EQ(replaced((folder.path / "sub" / "relative.csv").string(), "far\n"), "");
     EXPECT_EQ(readFile(folder.path / "other" / "far.csv"), "far\n");
     for (const char* name : {"link.csv", "chain.csv", "sub/relative.csv"}) {
         EXPECT_TRUE(S_ISLNK(modeOf(folder.path / name))) << name;
@@ -251,10 +260,10 @@ TEST(FileReplacement, ALinkToNothingYetNamesTheFileToWriteWhole) {
 
     // A link into a folder that does not exist, and a loop of links, are refused.
     std::filesystem::create_symlink("missing/x.csv", folder.path / "nowhere.csv");
-    EXPECT_EQ(replaceFile((folder.path / "nowhere.csv").string(), "x"), "cannot create: No such file or directory");
+    EXPECT_EQ(replaced((folder.path / "nowhere.csv").string(), "x"), "cannot create: No such file or directory");
     std::filesystem::create_symlink("loop-b", folder.path / "loop-a");
     std::filesystem::create_symlink("loop-a", folder.path / "loop-b");
-    EXPECT_EQ(replaceFile((folder.path / "loop-a").string(), "x"), "cannot create: Too many levels of symbolic links");
+    EXPECT_EQ(replaced((folder.path / "loop-a").string(), "x"), "cannot create: Too many levels of symbolic links");
 }
 
 // The names of the program's own descriptors write through them, at their
@@ -271,7 +280,7 @@ TEST(FileReplacement, NamesOfTheProgramsDescriptorsAreWrittenThroughThem) {
             if (appended < 0 || dup2(appended, STDOUT_FILENO) < 0) {
                 _exit(3);
             }
-            _exit(replaceFile(name, "new\n").empty() ? 0 : 1);
+            _exit(replaced(name, "new\n").empty() ? 0 : 1);
         }
         int status = 0;
         waitpid(child, &status, 0);
@@ -279,7 +288,7 @@ TEST(FileReplacement, NamesOfTheProgramsDescriptorsAreWrittenThroughThem) {
         EXPECT_EQ(readFile(log), "old\nnew\n");
         EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{"log.csv"});
     }
-    EXPECT_EQ(replaceFile("/dev/fd/987654", "x"), "cannot create: Bad file descriptor");
+    EXPECT_EQ(replaced("/dev/fd/987654", "x"), "cannot create: Bad file descriptor");
 }
 
 }  // namespace

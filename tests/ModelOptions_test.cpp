@@ -37,8 +37,9 @@ std::vector<std::string> resultsIn(const std::filesystem::path& folder) {
 std::vector<std::string> referenceFiles(const ModelParameters& params) {
     const ReferenceEvaluation reference = testing::evaluatedByReference(params);
     ScratchFolder folder;
-    std::ostringstream errors;
-    EXPECT_EQ(writeResultFiles(folder.path.string() + "/", params.Nses, params.IInv, reference.results, errors), 0);
+    std::vector<std::string> faults;
+    EXPECT_TRUE(writeResultFiles(folder.path.string() + "/", params.Nses, params.IInv, reference.results, &faults));
+    EXPECT_EQ(faults, std::vector<std::string>{});
     return resultsIn(folder.path);
 }
 
@@ -290,7 +291,7 @@ TEST(ModelOptions, TheSweepsGridTakesThemAsColumns) {
     const ProgramRun good = testing::runProgram(VIALPOLICY_SWEEP_EXECUTABLE, {"grid.csv", "out.csv"}, folder.path);
     ASSERT_EQ(good.status, 0) << good.errors;
     std::vector<CsvRecord> records;
-    ASSERT_FALSE(readCsv(testing::readFile(folder.path / "out.csv"), records));
+    ASSERT_TRUE(readCsv(testing::readFile(folder.path / "out.csv"), records, nullptr));
     ASSERT_EQ(records.size(), 4u);
     const std::vector<std::string>& header = records[0].fields;
     const auto column = [&header](const std::string& name) {

@@ -24,6 +24,21 @@ using testing::readFile;
 using testing::resultFileNames;
 using testing::ScratchFolder;
 
+// The files written as the calculator writes them: a line on errors for
+// each file not written, under the calculator's name. Returns how many; the
+// answer, true only when all five are written, agrees.
+int writeTold(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
+              std::ostream& errors) {
+    std::vector<std::string> faults{"left from before"};
+    const bool written = writeResultFiles(dirpath, Nses, IInv, results, &faults);
+    EXPECT_EQ(written, faults.empty());
+    for (const std::string& fault : faults) {
+        EXPECT_EQ(fault.find('\n'), std::string::npos) << fault;
+        errors << "vialpolicy: " << fault << '\n';
+    }
+    return static_cast<int>(faults.size());
+}
+
 // Zero-filled tables for sessions t = 0..T+1 and vial counts d = 0..D.
 ResultTables makeTables(std::int32_t T, std::int32_t D) {
     const std::size_t sessions = static_cast<std::size_t>(T) + 2;
@@ -89,7 +104,7 @@ TEST(ResultFiles, RowsPerSessionFieldsPerVialCount) {
     ScratchFolder folder;
     const std::string prefix = folder.path.string() + "/";
     std::ostringstream errors;
-    EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 0);
+    EXPECT_EQ(writeTold(prefix, 2, 3, layoutTables(), errors), 0);
     EXPECT_EQ(errors.str(), "");
     EXPECT_EQ(readResults(prefix), layoutFiles);
     EXPECT_EQ(entriesIn(folder.path), 5u);
@@ -136,7 +151,7 @@ TEST(ResultFiles, NumberFormatting) {
     ScratchFolder folder;
     const std::string prefix = folder.path.string() + "/";
     std::ostringstream errors;
-    ASSERT_EQ(writeResultFiles(prefix, 1, D, results, errors), 0);
+    ASSERT_EQ(writeTold(prefix, 1, D, results, errors), 0);
     EXPECT_EQ(readFile(prefix + "ExpectedVaccinations.CSV"), row + "\n");
     EXPECT_EQ(readFile(prefix + "OptimalClose.CSV").substr(0, 15), "0,7,2147483647,");
 }
@@ -150,7 +165,7 @@ TEST(ResultFiles, NoSessionOrNoVial) {
     const std::string none = folder.path.string() + "/no-session-";
     ResultTables noSession = makeTables(0, 2);
     noSession.greedyExpectedVaccinations.at(1, 2) = 5.0;  // row T + 1 is not read
-    EXPECT_EQ(writeResultFiles(none, 0, 2, noSession, errors), 0);
+    EXPECT_EQ(writeTold(none, 0, 2, noSession, errors), 0);
     EXPECT_EQ(readResults(none), (std::vector<std::string>{"", "", "0,0,", "", ""}));
 
     // No vial: one empty row per session; the greedy file is empty.
@@ -158,7 +173,7 @@ TEST(ResultFiles, NoSessionOrNoVial) {
     ResultTables vialless = makeTables(3, 0);
     vialless.expectedVaccinations.at(3, 0) = 5.0;  // column d = 0 is not written
     vialless.greedyExpectedVaccinations.at(3, 0) = 5.0;
-    EXPECT_EQ(writeResultFiles(noVial, 3, 0, vialless, errors), 0);
+    EXPECT_EQ(writeTold(noVial, 3, 0, vialless, errors), 0);
     EXPECT_EQ(readResults(noVial), (std::vector<std::string>{"\n\n\n", "\n\n\n", "", "\n\n\n", "\n\n\n"}));
     EXPECT_EQ(errors.str(), "");
 }
@@ -171,7 +186,7 @@ TEST(ResultFiles, PrefixIsPlainTextInFrontOfEachName) {
     // each file name.
     for (const std::string& prefix : {folder.path.string() + "/sub/", folder.path.string() + "/run7-"}) {
         SCOPED_TRACE(prefix);
-        EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 0);
+        EXPECT_EQ(writeTold(prefix, 2, 3, layoutTables(), errors), 0);
         EXPECT_EQ(readResults(prefix), layoutFiles);
     }
     EXPECT_EQ(errors.str(), "");
@@ -187,7 +202,7 @@ TEST(ResultFiles, WritingAgainReplacesTheFiles) {
         testing::writeFile(prefix + name, std::string(500, 'x') + "\nan older and much longer file\n");
     }
     std::ostringstream errors;
-    EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 0);
+    EXPECT_EQ(writeTold(prefix, 2, 3, layoutTables(), errors), 0);
     EXPECT_EQ(readResults(prefix), layoutFiles);
 }
 
@@ -207,7 +222,7 @@ TEST(ResultFiles, FifosReadOneAfterAnotherEachGetTheirFileWhole) {
         }
     });
     std::ostringstream errors;
-    EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 0);
+    EXPECT_EQ(writeTold(prefix, 2, 3, layoutTables(), errors), 0);
     reader.join();
     EXPECT_EQ(received, layoutFiles);
     EXPECT_EQ(errors.str(), "");
@@ -217,7 +232,7 @@ TEST(ResultFiles, MissingFolderFailsEveryFileAndSaysSo) {
     ScratchFolder folder;
     const std::string prefix = folder.path.string() + "/missing/";
     std::ostringstream errors;
-    EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 5);
+    EXPECT_EQ(writeTold(prefix, 2, 3, layoutTables(), errors), 5);
     const std::vector<std::string> messages = lines(errors.str());
     ASSERT_EQ(messages.size(), 5u) << errors.str();
     for (std::size_t i = 0; i < 5; ++i) {
@@ -232,7 +247,7 @@ TEST(ResultFiles, OneFailedFileLeavesTheOthersWritten) {
     // A folder where the second file should be cannot be opened as a file.
     std::filesystem::create_directory(prefix + "ExpectedVaccinations.CSV");
     std::ostringstream errors;
-    EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 1);
+    EXPECT_EQ(writeTold(prefix, 2, 3, layoutTables(), errors), 1);
     const std::vector<std::string> messages = lines(errors.str());
     ASSERT_EQ(messages.size(), 1u) << errors.str();
     EXPECT_NE(messages[0].find(prefix + "ExpectedVaccinations.CSV"), std::string::npos) << messages[0];
@@ -253,7 +268,7 @@ TEST(ResultFiles, FailedWritesAreReportedToo) {
     std::filesystem::create_symlink("/dev/full", prefix + "ExpectedVaccinations.CSV");
     std::filesystem::create_symlink("/dev/full", prefix + "GreedyExpectedVaccinations.CSV");
     std::ostringstream errors;
-    EXPECT_EQ(writeResultFiles(prefix, 2, 3, layoutTables(), errors), 2);
+    EXPECT_EQ(writeTold(prefix, 2, 3, layoutTables(), errors), 2);
     const std::vector<std::string> messages = lines(errors.str());
     ASSERT_EQ(messages.size(), 2u) << errors.str();
     EXPECT_NE(messages[0].find(prefix + "ExpectedVaccinations.CSV"), std::string::npos) << messages[0];

@@ -42,7 +42,10 @@ std::string merge(const std::vector<std::string>& tables, std::string& merged) {
     for (std::size_t i = 0; i < tables.size(); ++i) {
         names.push_back(std::string("s").append(std::to_string(i)));
     }
-    return mergeSweepTables(names, tables, merged);
+    std::string err = "not set";
+    const bool done = mergeSweepTables(names, tables, merged, &err);
+    EXPECT_EQ(done, err.empty()) << err;
+    return err;
 }
 
 TEST(SweepMerge, RowsComeBackInGridOrderWithoutRefusedRowsOrFingerprints) {

@@ -273,7 +273,7 @@ TEST(SweepProgram, OutputAppearsOnlyWhenCompleteAndNothingIsLeftBehind) {
 // A cell as OUT.csv holds it, read back with the quoting taken off.
 std::vector<std::vector<std::string>> csvRecords(const std::string& text) {
     std::vector<CsvRecord> records;
-    EXPECT_FALSE(readCsv(text, records));
+    EXPECT_TRUE(readCsv(text, records, nullptr));
     std::vector<std::vector<std::string>> all;
     for (const CsvRecord& record : records) {
         all.push_back(record.fields);

@@ -133,17 +133,16 @@ std::shared_ptr<Evaluation> evaluate(const ParameterTexts& texts, const OptionTe
 }
 
 void writeFiles(const Evaluation& evaluation, const std::string& prefix) {
-    std::ostringstream errors;
-    int failed = 0;
+    std::vector<std::string> faults;
+    bool written = false;
     {
         py::gil_scoped_release released;
-        failed = writeResultFiles(prefix, evaluation.params.Nses, evaluation.params.IInv, evaluation.results, errors);
+        written = writeResultFiles(prefix, evaluation.params.Nses, evaluation.params.IInv, evaluation.results, &faults);
     }
-    if (failed != 0) {
+    if (!written) {
         std::string lines;
-        std::istringstream each(errors.str());
-        for (std::string line; std::getline(each, line);) {
-            lines += (lines.empty() ? "" : "; ") + withoutProgramName(line);
+        for (const std::string& fault : faults) {
+            lines += (lines.empty() ? "" : "; ") + fault;
         }
         PyErr_SetString(PyExc_OSError, lines.c_str());
         throw py::error_already_set();

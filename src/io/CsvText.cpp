@@ -56,9 +56,8 @@ bool isPlainNumber(std::string_view text) {
     return i == text.size();
 }
 
-}  // namespace
-
-std::optional<CsvFault> readCsv(std::string_view text, std::vector<CsvRecord>& records) {
+// The first fault of the text, reading its records into records up to it.
+std::optional<CsvFault> firstFault(std::string_view text, std::vector<CsvRecord>& records) {
     records.clear();
     std::size_t pos = 0;
     std::int64_t line = 1;
@@ -140,6 +139,16 @@ std::optional<CsvFault> readCsv(std::string_view text, std::vector<CsvRecord>& r
         records.push_back(std::move(record));
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+bool readCsv(std::string_view text, std::vector<CsvRecord>& records, CsvFault* fault) {
+    std::optional<CsvFault> found = firstFault(text, records);
+    if (found && fault != nullptr) {
+        *fault = std::move(*found);
+    }
+    return !found;
 }
 
 bool endsWithLineEnd(std::string_view text, const CsvRecord& record) {

@@ -29,11 +29,12 @@ struct CsvFault {
 };
 
 // Reads every record of text, in order. An empty line is a record with one
-// empty field; the text's last record may lack its line end. Returns the
-// first fault (a quote that is never closed, text after a closing quote, a
-// quote inside a field that does not begin with one); records then holds
-// the records before it.
-std::optional<CsvFault> readCsv(std::string_view text, std::vector<CsvRecord>& records);
+// empty field; the text's last record may lack its line end. True when the
+// whole text is read; otherwise false with *fault (when not null) the first
+// fault (a quote that is never closed, text after a closing quote, a quote
+// inside a field that does not begin with one): a record, as each caller
+// names the line its own way. records then holds the records before it.
+bool readCsv(std::string_view text, std::vector<CsvRecord>& records, CsvFault* fault);
 
 // True when the record's bytes end with a line end.
 bool endsWithLineEnd(std::string_view text, const CsvRecord& record);

@@ -404,12 +404,13 @@ bool finishOutput(OutputFile& file) {
     return file.reason.empty();
 }
 
-std::string replaceFile(const std::string& path, const std::string& contents) {
+bool replaceFile(const std::string& path, const std::string& contents, std::string* err) {
     OutputFile file;
     if (openOutput(file, path) && writeOutput(file, contents)) {
         finishOutput(file);
     }
-    return file.reason;
+    *err = file.reason;
+    return file.reason.empty();
 }
 
 }  // namespace vialpolicy

@@ -67,7 +67,8 @@ void startFlush(OutputFile& file);
 // Finishing an output again changes nothing.
 bool finishOutput(OutputFile& file);
 
-// Empty on success; otherwise the reason, and no temporary file is left.
-std::string replaceFile(const std::string& path, const std::string& contents);
+// Writes the whole of contents at path: true when done; otherwise false, with
+// *err the reason (as OutputFile's), and no temporary file is left.
+bool replaceFile(const std::string& path, const std::string& contents, std::string* err);
 
 }  // namespace vialpolicy

@@ -85,8 +85,8 @@ std::string gridFault(std::string_view text, const GridParameterColumns& paramet
         text.remove_prefix(3);
     }
     std::vector<CsvRecord> records;
-    if (const std::optional<CsvFault> fault = readCsv(text, records)) {
-        return "line " + std::to_string(fault->line) + ": " + fault->what;
+    if (CsvFault fault; !readCsv(text, records, &fault)) {
+        return "line " + std::to_string(fault.line) + ": " + fault.what;
     }
     if (records.empty()) {
         return "line 1: no header row (the file is empty)";

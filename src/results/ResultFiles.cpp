@@ -53,8 +53,8 @@ void writeRows(OutputFile& file, const ResultFile& layout, std::int32_t T, std::
 
 }  // namespace
 
-int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
-                     std::ostream& errors) {
+bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
+                      std::vector<std::string>* faults) {
     const std::int32_t T = Nses;
     const std::int32_t D = IInv;
     // The values at the opening with nobody carried over (j = 0). The greedy
@@ -89,15 +89,14 @@ int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t
             }
         }
     }
-    int failed = 0;
+    faults->clear();
     for (std::size_t i = 0; i < fileCount; ++i) {
         finishOutput(outputs[i]);
         if (!outputs[i].reason.empty()) {
-            errors << "vialpolicy: " << printableText(outputs[i].path) << ": " << outputs[i].reason << '\n' << std::flush;
-            ++failed;
+            faults->push_back(printableText(outputs[i].path) + ": " + outputs[i].reason);
         }
     }
-    return failed;
+    return faults->empty();
 }
 
 }  // namespace vialpolicy

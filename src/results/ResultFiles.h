@@ -6,18 +6,19 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
+#include <vector>
 
 #include "policy/ResultTables.h"
 
 namespace vialpolicy {
 
-// Writes the files at dirpath followed by each file name. A file that cannot
-// be created, written or closed gets one line on errors and keeps whatever
-// was there before; the others are still written. Returns the number of
-// files that failed.
-int writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
-                     std::ostream& errors);
+// Writes the files at dirpath followed by each file name. True when all five
+// are written. A file that cannot be created, written or closed keeps
+// whatever was there before, and the others are still written: false, with
+// one line in *faults (without the program's name) for each file not
+// written, in the files' order.
+bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
+                      std::vector<std::string>* faults);
 
 }  // namespace vialpolicy

@@ -55,8 +55,9 @@ std::string lineOf(const std::string& name, std::int64_t line) { return name + "
 
 }  // namespace
 
-std::string mergeSweepTables(const std::vector<std::string>& names, const std::vector<std::string>& tables,
-                             std::string& merged) {
+// Why the tables cannot be merged; empty when merged holds the table.
+std::string mergeFault(const std::vector<std::string>& names, const std::vector<std::string>& tables,
+                       std::string& merged) {
     std::string header;
     std::string fingerprint;
     std::size_t fingerprintTable = 0;
@@ -65,8 +66,8 @@ std::string mergeSweepTables(const std::vector<std::string>& names, const std::v
     std::vector<std::vector<CsvRecord>> records(tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const std::string_view text = tables[i];
-        if (const std::optional<CsvFault> fault = readCsv(text, records[i])) {
-            return lineOf(names[i], fault->line) + ": " + fault->what;
+        if (CsvFault fault; !readCsv(text, records[i], &fault)) {
+            return lineOf(names[i], fault.line) + ": " + fault.what;
         }
         if (records[i].empty() || !endsWithLineEnd(text, records[i][0])) {
             return names[i] + ": no complete header line";
@@ -195,6 +196,12 @@ std::string mergeSweepTables(const std::vector<std::string>& names, const std::v
         }
     }
     return {};
+}
+
+bool mergeSweepTables(const std::vector<std::string>& names, const std::vector<std::string>& tables,
+                      std::string& merged, std::string* err) {
+    *err = mergeFault(names, tables, merged);
+    return err->empty();
 }
 
 }  // namespace vialpolicy

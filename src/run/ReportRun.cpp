@@ -101,7 +101,7 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     std::string reason;
     try {
         const ReportAnalysis analysis = analyseForReport(params, evaluation, defaultWorkers(), analysed);
-        reason = replaceFile(path, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis));
+        replaceFile(path, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis), &reason);
     } catch (const std::bad_alloc&) {
         reason = "not enough memory for the rules and the simulated horizons";
     } catch (const std::length_error&) {

@@ -44,9 +44,13 @@ int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std
     runInductionWithProgress(evaluation, params, progress);
     // The prefix is taken only now, when the results are about to be written.
     const std::string dirpath = argv[7];
-    int failedFiles = 0;
+    std::vector<std::string> faults;
+    bool written = false;
     try {
-        failedFiles = writeResultFiles(dirpath, params.Nses, params.IInv, evaluation.results, errors);
+        written = writeResultFiles(dirpath, params.Nses, params.IInv, evaluation.results, &faults);
+        for (const std::string& fault : faults) {
+            errors << programName << ": " << fault << '\n' << std::flush;
+        }
     } catch (const std::bad_alloc&) {
         // The files' write buffer could not be had: no file was replaced.
         finishProgress(progress);
@@ -55,7 +59,7 @@ int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std
         return statusFailure;
     }
     finishProgress(progress);
-    return failedFiles == 0 ? statusSuccess : statusFailure;
+    return written ? statusSuccess : statusFailure;
 }
 
 }  // namespace

@@ -255,7 +255,7 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
         playHorizons(params, evaluation.profile, optimal ? &evaluation.workspace.decisions : nullptr, policy,
                      options.seed, outcomes, threads);
         summary = simulationSummary(outcomes, params.VSize, options.policy.name, options.seed, params.TDem);
-        reason = replaceFile(path, simulationTable(outcomes, params.VSize));
+        replaceFile(path, simulationTable(outcomes, params.VSize), &reason);
     } catch (const std::bad_alloc&) {
         errors << simulateProgramName << ": not enough memory for " << options.horizons << " horizons\n";
         return statusFailure;

@@ -201,13 +201,12 @@ int runMerge(const SweepOptions& options, std::ostream& errors) {
         }
     }
     std::string merged;
-    std::string reason = mergeSweepTables(names, tables, merged);
-    if (!reason.empty()) {
+    std::string reason;
+    if (!mergeSweepTables(names, tables, merged, &reason)) {
         errors << sweepProgramName << ": " << reason << '\n';
         return statusFailure;
     }
-    reason = replaceFile(options.outPath, merged);
-    if (!reason.empty()) {
+    if (!replaceFile(options.outPath, merged, &reason)) {
         errors << sweepProgramName << ": " << printableText(options.outPath) << ": " << reason << '\n';
         return statusFailure;
     }

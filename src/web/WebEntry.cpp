@@ -176,15 +176,19 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     // The module starts with every permission masked, which would leave the
     // files unreadable in its file system: the usual mask of a login shell.
     umask(022);
-    std::ostringstream errors;
-    const int failed = writeResultFiles(resultFolder, params.Nses, params.IInv, evaluation.results, errors);
+    std::vector<std::string> faults;
+    const bool written = writeResultFiles(resultFolder, params.Nses, params.IInv, evaluation.results, &faults);
     finishProgress(progress);
     addPart("console", console.bytes());
     for (const char* name : resultNames) {
         addPart(name, readBack(std::string(resultFolder) + name));
     }
-    if (failed != 0) {
-        addPart("message", errors.str());
+    if (!written) {
+        std::string message;
+        for (const std::string& fault : faults) {
+            message += std::string(programName) + ": " + fault + '\n';
+        }
+        addPart("message", message);
         return statusFailure;
     }
     // The first session with the full stock, with the digits the sweep writes.
