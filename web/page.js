@@ -515,6 +515,9 @@
         runButton.focus();
     }
 
+    const reportSteps = ["the best simple rule for the answer (every last opening slot compared)",
+                         "the report's 2,000 simulated runs of the sessions", "drawing the report"];
+
     // The console's progress line in the page's words.
     function progressWords(line) {
         const shown = /(\d+)%$/.exec(line);
@@ -532,10 +535,9 @@
         } else if (message.kind === "summary") {
             showSummary(message.parts);
         } else if (message.kind === "phase") {
-            // The report's rules and horizons have no count of their own: the
-            // bar shows that work goes on without saying how much is left.
-            setProgress(null, "The answer and the files are ready; now making the report (every simple rule and " +
-                              "2,000 simulated runs of the sessions)…");
+            // After the five files, the report's three steps, each with its own share.
+            setProgress(message.percent, `Step ${message.step} of 3, ${reportSteps[message.step - 1]}: ` +
+                                         `${message.percent}%`);
         } else if (message.kind === "sweep-step") {
             setProgress(Math.round((100 * message.done) / message.total),
                         "Which vial size: " + message.done + " of " + message.total + " vial sizes done");

@@ -682,6 +682,18 @@ try {
     check(`year run: the progress shows the console's percentages as they come (${percents.size} of them)`,
           percents.size >= 10 && percents.has("0"), [...percents].join(" "));
 
+    // After the five files, the report's three steps with their own
+    // percentages: in order within each run, each from its start.
+    const steps = (await page.evaluate(() => window.shownLines))
+        .map((line) => /^Step (\d) of 3, .*: (\d+)%$/.exec(line)).filter(Boolean)
+        .map(([, step, percent]) => [Number(step), Number(percent)]);
+    const backwards = steps.filter(([step, percent], i) => i > 0 && step !== 1 &&
+        (step < steps[i - 1][0] || (step === steps[i - 1][0] && percent < steps[i - 1][1])));
+    const seen = (k) => new Set(steps.filter(([step]) => step === k).map(([, percent]) => percent));
+    check(`year run: the report's steps shown with their own percentages (${[1, 2, 3].map((k) => seen(k).size).join(", ")} ` +
+          "of them)", backwards.length === 0 && [1, 2, 3].every((k) => seen(k).has(0)) && seen(2).size >= 10 &&
+          seen(3).has(100), JSON.stringify(steps.slice(0, 40)));
+
     check("no request left the machine", outside.length === 0, outside.join(" "));
     check("no script error on the page", pageErrors.length === 0, pageErrors.join(" | "));
 } finally {
