@@ -434,6 +434,64 @@ const ModelParameters analysedScenarios[] = {
     commandLine(3, 5.0, 4, 3, 4, 1),
 };
 
+// On a phone a table too wide for the screen scrolls in a frame of its own,
+// which the keyboard reaches and a screen reader names, rather than having
+// its words broken inside; in print the charts and the simulated spread are
+// left out so that the answer and the rules fit one page, and the body's
+// class print-card prints the wall card alone.
+TEST(HtmlReport, TablesScrollInNamedFramesAndPrintKeepsTheAnswerAndRules) {
+    const AnalysedScenario s = analysed(analysedScenarios[0]);
+    const std::string& page = s.page;
+    const std::string frame = "<div class=\"table-frame\" tabindex=\"0\" role=\"region\" aria-label=\"";
+    std::size_t tables = 0;
+    for (std::size_t at = page.find("<table class=\"summary\""); at != std::string::npos;
+         at = page.find("<table class=\"summary\"", at + 1)) {
+        ++tables;
+        const std::size_t opened = page.rfind(frame, at);
+        ASSERT_NE(opened, std::string::npos);
+        // Only the frame's own label lies between the frame and its table.
+        EXPECT_EQ(page.find('<', opened + 1), at) << page.substr(opened, at - opened);
+        const std::size_t closed = page.find("</table>", at);
+        EXPECT_EQ(page.compare(closed, 15, "</table>\n</div>"), 0);
+    }
+    EXPECT_EQ(tables, 5u);
+    const std::size_t phone = page.find("@media (max-width: 640px)");
+    ASSERT_NE(phone, std::string::npos);
+    EXPECT_EQ(page.find("anywhere"), std::string::npos);
+    EXPECT_EQ(page.find("break-all"), std::string::npos);
+    const std::size_t print = page.find("@media print");
+    ASSERT_NE(print, std::string::npos);
+    EXPECT_NE(page.find(".screen-only { display: none; }", print), std::string::npos);
+    EXPECT_NE(page.find("body.print-card main > :not(#threshold-card) { display: none; }", print), std::string::npos);
+    // Every chart is in a part left out of print; the answer, the rules and
+    // the planners' figures are not.
+    for (std::size_t at = page.find("<svg"); at < page.find("id=\"threshold-card\""); at = page.find("<svg", at + 1)) {
+        EXPECT_NE(page.rfind("screen-only", at), std::string::npos) << page.substr(at, 80);
+    }
+    // The parts left out: the two charts by stock, the heat map, the rules'
+    // charts and their figures, and the spread.
+    std::vector<std::string> marked;
+    for (std::size_t at = page.find("screen-only\""); at != std::string::npos; at = page.find("screen-only\"", at + 1)) {
+        const std::size_t tag = page.rfind('<', at);
+        marked.push_back(page.substr(tag, page.find('>', tag) + 1 - tag));
+    }
+    EXPECT_EQ(marked, (std::vector<std::string>{"<div class=\"pair screen-only\">",
+                                                "<section class=\"single screen-only\">",
+                                                "<div class=\"pair screen-only\">",
+                                                "<details class=\"single screen-only\">",
+                                                "<section id=\"spread\" class=\"screen-only\" data-horizons=\"" +
+                                                    std::to_string(s.analysis.horizons) + "\" data-seed=\"" +
+                                                    std::to_string(s.analysis.seed) + "\">"}));
+    for (const char* id : {"id=\"summary\"", "id=\"rules-table\"", "id=\"planner-table\"", "id=\"best-last-slot\""}) {
+        const std::size_t at = page.find(id);
+        ASSERT_NE(at, std::string::npos) << id;
+        const std::size_t section = page.rfind("<section", at);
+        const std::size_t mark = page.find("screen-only", section);
+        EXPECT_TRUE(mark == std::string::npos || mark > at) << id;
+    }
+}
+
+
 // The cells of the elements whose attributes include all of `match`.
 std::vector<Attributes> cellsWith(const std::string& page, const Attributes& match) {
     std::vector<Attributes> found;

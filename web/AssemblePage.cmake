@@ -9,6 +9,16 @@ file(READ ${SOURCE_DIR}/page.css style)
 file(READ ${SOURCE_DIR}/page.js script)
 file(READ ${MODULE} module)
 file(READ ${SOURCE_DIR}/worker.js worker)
+# The page's own script and the worker's are sent without their comment
+# lines, indentation and blank lines (neither holds a text that spans lines,
+# so no string changes): the page must stay within 1 MB, most of which the
+# module takes.
+foreach(part IN ITEMS script worker)
+  string(REGEX REPLACE "\n[ ]+" "\n" ${part} "${${part}}")
+  string(REGEX REPLACE "\n//[^\n]*" "" ${part} "${${part}}")
+  string(REGEX REPLACE "\n\n+" "\n" ${part} "${${part}}")
+endforeach()
+string(REGEX REPLACE "\n[ ]+" "\n" style "${style}")
 set(worker_source "${module}\n${worker}")
 foreach(part IN ITEMS style script worker_source)
   string(TOLOWER "${${part}}" lowered)

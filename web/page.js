@@ -69,6 +69,14 @@
     };
     const reportFile = "Report.html";
     const sweepSizes = [1, 2, 5, 10, 20];
+    // A price of one dose for each vial size of "Which vial size?", empty
+    // for the common price; its name is also the address's key.
+    const priceField = FIELDS.find((field) => field.name === "price_per_dose");
+    const SIZE_PRICES = sweepSizes.map((size) => ({
+        ...priceField, name: `price_per_dose_${size}`, size, label: `Price of one dose in ${size}-dose vials`,
+        what: `the price of one dose in ${size}-dose vials`,
+        help: "0 or more, in the same currency; empty: the price of one dose above" }));
+    const sizePriceNames = SIZE_PRICES.map((field) => field.name);
 
     // One typed text against its field: {value, text} with the number and the
     // text given to the calculator, or {error} in a planner's words. A comma
@@ -211,10 +219,10 @@
     const sweep = $("sweep");
     const decoder = new TextDecoder();
 
-    // The form, made from FIELDS.
+    // The form, made from FIELDS, and the prices by vial size from SIZE_PRICES.
     function makeFields() {
-        for (const field of FIELDS) {
-            const box = $(field.option ? "more-fields" : "fields");
+        for (const field of [...FIELDS, ...SIZE_PRICES]) {
+            const box = $(field.size ? "size-price-fields" : field.option ? "more-fields" : "fields");
             const wrap = document.createElement("div");
             wrap.className = "field";
             const label = document.createElement("label");
@@ -302,7 +310,7 @@
     }
 
     function clearRefusals() {
-        for (const name of allFields) {
+        for (const name of [...allFields, ...sizePriceNames]) {
             $(name + "-refusal").textContent = "";
             $(name).removeAttribute("aria-invalid");
         }
@@ -317,7 +325,10 @@
         if (optionFields.some((name) => errors[name])) {
             $("more").open = true;
         }
-        for (const name of allFields) {
+        if (sizePriceNames.some((name) => errors[name])) {
+            $("size-prices").open = true;
+        }
+        for (const name of [...allFields, ...sizePriceNames]) {
             if (errors[name]) {
                 $(name + "-refusal").textContent = errors[name];
                 $(name).setAttribute("aria-invalid", "true");
@@ -343,10 +354,19 @@
         return read;
     }
 
-    // The parameters in the page's address, so that the link reproduces the run.
+    // The prices by vial size typed and valid, "price_per_dose_1=0.3&...".
+    function sizePriceQuery() {
+        return SIZE_PRICES.map((field) => [field.name, readField(field, $(field.name).value)])
+            .filter(([, read]) => !read.error && read.text !== "")
+            .map(([name, read]) => name + "=" + read.text).join("&");
+    }
+
+    // The parameters in the page's address, so that the link reproduces the
+    // run (and the prices by vial size of "Which vial size?").
     function writeAddress(texts, options) {
+        const sizes = sizePriceQuery();
         const hash = "#" + fields.map((name, i) => name + "=" + encodeURIComponent(texts[i])).join("&") +
-                     (options === "" ? "" : "&" + options);
+                     (options === "" ? "" : "&" + options) + (sizes === "" ? "" : "&" + sizes);
         if (location.hash !== hash) {
             history.replaceState(null, "", hash);
         }
@@ -370,7 +390,14 @@
         if (optionFields.some((name) => given.has(name))) {
             $("more").open = true;
         }
-        unknownInAddress = [...given.keys()].filter((name) => !allFields.includes(name));
+        for (const name of sizePriceNames) {
+            $(name).value = given.has(name) ? given.get(name) : "";
+        }
+        if (sizePriceNames.some((name) => given.has(name))) {
+            $("size-prices").open = true;
+        }
+        unknownInAddress = [...given.keys()].filter((name) => !allFields.includes(name) &&
+                                                               !sizePriceNames.includes(name));
         return any || unknownInAddress.length > 0;
     }
 
@@ -420,13 +447,38 @@
         if (busy !== null) {
             return;
         }
-        const read = checkedForm();
+        let read = checkedForm();
+        // The prices by vial size, each checked as the price of one dose; a
+        // size without its own price takes the common one, which must then be given.
+        const sizePrices = {};
+        if (read !== null) {
+            const errors = {};
+            for (const field of SIZE_PRICES) {
+                const one = readField(field, $(field.name).value);
+                if (one.error) {
+                    errors[field.name] = one.error;
+                } else if (one.text !== "") {
+                    sizePrices[field.size] = one.text;
+                }
+            }
+            const own = Object.keys(sizePrices).length;
+            const needed = sweepSizes.length - own + (sweepSizes.includes(read.values.vial_size) ? 0 : 1);
+            if (own > 0 && needed > 0 && read.optionTexts.price_per_dose === "") {
+                errors.price_per_dose = "Give the price of one dose here too: it is used for the vial sizes " +
+                                        "without a price of their own in “Which vial size?”.";
+            }
+            if (Object.keys(errors).length > 0) {
+                markRefusals(errors);
+                read = null;
+            }
+        }
         if (read === null) {
             sweep.dataset.state = "refused";
-            $("sweep-message").textContent = "Nothing was computed: correct the marked fields of the clinic first.";
+            $("sweep-message").textContent = "Nothing was computed: correct the marked fields first.";
             $("sweep-body").hidden = true;
             return;
         }
+        writeAddress(read.texts, read.options);
         sweep.dataset.state = "running";
         $("sweep-message").textContent = "";
         $("sweep-body").hidden = true;
@@ -435,7 +487,7 @@
         setProgress(0, "Which vial size: starting…");
         setBusy("sweep");
         worker = worker || startWorker();
-        worker.postMessage({ kind: "sweep", grid: sweepGrid(read.values, read.texts, read.optionTexts) });
+        worker.postMessage({ kind: "sweep", grid: sweepGrid(read.values, read.texts, read.optionTexts, sizePrices) });
     }
 
     function cancel() {
@@ -463,6 +515,9 @@
         runButton.focus();
     }
 
+    const reportSteps = ["the best simple rule for the answer (every last opening slot compared)",
+                         "the report's 2,000 simulated runs of the sessions", "drawing the report"];
+
     // The console's progress line in the page's words.
     function progressWords(line) {
         const shown = /(\d+)%$/.exec(line);
@@ -480,10 +535,9 @@
         } else if (message.kind === "summary") {
             showSummary(message.parts);
         } else if (message.kind === "phase") {
-            // The report's rules and horizons have no count of their own: the
-            // bar shows that work goes on without saying how much is left.
-            setProgress(null, "The answer and the files are ready; now making the report (every simple rule and " +
-                              "2,000 simulated runs of the sessions)…");
+            // After the five files, the report's three steps, each with its own share.
+            setProgress(message.percent, `Step ${message.step} of 3, ${reportSteps[message.step - 1]}: ` +
+                                         `${message.percent}%`);
         } else if (message.kind === "sweep-step") {
             setProgress(Math.round((100 * message.done) / message.total),
                         "Which vial size: " + message.done + " of " + message.total + " vial sizes done");
@@ -645,23 +699,29 @@
     }
 
     // The planner's figures in one table: a row per policy and rule, with the
-    // clinic's parameters on every row.
+    // clinic's parameters on every row (its options too, those set, as the
+    // sweep's grid columns). Every figure is the sweep's text of the same
+    // value, named as the sweep's column without the policy's prefix.
     function summaryCsv(row) {
-        const clinic = fields.map((name) => row[name]);
+        const options = optionFields.filter((name) => runOptions[name]);
+        const clinic = [...fields.map((name) => row[name]), ...options.map((name) => runOptions[name])].map(csvCell);
         const size = Number(row.vial_size);
         const ruleRate = (opened, wasted) => {
             const dosesOpened = size * Number(opened);
             return dosesOpened > 0 ? String(Number(wasted) / dosesOpened) : "0";
         };
+        const priced = "optimal_cost_per_vaccination" in row;
+        const figures = ["wastage_factor", "unvaccinated", ...(priced ? ["cost_per_vaccination", "cost_of_doses_wasted"] : [])];
         const lines = [["policy", "last_opening_slot", "expected_vaccinations", "expected_vials_opened",
-                        "expected_doses_wasted", "wastage_rate", ...fields].join(",")];
-        lines.push(["optimal policy", "", row.optimal_vaccinations, row.optimal_vials_opened,
-                    row.optimal_doses_wasted, row.optimal_wastage_rate, ...clinic].join(","));
-        lines.push(["always open", "", row.greedy_vaccinations, row.greedy_vials_opened, row.greedy_doses_wasted,
-                    row.greedy_wastage_rate, ...clinic].join(","));
-        lines.push(["open up to slot " + row.best_last_slot, row.best_last_slot, row.best_last_slot_vaccinations,
-                    row.best_last_slot_vials_opened, row.best_last_slot_doses_wasted,
-                    ruleRate(row.best_last_slot_vials_opened, row.best_last_slot_doses_wasted), ...clinic].join(","));
+                        "expected_doses_wasted", "wastage_rate", ...figures, ...fields, ...options].join(",")];
+        const line = (words, slot, prefix, rate) =>
+            lines.push([words, slot, row[prefix + "_vaccinations"], row[prefix + "_vials_opened"],
+                        row[prefix + "_doses_wasted"], rate, ...figures.map((name) => row[prefix + "_" + name]),
+                        ...clinic].join(","));
+        line("optimal policy", "", "optimal", row.optimal_wastage_rate);
+        line("always open", "", "greedy", row.greedy_wastage_rate);
+        line("open up to slot " + row.best_last_slot, row.best_last_slot, "best_last_slot",
+             ruleRate(row.best_last_slot_vials_opened, row.best_last_slot_doses_wasted));
         return lines.join("\r\n") + "\r\n";
     }
 
@@ -682,6 +742,7 @@
         $("summary-clinic").textContent = "";
         $("report-wait").textContent = "The report is made after the answer.";
         $("report").hidden = true;
+        $("report-actions").hidden = true;
         $("results-body").hidden = false;
         const seconds = (time) => ((time - started) / 1000).toFixed(2) + " s";
         $("timing").textContent = `Computed in this browser: the five files in ${seconds(filesReady)}.`;
@@ -767,6 +828,7 @@
         const frame = $("report");
         frame.onload = () => {
             fitReport();
+            $("report-actions").hidden = false;
             $("report-wait").textContent = "";
             results.dataset.state = "done";
             setProgress(100, "Done: the answer, the files and the report are ready.");
@@ -781,6 +843,24 @@
         timing.dataset.reportMs = (performance.now() - started).toFixed(0);
         setProgress(null, "Showing the report…");
     }
+
+    // The report printed from its frame: the whole of it (the answer and the
+    // rules on one page, then the wall card), or the wall card alone, which
+    // the report's print style keeps to one page when its body has the class
+    // print-card.
+    function printReport(cardOnly) {
+        const frame = $("report");
+        const inner = !frame.hidden && frame.contentWindow && frame.contentDocument;
+        if (!inner || !inner.body) {
+            return;
+        }
+        inner.body.classList.toggle("print-card", cardOnly);
+        const done = () => inner.body.classList.remove("print-card");
+        frame.contentWindow.addEventListener("afterprint", done, { once: true });
+        frame.contentWindow.print();
+    }
+    $("print-report").addEventListener("click", () => printReport(false));
+    $("print-card").addEventListener("click", () => printReport(true));
 
     // The report's frame as tall as its content, again when the width changes.
     function fitReport() {
@@ -805,9 +885,10 @@
         return /[",\r\n]/.test(value) ? '"' + value.replace(/"/g, '""') + '"' : value;
     }
 
-    function sweepGrid(values, texts, optionTexts) {
+    function sweepGrid(values, texts, optionTexts, sizePrices = {}) {
         const [sessions, demand, , , slots, openingSlots] = texts;
-        const options = optionFields.filter((name) => optionTexts[name] !== "");
+        const priced = Object.keys(sizePrices).length > 0;
+        const options = optionFields.filter((name) => optionTexts[name] !== "" || (priced && name === "price_per_dose"));
         const doses = values.vials * values.vial_size;
         const sizes = sweepSizes.slice();
         if (!sizes.includes(values.vial_size)) {
@@ -818,7 +899,9 @@
         for (const size of sizes) {
             const count = Math.floor(doses / size);
             lines.push([String(size), String(count), sessions, demand, slots, openingSlots,
-                        ...options.map((name) => optionTexts[name])].map(csvCell).join(","));
+                        ...options.map((name) => name === "price_per_dose" && size in sizePrices ? sizePrices[size]
+                                                                                               : optionTexts[name])]
+                .map(csvCell).join(","));
         }
         return lines.join("\n") + "\n";
     }
@@ -931,6 +1014,8 @@
         // With a price per dose, what a vaccination costs in each size.
         const priced = "optimal_cost_per_vaccination" in column;
         if (priced) {
+            shown.splice(2, 0, "price_per_dose");
+            headings.splice(2, 0, "price of one dose");
             shown.push("optimal_cost_per_vaccination", "greedy_cost_per_vaccination", "optimal_cost_of_doses_wasted",
                        "greedy_cost_of_doses_wasted");
             headings.push("cost per vaccination, optimal", "cost per vaccination, always open",
@@ -958,7 +1043,8 @@
                 cell.dataset.value = exact;
                 cell.title = exact;
                 const number = Number(exact);
-                cell.textContent = name.endsWith("rate") ? percentForReading(number)
+                cell.textContent = name === "price_per_dose" ? exact
+                                 : name.endsWith("rate") ? percentForReading(number)
                                  : name.includes("cost") ? number.toFixed(2)
                                  : Number.isInteger(number) ? exact : number.toFixed(1);
             }
@@ -1098,6 +1184,12 @@
         run();
     });
     cancelButton.addEventListener("click", cancel);
+    $("size-price-fields").addEventListener("input", () => {
+        if (sweep.dataset.state === "done" || sweep.dataset.state === "partial") {
+            sweep.dataset.stale = "true";
+            $("sweep-stale").hidden = false;
+        }
+    });
     sizeButton.addEventListener("click", runSweep);
     // Results that no longer match the form say so.
     form.addEventListener("input", () => {

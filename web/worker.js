@@ -5,7 +5,8 @@
 // Requests: {kind: "run", args: [six texts], options: "name=value&..."} or {kind: "sweep", grid: text}.
 // Messages back: {kind: "progress", line}, {kind: "files", parts} (the five
 // files) and {kind: "summary", parts} (with the clinic's line of a sweep),
-// while the report is still being made, {kind: "phase", phase},
+// while the report is still being made, {kind: "phase", step, percent} (the
+// report's three steps, each with its share done),
 // {kind: "sweep-step", done, total}, and at the end {kind: "done", status,
 // parts: {name: Uint8Array}}, or {kind: "error", message}.
 "use strict";
@@ -16,7 +17,7 @@ function calculator() {
     if (loading === null) {
         loading = createVialpolicyModule({
             onProgressLine: (line) => postMessage({ kind: "progress", line }),
-            onPhase: (phase) => postMessage({ kind: "phase", phase }),
+            onPhase: (step, percent) => postMessage({ kind: "phase", step, percent }),
             onSweepStep: (done, total) => postMessage({ kind: "sweep-step", done, total }),
             // The five files, then the clinic's summary, before the report is made.
             onPartsReady: (module, stage) => {

@@ -57,11 +57,13 @@ table.summary th[scope=rowgroup] { text-align: left; font-weight: 600; padding-t
 details { margin: 0.6em 0 1em; }
 p.note { color: #555; font-size: 0.92em; }
 p.coincide { color: #1d1d1f; border-left: 3px solid #888; padding-left: 0.6em; }
-.card-frame { overflow-x: auto; }
+.card-frame, .table-frame { overflow-x: auto; }
 .hidden-text { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%);
                white-space: nowrap; }
 /* A phone: the charts keep a readable text (at least 11 px) by scrolling
-   sideways inside their figure rather than shrinking, and the tables wrap. */
+   sideways inside their figure rather than shrinking; the tables' headings
+   wrap between words only, and a table still too wide scrolls sideways in
+   its frame, so that no word or number is cut in two. */
 @media (max-width: 640px) {
   body { padding: 0 0.6em; margin: 1em auto; }
   figure { overflow-x: auto; }
@@ -69,7 +71,8 @@ p.coincide { color: #1d1d1f; border-left: 3px solid #888; padding-left: 0.6em; }
   dl.parameters { grid-template-columns: 1fr; }
   dl.parameters dd { margin-bottom: 0.4em; }
   table.summary { font-size: 13px; }
-  table.summary th, table.summary td { padding: 0.25em 0.3em; overflow-wrap: anywhere; }
+  table.summary th, table.summary td { padding: 0.25em 0.3em; overflow-wrap: normal; word-break: normal; }
+  table.summary td { white-space: nowrap; }
 }
 table.card-grid, table.card-runs { border-collapse: collapse; font-variant-numeric: tabular-nums; font-size: 13px; }
 table.card-grid th, table.card-grid td { border: 1px solid #fff; padding: 0.15em 0.3em; text-align: center;
@@ -84,9 +87,24 @@ table.card-runs .card-cell { display: inline-block; margin: 0.1em 0.2em; padding
 p.card-lead { max-width: 860px; }
 p.card-end { color: #555; font-size: 0.92em; }
 @page { size: A4; margin: 12mm; }
+/* Printed: one A4 page with the clinic, the answer and the rules, then the
+   wall card on a page of its own; the charts and the simulated spread stay
+   on the screen. With the body's class print-card only the card prints. */
 @media print {
-  body { margin: 0; max-width: none; font-size: 10.5pt; }
-  .pair { grid-template-columns: 1fr; }
+  body { margin: 0; max-width: none; font-size: 9pt; line-height: 1.3; }
+  .screen-only { display: none; }
+  h1 { font-size: 1.4em; margin: 0; }
+  h2 { margin: 0.8em 0 0.3em; }
+  p { margin: 0.3em 0; }
+  .single { max-width: none; }
+  dl.parameters { margin: 0.3em 0; }
+  .table-frame { overflow: visible; }
+  table.summary th, table.summary td { padding: 0.1em 0.4em; }
+  table.summary th { white-space: nowrap; }
+  p.note { font-size: 0.9em; }
+  body.print-card main > :not(#threshold-card) { display: none; }
+  body.print-card section.card { break-before: auto; page-break-before: auto; }
+  .pair { grid-template-columns: 1fr; gap: 0 1.5em; }
   h2 { break-after: avoid; page-break-after: avoid; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
   section.card { break-before: page; page-break-before: always; font-size: 9pt; }
@@ -99,6 +117,14 @@ p.card-end { color: #555; font-size: 0.92em; }
   table.card-grid tr, table.card-runs tr { break-inside: avoid; page-break-inside: avoid; }
 }
 )";
+
+// A table in a frame of its own that scrolls sideways when the table is
+// wider than a small screen; the keyboard can reach it and a screen reader
+// names it.
+void openTableFrame(std::ostringstream& page, const char* name) {
+    page << "<div class=\"table-frame\" tabindex=\"0\" role=\"region\" aria-label=\"" << name
+         << ", scrolls sideways\">\n";
+}
 
 std::string plural(std::int64_t count, const char* one, const char* many) {
     return groupedInteger(count) + ' ' + (count == 1 ? one : many);
@@ -189,6 +215,7 @@ void writeSummary(std::ostringstream& page, const ModelParameters& params, const
     page << "<section>\n<h2>With the full stock at the start</h2>\n";
     page << "<p>Expectations over the whole horizon, starting the first session with all "
          << plural(params.IInv, "vial", "vials") << " and nobody waiting.</p>\n";
+    openTableFrame(page, "Figures with the full stock");
     page << "<table class=\"summary\" id=\"summary\">\n<thead><tr><th scope=\"col\">Figure</th>"
             "<th scope=\"col\">Optimal</th>"
             "<th scope=\"col\">Always open</th><th scope=\"col\">Difference</th></tr></thead>\n<tbody>\n";
@@ -217,7 +244,7 @@ void writeSummary(std::ostringstream& page, const ModelParameters& params, const
         writeCell(page, line.metric, "difference", difference, text);
         page << "</tr>\n";
     }
-    page << "</tbody>\n</table>\n";
+    page << "</tbody>\n</table>\n</div>\n";
     page << "<p class=\"note\">Doses opened are the vials opened times " << plural(params.VSize, "dose", "doses")
          << "; doses wasted are the doses opened less the vaccinations; the wastage rate is the doses wasted over "
             "the doses opened. Difference: optimal less always open.</p>\n</section>\n";
@@ -322,6 +349,7 @@ void writeRules(std::ostringstream& page, const ModelParameters& params, const S
          << params.Timeslot
          << " and minimum use 0 are the always-open (greedy) policy. Expectations over the whole horizon with "
          << plural(params.IInv, "vial", "vials") << " at the start, exact as above.</p>\n";
+    openTableFrame(page, "Rules compared");
     page << "<table class=\"summary\" id=\"rules-table\">\n<thead><tr><th scope=\"col\">Policy or rule</th>"
             "<th scope=\"col\">Expected vaccinations</th><th scope=\"col\">Expected vials opened</th>"
             "<th scope=\"col\">Expected doses wasted</th><th scope=\"col\">Open-vial wastage rate</th></tr></thead>\n"
@@ -336,7 +364,7 @@ void writeRules(std::ostringstream& page, const ModelParameters& params, const S
         writeRuleRow(page, " data-rule=\"min-use\" data-fraction=\"" + roundTripText(outcome.rule.fraction) + "\"",
                      "Minimum use " + fractionText(outcome.rule.fraction), outcome.summary, true);
     }
-    page << "</tbody>\n</table>\n";
+    page << "</tbody>\n</table>\n</div>\n";
     if (!rules.lastSlot.empty()) {
         page << "<p id=\"best-last-slot\" data-slot=\"" << rules.bestLastSlot << "\" data-gap=\""
              << roundTripText(rules.gapToOptimal) << "\">The best last opening slot is <b>c = "
@@ -355,22 +383,23 @@ void writeRules(std::ostringstream& page, const ModelParameters& params, const S
         const LineChart wastedChart =
             ruleChart("doses-wasted-by-last-slot", "Expected doses wasted by last opening slot",
                       "Expected doses wasted", params, rules, summary.optimal.dosesWasted, false);
-        page << "<div class=\"pair\">\n<figure tabindex=\"0\">\n"
+        page << "<div class=\"pair screen-only\">\n<figure tabindex=\"0\">\n"
             "<figcaption>Expected vaccinations against the last opening slot c, "
                 "with the optimal policy's as a reference</figcaption>\n"
              << renderLineChart(vaccinationsChart) << "</figure>\n<figure tabindex=\"0\">\n"
                 "<figcaption>Expected doses wasted "
                 "against the last opening slot c, with the optimal policy's as a reference</figcaption>\n"
              << renderLineChart(wastedChart) << "</figure>\n</div>\n";
-        page << "<details class=\"single\">\n<summary>The charts' figures for every c</summary>\n"
-                "<table class=\"summary\" id=\"last-slot-table\">\n<thead><tr><th scope=\"col\">Last opening slot c"
+        page << "<details class=\"single screen-only\">\n<summary>The charts' figures for every c</summary>\n";
+        openTableFrame(page, "Figures for every last opening slot");
+        page << "<table class=\"summary\" id=\"last-slot-table\">\n<thead><tr><th scope=\"col\">Last opening slot c"
                 "</th><th scope=\"col\">Expected vaccinations</th><th scope=\"col\">Expected vials opened</th>"
                 "<th scope=\"col\">Expected doses wasted</th></tr></thead>\n<tbody>\n";
         for (const RuleOutcome& outcome : rules.lastSlot) {
             writeRuleRow(page, " data-rule=\"every-last-slot\" data-slot=\"" + std::to_string(outcome.rule.lastSlot) + "\"",
                          std::to_string(outcome.rule.lastSlot), outcome.summary, false);
         }
-        page << "</tbody>\n</table>\n</details>\n";
+        page << "</tbody>\n</table>\n</div>\n</details>\n";
     }
     page << "</section>\n";
 }
@@ -390,7 +419,7 @@ void writeSpreadCells(std::ostringstream& page, const PolicySpread& p, const cha
 }
 
 void writeSpread(std::ostringstream& page, const ReportAnalysis& analysis) {
-    page << "<section id=\"spread\" data-horizons=\"" << analysis.horizons << "\" data-seed=\"" << analysis.seed
+    page << "<section id=\"spread\" class=\"screen-only\" data-horizons=\"" << analysis.horizons << "\" data-seed=\"" << analysis.seed
          << "\">\n<h2>The spread of outcomes</h2>\n";
     page << "<p class=\"single\">The expectations above are exact averages; a single horizon can fall well away from them. "
             "These figures are <b>simulated</b>: the clinic played slot by slot over "
@@ -412,7 +441,9 @@ void writeSpread(std::ostringstream& page, const ReportAnalysis& analysis) {
          << renderSpreadChart(vaccinations) << "</figure>\n<figure tabindex=\"0\">\n"
             "<figcaption>Doses wasted per horizon</figcaption>\n"
          << renderSpreadChart(wasted) << "</figure>\n</div>\n";
-    page << "<div class=\"single\">\n<table class=\"summary\" id=\"spread-table\">\n<thead><tr><th scope=\"col\">Per horizon</th>"
+    page << "<div class=\"single\">\n";
+    openTableFrame(page, "Spread of outcomes");
+    page << "<table class=\"summary\" id=\"spread-table\">\n<thead><tr><th scope=\"col\">Per horizon</th>"
             "<th scope=\"col\">5th percentile</th><th scope=\"col\">Median</th><th scope=\"col\">95th percentile</th>"
             "<th scope=\"col\">Mean</th></tr></thead>\n<tbody>\n";
     for (const char* quantity : {"vaccinations", "doses_wasted"}) {
@@ -423,7 +454,7 @@ void writeSpread(std::ostringstream& page, const ReportAnalysis& analysis) {
                              std::string_view(quantity) == "vaccinations" ? p.vaccinations : p.dosesWasted);
         }
     }
-    page << "</tbody>\n</table>\n</div>\n</section>\n";
+    page << "</tbody>\n</table>\n</div>\n</div>\n</section>\n";
 }
 
 // The figures planners report, for each policy and the best last opening
@@ -446,6 +477,7 @@ void writePlannerFigures(std::ostringstream& page, const ModelParameters& params
                            analysis->rules.best.anyOpened});
     }
     page << "<section class=\"single\" id=\"planner-figures\">\n<h2>Figures planners report</h2>\n";
+    openTableFrame(page, "Figures planners report");
     page << "<table class=\"summary\" id=\"planner-table\">\n<thead><tr><th scope=\"col\"></th>";
     for (const Column& column : columns) {
         page << "<th scope=\"col\">" << escapeMarkup(column.heading) << "</th>";
@@ -471,7 +503,7 @@ void writePlannerFigures(std::ostringstream& page, const ModelParameters& params
         row("cost_of_doses_wasted", "Cost of the doses wasted",
             [](const PlannerFigures& f) { return *f.costOfDosesWasted; }, false, 2);
     }
-    page << "</tbody>\n</table>\n";
+    page << "</tbody>\n</table>\n</div>\n";
     page << "<p class=\"note\">These are ratios of expectations over the whole horizon with the full stock: the "
             "wastage factor is the expected doses opened over the expected vaccinations, not the average of each "
             "horizon's own ratio; 1 means no dose is wasted. The patients not vaccinated are the expected patients, "
@@ -504,10 +536,10 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
          << style << "</style>\n</head>\n<body>\n<main>\n";
     page << "<h1>Vial policy report</h1>\n<p class=\"lead\">When to open a new multi-dose vial for a late patient, "
             "and what it is worth: the optimal policy against always opening.</p>\n";
-    page << "<div class=\"pair\">\n";
+    page << "<div class=\"pair top\">\n";
     writeParameters(page, params, optionsSet);
     writeSummary(page, params, summary);
-    page << "</div>\n<div class=\"pair\">\n<section>\n";
+    page << "</div>\n<div class=\"pair screen-only\">\n<section>\n";
 
     page << "<h2>Expected vaccinations by starting stock</h2>\n<figure tabindex=\"0\">\n"
         "<figcaption>Expected vaccinations over the "
@@ -528,7 +560,7 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
     page << "<p>The same starting stocks, now with the expected number of vials opened. Every vial opened "
             "and not emptied by the end of its session wastes its remaining doses, so the distance between the lines "
             "is the vials the optimal policy keeps back for later sessions. Where a line follows the diagonal, "
-            "every vial in stock is expected to be used.</p>\n</section>\n</div>\n<section class=\"single\">\n";
+            "every vial in stock is expected to be used.</p>\n</section>\n</div>\n<section class=\"single screen-only\">\n";
 
     page << "<h2>When to stop opening vials</h2>\n<figure tabindex=\"0\">\n"
         "<figcaption>Last slot of each session at which opening a "

@@ -52,8 +52,10 @@ EM_JS(void, tellProgressLine, (const char* line), {
 EM_JS(void, tellSweepStep, (int done, int total), {
     if (Module.onSweepStep) Module.onSweepStep(done, total);
 });
-EM_JS(void, tellPhase, (const char* phase), {
-    if (Module.onPhase) Module.onPhase(UTF8ToString(phase));
+// The report's steps after the five files: the rules compared, the
+// horizons played and the page drawn, each with its share done (0 to 100).
+EM_JS(void, tellPhase, (int step, int percent), {
+    if (Module.onPhase) Module.onPhase(step, percent);
 });
 // The parts made so far can be shown while the rest is being made: the
 // page's script copies them out at once, first the five files, then the
@@ -198,7 +200,21 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     tellPartsReady("files");
     // The clinic's line of a sweep (its table's header and one row, with the
     // best last opening slot): the planner's figures, with the sweep's digits.
-    RuleComparison rules = compareClinicRules(params, evaluation);
+    // Each step's share is told in whole percents, once each, so that the
+    // page is sent a hundred messages a step at most.
+    int toldStep = 0;
+    int toldPercent = -1;
+    const auto tellStep = [&toldStep, &toldPercent](int step, double fraction) {
+        const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100.0);
+        if (step != toldStep || percent != toldPercent) {
+            toldStep = step;
+            toldPercent = percent;
+            tellPhase(step, percent);
+        }
+    };
+    tellStep(1, 0.0);
+    RuleComparison rules =
+        compareClinicRules(params, evaluation, [&tellStep](double fraction) { tellStep(1, fraction); });
     const std::vector<std::string> columns{"sessions", "demand", "vials", "vial_size", "slots", "opening_slots"};
     const std::vector<std::string> fields{texts.strNses,     texts.strTDem,  texts.strIInv,
                                          texts.strVSize,     texts.strTimeslot, texts.strhhat};
@@ -211,9 +227,12 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
                                              LastSlotSummary{rules.bestLastSlot, rules.best}, params.pricePerDose}));
     tellPartsReady("summary");
 
-    tellPhase("report");
-    const ReportAnalysis analysis = analyseWithRules(params, evaluation, std::move(rules), 1);
+    tellStep(2, 0.0);
+    const ReportAnalysis analysis = analyseWithRules(params, evaluation, std::move(rules), 1,
+                                                     [&tellStep](AnalysisPart, double fraction) { tellStep(2, fraction); });
+    tellStep(3, 0.0);
     addPart(reportFileName, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis));
+    tellStep(3, 1.0);
     return statusSuccess;
 }
 

@@ -156,6 +156,47 @@ async function layoutAt(page, width) {
     });
 }
 
+// The report's table headings as drawn: every word (a hyphenated word in
+// its parts) on one line within its cell, and no style that lets a word
+// break inside; returns the words found and those broken.
+async function headingWords(page) {
+    const frame = page.frames().find((f) => f !== page.mainFrame());
+    return frame.evaluate(() => {
+        const broken = [];
+        let words = 0;
+        for (const cell of document.querySelectorAll("th")) {
+            const style = getComputedStyle(cell);
+            if (["anywhere", "break-word"].includes(style.overflowWrap) ||
+                ["break-all", "break-word"].includes(style.wordBreak)) {
+                broken.push(`${cell.textContent} (${style.overflowWrap}, ${style.wordBreak})`);
+            }
+            const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+            for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+                if (node.parentElement.closest(".hidden-text")) {
+                    continue;
+                }
+                for (const word of node.textContent.matchAll(/[^\s-]+-?/g)) {
+                    const range = document.createRange();
+                    range.setStart(node, word.index);
+                    range.setEnd(node, word.index + word[0].length);
+                    const rects = [...range.getClientRects()].filter((r) => r.width > 0);
+                    const box = cell.getBoundingClientRect();
+                    ++words;
+                    if (rects.length !== 1 || rects[0].width > box.width + 0.5) {
+                        broken.push(`${word[0]} in ${cell.textContent}`);
+                    }
+                }
+            }
+        }
+        return { words, broken };
+    });
+}
+
+// Pages of a PDF made by Chromium.
+function pdfPageCount(pdf) {
+    return (pdf.toString("latin1").match(/\/Type\s*\/Page[^s]/g) || []).length;
+}
+
 // A finished run against the native one: the headline numbers, every
 // download byte for byte, and the report as rendered.
 async function checkRun(page, label, args, options = {}) {
@@ -190,19 +231,33 @@ async function checkRun(page, label, args, options = {}) {
         check(`${label}: ${name} is the native file byte for byte, offered as ${offered}`,
               offered === `${prefix}-${name}` && bytes.equals(native.files[name]));
     }
-    // The summary table: a row per policy and rule, with the sweep's digits.
+    // The summary table: a row per policy and rule, with the sweep's digits
+    // for every figure (the sweep's column is the policy's prefix and the
+    // Summary's column), and the clinic with its options on every row.
     const summary = await download(page, 'a[data-download="Summary.csv"]', folder);
-    const [summaryHeader, ...summaryRows] = summary.bytes.toString().trim().split("\r\n").map((l) => l.split(","));
+    const summaryText = summary.bytes.toString();
+    const [summaryHeader, ...summaryRows] = csvRows(summaryText.replace(/\r\n/g, "\n"));
     const cell = (row, name) => row[summaryHeader.indexOf(name)];
-    check(`${label}: ${summary.name}: three rows with the sweep's figures and the clinic`,
-          summary.name === `${prefix}-Summary.csv` && summaryRows.length === 3 &&
-          cell(summaryRows[0], "expected_vaccinations") === sweepRow.optimal_vaccinations &&
-          cell(summaryRows[1], "expected_vaccinations") === sweepRow.greedy_vaccinations &&
-          cell(summaryRows[2], "expected_vaccinations") === sweepRow.best_last_slot_vaccinations &&
+    const priced = "price_per_dose" in options;
+    const figureNames = ["vaccinations", "vials_opened", "doses_wasted", "wastage_factor", "unvaccinated",
+                         ...(priced ? ["cost_per_vaccination", "cost_of_doses_wasted"] : [])];
+    const prefixes = ["optimal", "greedy", "best_last_slot"];
+    const mismatched = prefixes.flatMap((policy, k) => figureNames
+        .map((name) => [policy, name, cell(summaryRows[k] || [], name.startsWith("v") || name === "doses_wasted"
+                                                                   ? "expected_" + name : name)])
+        .filter(([, name, value]) => value !== sweepRow[`${policy}_${name}`]));
+    check(`${label}: ${summary.name}: three rows with the sweep's figures (${figureNames.join(", ")}) and the clinic`,
+          summary.name === `${prefix}-Summary.csv` && summaryRows.length === 3 && mismatched.length === 0 &&
+          summaryText.endsWith("\r\n") && !summaryText.replace(/\r\n/g, "").includes("\n") &&
+          summaryHeader.includes("wastage_factor") && summaryHeader.includes("unvaccinated") &&
+          summaryHeader.includes("cost_per_vaccination") === priced &&
+          cell(summaryRows[0], "wastage_rate") === sweepRow.optimal_wastage_rate &&
+          cell(summaryRows[1], "wastage_rate") === sweepRow.greedy_wastage_rate &&
           cell(summaryRows[2], "last_opening_slot") === sweepRow.best_last_slot &&
-          cell(summaryRows[1], "expected_doses_wasted") === sweepRow.greedy_doses_wasted &&
-          summaryRows.every((row) => fieldNames.every((name, i) => cell(row, name) === args[i])),
-          summary.bytes.toString());
+          summaryRows.every((row) => row.length === summaryHeader.length &&
+                                     fieldNames.every((name, i) => cell(row, name) === args[i]) &&
+                                     Object.entries(options).every(([name, value]) => cell(row, name) === value)),
+          JSON.stringify(mismatched) + " " + summaryText);
     const zip = await download(page, 'a[data-download="zip"]', folder);
     const listed = spawnSync("python3", ["-c", `
 import sys, zipfile
@@ -272,7 +327,7 @@ try {
     await page.waitForSelector(doneStates, { timeout: patient });
     const filled = await Promise.all(fieldNames.map((name) => page.inputValue("#" + name)));
     check("address: the form holds the address's parameters", JSON.stringify(filled) === JSON.stringify(example));
-    await checkRun(page, "address run", example);
+    const exampleNative = await checkRun(page, "address run", example);
     const sentence = await page.textContent("#summary-text");
     check(`address run: the answer in words (${sentence})`,
           /^\+7 people vaccinated \(148 against 141 with always open\) with the same 20 vials; doses wasted 52 against 59 \(26% against 29%\); rule: open a new vial for a late patient only up to slot 11 of 16/.test(sentence));
@@ -288,6 +343,11 @@ try {
               layout.page <= 0 && layout.report <= 0);
         check(`at ${width} px: the report's chart text is at least 11 px (${layout.smallestChartText.toFixed(1)})`,
               layout.smallestChartText >= 11);
+        if (width !== 1280) {
+            const headings = await headingWords(page);
+            check(`at ${width} px: no word of the report's table headings is broken (${headings.words} words)`,
+                  headings.words > 50 && headings.broken.length === 0, headings.broken.join("; "));
+        }
         if (width !== 320) {
             const violations = await axeViolations(page);
             check(`at ${width} px: axe-core finds no violation on the page and its report`, violations.length === 0,
@@ -303,8 +363,35 @@ try {
 
     // Printed, the page is one A4 page: the clinic and the answer.
     const pdf = await page.pdf({ format: "A4" });
-    const printed = (pdf.toString("latin1").match(/\/Type\s*\/Page[^s]/g) || []).length;
+    const printed = pdfPageCount(pdf);
     check(`printed: the page with its answer on one A4 page (${printed})`, printed === 1);
+    // The report printed on A4: the clinic, the answer and the rules on one
+    // page, the wall card on the next; the card alone (the body's class
+    // print-card, as the page's button sets it) on one page.
+    const reportPrint = await context.newPage();
+    const reportPages = async (setup) => {
+        await reportPrint.setContent(exampleNative.files["Report.html"].toString(), { waitUntil: "load" });
+        await reportPrint.evaluate(setup);
+        return pdfPageCount(await reportPrint.pdf({ format: "A4", preferCSSPageSize: true }));
+    };
+    const wholeReport = await reportPages(() => {});
+    const withoutCard = await reportPages(() => document.getElementById("threshold-card").remove());
+    const cardAlone = await reportPages(() => document.body.classList.add("print-card"));
+    check(`printed: Report.html on A4 is the answer and rules on one page, then the wall card (${wholeReport} ` +
+          `pages, ${withoutCard} without the card)`, wholeReport === 2 && withoutCard === 1);
+    check(`printed: the wall card alone on one A4 page (${cardAlone})`, cardAlone === 1);
+    await reportPrint.close();
+    // The page's buttons print the report's frame, whole or the card alone.
+    const reportFrame = page.frames().find((f) => f !== page.mainFrame());
+    await reportFrame.evaluate(() => {
+        window.printedCard = [];
+        window.print = () => window.printedCard.push(document.body.classList.contains("print-card"));
+    });
+    await page.click("#print-card");
+    await page.click("#print-report");
+    const printedCard = await reportFrame.evaluate(() => window.printedCard);
+    check("printed: the page's buttons print the wall card alone, then the whole report",
+          JSON.stringify(printedCard) === "[true,false]", JSON.stringify(printedCard));
 
     // Results out of date once the clinic changes.
     await page.fill("#vials", "21");
@@ -347,6 +434,10 @@ try {
     check("options run: the address keeps the options", decodeURIComponent(new URL(page.url()).hash) === optionsHash);
     check("options run: the options change the answer",
           optionsNative.files.sweepRow.optimal_vaccinations !== nativeRun(example).files.sweepRow.optimal_vaccinations);
+    // Prices of their own for the 1-dose and 20-dose vials; the others take the common price.
+    await page.click("#size-prices > summary");
+    await page.fill("#price_per_dose_1", "0.3");
+    await page.fill("#price_per_dose_20", "0,7");
     await page.click("#which-size");
     await page.waitForSelector("#sweep[data-state=done], #sweep[data-state=failed], #sweep[data-state=partial]",
                                { timeout: patient });
@@ -361,6 +452,16 @@ try {
     check("which vial size with options: the grid has the options as columns, the list quoted",
           pricedGrid.bytes.toString().split("\n")[0].endsWith(",return_probability,session_demand,price_per_dose") &&
           pricedGrid.bytes.toString().includes(`,0.4,"${options.session_demand}",0.5`));
+    const gridPrices = csvRows(pricedGrid.bytes.toString()).slice(1).map((row) => `${row[0]}:${row[row.length - 1]}`);
+    check(`which vial size with options: each size's own price per dose, else the common one (${gridPrices.join(" ")})`,
+          gridPrices.join(" ") === "1:0.3 2:0.5 5:0.5 10:0.5 20:0.7");
+    check("which vial size with options: the address keeps the prices by vial size",
+          decodeURIComponent(new URL(page.url()).hash) === optionsHash + "&price_per_dose_1=0.3&price_per_dose_20=0.7",
+          page.url());
+    const shownPrices = await page.$$eval("#sweep-table td[data-column=price_per_dose]", (cells) =>
+        cells.map((c) => c.textContent));
+    check("which vial size with options: the table shows each size's price per dose",
+          shownPrices.join(" ") === "0.3 0.5 0.5 0.5 0.7", shownPrices.join(" "));
     check("which vial size with options: the table is vialpolicy-sweep's byte for byte, with the costs",
           pricedTable.bytes.equals(pricedNative) && pricedHeader.includes("optimal_cost_per_vaccination"));
     const costCells = await page.$$eval("#sweep-table td[data-column=optimal_cost_per_vaccination]",
@@ -425,6 +526,26 @@ try {
               !lines.some((line) => line.startsWith("Computing")) && (await page.isHidden("#results-body")),
               JSON.stringify(lines));
     }
+    // Prices by vial size: each checked beside its field, and a size
+    // without its own price needs the common one.
+    for (const [wrong, marked] of [[{ price_per_dose_2: "abc", price_per_dose_10: "-1" },
+                                    ["price_per_dose_2", "price_per_dose_10"]],
+                                   [{ price_per_dose_5: "0.2" }, ["price_per_dose"]]]) {
+        await page.goto(pageUrl);
+        await page.click("#size-prices > summary");
+        for (const [name, value] of Object.entries(wrong)) {
+            await page.fill("#" + name, value);
+        }
+        await page.click("#which-size");
+        await page.waitForSelector("#sweep[data-state=refused]", { timeout: patient });
+        const invalid = await page.$$eval("[aria-invalid=true]", (all) => all.map((e) => e.id));
+        const messages = await Promise.all(marked.map((name) => page.textContent(`#${name}-refusal`)));
+        check(`which vial size refuses ${JSON.stringify(wrong)} beside ${marked.join(", ")}, nothing computed`,
+              JSON.stringify(invalid) === JSON.stringify(marked) && messages.every((m) => m !== "") &&
+              (await page.isHidden("#sweep-body")) && (await page.evaluate(() => document.activeElement.id)) === marked[0],
+              JSON.stringify([invalid, messages]));
+    }
+
     // The same from the address.
     await page.goto(pageUrl + "#sessions=20&demand=150&vials=-5&vial_size=10&slots=16&opening_slots=2");
     await page.waitForSelector(doneStates, { timeout: patient });
@@ -560,6 +681,18 @@ try {
         .map((line) => /^Computing the policies: (\d+)%$/.exec(line)).filter(Boolean).map((m) => m[1]));
     check(`year run: the progress shows the console's percentages as they come (${percents.size} of them)`,
           percents.size >= 10 && percents.has("0"), [...percents].join(" "));
+
+    // After the five files, the report's three steps with their own
+    // percentages: in order within each run, each from its start.
+    const steps = (await page.evaluate(() => window.shownLines))
+        .map((line) => /^Step (\d) of 3, .*: (\d+)%$/.exec(line)).filter(Boolean)
+        .map(([, step, percent]) => [Number(step), Number(percent)]);
+    const backwards = steps.filter(([step, percent], i) => i > 0 && step !== 1 &&
+        (step < steps[i - 1][0] || (step === steps[i - 1][0] && percent < steps[i - 1][1])));
+    const seen = (k) => new Set(steps.filter(([step]) => step === k).map(([, percent]) => percent));
+    check(`year run: the report's steps shown with their own percentages (${[1, 2, 3].map((k) => seen(k).size).join(", ")} ` +
+          "of them)", backwards.length === 0 && [1, 2, 3].every((k) => seen(k).has(0)) && seen(2).size >= 10 &&
+          seen(3).has(100), JSON.stringify(steps.slice(0, 40)));
 
     check("no request left the machine", outside.length === 0, outside.join(" "));
     check("no script error on the page", pageErrors.length === 0, pageErrors.join(" | "));
