@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "model/TableSizing.h"
 #include "policy/ClinicRuleLists.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleEvaluation.h"
@@ -69,8 +68,7 @@ void evaluateLastSlotRules(benchmark::State& state, const std::vector<std::strin
     }
     const std::vector<ClinicRule> rules = lastOpeningSlotRules(params);
     RuleWorkspace workspace;
-    TableSizing sizing = creatingSizing();
-    sizeRuleWorkspace(workspace, params, static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()), sizing);
+    allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()));
     for (auto _ : state) {
         const std::vector<RuleExpectations> start = evaluateClinicRules(
             rules, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, withOpened);

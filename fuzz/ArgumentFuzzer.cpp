@@ -78,14 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     ModelEvaluation evaluation;
-    // A run that does not fit the machine is stopped before its profile is made.
+    // A run that does not fit the machine is stopped before its sessions are
+    // visited to count the kernel sets, and before anything is made.
     if (!fitsInMemory(bytesBeforeKernels(params, 1))) {
         return 0;
     }
-    prepareEvaluation(evaluation, params, 1);
-    const std::uint64_t needed = evaluationBytes(evaluation, params);
+    const std::uint64_t needed = evaluationBytes(params, 1);
     if (!fitsInMemory(needed)) {
         return 0;
+    }
+    // Every profile that fits has probabilities; only small runs go on to
+    // their kernels.
+    if (needed > computedBytes) {
+        allocateArrivalProfile(evaluation.profile, params);
+        computeArrivalProfile(evaluation.profile, params);
+    } else if (!allocateEvaluation(evaluation, params, 1)) {
+        std::abort();
     }
     for (std::int32_t t = 1; t <= params.Nses; ++t) {
         if (!isProbability(evaluation.profile.slotProb[t]) || !isProbability(evaluation.profile.openingSlotProb[t])) {
@@ -94,9 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (needed > computedBytes) {
         return 0;
-    }
-    if (!allocateEvaluation(evaluation, params)) {
-        std::abort();
     }
     computeKernels(evaluation, params);
     // Sessions this short are well inside the range of double precision, and

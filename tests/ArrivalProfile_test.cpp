@@ -64,7 +64,7 @@ TEST(ArrivalProfile, DemandAndSlotProbabilities) {
         params.openingSlotWeight = c.w;
         params.rateRatio = c.r;
         ArrivalProfile profile;
-        { TableSizing sizing = creatingSizing(); sizeArrivalProfile(profile, params, sizing); }
+        allocateArrivalProfile(profile, params);
         ASSERT_EQ(profile.arrivalRate.size(), static_cast<std::size_t>(c.T) + 1);
         ASSERT_EQ(profile.openingSlotProb.size(), static_cast<std::size_t>(c.T) + 1);
         ASSERT_EQ(profile.slotProb.size(), static_cast<std::size_t>(c.T) + 1);
@@ -95,7 +95,7 @@ TEST(ArrivalProfile, NoSessionLeavesTheArraysAlone) {
         params.TDem = L;
         params.Timeslot = 3;
         ArrivalProfile profile;
-        { TableSizing sizing = creatingSizing(); sizeArrivalProfile(profile, params, sizing); }
+        allocateArrivalProfile(profile, params);
         ASSERT_EQ(profile.arrivalRate.size(), 1u);
         profile.arrivalRate[0] = -1.0;
         computeArrivalProfile(profile, params);

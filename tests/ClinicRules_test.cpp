@@ -27,8 +27,7 @@ using testing::describe;
 // A rule's expectations at the full stock, from a finished evaluation.
 RuleExpectations ruleAtStart(const ClinicRule& rule, const ModelParameters& params, const ModelEvaluation& e) {
     RuleWorkspace workspace;
-    TableSizing sizing = creatingSizing();
-    sizeRuleWorkspace(workspace, params, static_cast<std::int32_t>(e.kernels.kernelSets.size()), sizing);
+    allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(e.kernels.kernelSets.size()));
     return evaluateClinicRule(rule, params, e.kernels, e.workspace.rearranged, workspace);
 }
 
@@ -137,8 +136,7 @@ TEST(ClinicRules, ARulesBitsDoNotDependOnItsNeighbours) {
         rules.push_back(minimumUseRule(0.25 * static_cast<double>(c % 5)));
     }
     RuleWorkspace workspace;
-    TableSizing sizing = creatingSizing();
-    sizeRuleWorkspace(workspace, params, static_cast<std::int32_t>(e.kernels.kernelSets.size()), sizing);
+    allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(e.kernels.kernelSets.size()));
     for (const bool withOpened : {true, false}) {
         const std::vector<RuleExpectations> together =
             evaluateClinicRules(rules, params, e.kernels, e.workspace.rearranged, workspace, withOpened);

@@ -25,8 +25,7 @@ namespace {
 using testing::commandLine;
 
 void computeAll(ModelEvaluation& evaluation, const ModelParameters& params) {
-    prepareEvaluation(evaluation, params, 1);
-    ASSERT_TRUE(allocateEvaluation(evaluation, params));
+    ASSERT_TRUE(allocateEvaluation(evaluation, params, 1));
     computeKernels(evaluation, params);
 }
 

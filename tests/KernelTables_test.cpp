@@ -47,12 +47,11 @@ KernelTables kernelsOf(const KernelCase& c) {
     params.VSize = c.V;
     params.IInv = 1;
     ArrivalProfile profile;
-    TableSizing sizing = creatingSizing();
-    sizeArrivalProfile(profile, params, sizing);
+    allocateArrivalProfile(profile, params);
     profile.slotProb[1] = c.p;
     profile.openingSlotProb[1] = c.p1;
     KernelTables kernels;
-    sizeKernelTables(kernels, profile, params, KernelSharing::perSession, sizing);
+    allocateKernelTables(kernels, profile, params, KernelSharing::perSession);
     computeKernelTables(kernels, params);
     return kernels;
 }

@@ -6,9 +6,13 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "policy/ModelEvaluation.h"
+#include "policy/RuleEvaluation.h"
+#include "run/ScenarioEvaluation.h"
 #include "support/ModelRuns.h"
 #include "support/RunProgram.h"
 
@@ -26,6 +30,144 @@ ProgramRun runCalculatorWith(const std::string& settings, const std::string& arg
                                folder.path);
 }
 
+// What a record holds once created, summed from the room each of its
+// containers took, independently of the lists that created them.
+template <typename Element, typename Allocator>
+std::uint64_t held(const std::vector<Element, Allocator>& values) {
+    return values.capacity() * sizeof(Element);
+}
+template <typename Element>
+std::uint64_t held(const Table2<Element>& table) {
+    return held(table.values);
+}
+template <typename Element>
+std::uint64_t held(const Table3<Element>& table) {
+    return held(table.values);
+}
+
+std::uint64_t held(const ArrivalProfile& p) { return held(p.arrivalRate) + held(p.openingSlotProb) + held(p.slotProb); }
+
+std::uint64_t held(const SessionKernels& k) {
+    return held(k.laterArrivalsPmf) + held(k.vialExhaustProb) + held(k.leftoverExhaustProb) + held(k.returnPmf) +
+           held(k.openingArrivalsPmf) + held(k.openingArrivalsTail) + held(k.carryPmf) + held(k.carryTail) +
+           held(k.carryCutoff) + held(k.leftoverArrivalsPmf);
+}
+
+std::uint64_t held(const KernelTables& k) {
+    std::uint64_t bytes = held(k.kernelOfSession) + held(k.openingCarryCutoff);
+    for (const SessionKernels& set : k.kernelSets) {
+        bytes += held(set);
+    }
+    return bytes;
+}
+
+std::uint64_t held(const InductionKernels& r) {
+    return held(r.vialExhaustByM) + held(r.laterArrivalsByK) + held(r.closeWeightByJ) + held(r.closeLastSlot) +
+           held(r.leftoverExhaustByM) + held(r.returnByB) + held(r.returnUsed) + held(r.likeCarried) +
+           held(r.distinctCarried);
+}
+
+std::uint64_t held(const InductionWorkspace& w) {
+    std::uint64_t bytes = held(w.openings.value) + held(w.openings.greedyValue) + held(w.openings.opened) +
+                          held(w.openings.greedyOpened) + held(w.decisions.bits);
+    for (const InductionWorker& worker : w.worker) {
+        const ContinuationCache& c = worker.continuations;
+        bytes += held(worker.slots) + held(worker.opens) + held(c.value) + held(c.greedyValue) + held(c.opened) +
+                 held(c.greedyOpened) + held(c.doses);
+    }
+    for (const InductionKernels& set : w.rearranged) {
+        bytes += held(set);
+    }
+    return bytes;
+}
+
+std::uint64_t held(const ResultTables& r) {
+    return held(r.optimalClose) + held(r.expectedVaccinations) + held(r.expectedOpen) +
+           held(r.greedyExpectedVaccinations) + held(r.greedyExpectedOpen);
+}
+
+std::uint64_t held(const RuleWorkspace& w) {
+    std::uint64_t bytes = held(w.doses);
+    for (const RuleState& state : w.rule) {
+        bytes += held(state.openingValue) + held(state.openingOpened) + held(state.slots) +
+                 held(state.continuationValue) + held(state.continuationOpened) + held(state.opens);
+    }
+    return bytes;
+}
+
+struct RecordCase {
+    const char* name;
+    ModelParameters params;
+    int workers;
+    bool keepDecisions;
+    std::int32_t kernelSets;  // distinct pairs of slot probabilities, counted by hand
+};
+
+std::vector<RecordCase> recordCases() {
+    std::vector<RecordCase> cases;
+    cases.push_back({"even spread", testing::commandLine(6, 200, 60, 8, 48, 6), 1, false, 1});
+    cases.push_back({"workers and decisions", testing::commandLine(6, 200, 60, 8, 48, 6), 3, true, 1});
+    cases.push_back({"more workers than sessions", testing::commandLine(2, 10, 5, 4, 12, 3), 4, true, 1});
+    cases.push_back({"vials larger than a session", testing::commandLine(3, 20, 4, 30, 10, 2), 1, false, 1});
+    ModelParameters ratio = testing::commandLine(5, 40, 7, 5, 20, 4);
+    ratio.rateRatio = 1.1;
+    cases.push_back({"a rate per session", ratio, 2, false, 5});
+    ModelParameters demand = testing::commandLine(4, 30, 6, 6, 16, 2);
+    demand.sessionDemand = {2, 1, 2, 1};
+    cases.push_back({"two demands repeated", demand, 1, true, 2});
+    return cases;
+}
+
+// The bytes of each record, counted from the parameters alone, are what
+// its creation holds; the kernel sets counted without a profile are the
+// ones the profile gives.
+TEST(MemoryNeed, EachRecordHoldsWhatItsBytesSay) {
+    for (const RecordCase& c : recordCases()) {
+        SCOPED_TRACE(c.name);
+        const ModelParameters& params = c.params;
+        ModelEvaluation evaluation;
+        ASSERT_TRUE(allocateEvaluation(evaluation, params, c.workers, c.keepDecisions));
+        EXPECT_EQ(countKernelSets(params, KernelSharing::byProbabilities), c.kernelSets);
+        EXPECT_EQ(evaluation.kernels.kernelSets.size(), static_cast<std::size_t>(c.kernelSets));
+
+        EXPECT_EQ(arrivalProfileBytes(params), held(evaluation.profile));
+        EXPECT_EQ(kernelTablesBytes(params, KernelSharing::byProbabilities), held(evaluation.kernels));
+        EXPECT_EQ(inductionBytes(params, c.kernelSets, c.workers, c.keepDecisions),
+                  held(evaluation.workspace) + held(evaluation.results));
+        const std::uint64_t all =
+            held(evaluation.profile) + held(evaluation.kernels) + held(evaluation.workspace) + held(evaluation.results);
+        EXPECT_EQ(evaluationBytes(params, c.workers, c.keepDecisions), all);
+
+        RuleWorkspace rules;
+        allocateRuleWorkspace(rules, params, c.kernelSets);
+        EXPECT_EQ(ruleWorkspaceBytes(params, c.kernelSets), held(rules));
+
+        // Every session with a kernel set of its own, as the reference evaluation has them.
+        KernelTables perSession;
+        allocateKernelTables(perSession, evaluation.profile, params, KernelSharing::perSession);
+        EXPECT_EQ(perSession.kernelSets.size(), static_cast<std::size_t>(params.Nses));
+        EXPECT_EQ(kernelTablesBytes(params, KernelSharing::perSession), held(perSession));
+
+        // A scenario of a sweep counts the same bytes, with its rules beside
+        // them, without creating anything.
+        if (c.workers == 1 && !c.keepDecisions) {
+            EXPECT_EQ(scenarioMemoryBytes(params, false), all);
+            EXPECT_EQ(scenarioMemoryBytes(params, true), all + held(rules));
+        }
+    }
+}
+
+// Counts beyond any memory saturate rather than wrap, and are made without
+// a table: the horizon's sessions all share one kernel set.
+TEST(MemoryNeed, CountsBeyondAnyMemorySaturate) {
+    const ModelParameters params = testing::commandLine(2000000000, 4e9, 2000000000, 8, 48, 6);
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    EXPECT_EQ(countKernelSets(params, KernelSharing::byProbabilities), 1);
+    EXPECT_EQ(bytesBeforeKernels(params, 1), most);
+    EXPECT_EQ(evaluationBytes(params, 1), most);
+    EXPECT_EQ(scenarioMemoryBytes(params, true), most);
+}
+
 TEST(MemoryNeed, EstimateMatchesWhatTheRunHolds) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine change what the run holds";
@@ -33,9 +175,7 @@ TEST(MemoryNeed, EstimateMatchesWhatTheRunHolds) {
     // A long horizon with many vials and short sessions: the tables of the
     // outputs are most of what the run holds, some 90 MB.
     const ModelParameters params = testing::commandLine(1500, 4500, 1500, 2, 6, 1);
-    ModelEvaluation evaluation;
-    prepareEvaluation(evaluation, params, 1);
-    const std::uint64_t estimate = evaluationBytes(evaluation, params);
+    const std::uint64_t estimate = evaluationBytes(params, 1);
     ASSERT_GT(estimate, std::uint64_t{75} << 20);
 
     ScratchFolder folder;

@@ -204,8 +204,7 @@ TEST(ModelOptions, SessionDemandSpreadsTheTotalInProportion) {
     ModelParameters params = testing::commandLine(4, 10.0, 1, 1, 5, 1);
     params.sessionDemand = {3, 1, 1, 1};
     ArrivalProfile profile;
-    TableSizing sizing{true};
-    sizeArrivalProfile(profile, params, sizing);
+    allocateArrivalProfile(profile, params);
     computeArrivalProfile(profile, params);
     // t counts sessions to go: the first session of the calendar is t = 4.
     EXPECT_EQ(profile.arrivalRate[4], 5.0);
@@ -217,7 +216,7 @@ TEST(ModelOptions, SessionDemandSpreadsTheTotalInProportion) {
     // and (7 * 0.3) / S = 3.4999999999999996 where 7 * (0.3 / S) is 3.499999999999999.
     params = testing::commandLine(3, 7.0, 1, 1, 10, 0);
     params.sessionDemand = {0.1, 0.2, 0.3};
-    sizeArrivalProfile(profile, params, sizing);
+    allocateArrivalProfile(profile, params);
     computeArrivalProfile(profile, params);
     EXPECT_EQ(profile.arrivalRate[3], 1.1666666666666665);
     EXPECT_EQ(profile.arrivalRate[2], 2.333333333333333);
@@ -227,7 +226,7 @@ TEST(ModelOptions, SessionDemandSpreadsTheTotalInProportion) {
     // (where 10 * (1 / 3) would give 3.333333333333333).
     params = testing::commandLine(3, 10.0, 1, 1, 10, 0);
     params.sessionDemand = {1, 1, 1};
-    sizeArrivalProfile(profile, params, sizing);
+    allocateArrivalProfile(profile, params);
     computeArrivalProfile(profile, params);
     for (std::int32_t t = 1; t <= 3; ++t) {
         EXPECT_EQ(profile.arrivalRate[t], 3.3333333333333335);

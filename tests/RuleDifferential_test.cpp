@@ -12,7 +12,6 @@
 #include <random>
 #include <vector>
 
-#include "model/TableSizing.h"
 #include "policy/ClinicRuleLists.h"
 #include "policy/ClinicRules.h"
 #include "policy/RuleEvaluation.h"
@@ -48,8 +47,7 @@ void expectRulesMatchReference(const ModelParameters& params, const std::vector<
     for (const int w : workers) {
         const ModelEvaluation program = testing::evaluated(params, w);
         RuleWorkspace workspace;
-        TableSizing sizing = creatingSizing();
-        sizeRuleWorkspace(workspace, params, static_cast<std::int32_t>(program.kernels.kernelSets.size()), sizing);
+        allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(program.kernels.kernelSets.size()));
         for (const bool withOpened : {true, false}) {
             const std::vector<RuleExpectations> fast = evaluateClinicRules(
                 rules, params, program.kernels, program.workspace.rearranged, workspace, withOpened);

@@ -6,11 +6,24 @@
 
 namespace vialpolicy {
 
-void sizeArrivalProfile(ArrivalProfile& profile, const ModelParameters& params, TableSizing& sizing) {
+namespace {
+
+template <typename Shape>
+void describeArrivalProfile(const ModelParameters& params, Shape& shape) {
     const std::uint64_t entries = static_cast<std::uint64_t>(params.Nses) + 1;
-    sizeVector(profile.arrivalRate, entries, sizing);
-    sizeVector(profile.openingSlotProb, entries, sizing);
-    sizeVector(profile.slotProb, entries, sizing);
+    shape(&ArrivalProfile::arrivalRate, entries);
+    shape(&ArrivalProfile::openingSlotProb, entries);
+    shape(&ArrivalProfile::slotProb, entries);
+}
+
+}  // namespace
+
+std::uint64_t arrivalProfileBytes(const ModelParameters& params) {
+    return describedBytes([&](auto& shape) { describeArrivalProfile(params, shape); });
+}
+
+void allocateArrivalProfile(ArrivalProfile& profile, const ModelParameters& params) {
+    createDescribed(profile, [&](auto& shape) { describeArrivalProfile(params, shape); });
 }
 
 double firstSessionRate(double baseRate, const ModelParameters& params) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/ModelParameters.h"
-#include "model/TableSizing.h"
+#include "model/TableShapes.h"
 
 namespace vialpolicy {
 
@@ -39,8 +39,10 @@ struct SlotProbabilities {
 };
 SlotProbabilities slotProbabilitiesOf(double arrivalRate, const ModelParameters& params);
 
-// Describes (counts or creates, zero-filled) the three arrays, t = 0..T.
-void sizeArrivalProfile(ArrivalProfile& profile, const ModelParameters& params, TableSizing& sizing);
+// The bytes of the three arrays, t = 0..T, and their creation, zero-filled
+// (throws std::bad_alloc when they cannot be had).
+std::uint64_t arrivalProfileBytes(const ModelParameters& params);
+void allocateArrivalProfile(ArrivalProfile& profile, const ModelParameters& params);
 
 // Fills baseRate and entries 1..T; entry 0 is left as it is.
 void computeArrivalProfile(ArrivalProfile& profile, const ModelParameters& params);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "model/IntegerPower.h"
 #include "model/SaturatingSize.h"
@@ -81,43 +80,49 @@ std::int32_t leftoverRowsOf(const ModelParameters& params) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(params.VSize, std::int64_t{params.Timeslot} + 1));
 }
 
-void sizeSessionKernels(SessionKernels& k, const ModelParameters& params, TableSizing& sizing) {
+// Slots n, m and counts k, j, b over 0..N+1; the leftover counts over
+// 0..leftoverRows.
+template <typename Shape>
+void describeSessionKernels(const ModelParameters& params, Shape& shape) {
     const std::uint64_t slots = static_cast<std::uint64_t>(params.Timeslot) + 2;  // 0..N+1
-    k.leftoverRows = leftoverRowsOf(params);
-    const std::uint64_t leftover = static_cast<std::uint64_t>(k.leftoverRows) + 1;
-    sizeTable(k.laterArrivalsPmf, slots, slots, sizing);
-    sizeTable(k.vialExhaustProb, slots, slots, sizing);
-    sizeTable(k.leftoverExhaustProb, leftover, slots, sizing);
-    sizeTable(k.returnPmf, slots, slots, sizing);
-    sizeVector(k.openingArrivalsPmf, slots, sizing);
-    sizeVector(k.openingArrivalsTail, slots, sizing);
-    sizeTable(k.carryPmf, slots, slots, sizing);
-    sizeTable(k.carryTail, slots, slots, sizing);
-    sizeVector(k.carryCutoff, slots, sizing);
-    sizeVector(k.leftoverArrivalsPmf, leftover, sizing);
+    const std::uint64_t leftover = static_cast<std::uint64_t>(leftoverRowsOf(params)) + 1;
+    shape(&SessionKernels::laterArrivalsPmf, slots, slots);
+    shape(&SessionKernels::vialExhaustProb, slots, slots);
+    shape(&SessionKernels::leftoverExhaustProb, leftover, slots);
+    shape(&SessionKernels::returnPmf, slots, slots);
+    shape(&SessionKernels::openingArrivalsPmf, slots);
+    shape(&SessionKernels::openingArrivalsTail, slots);
+    shape(&SessionKernels::carryPmf, slots, slots);
+    shape(&SessionKernels::carryTail, slots, slots);
+    shape(&SessionKernels::carryCutoff, slots);
+    shape(&SessionKernels::leftoverArrivalsPmf, leftover);
+}
+
+// The session map, t = 0..T, and the opening carry cutoffs, t = 0..T+1.
+template <typename Shape>
+void describeSessionMap(const ModelParameters& params, Shape& shape) {
+    const std::uint64_t sessions = static_cast<std::uint64_t>(params.Nses);
+    shape(&KernelTables::kernelOfSession, sessions + 1);
+    shape(&KernelTables::openingCarryCutoff, sessions + 2);
 }
 
 }  // namespace
 
 namespace {
 
-// Which kernel set each session t = 1..T reads, and how many sets there are.
+// Which kernel set each session t = 1..T reads, into setOfSession (t = 0..T,
+// entry 0 unused), and per set the session whose probabilities it takes.
 // Shared sets are keyed by the bit pattern of the pair (p, p1), so two
 // sessions share only when every kernel entry would come out the same.
-struct KernelAssignment {
-    std::vector<std::int32_t> setOfSession;  // t = 0..T (entry 0 unused)
-    std::vector<std::size_t> firstSession;   // per set: the session whose probabilities it takes
-};
-
-KernelAssignment assignKernelSets(const ArrivalProfile& profile, const ModelParameters& params, KernelSharing sharing) {
+std::vector<std::size_t> assignKernelSets(const ArrivalProfile& profile, const ModelParameters& params,
+                                          KernelSharing sharing, std::vector<std::int32_t>& setOfSession) {
     const std::int32_t T = params.Nses;
-    KernelAssignment assignment;
-    assignment.setOfSession.assign(static_cast<std::size_t>(T) + 1, 0);
+    std::vector<std::size_t> firstSession;
     for (std::size_t t = 1; t <= static_cast<std::size_t>(T); ++t) {
-        std::size_t set = assignment.firstSession.size();
+        std::size_t set = firstSession.size();
         if (sharing == KernelSharing::byProbabilities) {
-            for (std::size_t s = 0; s < assignment.firstSession.size(); ++s) {
-                const std::size_t other = assignment.firstSession[s];
+            for (std::size_t s = 0; s < firstSession.size(); ++s) {
+                const std::size_t other = firstSession[s];
                 if (sameBits(profile.slotProb[other], profile.slotProb[t]) &&
                     sameBits(profile.openingSlotProb[other], profile.openingSlotProb[t])) {
                     set = s;
@@ -125,37 +130,62 @@ KernelAssignment assignKernelSets(const ArrivalProfile& profile, const ModelPara
                 }
             }
         }
-        if (set == assignment.firstSession.size()) {
-            assignment.firstSession.push_back(t);
+        if (set == firstSession.size()) {
+            firstSession.push_back(t);
         }
-        assignment.setOfSession[t] = static_cast<std::int32_t>(set);
+        setOfSession[t] = static_cast<std::int32_t>(set);
     }
-    return assignment;
+    return firstSession;
 }
 
 }  // namespace
 
-std::int32_t countKernelSets(const ArrivalProfile& profile, const ModelParameters& params, KernelSharing sharing) {
-    return static_cast<std::int32_t>(assignKernelSets(profile, params, sharing).firstSession.size());
+std::int32_t countKernelSets(const ModelParameters& params, KernelSharing sharing) {
+    if (sharing == KernelSharing::perSession) {
+        return std::max<std::int32_t>(params.Nses, 0);
+    }
+    // Sessions of the same rate have the same probabilities: when every
+    // session has the base rate, only the first is visited.
+    std::vector<SlotProbabilities> distinct;
+    visitSessionRates(params, [&](std::int32_t, double rate) {
+        const SlotProbabilities probabilities = slotProbabilitiesOf(rate, params);
+        const bool known = std::any_of(distinct.begin(), distinct.end(), [&](const SlotProbabilities& other) {
+            return sameBits(other.later, probabilities.later) && sameBits(other.opening, probabilities.opening);
+        });
+        if (!known) {
+            distinct.push_back(probabilities);
+        }
+        return true;
+    });
+    return static_cast<std::int32_t>(distinct.size());
 }
 
-void sizeKernelTables(KernelTables& kernels, const ArrivalProfile& profile, const ModelParameters& params,
-                      KernelSharing sharing, TableSizing& sizing) {
-    KernelAssignment assignment = assignKernelSets(profile, params, sharing);
-    const std::uint64_t sessions = static_cast<std::uint64_t>(params.Nses);
-    sizing.bytes = saturatingAdd(sizing.bytes, saturatingMultiply(sessions + 1, sizeof(std::int32_t)));
-    sizeVector(kernels.openingCarryCutoff, sessions + 2, sizing);
-    if (sizing.create) {
-        kernels.kernelOfSession = std::move(assignment.setOfSession);
-        kernels.kernelSets.clear();
-        kernels.kernelSets.resize(assignment.firstSession.size());
-    }
-    for (std::size_t s = 0; s < assignment.firstSession.size(); ++s) {
-        SessionKernels scratch;
-        SessionKernels& set = sizing.create ? kernels.kernelSets[s] : scratch;
-        set.slotProb = profile.slotProb[assignment.firstSession[s]];
-        set.openingSlotProb = profile.openingSlotProb[assignment.firstSession[s]];
-        sizeSessionKernels(set, params, sizing);
+std::uint64_t sessionKernelsBytes(const ModelParameters& params) {
+    return describedBytes([&](auto& shape) { describeSessionKernels(params, shape); });
+}
+
+std::uint64_t kernelTablesBytes(const ModelParameters& params, KernelSharing sharing) {
+    const std::uint64_t map = describedBytes([&](auto& shape) { describeSessionMap(params, shape); });
+    const std::uint64_t sets = static_cast<std::uint64_t>(countKernelSets(params, sharing));
+    return saturatingAdd(map, saturatingMultiply(sets, sessionKernelsBytes(params)));
+}
+
+void allocateSessionKernels(SessionKernels& kernels, const ModelParameters& params) {
+    kernels.leftoverRows = leftoverRowsOf(params);
+    createDescribed(kernels, [&](auto& shape) { describeSessionKernels(params, shape); });
+}
+
+void allocateKernelTables(KernelTables& kernels, const ArrivalProfile& profile, const ModelParameters& params,
+                          KernelSharing sharing) {
+    createDescribed(kernels, [&](auto& shape) { describeSessionMap(params, shape); });
+    const std::vector<std::size_t> firstSession = assignKernelSets(profile, params, sharing, kernels.kernelOfSession);
+    kernels.kernelSets.clear();
+    kernels.kernelSets.resize(firstSession.size());
+    for (std::size_t s = 0; s < firstSession.size(); ++s) {
+        SessionKernels& set = kernels.kernelSets[s];
+        set.slotProb = profile.slotProb[firstSession[s]];
+        set.openingSlotProb = profile.openingSlotProb[firstSession[s]];
+        allocateSessionKernels(set, params);
     }
 }
 

@@ -10,7 +10,7 @@
 #include "model/ArrivalProfile.h"
 #include "model/DenseTable.h"
 #include "model/ModelParameters.h"
-#include "model/TableSizing.h"
+#include "model/TableShapes.h"
 
 namespace vialpolicy {
 
@@ -65,13 +65,21 @@ enum class KernelSharing {
     byProbabilities  // one set per distinct pair (p, p1), shared by the sessions that have it
 };
 
-// Number of kernel sets the horizon needs under the given sharing.
-std::int32_t countKernelSets(const ArrivalProfile& profile, const ModelParameters& params, KernelSharing sharing);
+// Number of kernel sets the horizon needs under the given sharing, from the
+// parameters alone: the slot probabilities of every session are formed as
+// the arrival profile forms them, without the profile.
+std::int32_t countKernelSets(const ModelParameters& params, KernelSharing sharing);
 
-// Describes (counts or creates, zero-filled) every kernel set and the
-// session map; the sets take their probabilities from the profile.
-void sizeKernelTables(KernelTables& kernels, const ArrivalProfile& profile, const ModelParameters& params,
-                      KernelSharing sharing, TableSizing& sizing);
+// The bytes of every kernel set and of the session map, saturating.
+std::uint64_t sessionKernelsBytes(const ModelParameters& params);
+std::uint64_t kernelTablesBytes(const ModelParameters& params, KernelSharing sharing);
+
+// Creates, zero-filled, one kernel set, or every kernel set and the session
+// map, the sets taking their probabilities from the computed profile.
+// Throws std::bad_alloc when memory cannot be had.
+void allocateSessionKernels(SessionKernels& kernels, const ModelParameters& params);
+void allocateKernelTables(KernelTables& kernels, const ArrivalProfile& profile, const ModelParameters& params,
+                          KernelSharing sharing);
 
 // Fills every kernel set from its slot probabilities, in increasing t.
 void computeKernelTables(KernelTables& kernels, const ModelParameters& params);

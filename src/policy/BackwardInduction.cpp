@@ -109,48 +109,79 @@ void beginSession(const ModelParameters& params, const KernelTables& kernels, In
 
 }  // namespace
 
-void sizeInduction(InductionWorkspace& workspace, ResultTables& results, const ModelParameters& params,
-                   std::int32_t kernelSets, int workers, bool keepDecisions, TableSizing& sizing) {
-    const std::uint64_t sessions = static_cast<std::uint64_t>(params.Nses) + 2;  // t = 0..T+1
-    const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;    // d = 0..D
-    const std::uint64_t slots = static_cast<std::uint64_t>(params.Timeslot) + 2;  // n = 0..N+1
+namespace {
+
+// How many workers the induction runs: one per session in flight, at most one per session.
+int inductionWorkers(const ModelParameters& params, int workers) {
+    return static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(workers, params.Nses)));
+}
+
+// The opening tables of the sessions in flight: each worker adds one session.
+template <typename Shape>
+void describeOpeningRing(const ModelParameters& params, int workers, Shape& shape) {
+    const std::uint64_t inFlight = static_cast<std::uint64_t>(workers) + 1;
+    const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;                     // d = 0..D
     const std::uint64_t carried = static_cast<std::uint64_t>(params.Timeslot - params.hhat) + 1;  // j = 0..N-M
+    shape(&OpeningRing::value, inFlight, vials, carried);
+    shape(&OpeningRing::greedyValue, inFlight, vials, carried);
+    shape(&OpeningRing::opened, inFlight, vials, carried);
+    shape(&OpeningRing::greedyOpened, inFlight, vials, carried);
+}
 
-    sizeTable(results.optimalClose, sessions, vials, sizing);
-    sizeTable(results.expectedVaccinations, sessions, vials, sizing);
-    sizeTable(results.expectedOpen, sessions, vials, sizing);
-    sizeTable(results.greedyExpectedVaccinations, sessions, vials, sizing);
-    sizeTable(results.greedyExpectedOpen, sessions, vials, sizing);
+// A worker's tables; cache() stands for its continuation cache, a record
+// that lists its own tables.
+template <typename Shape, typename Cache>
+void describeInductionWorker(const ModelParameters& params, bool keepDecisions, Shape& shape, Cache cache) {
+    const std::uint64_t slots = static_cast<std::uint64_t>(params.Timeslot) + 2;  // n = 0..N+1
+    shape(&InductionWorker::slots, 2 * OptimalAndGreedyPass::policies, slots);
+    cache();
+    if (keepDecisions) {
+        shape(&InductionWorker::opens, slots);
+    }
+}
 
-    // A worker per session in flight, at most one per session.
-    workspace.workers = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(workers, params.Nses)));
-    const std::uint64_t inFlight = static_cast<std::uint64_t>(workspace.workers) + 1;
-    sizeTable(workspace.openings.value, inFlight, vials, carried, sizing);
-    sizeTable(workspace.openings.greedyValue, inFlight, vials, carried, sizing);
-    sizeTable(workspace.openings.opened, inFlight, vials, carried, sizing);
-    sizeTable(workspace.openings.greedyOpened, inFlight, vials, carried, sizing);
+std::uint64_t inductionWorkerBytes(const ModelParameters& params, bool keepDecisions) {
+    return describedBytes([&](ShapeBytes& shape) {
+        describeInductionWorker(params, keepDecisions, shape,
+                                [&] { shape.bytes = saturatingAdd(shape.bytes, continuationCacheBytes(params)); });
+    });
+}
 
+}  // namespace
+
+std::uint64_t inductionBytes(const ModelParameters& params, std::int32_t kernelSets, int workers, bool keepDecisions) {
+    const int inFlight = inductionWorkers(params, workers);
+    std::uint64_t bytes = resultTablesBytes(params);
+    bytes = saturatingAdd(bytes, describedBytes([&](auto& shape) { describeOpeningRing(params, inFlight, shape); }));
+    if (keepDecisions) {
+        bytes = saturatingAdd(bytes, slotDecisionsBytes(params));
+    }
+    bytes = saturatingAdd(bytes, saturatingMultiply(static_cast<std::uint64_t>(inFlight),
+                                                    inductionWorkerBytes(params, keepDecisions)));
+    return saturatingAdd(bytes,
+                         saturatingMultiply(static_cast<std::uint64_t>(kernelSets), inductionKernelsBytes(params)));
+}
+
+void allocateInduction(InductionWorkspace& workspace, ResultTables& results, const ModelParameters& params,
+                       std::int32_t kernelSets, int workers, bool keepDecisions) {
+    allocateResultTables(results, params);
+    workspace.workers = inductionWorkers(params, workers);
+    createDescribed(workspace.openings,
+                    [&](auto& shape) { describeOpeningRing(params, workspace.workers, shape); });
     workspace.keepDecisions = keepDecisions;
     if (keepDecisions) {
-        sizeSlotDecisions(workspace.decisions, params, sizing);
+        allocateSlotDecisions(workspace.decisions, params);
     }
-
-    if (sizing.create) {
-        workspace.worker.resize(static_cast<std::size_t>(workspace.workers));
-        workspace.rearranged.resize(static_cast<std::size_t>(kernelSets));
+    workspace.worker.resize(static_cast<std::size_t>(workspace.workers));
+    workspace.rearranged.resize(static_cast<std::size_t>(kernelSets));
+    for (InductionWorker& worker : workspace.worker) {
+        createDescribed(worker, [&](auto& shape) {
+            describeInductionWorker(params, keepDecisions, shape,
+                                    [&] { allocateContinuationCache(worker.continuations, params); });
+        });
     }
-    for (int w = 0; w < workspace.workers; ++w) {
-        InductionWorker scratch;
-        InductionWorker& worker = sizing.create ? workspace.worker[index(w)] : scratch;
-        sizeTable(worker.slots, 2 * OptimalAndGreedyPass::policies, slots, sizing);
-        sizeContinuationCache(worker.continuations, params, sizing);
-        if (keepDecisions) {
-            sizeVector(worker.opens, slots, sizing);
-        }
-    }
-    for (std::int32_t s = 0; s < kernelSets; ++s) {
-        InductionKernels scratch;
-        sizeInductionKernels(sizing.create ? workspace.rearranged[index(s)] : scratch, params, sizing);
+    for (InductionKernels& rearranged : workspace.rearranged) {
+        allocateInductionKernels(rearranged, params);
     }
 }
 

@@ -57,7 +57,7 @@
 
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
-#include "model/TableSizing.h"
+#include "model/TableShapes.h"
 #include "policy/Expectations.h"
 #include "policy/InductionDriver.h"
 #include "policy/InductionKernels.h"
@@ -94,11 +94,13 @@ struct InductionWorkspace {
     SlotDecisions decisions;  // the optimal choice at every (t, d, n), when kept
 };
 
-// Describes (counts or creates) the workspace for the given number of kernel
-// sets and workers, and the result tables; with keepDecisions, the optimal
-// choice at every slot of every step as well.
-void sizeInduction(InductionWorkspace& workspace, ResultTables& results, const ModelParameters& params,
-                   std::int32_t kernelSets, int workers, bool keepDecisions, TableSizing& sizing);
+// The bytes of the result tables and of the workspace for the given number
+// of kernel sets and workers (with keepDecisions, the optimal choice at every
+// slot of every step as well), saturating; and their creation, zero-filled,
+// in the same order. Creation throws std::bad_alloc when memory cannot be had.
+std::uint64_t inductionBytes(const ModelParameters& params, std::int32_t kernelSets, int workers, bool keepDecisions);
+void allocateInduction(InductionWorkspace& workspace, ResultTables& results, const ModelParameters& params,
+                       std::int32_t kernelSets, int workers, bool keepDecisions);
 
 // Rearranges the computed kernels for the induction; call after computeKernelTables.
 void prepareInduction(InductionWorkspace& workspace, const KernelTables& kernels, const ModelParameters& params);

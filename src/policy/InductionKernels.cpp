@@ -25,22 +25,29 @@ Extents extentsOf(const ModelParameters& params) {
 // Columns of a rearranged table: the last index, then one group of zeros.
 std::uint64_t padded(std::uint64_t columns) { return columns + static_cast<std::uint64_t>(inductionLanes); }
 
+template <typename Shape>
+void describeInductionKernels(const ModelParameters& params, Shape& shape) {
+    const Extents e = extentsOf(params);
+    shape(&InductionKernels::vialExhaustByM, e.slots, padded(e.slots));
+    shape(&InductionKernels::laterArrivalsByK, e.later, padded(e.slots));
+    shape(&InductionKernels::closeWeightByJ, e.carried, padded(e.slots));
+    shape(&InductionKernels::closeLastSlot, e.carried);
+    shape(&InductionKernels::leftoverExhaustByM, e.slots, padded(e.leftover));
+    shape(&InductionKernels::returnByB, e.carried, e.carried);
+    shape(&InductionKernels::returnUsed, e.carried);
+    shape(&InductionKernels::likeCarried, e.carried);
+    shape(&InductionKernels::distinctCarried, e.carried);
+}
+
 }  // namespace
 
-void sizeInductionKernels(InductionKernels& rearranged, const ModelParameters& params, TableSizing& sizing) {
-    const Extents e = extentsOf(params);
-    sizeTable(rearranged.vialExhaustByM, e.slots, padded(e.slots), sizing);
-    sizeTable(rearranged.laterArrivalsByK, e.later, padded(e.slots), sizing);
-    sizeTable(rearranged.closeWeightByJ, e.carried, padded(e.slots), sizing);
-    sizeVector(rearranged.closeLastSlot, e.carried, sizing);
-    sizeTable(rearranged.leftoverExhaustByM, e.slots, padded(e.leftover), sizing);
-    sizeTable(rearranged.returnByB, e.carried, e.carried, sizing);
-    sizeVector(rearranged.returnUsed, e.carried, sizing);
-    sizeVector(rearranged.likeCarried, e.carried, sizing);
-    sizeVector(rearranged.distinctCarried, e.carried, sizing);
-    if (sizing.create) {
-        rearranged.distinctCarried.clear();  // its room is kept: filled without allocating
-    }
+std::uint64_t inductionKernelsBytes(const ModelParameters& params) {
+    return describedBytes([&](auto& shape) { describeInductionKernels(params, shape); });
+}
+
+void allocateInductionKernels(InductionKernels& rearranged, const ModelParameters& params) {
+    createDescribed(rearranged, [&](auto& shape) { describeInductionKernels(params, shape); });
+    rearranged.distinctCarried.clear();  // its room is kept: filled without allocating
 }
 
 void prepareInductionKernels(InductionKernels& rearranged, const SessionKernels& kernels,

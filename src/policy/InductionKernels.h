@@ -10,7 +10,7 @@
 #include "model/DenseTable.h"
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
-#include "model/TableSizing.h"
+#include "model/TableShapes.h"
 
 namespace vialpolicy {
 
@@ -42,8 +42,10 @@ struct InductionKernels {
     std::vector<std::int64_t> distinctCarried;  // ascending
 };
 
-// Describes (counts or creates, zero-filled) the tables of one rearranged set.
-void sizeInductionKernels(InductionKernels& rearranged, const ModelParameters& params, TableSizing& sizing);
+// The bytes of one rearranged set, and its creation, zero-filled; throws
+// std::bad_alloc when it cannot be had.
+std::uint64_t inductionKernelsBytes(const ModelParameters& params);
+void allocateInductionKernels(InductionKernels& rearranged, const ModelParameters& params);
 
 // Fills a created set from the computed kernels of its session.
 void prepareInductionKernels(InductionKernels& rearranged, const SessionKernels& kernels,

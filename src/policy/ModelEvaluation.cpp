@@ -3,51 +3,34 @@
 #include <new>
 #include <stdexcept>
 
-#include "model/TableSizing.h"
 #include "system/MemoryBudget.h"
 
 namespace vialpolicy {
 
 std::uint64_t bytesBeforeKernels(const ModelParameters& params, int workers, bool keepDecisions) {
-    ArrivalProfile profile;
-    InductionWorkspace workspace;
-    ResultTables results;
-    TableSizing sizing = countingSizing();
-    sizeArrivalProfile(profile, params, sizing);
-    sizeInduction(workspace, results, params, 0, workers, keepDecisions, sizing);
-    return sizing.bytes;
+    return saturatingAdd(arrivalProfileBytes(params), inductionBytes(params, 0, workers, keepDecisions));
 }
 
-void prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers, bool keepDecisions) {
+std::uint64_t evaluationBytes(const ModelParameters& params, int workers, bool keepDecisions) {
+    const std::int32_t sets = countKernelSets(params, KernelSharing::byProbabilities);
+    std::uint64_t bytes = arrivalProfileBytes(params);
+    bytes = saturatingAdd(bytes, kernelTablesBytes(params, KernelSharing::byProbabilities));
+    return saturatingAdd(bytes, inductionBytes(params, sets, workers, keepDecisions));
+}
+
+bool allocateEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers,
+                        bool keepDecisions) {
     evaluation.workers = workers;
     evaluation.keepDecisions = keepDecisions;
-    TableSizing profile = creatingSizing();
-    sizeArrivalProfile(evaluation.profile, params, profile);
-    computeArrivalProfile(evaluation.profile, params);
-}
-
-std::uint64_t evaluationBytes(const ModelEvaluation& evaluation, const ModelParameters& params) {
-    const std::int32_t sets = countKernelSets(evaluation.profile, params, KernelSharing::byProbabilities);
-    ArrivalProfile profile;
-    KernelTables kernels;
-    InductionWorkspace workspace;
-    ResultTables results;
-    TableSizing all = countingSizing();
-    sizeArrivalProfile(profile, params, all);
-    sizeKernelTables(kernels, evaluation.profile, params, KernelSharing::byProbabilities, all);
-    sizeInduction(workspace, results, params, sets, evaluation.workers, evaluation.keepDecisions, all);
-    return all.bytes;
-}
-
-bool allocateEvaluation(ModelEvaluation& evaluation, const ModelParameters& params) {
     // The standard containers report a failed allocation by throwing; it is
-    // turned into an orderly stop here, before anything is computed.
+    // turned into an orderly stop here, before anything is computed but the
+    // profile.
     try {
-        TableSizing sizing = creatingSizing();
-        sizeKernelTables(evaluation.kernels, evaluation.profile, params, KernelSharing::byProbabilities, sizing);
-        sizeInduction(evaluation.workspace, evaluation.results, params,
-                      static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()), evaluation.workers,
-                      evaluation.keepDecisions, sizing);
+        allocateArrivalProfile(evaluation.profile, params);
+        computeArrivalProfile(evaluation.profile, params);
+        allocateKernelTables(evaluation.kernels, evaluation.profile, params, KernelSharing::byProbabilities);
+        allocateInduction(evaluation.workspace, evaluation.results, params,
+                          static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()), workers, keepDecisions);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -66,15 +49,8 @@ void runInduction(ModelEvaluation& evaluation, const ModelParameters& params, co
 }
 
 bool evaluatePolicies(ModelEvaluation& evaluation, const ModelParameters& params, int workers) {
-    if (!fitsInMemory(bytesBeforeKernels(params, workers))) {
-        return false;
-    }
-    try {
-        prepareEvaluation(evaluation, params, workers);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (!fitsInMemory(evaluationBytes(evaluation, params)) || !allocateEvaluation(evaluation, params)) {
+    if (!fitsInMemory(bytesBeforeKernels(params, workers)) || !fitsInMemory(evaluationBytes(params, workers)) ||
+        !allocateEvaluation(evaluation, params, workers)) {
         return false;
     }
     computeKernels(evaluation, params);

@@ -25,22 +25,21 @@ struct ModelEvaluation {
 
 // The bytes of the tables that do not depend on how many kernel sets the
 // sessions share: the arrival profile, the result tables and the induction's
-// workspace. Nothing is created; a run checks them against its memory limit
-// before it creates even the profile.
+// workspace, saturating. A run checks them against its memory limit first:
+// counting the kernel sets visits every session, which a horizon too long
+// for the memory need not wait for.
 std::uint64_t bytesBeforeKernels(const ModelParameters& params, int workers, bool keepDecisions = false);
 
-// Creates and computes the arrival profile, which tells how many kernel sets
-// the sessions share. Throws std::bad_alloc when its memory cannot be had.
-void prepareEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers,
-                       bool keepDecisions = false);
+// The bytes every table of the run will hold, saturating, from the
+// parameters alone. Nothing is created.
+std::uint64_t evaluationBytes(const ModelParameters& params, int workers, bool keepDecisions = false);
 
-// The bytes every table of the run will hold, saturating, from the profile
-// that prepareEvaluation computed. Nothing is created.
-std::uint64_t evaluationBytes(const ModelEvaluation& evaluation, const ModelParameters& params);
-
-// Creates every table, zero-filled, as evaluationBytes counted them.
-// False when memory could not be had.
-bool allocateEvaluation(ModelEvaluation& evaluation, const ModelParameters& params);
+// Creates every table, zero-filled, as evaluationBytes counted them, and
+// computes the arrival profile on the way (the kernel sets take their
+// probabilities from it). False when memory could not be had; the run must
+// then stop.
+bool allocateEvaluation(ModelEvaluation& evaluation, const ModelParameters& params, int workers,
+                        bool keepDecisions = false);
 
 // The probability kernels of every kernel set.
 void computeKernels(ModelEvaluation& evaluation, const ModelParameters& params);

@@ -19,20 +19,27 @@ std::uint64_t cacheColumns(const ModelParameters& params) {
            1 + static_cast<std::uint64_t>(inductionLanes);
 }
 
-}  // namespace
-
-void sizeContinuationCache(ContinuationCache& cache, const ModelParameters& params, TableSizing& sizing) {
+template <typename Shape>
+void describeContinuationCache(const ModelParameters& params, Shape& shape) {
     const std::uint64_t leftover = cacheColumns(params);
     const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;
-    sizeTable(cache.value, vials, leftover, sizing);
-    sizeTable(cache.greedyValue, vials, leftover, sizing);
-    sizeTable(cache.opened, vials, leftover, sizing);
-    sizeTable(cache.greedyOpened, vials, leftover, sizing);
-    sizeVector(cache.doses, leftover, sizing);
-    if (sizing.create) {
-        for (std::size_t r = 0; r < cache.doses.size(); ++r) {
-            cache.doses[r] = static_cast<double>(r);
-        }
+    shape(&ContinuationCache::value, vials, leftover);
+    shape(&ContinuationCache::greedyValue, vials, leftover);
+    shape(&ContinuationCache::opened, vials, leftover);
+    shape(&ContinuationCache::greedyOpened, vials, leftover);
+    shape(&ContinuationCache::doses, leftover);
+}
+
+}  // namespace
+
+std::uint64_t continuationCacheBytes(const ModelParameters& params) {
+    return describedBytes([&](auto& shape) { describeContinuationCache(params, shape); });
+}
+
+void allocateContinuationCache(ContinuationCache& cache, const ModelParameters& params) {
+    createDescribed(cache, [&](auto& shape) { describeContinuationCache(params, shape); });
+    for (std::size_t r = 0; r < cache.doses.size(); ++r) {
+        cache.doses[r] = static_cast<double>(r);
     }
 }
 

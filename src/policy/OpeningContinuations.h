@@ -11,7 +11,7 @@
 #include "model/DenseTable.h"
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
-#include "model/TableSizing.h"
+#include "model/TableShapes.h"
 #include "policy/Expectations.h"
 #include "policy/InductionKernels.h"
 #include "policy/PolicyPass.h"
@@ -29,7 +29,10 @@ struct ContinuationCache {
     std::vector<double> doses;  // r as a double, r = 0..min(V-1, N-M), then a group of lanes
 };
 
-void sizeContinuationCache(ContinuationCache& cache, const ModelParameters& params, TableSizing& sizing);
+// The bytes of a worker's cache, and its creation (the tables zero-filled,
+// doses set); throws std::bad_alloc when it cannot be had.
+std::uint64_t continuationCacheBytes(const ModelParameters& params);
+void allocateContinuationCache(ContinuationCache& cache, const ModelParameters& params);
 
 // Each policy's values at a moment of the horizon, [OptimalAndGreedyPass::optimalPolicy]
 // and [greedyPolicy].

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "model/DenseTable.h"
+#include "model/ModelParameters.h"
+#include "model/TableShapes.h"
 
 namespace vialpolicy {
 
@@ -18,5 +20,26 @@ struct ResultTables {
     Table2<double> greedyExpectedVaccinations; // [t][d]: greedy policy
     Table2<double> greedyExpectedOpen;         // [t][d]: greedy policy, vials opened
 };
+
+// Every table has a row per session t = 0..T+1 and a column per vial count d = 0..D.
+template <typename Shape>
+void describeResultTables(const ModelParameters& params, Shape& shape) {
+    const std::uint64_t sessions = static_cast<std::uint64_t>(params.Nses) + 2;
+    const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;
+    shape(&ResultTables::optimalClose, sessions, vials);
+    shape(&ResultTables::expectedVaccinations, sessions, vials);
+    shape(&ResultTables::expectedOpen, sessions, vials);
+    shape(&ResultTables::greedyExpectedVaccinations, sessions, vials);
+    shape(&ResultTables::greedyExpectedOpen, sessions, vials);
+}
+
+inline std::uint64_t resultTablesBytes(const ModelParameters& params) {
+    return describedBytes([&](auto& shape) { describeResultTables(params, shape); });
+}
+
+// Creates the tables, zero-filled; throws std::bad_alloc when they cannot be had.
+inline void allocateResultTables(ResultTables& results, const ModelParameters& params) {
+    createDescribed(results, [&](auto& shape) { describeResultTables(params, shape); });
+}
 
 }  // namespace vialpolicy

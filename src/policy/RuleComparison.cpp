@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "model/TableSizing.h"
 #include "policy/ClinicRuleLists.h"
 
 namespace vialpolicy {
@@ -15,8 +14,7 @@ namespace {
 RuleComparison compare(const ModelParameters& params, const ModelEvaluation& evaluation, bool allOpened,
                        bool withMinimumUse, const std::function<void(double)>& progress) {
     RuleWorkspace workspace;
-    TableSizing sizing = creatingSizing();
-    sizeRuleWorkspace(workspace, params, static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()), sizing);
+    allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()));
 
     // Every rule evaluated, for the progress: the last opening slots, the
     // best of them again when only its vaccinations were formed, and the
@@ -68,13 +66,6 @@ RuleComparison compare(const ModelParameters& params, const ModelEvaluation& eva
 }
 
 }  // namespace
-
-std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t kernelSets) {
-    RuleWorkspace workspace;
-    TableSizing sizing = countingSizing();
-    sizeRuleWorkspace(workspace, params, kernelSets, sizing);
-    return sizing.bytes;
-}
 
 RuleComparison compareClinicRules(const ModelParameters& params, const ModelEvaluation& evaluation,
                                   const std::function<void(double)>& progress) {

@@ -35,9 +35,6 @@ struct RuleComparison {
     double gapToOptimal = 0.0;
 };
 
-// The bytes a rule workspace for these parameters takes, saturating.
-std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t kernelSets);
-
 // Evaluates every rule from an evaluation whose kernels and induction have
 // run (prepareModel, runInduction). Throws std::bad_alloc when the rule
 // workspace cannot be had. `progress`, when given, is told the share of the

@@ -188,30 +188,43 @@ void evaluatePass(const ClinicRule* rules, int count, const ModelParameters& par
 
 }  // namespace
 
-void sizeRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, std::int32_t kernelSets,
-                       TableSizing& sizing) {
+namespace {
+
+template <typename Shape>
+void describeRuleState(const ModelParameters& params, std::int32_t kernelSets, Shape& shape) {
     const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;       // d = 0..D
     const std::uint64_t slots = static_cast<std::uint64_t>(params.Timeslot) + 2;   // n = 0..N+1
     const std::uint64_t carried = static_cast<std::uint64_t>(params.Timeslot - params.hhat) + 1;  // j = 0..N-M
     const std::uint64_t leftover = continuationColumns(params);
-    if (sizing.create) {
-        workspace.rule.resize(index(rulesInFlight));
+    shape(&RuleState::openingValue, 2, vials, carried);
+    shape(&RuleState::openingOpened, 2, vials, carried);
+    shape(&RuleState::slots, 2, slots);
+    shape(&RuleState::continuationValue, vials, leftover);
+    shape(&RuleState::continuationOpened, vials, leftover);
+    shape(&RuleState::opens, static_cast<std::uint64_t>(kernelSets), slots);
+}
+
+template <typename Shape>
+void describeRuleDoses(const ModelParameters& params, Shape& shape) {
+    shape(&RuleWorkspace::doses, continuationColumns(params));
+}
+
+}  // namespace
+
+std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t kernelSets) {
+    const std::uint64_t state = describedBytes([&](auto& shape) { describeRuleState(params, kernelSets, shape); });
+    const std::uint64_t doses = describedBytes([&](auto& shape) { describeRuleDoses(params, shape); });
+    return saturatingAdd(saturatingMultiply(static_cast<std::uint64_t>(rulesInFlight), state), doses);
+}
+
+void allocateRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, std::int32_t kernelSets) {
+    workspace.rule.resize(index(rulesInFlight));
+    for (RuleState& state : workspace.rule) {
+        createDescribed(state, [&](auto& shape) { describeRuleState(params, kernelSets, shape); });
     }
-    for (int b = 0; b < rulesInFlight; ++b) {
-        RuleState scratch;
-        RuleState& state = sizing.create ? workspace.rule[index(b)] : scratch;
-        sizeTable(state.openingValue, 2, vials, carried, sizing);
-        sizeTable(state.openingOpened, 2, vials, carried, sizing);
-        sizeTable(state.slots, 2, slots, sizing);
-        sizeTable(state.continuationValue, vials, leftover, sizing);
-        sizeTable(state.continuationOpened, vials, leftover, sizing);
-        sizeTable(state.opens, static_cast<std::uint64_t>(kernelSets), slots, sizing);
-    }
-    sizeVector(workspace.doses, leftover, sizing);
-    if (sizing.create) {
-        for (std::size_t r = 0; r < workspace.doses.size(); ++r) {
-            workspace.doses[r] = static_cast<double>(r);
-        }
+    createDescribed(workspace, [&](auto& shape) { describeRuleDoses(params, shape); });
+    for (std::size_t r = 0; r < workspace.doses.size(); ++r) {
+        workspace.doses[r] = static_cast<double>(r);
     }
 }
 

@@ -17,7 +17,7 @@
 #include "model/DenseTable.h"
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
-#include "model/TableSizing.h"
+#include "model/TableShapes.h"
 #include "policy/ClinicRules.h"
 #include "policy/Expectations.h"
 #include "policy/InductionKernels.h"
@@ -50,9 +50,11 @@ struct RuleWorkspace {
     std::vector<double> doses;    // r as a double, then a group of lanes
 };
 
-// Describes (counts or creates) the workspace for a run's parameters.
-void sizeRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, std::int32_t kernelSets,
-                       TableSizing& sizing);
+// The bytes of the workspace for a run's parameters, saturating, and its
+// creation (tables zero-filled); creation throws std::bad_alloc when memory
+// cannot be had.
+std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t kernelSets);
+void allocateRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, std::int32_t kernelSets);
 
 // Each rule's expected vaccinations and vials opened with the full stock at
 // the opening of the first session (t = T, d = D, nobody carried over), in

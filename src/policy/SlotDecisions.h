@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/ModelParameters.h"
-#include "model/TableSizing.h"
+#include "model/TableShapes.h"
 
 namespace vialpolicy {
 
@@ -29,13 +29,28 @@ struct SlotDecisions {
     }
 };
 
-// Describes (counts or creates, all clear) the bits of a run.
-inline void sizeSlotDecisions(SlotDecisions& decisions, const ModelParameters& params, TableSizing& sizing) {
-    decisions.slots = static_cast<std::uint64_t>(params.Timeslot) + 1;
-    decisions.vials = static_cast<std::uint64_t>(params.IInv) + 1;
-    decisions.sessionWords = (saturatingMultiply(decisions.slots, decisions.vials) + 63) / 64;
-    sizeVector(decisions.bits, saturatingMultiply(static_cast<std::uint64_t>(params.Nses) + 1, decisions.sessionWords),
-               sizing);
+// The extents of a run's bits: whole words per session, sessions t = 0..T.
+inline SlotDecisions slotDecisionExtents(const ModelParameters& params) {
+    SlotDecisions extents;
+    extents.slots = static_cast<std::uint64_t>(params.Timeslot) + 1;
+    extents.vials = static_cast<std::uint64_t>(params.IInv) + 1;
+    extents.sessionWords = (saturatingMultiply(extents.slots, extents.vials) + 63) / 64;
+    return extents;
+}
+
+inline std::uint64_t slotDecisionWords(const SlotDecisions& extents, const ModelParameters& params) {
+    return saturatingMultiply(static_cast<std::uint64_t>(params.Nses) + 1, extents.sessionWords);
+}
+
+inline std::uint64_t slotDecisionsBytes(const ModelParameters& params) {
+    return vectorBytes<std::uint64_t>(slotDecisionWords(slotDecisionExtents(params), params));
+}
+
+// Creates the bits of a run, all clear; throws std::bad_alloc when they
+// cannot be had.
+inline void allocateSlotDecisions(SlotDecisions& decisions, const ModelParameters& params) {
+    decisions = slotDecisionExtents(params);
+    createVector(decisions.bits, slotDecisionWords(decisions, params));
 }
 
 }  // namespace vialpolicy

@@ -86,21 +86,16 @@ std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluati
 
     // Every table is created before the run starts, and only if it fits the
     // memory the process may use.
-    // What does not depend on the profile comes first: when it alone does not
-    // fit, not even the profile is created.
+    // What does not depend on the kernel sets comes first: when it alone does
+    // not fit, the sessions are not even visited to count the sets.
     const MemoryLimit limit = processMemoryLimit();
     const std::uint64_t beforeKernels = bytesBeforeKernels(params, workers, keepDecisions);
     if (std::optional<MemoryShortage> shortage = findMemoryShortage(beforeKernels, limit)) {
         return stopWith(statusFailure, *shortage);
     }
-    try {
-        prepareEvaluation(evaluation, params, workers, keepDecisions);
-    } catch (const std::bad_alloc&) {
-        return stopWith(statusFailure, MemoryShortage{beforeKernels, limit.bytes, limit.kind});
-    }
-    const std::uint64_t needed = evaluationBytes(evaluation, params);
+    const std::uint64_t needed = evaluationBytes(params, workers, keepDecisions);
     std::optional<MemoryShortage> shortage = findMemoryShortage(needed, limit);
-    if (!shortage && !allocateEvaluation(evaluation, params)) {
+    if (!shortage && !allocateEvaluation(evaluation, params, workers, keepDecisions)) {
         shortage = MemoryShortage{needed, limit.bytes, limit.kind};
     }
     if (shortage) {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <variant>
 
-#include "model/TableSizing.h"
+#include "model/SaturatingSize.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleComparison.h"
 #include "run/CommandLine.h"
@@ -32,29 +32,21 @@ std::string asRowFault(const RunStop& stop) {
 }  // namespace
 
 std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules) {
-    ModelEvaluation evaluation;
     try {
         // The last opening slots are evaluated after the induction, beside its
         // tables, with a choice for each kernel set (at most one per session).
         // A scenario whose tables before the kernels do not fit is told so
-        // without its profile being created, or when the profile cannot be
-        // had: every kernel set counted.
+        // without its sessions being visited to count the sets: every kernel
+        // set counted for the rules.
         const std::uint64_t beforeKernels = bytesBeforeKernels(params, 1);
-        const std::uint64_t withoutProfile =
-            withRules ? saturatingAdd(beforeKernels, ruleWorkspaceBytes(params, params.Nses)) : beforeKernels;
         if (!fitsInMemory(beforeKernels)) {
-            return withoutProfile;
+            return withRules ? saturatingAdd(beforeKernels, ruleWorkspaceBytes(params, params.Nses)) : beforeKernels;
         }
-        try {
-            prepareEvaluation(evaluation, params, 1);
-        } catch (const std::bad_alloc&) {
-            return withoutProfile;
-        }
-        const std::uint64_t bytes = evaluationBytes(evaluation, params);
+        const std::uint64_t bytes = evaluationBytes(params, 1);
         if (!withRules) {
             return bytes;
         }
-        const std::int32_t sets = countKernelSets(evaluation.profile, params, KernelSharing::byProbabilities);
+        const std::int32_t sets = countKernelSets(params, KernelSharing::byProbabilities);
         return saturatingAdd(bytes, ruleWorkspaceBytes(params, sets));
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {

@@ -57,8 +57,8 @@ inline ModelEvaluation evaluated(const ModelParameters& params, int workers = 1,
     if (!fitsInMemory(bytesBeforeKernels(params, workers, keepDecisions))) {
         throw std::bad_alloc();
     }
-    prepareEvaluation(evaluation, params, workers, keepDecisions);
-    if (!fitsInMemory(evaluationBytes(evaluation, params)) || !allocateEvaluation(evaluation, params)) {
+    if (!fitsInMemory(evaluationBytes(params, workers, keepDecisions)) ||
+        !allocateEvaluation(evaluation, params, workers, keepDecisions)) {
         throw std::bad_alloc();
     }
     computeKernels(evaluation, params);

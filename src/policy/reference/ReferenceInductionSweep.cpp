@@ -1,6 +1,5 @@
 #include "policy/reference/ReferenceInductionSweep.h"
 
-#include "model/TableSizing.h"
 #include "policy/reference/CloseThreshold.h"
 #include "policy/reference/Opening.h"
 #include "policy/reference/SlotDecision.h"
@@ -25,12 +24,7 @@ void runReferenceInductionSweep(const ModelParameters& params, const KernelTable
 void copyResultTables(const PolicyTables& policy, const ModelParameters& params, ResultTables& results) {
     const std::uint64_t sessions = static_cast<std::uint64_t>(params.Nses) + 2;
     const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;
-    TableSizing sizing = creatingSizing();
-    sizeTable(results.optimalClose, sessions, vials, sizing);
-    sizeTable(results.expectedVaccinations, sessions, vials, sizing);
-    sizeTable(results.expectedOpen, sessions, vials, sizing);
-    sizeTable(results.greedyExpectedVaccinations, sessions, vials, sizing);
-    sizeTable(results.greedyExpectedOpen, sessions, vials, sizing);
+    allocateResultTables(results, params);
     for (std::size_t t = 0; t < sessions; ++t) {
         for (std::size_t d = 0; d < vials; ++d) {
             results.optimalClose.at(t, d) = policy.optimalClose.at(t, d);

@@ -1,0 +1,119 @@
+// The tables of a record are listed once, by a function that names each
+// table (a member of the record) with its extents. The same list is walked
+// twice: by ShapeBytes, which adds up the bytes the record will hold from
+// the parameters alone, before anything exists; and by ShapeCreation, which
+// creates the tables of a record, zero-filled. The memory check and the
+// allocation read one list, so they cannot disagree about what a run needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "model/DenseTable.h"
+#include "model/SaturatingSize.h"
+
+namespace vialpolicy {
+
+// The bytes of a table of the given extents, saturating.
+template <typename Element>
+std::uint64_t tableBytes(std::uint64_t rows, std::uint64_t columns) {
+    return saturatingMultiply(saturatingMultiply(rows, columns), sizeof(Element));
+}
+
+template <typename Element>
+std::uint64_t tableBytes(std::uint64_t first, std::uint64_t middle, std::uint64_t last) {
+    return saturatingMultiply(saturatingMultiply(saturatingMultiply(first, middle), last), sizeof(Element));
+}
+
+template <typename Element>
+std::uint64_t vectorBytes(std::uint64_t count) {
+    return saturatingMultiply(count, sizeof(Element));
+}
+
+namespace shapes {
+
+// Entries beyond what the address space can hold cannot be created.
+inline std::size_t entriesOrThrow(std::uint64_t entries, std::size_t elementBytes) {
+    if (entries > static_cast<std::uint64_t>(static_cast<std::size_t>(-1)) / elementBytes) {
+        throw std::bad_alloc();
+    }
+    return static_cast<std::size_t>(entries);
+}
+
+}  // namespace shapes
+
+// Creates a zero-filled table; throws std::bad_alloc when it cannot be had.
+template <typename Element>
+void createTable(Table2<Element>& table, std::uint64_t rows, std::uint64_t columns) {
+    shapes::entriesOrThrow(saturatingMultiply(rows, columns), sizeof(Element));
+    allocateTable(table, static_cast<std::size_t>(rows), static_cast<std::size_t>(columns));
+}
+
+template <typename Element>
+void createTable(Table3<Element>& table, std::uint64_t first, std::uint64_t middle, std::uint64_t last) {
+    shapes::entriesOrThrow(saturatingMultiply(saturatingMultiply(first, middle), last), sizeof(Element));
+    allocateTable(table, static_cast<std::size_t>(first), static_cast<std::size_t>(middle),
+                  static_cast<std::size_t>(last));
+}
+
+// A zero-filled vector of count entries.
+template <typename Element, typename Allocator>
+void createVector(std::vector<Element, Allocator>& values, std::uint64_t count) {
+    values.assign(shapes::entriesOrThrow(count, sizeof(Element)), Element{});
+}
+
+// Adds up the bytes of the tables a list names.
+struct ShapeBytes {
+    std::uint64_t bytes = 0;
+
+    template <typename Record, typename Element>
+    void operator()(Table2<Element> Record::*, std::uint64_t rows, std::uint64_t columns) {
+        bytes = saturatingAdd(bytes, tableBytes<Element>(rows, columns));
+    }
+    template <typename Record, typename Element>
+    void operator()(Table3<Element> Record::*, std::uint64_t first, std::uint64_t middle, std::uint64_t last) {
+        bytes = saturatingAdd(bytes, tableBytes<Element>(first, middle, last));
+    }
+    template <typename Record, typename Element, typename Allocator>
+    void operator()(std::vector<Element, Allocator> Record::*, std::uint64_t count) {
+        bytes = saturatingAdd(bytes, vectorBytes<Element>(count));
+    }
+};
+
+// Creates, in the order of the list, the tables it names in one record.
+template <typename Record>
+struct ShapeCreation {
+    Record& record;
+
+    template <typename Element>
+    void operator()(Table2<Element> Record::*table, std::uint64_t rows, std::uint64_t columns) {
+        createTable(record.*table, rows, columns);
+    }
+    template <typename Element>
+    void operator()(Table3<Element> Record::*table, std::uint64_t first, std::uint64_t middle, std::uint64_t last) {
+        createTable(record.*table, first, middle, last);
+    }
+    template <typename Element, typename Allocator>
+    void operator()(std::vector<Element, Allocator> Record::*values, std::uint64_t count) {
+        createVector(record.*values, count);
+    }
+};
+
+// The bytes of the record whose list describe(shape) walks.
+template <typename Describe>
+std::uint64_t describedBytes(Describe describe) {
+    ShapeBytes shape;
+    describe(shape);
+    return shape.bytes;
+}
+
+// Creates the tables of the record whose list describe(shape) walks.
+template <typename Record, typename Describe>
+void createDescribed(Record& record, Describe describe) {
+    ShapeCreation<Record> shape{record};
+    describe(shape);
+}
+
+}  // namespace vialpolicy
