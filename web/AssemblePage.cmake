@@ -1,14 +1,15 @@
 cmake_minimum_required(VERSION 3.25)
-# Puts page.html together with its style, its script, and the worker (the
-# compiled module followed by worker.js) into one file. The worker's source
-# stands in a script element the browser does not run, from which the page
-# starts it through a Blob URL; it must therefore never hold the text that
-# would end that element.
+# Puts page.html together with its style, its script (given the parameters'
+# description), and the worker (the compiled module followed by worker.js)
+# into one file. The worker's source stands in a script element the browser
+# does not run, from which the page starts it through a Blob URL; it must
+# therefore never hold the text that would end that element.
 file(READ ${SOURCE_DIR}/page.html page)
 file(READ ${SOURCE_DIR}/page.css style)
 file(READ ${SOURCE_DIR}/page.js script)
 file(READ ${MODULE} module)
 file(READ ${SOURCE_DIR}/worker.js worker)
+file(READ ${PARAMETERS} parameters)
 # The page's own script and the worker's are sent without their comment
 # lines, indentation and blank lines (neither holds a text that spans lines,
 # so no string changes): the page must stay within 1 MB, most of which the
@@ -19,6 +20,9 @@ foreach(part IN ITEMS script worker)
   string(REGEX REPLACE "\n\n+" "\n" ${part} "${${part}}")
 endforeach()
 string(REGEX REPLACE "\n[ ]+" "\n" style "${style}")
+# The parameters' description goes in once the script is stripped, as it stands.
+string(STRIP "${parameters}" parameters)
+string(REPLACE "@PARAMETERS_JSON@" "${parameters}" script "${script}")
 set(worker_source "${module}\n${worker}")
 foreach(part IN ITEMS style script worker_source)
   string(TOLOWER "${${part}}" lowered)

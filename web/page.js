@@ -10,47 +10,63 @@
     // "whole", "decimal" or "list"; above: the minimum itself is refused;
     // min and max bound the value alone (bounds between fields are checked
     // after). The form is made from this table.
-    const FIELDS = [
-        { name: "sessions", label: "Clinic sessions to plan for", unit: "sessions", kind: "whole", min: 0,
-          max: 2147483647, example: "20", what: "the number of clinic sessions the stock must last for",
-          help: "sessions, a whole number; 0 or more" },
-        { name: "demand", label: "Patients expected over all these sessions", unit: "patients", kind: "decimal",
-          min: 0, max: Infinity, example: "150", what: "the number of patients expected",
-          help: "patients, may have decimals (an average); at most one a slot" },
-        { name: "vials", label: "Vials in stock at the start", unit: "vials", kind: "whole", min: 0,
-          max: 2147483647, example: "20", what: "the number of vials in stock",
-          help: "vials, a whole number; 0 or more" },
-        { name: "vial_size", label: "Doses in one vial", unit: "doses", kind: "whole", min: 1, max: 2147483647,
-          example: "10", what: "the number of doses in one vial", help: "doses, a whole number; 1 or more" },
-        { name: "slots", label: "Appointment slots in each session", unit: "slots", kind: "whole", min: 0,
-          max: 2147483647, example: "16", what: "the number of appointment slots in a session",
-          help: "slots of at most one patient each; 1 or more" },
-        { name: "opening_slots", label: "Slots whose patients wait for the opening", unit: "slots", kind: "whole",
-          min: 0, max: 2147483647, example: "2", what: "the number of slots served together at the opening",
-          help: "the first slots of a session, served together when it opens; 0 up to the slots in a session" },
+    // The parameters as the calculator describes them, put in when the page
+    // is put together: which fields there are and in what order, each one's
+    // kind and accepted range, and whether it is one of the model's options.
+    const DESCRIBED = @PARAMETERS_JSON@;
+    // What a planner reads beside each field. A parameter without words here
+    // still gets its field, with the calculator's own label, unit and help.
+    const WORDS = {
+        sessions: { label: "Clinic sessions to plan for", unit: "sessions", example: "20",
+                    what: "the number of clinic sessions the stock must last for",
+                    help: "sessions, a whole number; 0 or more" },
+        demand: { label: "Patients expected over all these sessions", unit: "patients", example: "150",
+                  what: "the number of patients expected",
+                  help: "patients, may have decimals (an average); at most one a slot" },
+        vials: { label: "Vials in stock at the start", unit: "vials", example: "20",
+                 what: "the number of vials in stock", help: "vials, a whole number; 0 or more" },
+        vial_size: { label: "Doses in one vial", unit: "doses", example: "10",
+                     what: "the number of doses in one vial", help: "doses, a whole number; 1 or more" },
+        slots: { label: "Appointment slots in each session", unit: "slots", example: "16",
+                 what: "the number of appointment slots in a session",
+                 help: "slots of at most one patient each; 1 or more" },
+        opening_slots: { label: "Slots whose patients wait for the opening", unit: "slots", example: "2",
+                         what: "the number of slots served together at the opening",
+                         help: "the first slots of a session, served together when it opens; " +
+                               "0 up to the slots in a session" },
         // The model's options ("More about the clinic"): left empty, each
         // keeps the calculator's default and is not given to it at all.
-        { name: "return_probability", option: true, label: "Patients turned away who come back next session",
-          unit: "of them", kind: "decimal", min: 0, max: 1, example: "0.4",
-          what: "the share of patients turned away who come back", help: "a share from 0 to 1 (0.4 is 4 in 10); " +
-          "they come back at the next session's opening; empty: none come back" },
-        { name: "demand_ratio", option: true, label: "Patients of a session over the session before", unit: "times",
-          kind: "decimal", min: 0, above: true, max: Infinity, example: "1.05",
-          what: "how demand changes from one session to the next",
-          help: "above 0; 1.05 is 5% more each session; empty: the same every session" },
-        { name: "opening_weight", option: true, label: "How much busier an opening slot is", unit: "times",
-          kind: "decimal", min: 0, above: true, max: Infinity, example: "2",
-          what: "how many times as likely an opening slot is to hold a patient as a later slot",
-          help: "above 0; 2 is twice as likely as a later slot; empty: as likely" },
-        { name: "session_demand", option: true, label: "Patients of each session, in proportion", unit: "shares",
-          kind: "list", min: 0, max: Infinity, example: "3,1,1,1",
-          what: "one share of the patients for each session, separated by commas",
-          help: "one number per session, first session first, separated by commas (decimals with a point); " +
-          "at least one above 0; empty: evenly" },
-        { name: "price_per_dose", option: true, label: "Price of one dose", unit: "per dose", kind: "decimal",
-          min: 0, max: Infinity, example: "0.5", what: "the price of one dose",
-          help: "0 or more, in any currency; gives the cost per vaccination; empty: no costs" },
-    ];
+        return_probability: { label: "Patients turned away who come back next session", unit: "of them",
+                              example: "0.4", what: "the share of patients turned away who come back",
+                              help: "a share from 0 to 1 (0.4 is 4 in 10); they come back at the next " +
+                                    "session's opening; empty: none come back" },
+        demand_ratio: { label: "Patients of a session over the session before", unit: "times", example: "1.05",
+                        what: "how demand changes from one session to the next",
+                        help: "above 0; 1.05 is 5% more each session; empty: the same every session" },
+        opening_weight: { label: "How much busier an opening slot is", unit: "times", example: "2",
+                          what: "how many times as likely an opening slot is to hold a patient as a later slot",
+                          help: "above 0; 2 is twice as likely as a later slot; empty: as likely" },
+        session_demand: { label: "Patients of each session, in proportion", unit: "shares", example: "3,1,1,1",
+                          what: "one share of the patients for each session, separated by commas",
+                          help: "one number per session, first session first, separated by commas " +
+                                "(decimals with a point); at least one above 0; empty: evenly" },
+        price_per_dose: { label: "Price of one dose", unit: "per dose", example: "0.5",
+                          what: "the price of one dose",
+                          help: "0 or more, in any currency; gives the cost per vaccination; empty: no costs" },
+    };
+    // Whole numbers are held in 32 bits by the calculator.
+    const LARGEST_WHOLE = 2147483647;
+    const KINDS = { integer: "whole", real: "decimal", list: "list" };
+    const FIELDS = DESCRIBED.map((described) => {
+        const kind = KINDS[described.kind];
+        const largest = described.maximum === null ? Infinity : described.maximum;
+        return {
+            name: described.name, option: described.position === 0, kind, min: described.minimum,
+            above: described.minimumExcluded, max: kind === "whole" ? Math.min(largest, LARGEST_WHOLE) : largest,
+            label: described.label, unit: described.unit, example: described.default,
+            what: described.label.toLowerCase(), help: described.help, ...WORDS[described.name],
+        };
+    });
     const allFields = FIELDS.map((field) => field.name);
     // The calculator's six arguments, in their order.
     const fields = FIELDS.filter((field) => !field.option).map((field) => field.name);

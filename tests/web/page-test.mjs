@@ -16,7 +16,7 @@
 import { execFileSync, spawnSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { chromium } from "playwright-core";
 
 const [pagePath, nativeDir, workDir] = process.argv.slice(2);
@@ -27,9 +27,12 @@ if (!workDir) {
 const pageUrl = "file://" + pagePath;
 const resultFiles = ["OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
                      "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"];
-const fieldNames = ["sessions", "demand", "vials", "vial_size", "slots", "opening_slots"];
-// The model's options, under "More about the clinic": address and grid names.
-const optionNames = ["return_probability", "demand_ratio", "opening_weight", "session_demand", "price_per_dose"];
+// The parameters as the calculator describes them (parameters.json, beside
+// the page it was put into): the six arguments, then the model's options,
+// under "More about the clinic"; address and grid names.
+const described = JSON.parse(readFileSync(join(dirname(pagePath), "parameters.json"), "utf8"));
+const fieldNames = described.filter((entry) => entry.position > 0).map((entry) => entry.name);
+const optionNames = described.filter((entry) => entry.position === 0).map((entry) => entry.name);
 const allNames = [...fieldNames, ...optionNames];
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 const patient = 240000; // a limit for what a loaded machine may take, in ms
@@ -325,6 +328,11 @@ try {
           card.top >= 0 && card.bottom <= 800 && card.focused === "summary" && /people vaccinated/.test(card.announced),
           JSON.stringify(card));
     await page.waitForSelector(doneStates, { timeout: patient });
+    const formFields = await page.evaluate(() =>
+        [...document.querySelectorAll("#fields input, #more-fields input")].map((input) => input.name));
+    check("the form has a field for every parameter the calculator describes, in its order",
+          JSON.stringify(formFields) === JSON.stringify(allNames) && fieldNames.length === 6,
+          JSON.stringify(formFields));
     const filled = await Promise.all(fieldNames.map((name) => page.inputValue("#" + name)));
     check("address: the form holds the address's parameters", JSON.stringify(filled) === JSON.stringify(example));
     const exampleNative = await checkRun(page, "address run", example);
