@@ -27,7 +27,9 @@
 # two builds taking turns within each round so that a change in the
 # machine's load falls on both, and prints the medians of the rounds, wall
 # clock and processor time (the latter is steadier on a busy machine), with
-# this build's figure as a share of the other's.
+# this build's figure as a share of the other's. With INSTRUCTIONS=1 it also
+# counts the instructions the calculator executes on S2 and Y1 in both
+# builds (valgrind), a figure the machine's load does not move.
 #
 #   bench/compare.sh [BUILD_DIR [BASELINE_BUILD_DIR]]   (default: build/release, built if needed)
 set -euo pipefail
@@ -75,6 +77,26 @@ for name in names:
     print(f"{name:26} {base[0]:13.1f} {this[0]:10.1f} {this[0] / base[0]:6.2f}   {base[1]:12.1f} {this[1]:9.1f} {this[1] / base[1]:6.2f}")
 print(f"rounds: {len(figures[(names[0], 'this')])}; cpu is the processor time of the benchmark's own thread")
 PY
+    # Instructions executed, which a busy machine does not change: the
+    # calculator on S2 and Y1 with one worker under valgrind's callgrind
+    # (INSTRUCTIONS=1; Y1 takes some minutes a build).
+    if [[ ${INSTRUCTIONS:-0} == 1 ]] && command -v valgrind >/dev/null; then
+        echo "instructions executed by the calculator, one worker   baseline          this  share"
+        for s in "S2 52 2000 150 20 96 10" "Y1 365 20000 3000 10 96 8"; do
+            read -r name run <<<"$s"
+            declare -A counted=()
+            for side in baseline this; do
+                dir=$build
+                [[ $side == baseline ]] && dir=$baseline
+                VIALPOLICY_THREADS=1 valgrind --tool=callgrind --callgrind-out-file="$work/$side.callgrind" \
+                    "$dir/vialpolicy" $run "$work/$side-" >/dev/null 2>"$work/$side.valgrind"
+                counted[$side]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/$side.valgrind")
+            done
+            awk -v name="$name ($run)" -v base="${counted[baseline]}" -v this="${counted[this]}" \
+                'BEGIN { printf "%-52s %14s %14s  %.3f\n", name, base, this, this / base }'
+            unset counted
+        done
+    fi
     exit 0
 fi
 
