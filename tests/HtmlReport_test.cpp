@@ -21,6 +21,7 @@
 #include "results/HtmlReport.h"
 #include "results/LineChart.h"
 #include "results/SvgChart.h"
+#include "results/ThresholdCard.h"
 #include "run/ParameterDescription.h"
 #include "run/ReportAnalysis.h"
 #include "support/MarkupElements.h"
@@ -219,6 +220,94 @@ TEST(HtmlReport, WallCardHoldsTheThresholdOfEverySessionAndStock) {
             }
         }
         EXPECT_EQ(covered.size(), static_cast<std::size_t>(T) * static_cast<std::size_t>(D));
+    }
+}
+
+// A card of five sessions and five vial counts written by hand, row by row in
+// calendar order (the smallest slot of a block not always at its corner), cut into bands: rows of bands with equal cells merge, and
+// every cell gives the smallest and largest slot over its block.
+TEST(HtmlReport, CondensedCardBandsGiveTheSlotRangeOfTheirBlock) {
+    const ModelParameters params = commandLine(5, 10.0, 5, 2, 4, 0);
+    ResultTables results;
+    allocateResultTables(results, params);
+    const int slots[5][5] = {{1, 1, 2, 2, 3}, {1, 1, 2, 2, 3}, {1, 2, 2, 1, 3}, {4, 4, 4, 4, 4}, {4, 4, 4, 4, 4}};
+    for (int session = 1; session <= 5; ++session) {
+        for (int d = 1; d <= 5; ++d) {
+            results.optimalClose.at(5 - session + 1, d) = slots[session - 1][d - 1];
+        }
+    }
+    using Band = std::array<int, 6>;  // sessions from, to; vials from, to; smallest and largest slot
+    const auto bands = [&](int rows, int columns) {
+        std::vector<std::vector<Band>> shown;
+        for (const std::vector<ThresholdBand>& row : condensedCard(results, 5, 5, rows, columns)) {
+            shown.emplace_back();
+            for (const ThresholdBand& b : row) {
+                shown.back().push_back({b.sessionFrom, b.sessionTo, b.vialsFrom, b.vialsTo, b.slotMin, b.slotMax});
+            }
+        }
+        return shown;
+    };
+    // A band of sessions each, vial counts two by two: sessions 1 and 2 share a row, and 4 and 5.
+    EXPECT_EQ(bands(5, 3), (std::vector<std::vector<Band>>{
+                               {{1, 2, 1, 2, 1, 1}, {1, 2, 3, 4, 2, 2}, {1, 2, 5, 5, 3, 3}},
+                               {{3, 3, 1, 2, 1, 2}, {3, 3, 3, 4, 1, 2}, {3, 3, 5, 5, 3, 3}},
+                               {{4, 5, 1, 2, 4, 4}, {4, 5, 3, 4, 4, 4}, {4, 5, 5, 5, 4, 4}},
+                           }));
+    // Sessions three by three and vial counts three by three.
+    EXPECT_EQ(bands(2, 2), (std::vector<std::vector<Band>>{
+                               {{1, 3, 1, 3, 1, 2}, {1, 3, 4, 5, 1, 3}},
+                               {{4, 5, 1, 3, 4, 4}, {4, 5, 4, 5, 4, 4}},
+                           }));
+    EXPECT_EQ(bands(1, 1), (std::vector<std::vector<Band>>{{{1, 5, 1, 5, 1, 4}}}));
+}
+
+// A card that would not print on one page carries the condensed card for
+// print, covering every session and stock once with the range of its slots;
+// one that fits prints whole and has none.
+TEST(HtmlReport, CondensedCardForPrintCoversEverySessionAndStockOnce) {
+    for (const ModelParameters& params : cardScenarios) {
+        SCOPED_TRACE(describe(params));
+        Scenario s{params, {}, {}};
+        evaluate(s);
+        const std::int32_t T = params.Nses;
+        const std::int32_t D = params.IInv;
+        const std::vector<Attributes> bands = findElements(s.page, "td", "card-band");
+        const bool condensed = D > 40 || bands.size() > 0;
+        EXPECT_EQ(s.page.find("data-layout=\"condensed\"") != std::string::npos, condensed);
+        if (D > 40) {
+            EXPECT_FALSE(bands.empty());
+        }
+        if (T <= 30 && D <= 40) {
+            EXPECT_TRUE(bands.empty());  // one row per session and one column per stock fit the page
+        }
+        if (!condensed) {
+            continue;
+        }
+        std::set<std::string> rows;
+        std::set<std::pair<int, int>> covered;
+        for (const Attributes& band : bands) {
+            rows.insert(band.at("data-session-from"));
+            int smallest = params.Timeslot + 1;
+            int largest = -1;
+            for (int session = std::stoi(band.at("data-session-from")); session <= std::stoi(band.at("data-session-to"));
+                 ++session) {
+                for (int d = std::stoi(band.at("data-vials-from")); d <= std::stoi(band.at("data-vials-to")); ++d) {
+                    EXPECT_TRUE(covered.insert({session, d}).second) << session << ", " << d;
+                    const int k = s.evaluation.results.optimalClose.at(T - session + 1, d);
+                    smallest = std::min(smallest, k);
+                    largest = std::max(largest, k);
+                }
+            }
+            EXPECT_EQ(std::stoi(band.at("data-slot-min")), smallest);
+            EXPECT_EQ(std::stoi(band.at("data-slot-max")), largest);
+        }
+        EXPECT_EQ(covered.size(), static_cast<std::size_t>(T) * static_cast<std::size_t>(D));
+        EXPECT_LE(rows.size(), static_cast<std::size_t>(cardPrintRows));
+        EXPECT_LE(bands.size() / rows.size(), static_cast<std::size_t>(cardPrintColumns));
+        // In print the condensed card replaces the full one, with a note saying so.
+        const std::size_t print = s.page.find("@media print");
+        EXPECT_NE(s.page.find("section.card.condensed .card-frame { display: none; }", print), std::string::npos);
+        EXPECT_NE(s.page.find("Condensed to fit one printed page"), std::string::npos);
     }
 }
 

@@ -4,7 +4,8 @@
 # seven charts (by stock, the heat map, by last opening slot, the spread of
 # outcomes) with all their data points and marks and the wall card with every
 # threshold, the screenshot must not be blank, and the printed page must hold
-# the card whole on one A4 page.
+# the card whole on one A4 page. A year of weekly sessions with a large stock
+# prints its card, alone, on one A4 page too (condensed there).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -41,3 +42,22 @@ browse --print-to-pdf="$work/print.pdf" --no-pdf-header-footer > "$work/chromium
     { cat "$work/chromium-print.log"; exit 1; }
 
 python3 scripts/check-rendered-report.py "$work/dom.html" "$work/screenshot.png" "$vials" "$sessions" "$work/print.pdf"
+
+# 52 sessions, 2000 patients, 150 vials of 20 doses, 96 slots of which 10 open the session.
+mkdir "$work/year"
+"$build/vialpolicy-report" 52 2000 150 20 96 10 "$work/year/"
+echo
+sed 's|<body>|<body class="print-card">|' "$work/year/Report.html" > "$work/year/Card.html"
+profile=$(mktemp -d "$work/profile.XXXXXX")
+timeout 180 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync --user-data-dir="$profile" \
+    --print-to-pdf="$work/year/card.pdf" --no-pdf-header-footer "file://$work/year/Card.html" \
+    > "$work/chromium-year.log" 2>&1 || { cat "$work/chromium-year.log"; exit 1; }
+pages=$(pdfinfo "$work/year/card.pdf" | sed -n 's/^Pages:[[:space:]]*//p')
+text=$(pdftotext "$work/year/card.pdf" -)
+echo "year clinic: the wall card alone prints on $pages A4 page(s)"
+if [[ $pages != 1 ]] || ! grep -q "The card for the wall" <<< "$text" || ! grep -q "Condensed to fit one printed page" <<< "$text" ||
+    ! grep -q "52 sessions" <<< "$text"; then
+    echo "year clinic: the wall card printed alone is not one A4 page with its title, note and closing line" >&2
+    exit 1
+fi

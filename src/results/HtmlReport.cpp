@@ -86,10 +86,13 @@ table.card-runs .card-cell { display: inline-block; margin: 0.1em 0.2em; padding
                              white-space: nowrap; }
 p.card-lead { max-width: 860px; }
 p.card-end { color: #555; font-size: 0.92em; }
+.card-print { display: none; }
 @page { size: A4; margin: 12mm; }
 /* Printed: one A4 page with the clinic, the answer and the rules, then the
    wall card on a page of its own; the charts and the simulated spread stay
-   on the screen. With the body's class print-card only the card prints. */
+   on the screen. With the body's class print-card only the card prints. A
+   card too large for one page prints condensed into bands, the full card
+   staying on the screen. */
 @media print {
   body { margin: 0; max-width: none; font-size: 9pt; line-height: 1.3; }
   .screen-only { display: none; }
@@ -115,6 +118,10 @@ p.card-end { color: #555; font-size: 0.92em; }
   table.card-grid th, table.card-grid td { padding: 0.2em 0; min-width: 0; }
   table.card-grid thead, table.card-runs thead { display: table-header-group; }
   table.card-grid tr, table.card-runs tr { break-inside: avoid; page-break-inside: avoid; }
+  section.card.condensed .card-frame { display: none; }
+  section.card.condensed .card-print { display: block; }
+  table.card-grid.card-condensed { font-size: 7.5pt; table-layout: fixed; }
+  table.card-condensed thead th.corner, table.card-condensed tbody th { width: 4.5em; }
 }
 )";
 

@@ -1,5 +1,6 @@
 #include "results/ThresholdCard.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -52,7 +53,78 @@ void writeSessionHeader(std::ostringstream& html, const SessionGroup& group) {
     html << "<th scope=\"row\">" << rangeText(group.first, group.last) << "</th>";
 }
 
+bool sameCells(const std::vector<ThresholdBand>& a, const std::vector<ThresholdBand>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].slotMin != b[i].slotMin || a[i].slotMax != b[i].slotMax) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The condensed card for print, in place of the full one there: a grid of
+// bands, each cell the slot, or the smallest to the largest slot inside it.
+void writeCondensedCard(std::ostringstream& html, const std::vector<std::vector<ThresholdBand>>& rows,
+                        const ThresholdScale& scale) {
+    html << "<div class=\"card-print\"><p class=\"card-note\">Condensed to fit one printed page: each cell "
+            "covers the sessions of its row and the vial counts of its column. Where the last slot differs inside "
+            "a cell, it gives the smallest and the largest; the report on the screen has the slot of every "
+            "session and stock.</p>\n<table class=\"card-grid card-condensed\" data-layout=\"condensed\">\n"
+            "<thead><tr><th scope=\"col\" class=\"corner\">Session</th><th scope=\"colgroup\" colspan=\""
+         << rows.front().size() << "\">Vials in stock at the start of the session</th></tr>\n<tr><th scope=\"col\">"
+            "<span class=\"hidden-text\">Session</span></th>";
+    for (const ThresholdBand& band : rows.front()) {
+        html << "<th scope=\"col\">" << rangeText(band.vialsFrom, band.vialsTo) << "</th>";
+    }
+    html << "</tr></thead>\n<tbody>\n";
+    for (const std::vector<ThresholdBand>& row : rows) {
+        html << "<tr><th scope=\"row\">" << rangeText(row.front().sessionFrom, row.front().sessionTo) << "</th>";
+        for (const ThresholdBand& band : row) {
+            html << "<td class=\"card-band\" data-session-from=\"" << band.sessionFrom << "\" data-session-to=\""
+                 << band.sessionTo << "\" data-vials-from=\"" << band.vialsFrom << "\" data-vials-to=\""
+                 << band.vialsTo << "\" data-slot-min=\"" << band.slotMin << "\" data-slot-max=\"" << band.slotMax
+                 << "\" style=\"background:" << scale.colour(band.slotMin)
+                 << (scale.darkColour(band.slotMin) ? ";color:#fff" : ";color:#000") << "\">"
+                 << rangeText(band.slotMin, band.slotMax) << "</td>";
+        }
+        html << "</tr>\n";
+    }
+    html << "</tbody>\n</table></div>\n";
+}
+
 }  // namespace
+
+std::vector<std::vector<ThresholdBand>> condensedCard(const ResultTables& results, std::int32_t T, std::int32_t D,
+                                                      std::int32_t rows, std::int32_t columns) {
+    const std::int32_t vialWidth = (D + columns - 1) / columns;
+    const std::int32_t sessionWidth = (T + rows - 1) / rows;
+    std::vector<std::vector<ThresholdBand>> card;
+    for (std::int32_t first = 1; first <= T; first += sessionWidth) {
+        const std::int32_t last = std::min(T, first + sessionWidth - 1);
+        std::vector<ThresholdBand> row;
+        for (std::int32_t from = 1; from <= D; from += vialWidth) {
+            const std::int32_t to = std::min(D, from + vialWidth - 1);
+            ThresholdBand band{first, last, from, to, results.optimalClose.at(T - first + 1, from),
+                               results.optimalClose.at(T - first + 1, from)};
+            for (std::int32_t session = first; session <= last; ++session) {
+                for (std::int32_t d = from; d <= to; ++d) {
+                    const std::int32_t k = results.optimalClose.at(T - session + 1, d);
+                    band.slotMin = std::min(band.slotMin, k);
+                    band.slotMax = std::max(band.slotMax, k);
+                }
+            }
+            row.push_back(band);
+        }
+        if (!card.empty() && sameCells(card.back(), row)) {
+            for (ThresholdBand& band : card.back()) {
+                band.sessionTo = last;
+            }
+        } else {
+            card.push_back(std::move(row));
+        }
+    }
+    return card;
+}
 
 std::string renderThresholdCard(const ModelParameters& params, const ResultTables& results,
                                 const ThresholdScale& scale) {
@@ -61,7 +133,9 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
     const std::int32_t N = params.Timeslot;
     const std::int32_t M = params.hhat;
     std::ostringstream html;
-    html << "<section class=\"card\" id=\"threshold-card\">\n<h2>The card for the wall: last slot to open a new "
+    const bool condensed = T >= 1 && D >= 1 && (D > cardVials || sessionGroups(results, T, D).size() >
+                                                                       static_cast<std::size_t>(cardPrintRows));
+    html << "<section class=\"card" << (condensed ? " condensed" : "") << "\" id=\"threshold-card\">\n<h2>The card for the wall: last slot to open a new "
             "vial</h2>\n";
     if (T < 1 || D < 1) {
         html << "<p class=\"card-empty\">" << (T < 1 ? "No session in the horizon" : "No vials in stock")
@@ -125,7 +199,11 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
             html << "</td></tr>\n";
         }
     }
-    html << "</tbody>\n</table></div>\n<p class=\"card-end\">" << groupedInteger(T)
+    html << "</tbody>\n</table></div>\n";
+    if (condensed) {
+        writeCondensedCard(html, condensedCard(results, T, D, cardPrintRows, cardPrintColumns), scale);
+    }
+    html << "<p class=\"card-end\">" << groupedInteger(T)
          << (T == 1 ? " session" : " sessions") << ", 1\xe2\x80\x93" << groupedInteger(D)
          << " vials in stock, " << groupedInteger(N) << " slots per session";
     if (M >= 1) {

@@ -9,10 +9,16 @@
 // per count.
 // Every cell, or run, carries the sessions and vial counts it covers and its
 // slot in data attributes.
+// A card that would still take more than one printed page (more than
+// cardPrintRows rows, or runs of vial counts in place of columns) prints
+// condensed instead: a grid of at most cardPrintRows bands of sessions by
+// cardPrintColumns bands of vial counts, each cell with the smallest and the
+// largest slot inside it. The screen keeps the full card.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/ModelParameters.h"
 #include "policy/ResultTables.h"
@@ -22,6 +28,28 @@ namespace vialpolicy {
 
 inline constexpr std::int32_t cardSessions = 30;
 inline constexpr std::int32_t cardVials = 40;
+
+inline constexpr std::int32_t cardPrintRows = 36;
+inline constexpr std::int32_t cardPrintColumns = 12;
+
+// A cell of the condensed card: sessions sessionFrom..sessionTo in calendar
+// order (1 is the horizon's first), vial counts vialsFrom..vialsTo, and the
+// smallest and largest close threshold over them.
+struct ThresholdBand {
+    std::int32_t sessionFrom;
+    std::int32_t sessionTo;
+    std::int32_t vialsFrom;
+    std::int32_t vialsTo;
+    std::int32_t slotMin;
+    std::int32_t slotMax;
+};
+
+// The condensed card of T sessions and D >= 1 vial counts, row by row: the
+// vial counts cut into at most `columns` bands of equal width (the last may
+// be narrower), the sessions likewise into at most `rows`, and neighbouring
+// rows of bands with equal cells merged into one.
+std::vector<std::vector<ThresholdBand>> condensedCard(const ResultTables& results, std::int32_t T, std::int32_t D,
+                                                      std::int32_t rows, std::int32_t columns);
 
 std::string renderThresholdCard(const ModelParameters& params, const ResultTables& results,
                                 const ThresholdScale& scale);
