@@ -718,6 +718,9 @@ try {
           seen(3).has(100), JSON.stringify(steps.slice(0, 40)));
 
     // Cancel while the report is made keeps the answer and the files already shown.
+    // A fresh page, so that Run starts a new run and the files are this run's.
+    await page.goto(pageUrl);
+    await fillForm(page, year);
     await page.click("#run");
     await page.waitForSelector("#results[data-files=ready]", { timeout: patient });
     await page.click("#cancel");
