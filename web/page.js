@@ -599,6 +599,7 @@
             item.appendChild(about);
         }
         list.appendChild(item);
+        return url;
     }
 
     // Rounded for reading: whole people or doses, one decimal below one.
@@ -837,20 +838,7 @@
         }
         const name = clinicName(runTexts);
         const list = $("downloads");
-        downloadLink(list, reportFile, `${name}-${reportFile}`, parts[reportFile], "text/html");
-        const all = resultFiles.map((file) => ({ name: file, bytes: parts[file] }));
-        all.push({ name: reportFile, bytes: parts[reportFile] });
-        downloadLink(list, "zip", name + ".zip", storedZip(all, new Date()), "application/zip");
-        const frame = $("report");
-        frame.onload = () => {
-            fitReport();
-            $("report-actions").hidden = false;
-            $("report-wait").textContent = "";
-            results.dataset.state = "done";
-            setProgress(100, "Done: the answer, the files and the report are ready.");
-        };
-        frame.hidden = false;
-        frame.srcdoc = text(parts, reportFile);
+        const reportUrl = downloadLink(list, reportFile, `${name}-${reportFile}`, parts[reportFile], "text/html");
         const seconds = (time) => ((time - started) / 1000).toFixed(2) + " s";
         const timing = $("timing");
         timing.textContent = `Computed in this browser: the five files in ${seconds(filesReady)}, ` +
@@ -858,6 +846,52 @@
         timing.dataset.filesMs = (filesReady - started).toFixed(0);
         timing.dataset.reportMs = (performance.now() - started).toFixed(0);
         setProgress(null, "Showing the report…");
+        // The zip and the report each in tasks of their own, so that the page
+        // never stops answering for long.
+        setTimeout(() => {
+            if (!objectUrls.includes(reportUrl)) {
+                return; // a newer run has started
+            }
+            const all = resultFiles.map((file) => ({ name: file, bytes: parts[file] }));
+            all.push({ name: reportFile, bytes: parts[reportFile] });
+            downloadLink(list, "zip", name + ".zip", storedZip(all, new Date()), "application/zip");
+            setTimeout(() => {
+                if (!objectUrls.includes(reportUrl)) {
+                    return;
+                }
+                // Written into the frame in pieces, one task each, the
+                // frame's parser taking each piece as it comes.
+                const frame = $("report");
+                const html = text(parts, reportFile);
+                let page = null;
+                let at = 0;
+                const writePiece = () => {
+                    if (!objectUrls.includes(reportUrl)) {
+                        return;
+                    }
+                    if (page === null) {
+                        frame.hidden = false;
+                        page = frame.contentDocument;
+                        page.open();
+                    }
+                    page.write(html.slice(at, at + 65536));
+                    at += 65536;
+                    if (at < html.length) {
+                        setTimeout(writePiece, 0);
+                        return;
+                    }
+                    page.close();
+                    setTimeout(() => {
+                        fitReport();
+                        $("report-actions").hidden = false;
+                        $("report-wait").textContent = "";
+                        results.dataset.state = "done";
+                        setProgress(100, "Done: the answer, the files and the report are ready.");
+                    }, 0);
+                };
+                setTimeout(writePiece, 0);
+            }, 0);
+        }, 0);
     }
 
     // The report printed from its frame: the whole of it (the answer and the

@@ -670,6 +670,12 @@ try {
         return Number(process.hrtime.bigint() - started) / 1e6;
     };
     await watchProgressLines(page);
+    // The page's long tasks (over 50 ms), kept from now on.
+    await page.evaluate(() => {
+        window.longTasks = [];
+        new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((task) => task.duration)))
+            .observe({ entryTypes: ["longtask"] });
+    });
     for (let k = 0; k < 5; ++k) {
         await page.click("#run");
         await page.waitForSelector("#results[data-state=running]", { timeout: 30000 }).catch(() => {});
@@ -685,6 +691,15 @@ try {
                 `with the report in the page ${median(reportTimes)} ms, native vialpolicy-report ` +
                 `${median(nativeReport)} ms`);
     check("year run: done", (await page.getAttribute("#results", "data-state")) === "done");
+    // The files, the zip and the report are shown in pieces: on a quiet
+    // machine no task of the page takes much over 100 ms; the bound leaves
+    // room for a busy 2-core machine, while drawing the report in one piece
+    // takes about 300 ms even on a quiet one.
+    await page.waitForTimeout(500);
+    const longest = Math.round(Math.max(0, ...await page.evaluate(() => window.longTasks)));
+    console.log(`time   52 2000 150 20 96 10, the page's longest task over 5 runs: ${longest} ms`);
+    check(`year run: the page never stops answering for long (longest task ${longest} ms, at most 250)`,
+          longest <= 250);
     const percents = new Set((await page.evaluate(() => window.shownLines))
         .map((line) => /^Computing the policies: (\d+)%$/.exec(line)).filter(Boolean).map((m) => m[1]));
     check(`year run: the progress shows the console's percentages as they come (${percents.size} of them)`,
@@ -701,6 +716,29 @@ try {
     check(`year run: the report's steps shown with their own percentages (${[1, 2, 3].map((k) => seen(k).size).join(", ")} ` +
           "of them)", backwards.length === 0 && [1, 2, 3].every((k) => seen(k).has(0)) && seen(2).size >= 10 &&
           seen(3).has(100), JSON.stringify(steps.slice(0, 40)));
+
+    // Cancel while the report is made keeps the answer and the files already shown.
+    // A fresh page, so that Run starts a new run and the files are this run's.
+    await page.goto(pageUrl);
+    await fillForm(page, year);
+    await page.click("#run");
+    await page.waitForSelector("#results[data-files=ready]", { timeout: patient });
+    await page.click("#cancel");
+    await page.waitForTimeout(1000);
+    const kept = await page.evaluate(() => [document.getElementById("results").dataset.state,
+                                            document.getElementById("results-body").hidden,
+                                            document.getElementById("summary-text").textContent,
+                                            document.getElementById("report-wait").textContent,
+                                            document.getElementById("report").hidden,
+                                            [...document.querySelectorAll("#downloads a")].map((a) => a.dataset.download)]);
+    check("cancel during the report: the answer and the six files kept, only the report not made",
+          kept[0] === "cancelled" && !kept[1] && !/^Cancelled/.test(kept[2]) && /^Cancelled before the report/.test(kept[3]) &&
+          kept[4] && JSON.stringify(kept[5]) === JSON.stringify(["Summary.csv", "OptimalClose.CSV",
+              "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV", "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"]),
+          JSON.stringify(kept));
+    const keptFile = await linkBytes(page, 'a[data-download="ExpectedVaccinations.CSV"]');
+    check("cancel during the report: a kept file is still the native one byte for byte",
+          keptFile.equals(readFileSync(join(workDir, "year-ExpectedVaccinations.CSV"))));
 
     check("no request left the machine", outside.length === 0, outside.join(" "));
     check("no script error on the page", pageErrors.length === 0, pageErrors.join(" | "));
