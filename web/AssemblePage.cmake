@@ -13,13 +13,16 @@ file(READ ${PARAMETERS} parameters)
 # The page's own script and the worker's are sent without their comment
 # lines, indentation and blank lines (neither holds a text that spans lines,
 # so no string changes): the page must stay within 1 MB, most of which the
-# module takes.
+# module takes, compressed.
 foreach(part IN ITEMS script worker)
   string(REGEX REPLACE "\n[ ]+" "\n" ${part} "${${part}}")
   string(REGEX REPLACE "\n//[^\n]*" "" ${part} "${${part}}")
   string(REGEX REPLACE "\n\n+" "\n" ${part} "${${part}}")
 endforeach()
 string(REGEX REPLACE "\n[ ]+" "\n" style "${style}")
+string(REGEX REPLACE "/\\*[^*]*\\*/" "" style "${style}")
+# The page's own markup holds no preformatted text: its indentation goes too.
+string(REGEX REPLACE "\n[ ]+" "\n" page "${page}")
 # The parameters' description goes in once the script is stripped, as it stands.
 string(STRIP "${parameters}" parameters)
 string(REPLACE "@PARAMETERS_JSON@" "${parameters}" script "${script}")

@@ -1,6 +1,7 @@
-// The page's worker: the compiled calculator (createVialpolicyModule, just
-// above in the same source) runs here, away from the page, so that the page
-// stays responsive and Cancel can end a run by ending the worker.
+// The page's worker: the compiled calculator (createVialpolicyModule and its
+// compressed binary, just above in the same source) runs here, away from the
+// page, so that the page stays responsive and Cancel can end a run by ending
+// the worker.
 //
 // Requests: {kind: "run", args: [six texts], options: "name=value&..."} or {kind: "sweep", grid: text}.
 // Messages back: {kind: "progress", line}, {kind: "files", parts} (the five
@@ -13,9 +14,17 @@
 
 let loading = null;
 
+// The module's binary, carried compressed in the page.
+async function moduleBinary() {
+    const packed = Uint8Array.from(atob(vialpolicyModuleGzip), (c) => c.charCodeAt(0));
+    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream("gzip"));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
 function calculator() {
     if (loading === null) {
-        loading = createVialpolicyModule({
+        loading = moduleBinary().then((wasmBinary) => createVialpolicyModule({
+            wasmBinary,
             onProgressLine: (line) => postMessage({ kind: "progress", line }),
             onPhase: (step, percent) => postMessage({ kind: "phase", step, percent }),
             onSweepStep: (done, total) => postMessage({ kind: "sweep-step", done, total }),
@@ -24,7 +33,7 @@ function calculator() {
                 const parts = takeParts(module);
                 postMessage({ kind: stage, parts }, Object.values(parts).map((bytes) => bytes.buffer));
             },
-        });
+        }));
     }
     return loading;
 }
