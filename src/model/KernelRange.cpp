@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <new>
-#include <unordered_map>
 #include <sstream>
 #include <vector>
 
@@ -459,24 +457,12 @@ struct EarlySets {
 // beyond it the full check decides, after the memory check.
 constexpr std::int32_t earlyRangeSessionLimit = 1 << 20;
 
-struct BitPairHash {
-    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const {
-        return std::hash<std::uint64_t>{}(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
-    }
-};
-
-std::uint64_t bitsOf(double value) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 EarlySets earlySetsOf(const ModelParameters& params) {
     const std::int32_t T = params.Nses;
     EarlySets sets;
     if (params.sessionDemand.empty() && params.rateRatio == 1.0) {
         // The even spread: every session has the same probabilities.
-        sets.probabilities.push_back(slotProbabilitiesOf(params.TDem / static_cast<double>(T), params));
+        sets.probabilities = sessionKernelProbabilities(params, nullptr);
         sets.senderStart = {0, T >= 2 ? std::size_t{1} : std::size_t{0}};
         sets.sender.assign(sets.senderStart[1], 0);
         return sets;
@@ -485,21 +471,8 @@ EarlySets earlySetsOf(const ModelParameters& params) {
         return sets;
     }
     const std::size_t sessions = static_cast<std::size_t>(T);
-    std::vector<SlotProbabilities> ofSession(sessions + 1);
-    visitSessionRates(params, [&](std::int32_t t, double rate) {
-        ofSession[static_cast<std::size_t>(t)] = slotProbabilitiesOf(rate, params);
-        return true;
-    });
-    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, BitPairHash> known;
-    std::vector<std::size_t> setOf(sessions + 1, 0);
-    for (std::size_t t = 1; t <= sessions; ++t) {
-        const auto key = std::make_pair(bitsOf(ofSession[t].later), bitsOf(ofSession[t].opening));
-        const auto [where, added] = known.emplace(key, sets.probabilities.size());
-        if (added) {
-            sets.probabilities.push_back(ofSession[t]);
-        }
-        setOf[t] = where->second;
-    }
+    std::vector<std::size_t> setOf;
+    sets.probabilities = sessionKernelProbabilities(params, &setOf);
     // Session t < T of set setOf[t] receives from set setOf[t + 1]; grouped by set.
     sets.senderStart.assign(sets.probabilities.size() + 1, 0);
     for (std::size_t t = 1; t < sessions; ++t) {

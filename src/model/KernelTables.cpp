@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 
 #include "model/IntegerPower.h"
 #include "model/SaturatingSize.h"
@@ -76,6 +79,18 @@ double power(double x, std::int64_t k) { return integerPower(x, static_cast<std:
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+std::uint64_t bitsOf(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+struct BitPairHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const {
+        return std::hash<std::uint64_t>{}(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
+    }
+};
+
 std::int32_t leftoverRowsOf(const ModelParameters& params) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(params.VSize, std::int64_t{params.Timeslot} + 1));
 }
@@ -140,24 +155,45 @@ std::vector<std::size_t> assignKernelSets(const ArrivalProfile& profile, const M
 
 }  // namespace
 
+std::vector<SlotProbabilities> sessionKernelProbabilities(const ModelParameters& params,
+                                                         std::vector<std::size_t>* setOfSession) {
+    const std::size_t T = static_cast<std::size_t>(std::max<std::int32_t>(params.Nses, 0));
+    std::vector<SlotProbabilities> distinct;
+    if (setOfSession != nullptr) {
+        setOfSession->assign(T + 1, 0);
+    }
+    if (T == 0) {
+        return distinct;
+    }
+    if (params.sessionDemand.empty() && params.rateRatio == 1.0) {
+        // The even spread: every session has the base rate.
+        distinct.push_back(slotProbabilitiesOf(params.TDem / static_cast<double>(params.Nses), params));
+        return distinct;
+    }
+    std::vector<SlotProbabilities> ofSession(T + 1);
+    visitSessionRates(params, [&](std::int32_t t, double rate) {
+        ofSession[static_cast<std::size_t>(t)] = slotProbabilitiesOf(rate, params);
+        return true;
+    });
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, BitPairHash> known;
+    for (std::size_t t = 1; t <= T; ++t) {
+        const auto key = std::make_pair(bitsOf(ofSession[t].later), bitsOf(ofSession[t].opening));
+        const auto [where, added] = known.emplace(key, distinct.size());
+        if (added) {
+            distinct.push_back(ofSession[t]);
+        }
+        if (setOfSession != nullptr) {
+            (*setOfSession)[t] = where->second;
+        }
+    }
+    return distinct;
+}
+
 std::int32_t countKernelSets(const ModelParameters& params, KernelSharing sharing) {
     if (sharing == KernelSharing::perSession) {
         return std::max<std::int32_t>(params.Nses, 0);
     }
-    // Sessions of the same rate have the same probabilities: when every
-    // session has the base rate, only the first is visited.
-    std::vector<SlotProbabilities> distinct;
-    visitSessionRates(params, [&](std::int32_t, double rate) {
-        const SlotProbabilities probabilities = slotProbabilitiesOf(rate, params);
-        const bool known = std::any_of(distinct.begin(), distinct.end(), [&](const SlotProbabilities& other) {
-            return sameBits(other.later, probabilities.later) && sameBits(other.opening, probabilities.opening);
-        });
-        if (!known) {
-            distinct.push_back(probabilities);
-        }
-        return true;
-    });
-    return static_cast<std::int32_t>(distinct.size());
+    return static_cast<std::int32_t>(sessionKernelProbabilities(params, nullptr).size());
 }
 
 std::uint64_t sessionKernelsBytes(const ModelParameters& params) {

@@ -65,6 +65,14 @@ enum class KernelSharing {
     byProbabilities  // one set per distinct pair (p, p1), shared by the sessions that have it
 };
 
+// The distinct pairs of slot probabilities of the sessions, bit for bit, in
+// the order the shared kernel sets take them (that of the first session,
+// t = 1 up, that has each), formed from the parameters alone as the arrival
+// profile forms them; with setOfSession, also the set of every session t
+// (entry 0 unused).
+std::vector<SlotProbabilities> sessionKernelProbabilities(const ModelParameters& params,
+                                                         std::vector<std::size_t>* setOfSession);
+
 // Number of kernel sets the horizon needs under the given sharing, from the
 // parameters alone: the slot probabilities of every session are formed as
 // the arrival profile forms them, without the profile.
