@@ -77,8 +77,6 @@ void formEntries(std::int64_t eFirst, std::int64_t eLast, std::int64_t step, Des
 
 double power(double x, std::int64_t k) { return integerPower(x, static_cast<std::int32_t>(k)); }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 std::uint64_t bitsOf(double value) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -125,32 +123,45 @@ void describeSessionMap(const ModelParameters& params, Shape& shape) {
 
 namespace {
 
-// Which kernel set each session t = 1..T reads, into setOfSession (t = 0..T,
-// entry 0 unused), and per set the session whose probabilities it takes.
-// Shared sets are keyed by the bit pattern of the pair (p, p1), so two
-// sessions share only when every kernel entry would come out the same.
-std::vector<std::size_t> assignKernelSets(const ArrivalProfile& profile, const ModelParameters& params,
-                                          KernelSharing sharing, std::vector<std::int32_t>& setOfSession) {
-    const std::int32_t T = params.Nses;
+// Groups the sessions t = 1..T by the bit pattern of their pair of slot
+// probabilities pairOf(t), so that two sessions share a group only when every
+// kernel entry would come out the same. Groups are numbered in order of first
+// appearance; assign(t, group) is told each session's group, and the first
+// session of each group is returned.
+template <typename PairOf, typename Assign>
+std::vector<std::size_t> groupByProbabilityBits(std::size_t T, PairOf pairOf, Assign assign) {
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, BitPairHash> known;
     std::vector<std::size_t> firstSession;
-    for (std::size_t t = 1; t <= static_cast<std::size_t>(T); ++t) {
-        std::size_t set = firstSession.size();
-        if (sharing == KernelSharing::byProbabilities) {
-            for (std::size_t s = 0; s < firstSession.size(); ++s) {
-                const std::size_t other = firstSession[s];
-                if (sameBits(profile.slotProb[other], profile.slotProb[t]) &&
-                    sameBits(profile.openingSlotProb[other], profile.openingSlotProb[t])) {
-                    set = s;
-                    break;
-                }
-            }
-        }
-        if (set == firstSession.size()) {
+    for (std::size_t t = 1; t <= T; ++t) {
+        const auto [later, opening] = pairOf(t);
+        const auto [where, added] = known.emplace(std::make_pair(bitsOf(later), bitsOf(opening)), firstSession.size());
+        if (added) {
             firstSession.push_back(t);
         }
-        setOfSession[t] = static_cast<std::int32_t>(set);
+        assign(t, where->second);
     }
     return firstSession;
+}
+
+// Which kernel set each session t = 1..T reads, into setOfSession (t = 0..T,
+// entry 0 unused), and per set the session whose probabilities it takes.
+std::vector<std::size_t> assignKernelSets(const ArrivalProfile& profile, const ModelParameters& params,
+                                          KernelSharing sharing, std::vector<std::int32_t>& setOfSession) {
+    const std::size_t T = static_cast<std::size_t>(std::max<std::int32_t>(params.Nses, 0));
+    const auto assign = [&setOfSession](std::size_t t, std::size_t set) {
+        setOfSession[t] = static_cast<std::int32_t>(set);
+    };
+    if (sharing == KernelSharing::perSession) {
+        std::vector<std::size_t> firstSession;
+        for (std::size_t t = 1; t <= T; ++t) {
+            assign(t, firstSession.size());
+            firstSession.push_back(t);
+        }
+        return firstSession;
+    }
+    return groupByProbabilityBits(
+        T, [&profile](std::size_t t) { return std::make_pair(profile.slotProb[t], profile.openingSlotProb[t]); },
+        assign);
 }
 
 }  // namespace
@@ -175,16 +186,15 @@ std::vector<SlotProbabilities> sessionKernelProbabilities(const ModelParameters&
         ofSession[static_cast<std::size_t>(t)] = slotProbabilitiesOf(rate, params);
         return true;
     });
-    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, BitPairHash> known;
-    for (std::size_t t = 1; t <= T; ++t) {
-        const auto key = std::make_pair(bitsOf(ofSession[t].later), bitsOf(ofSession[t].opening));
-        const auto [where, added] = known.emplace(key, distinct.size());
-        if (added) {
-            distinct.push_back(ofSession[t]);
-        }
-        if (setOfSession != nullptr) {
-            (*setOfSession)[t] = where->second;
-        }
+    const std::vector<std::size_t> firstSession = groupByProbabilityBits(
+        T, [&ofSession](std::size_t t) { return std::make_pair(ofSession[t].later, ofSession[t].opening); },
+        [setOfSession](std::size_t t, std::size_t set) {
+            if (setOfSession != nullptr) {
+                (*setOfSession)[t] = set;
+            }
+        });
+    for (std::size_t t : firstSession) {
+        distinct.push_back(ofSession[t]);
     }
     return distinct;
 }
