@@ -7,8 +7,8 @@ DOM.html is the document a headless browser dumped after loading the page,
 SCREENSHOT.png its screenshot, PRINT.pdf the page as the browser prints it.
 The page must hold the two line charts with a point for each policy and each
 starting stock 1..VIALS, every point with a finite value, and a note on each
-chart whose lines coincide; the heat map with a cell for every session and
-vial count, and a legend with a swatch for exactly the slot values that
+chart whose lines coincide; the heat map covering every session and vial
+count once, and a legend with a swatch for exactly the slot values that
 occur; the two charts against the last opening slot c with a point of the
 rule and of the optimal reference for every c from the opening slots M to
 the slots N (read from the page's parameters); the two spread charts with
@@ -36,7 +36,7 @@ class ChartCollector(HTMLParser):
         self.charts = []          # ids of the svg charts, in page order
         self.current = None
         self.points = {}          # chart id -> list of (series, vials, value)
-        self.cells = []           # (session, vials from, vials to, value)
+        self.cells = []           # (first session, last session, vials from, vials to, value)
         self.swatches = []        # slot values of the heat map's legend
         self.card = []            # (first session, last session, vials from, vials to, value)
         self.coinciding = {}      # chart id -> number of starting stocks where its lines coincide
@@ -59,8 +59,8 @@ class ChartCollector(HTMLParser):
         elif "data-parameter" in a:
             self.parameters[a["data-parameter"]] = a["data-value"]
         elif tag == "rect" and a.get("class") == "cell":
-            self.cells.append((int(a["data-session"]), int(a["data-vials-from"]), int(a["data-vials-to"]),
-                               int(a["data-value"])))
+            self.cells.append((int(a["data-session-from"]), int(a["data-session-to"]), int(a["data-vials-from"]),
+                               int(a["data-vials-to"]), int(a["data-value"])))
         elif tag == "rect" and a.get("class") == "swatch":
             self.swatches.append(int(a["data-value"]))
         elif "card-cell" in a.get("class", "").split():
@@ -179,10 +179,15 @@ def main():
                 faults.append(f"{chart}: the {series} points are for vials {got}, expected 1..{vials}")
         if not all(math.isfinite(value) and value >= 0 for _, _, value in points):
             faults.append(f"{chart}: a point has no finite value")
-    covered = {(session, d) for session, first, last, _ in page.cells for d in range(first, last + 1)}
-    if covered != {(s, d) for s in range(1, sessions + 1) for d in range(1, vials + 1)}:
-        faults.append(f"close-threshold: the cells cover {len(covered)} of {sessions * vials} session and vial pairs")
-    heat = {(session, d): value for session, first, last, value in page.cells for d in range(first, last + 1)}
+    heat = {}
+    for first_session, last_session, first, last, value in page.cells:
+        for session in range(first_session, last_session + 1):
+            for d in range(first, last + 1):
+                if (session, d) in heat:
+                    faults.append(f"close-threshold: session {session} with {d} vials is drawn twice")
+                heat[(session, d)] = value
+    if heat.keys() != {(s, d) for s in range(1, sessions + 1) for d in range(1, vials + 1)}:
+        faults.append(f"close-threshold: the cells cover {len(heat)} of {sessions * vials} session and vial pairs")
     if page.swatches != sorted(set(heat.values())):
         faults.append(f"close-threshold: the legend shows {page.swatches}, the cells {sorted(set(heat.values()))}")
     card = {}

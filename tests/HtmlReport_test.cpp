@@ -114,22 +114,55 @@ TEST(HtmlReport, LineChartPointsCarryTheTablesOfTheFirstSession) {
     }
 }
 
+// Every session and vial count is covered once, by a cell with its close
+// threshold; sessions share a cell only when their rows are alike, and
+// neighbouring bands of sessions differ. A long horizon whose rows settle
+// takes few cells, and the map stays within its height.
 TEST(HtmlReport, HeatMapCellsCoverEverySessionAndVialCountWithTheCloseThreshold) {
-    for (const ModelParameters& params : scenarios) {
+    std::vector<ModelParameters> cases(std::begin(scenarios), std::end(scenarios));
+    cases.push_back(commandLine(100000, 150.0, 20, 10, 16, 2));
+    for (const ModelParameters& params : cases) {
         SCOPED_TRACE(describe(params));
-        Scenario s{params, {}, {}};
-        evaluate(s);
+        const std::int32_t T = params.Nses;
+        const std::int32_t D = params.IInv;
+        ModelEvaluation evaluation;
+        ASSERT_TRUE(evaluatePolicies(evaluation, params));
+        const ResultTables& results = evaluation.results;
+        const std::string map = renderThresholdHeatMap(params, results, thresholdScale(params, results));
+        const auto row = [&results, D, T](int session) {
+            std::vector<std::int32_t> slots;
+            for (std::int32_t d = 1; d <= D; ++d) {
+                slots.push_back(results.optimalClose.at(T - session + 1, d));  // the first session is t = T
+            }
+            return slots;
+        };
         std::set<std::pair<int, int>> covered;
-        for (const Attributes& cell : findElements(s.page, "rect", "cell")) {
-            const int session = std::stoi(cell.at("data-session"));
-            const int t = std::stoi(cell.at("data-sessions-to-go"));
-            EXPECT_EQ(t, params.Nses - session + 1);  // calendar order: the first session is t = T
-            for (int d = std::stoi(cell.at("data-vials-from")); d <= std::stoi(cell.at("data-vials-to")); ++d) {
-                EXPECT_TRUE(covered.insert({session, d}).second);
-                EXPECT_EQ(std::stoi(cell.at("data-value")), s.evaluation.results.optimalClose.at(t, d));
+        std::set<int> bandStarts;
+        std::size_t cells = 0;
+        for (const Attributes& cell : findElements(map, "rect", "cell")) {
+            ++cells;
+            const int first = std::stoi(cell.at("data-session-from"));
+            const int last = std::stoi(cell.at("data-session-to"));
+            bandStarts.insert(first);
+            for (int session = first; session <= last; ++session) {
+                EXPECT_EQ(row(session), row(first));
+                for (int d = std::stoi(cell.at("data-vials-from")); d <= std::stoi(cell.at("data-vials-to")); ++d) {
+                    EXPECT_TRUE(covered.insert({session, d}).second);
+                    EXPECT_EQ(std::stoi(cell.at("data-value")), results.optimalClose.at(T - session + 1, d));
+                }
             }
         }
-        EXPECT_EQ(covered.size(), static_cast<std::size_t>(params.Nses) * static_cast<std::size_t>(params.IInv));
+        EXPECT_EQ(covered.size(), static_cast<std::size_t>(T) * static_cast<std::size_t>(D));
+        for (int start : bandStarts) {
+            if (start > 1) {
+                EXPECT_NE(row(start), row(start - 1)) << "session " << start << " could join the band above";
+            }
+        }
+        const std::string viewBox = findElements(map, "svg", "heat-map").at(0).at("viewBox");
+        EXPECT_LE(number(viewBox.substr(viewBox.rfind(' ') + 1)), 640.0 + 300.0);
+        if (T == 100000) {  // one row per session took 480,000 cells here
+            EXPECT_LT(cells, 5000u);
+        }
     }
 }
 
@@ -259,6 +292,35 @@ TEST(HtmlReport, CondensedCardBandsGiveTheSlotRangeOfTheirBlock) {
                                {{4, 5, 1, 3, 4, 4}, {4, 5, 4, 5, 4, 4}},
                            }));
     EXPECT_EQ(bands(1, 1), (std::vector<std::vector<Band>>{{{1, 5, 1, 5, 1, 4}}}));
+}
+
+// Bands cut where the slots change: a long stretch of alike rows is one
+// band, leaving the other bands to the sessions where the rows change; alike
+// columns of vial counts likewise share a band.
+TEST(HtmlReport, CondensedCardBandsFollowWhereTheSlotsChange) {
+    const ModelParameters params = commandLine(6, 10.0, 4, 2, 4, 0);
+    ResultTables results;
+    allocateResultTables(results, params);
+    const int slots[6][4] = {{2, 2, 3, 4}, {2, 2, 3, 4}, {2, 2, 3, 4}, {2, 2, 3, 4}, {1, 1, 2, 3}, {1, 1, 1, 2}};
+    for (int session = 1; session <= 6; ++session) {
+        for (int d = 1; d <= 4; ++d) {
+            results.optimalClose.at(6 - session + 1, d) = slots[session - 1][d - 1];
+        }
+    }
+    using Band = std::array<int, 6>;  // sessions from, to; vials from, to; smallest and largest slot
+    std::vector<std::vector<Band>> shown;
+    for (const std::vector<ThresholdBand>& row : condensedCard(results, 6, 4, 3, 3)) {
+        shown.emplace_back();
+        for (const ThresholdBand& b : row) {
+            shown.back().push_back({b.sessionFrom, b.sessionTo, b.vialsFrom, b.vialsTo, b.slotMin, b.slotMax});
+        }
+    }
+    // Three bands of two sessions each would mix sessions 5 and 6; vial counts 1 and 2 are alike throughout.
+    EXPECT_EQ(shown, (std::vector<std::vector<Band>>{
+                         {{1, 4, 1, 2, 2, 2}, {1, 4, 3, 3, 3, 3}, {1, 4, 4, 4, 4, 4}},
+                         {{5, 5, 1, 2, 1, 1}, {5, 5, 3, 3, 2, 2}, {5, 5, 4, 4, 3, 3}},
+                         {{6, 6, 1, 2, 1, 1}, {6, 6, 3, 3, 1, 1}, {6, 6, 4, 4, 2, 2}},
+                     }));
 }
 
 // A card that would not print on one page carries the condensed card for

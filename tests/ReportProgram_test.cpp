@@ -122,8 +122,11 @@ TEST(ReportProgram, PageNumbersEqualTheCalculatorsFilesAndTheConsoleNamesEverySt
         std::istringstream closeFile(readFile(calculatorFolder.path / (prefix + "OptimalClose.CSV")));
         std::map<std::pair<int, int>, std::string> shown;
         for (const Attributes& cell : findElements(page, "rect", "cell")) {
-            for (int d = std::stoi(cell.at("data-vials-from")); d <= std::stoi(cell.at("data-vials-to")); ++d) {
-                shown[std::make_pair(std::stoi(cell.at("data-session")), d)] = cell.at("data-value");
+            for (int session = std::stoi(cell.at("data-session-from")); session <= std::stoi(cell.at("data-session-to"));
+                 ++session) {
+                for (int d = std::stoi(cell.at("data-vials-from")); d <= std::stoi(cell.at("data-vials-to")); ++d) {
+                    shown[std::make_pair(session, d)] = cell.at("data-value");
+                }
             }
         }
         int session = 0;

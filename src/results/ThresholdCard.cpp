@@ -12,31 +12,15 @@ namespace vialpolicy {
 
 namespace {
 
-// Sessions that share a row of the card: first..last in calendar order.
-struct SessionGroup {
-    std::int32_t first;
-    std::int32_t last;
-};
-
-bool sameRow(const ResultTables& results, std::int32_t D, std::int32_t t, std::int32_t u) {
-    for (std::int32_t d = 1; d <= D; ++d) {
-        if (results.optimalClose.at(t, d) != results.optimalClose.at(u, d)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // One row per session up to cardSessions; past that, neighbouring sessions
 // with equal rows share one.
 std::vector<SessionGroup> sessionGroups(const ResultTables& results, std::int32_t T, std::int32_t D) {
+    if (T > cardSessions) {
+        return alikeSessions(results, T, D);
+    }
     std::vector<SessionGroup> groups;
     for (std::int32_t session = 1; session <= T; ++session) {
-        if (T > cardSessions && !groups.empty() && sameRow(results, D, T - groups.back().first + 1, T - session + 1)) {
-            groups.back().last = session;
-        } else {
-            groups.push_back({session, session});
-        }
+        groups.push_back({session, session});
     }
     return groups;
 }
@@ -60,6 +44,18 @@ bool sameCells(const std::vector<ThresholdBand>& a, const std::vector<ThresholdB
         }
     }
     return true;
+}
+
+// Neighbouring groups taken together into at most `limit` bands, the same
+// number of groups in each (the last may have fewer): a band's edges are
+// where the slots change, and a long stretch where they do not is one band.
+std::vector<SessionGroup> fewerBands(const std::vector<SessionGroup>& groups, std::int32_t limit) {
+    const std::size_t each = (groups.size() + static_cast<std::size_t>(limit) - 1) / static_cast<std::size_t>(limit);
+    std::vector<SessionGroup> bands;
+    for (std::size_t i = 0; i < groups.size(); i += each) {
+        bands.push_back({groups[i].first, groups[std::min(groups.size(), i + each) - 1].last});
+    }
+    return bands;
 }
 
 // The condensed card for print, in place of the full one there: a grid of
@@ -96,14 +92,26 @@ void writeCondensedCard(std::ostringstream& html, const std::vector<std::vector<
 
 std::vector<std::vector<ThresholdBand>> condensedCard(const ResultTables& results, std::int32_t T, std::int32_t D,
                                                       std::int32_t rows, std::int32_t columns) {
-    const std::int32_t vialWidth = (D + columns - 1) / columns;
-    const std::int32_t sessionWidth = (T + rows - 1) / rows;
+    // Vial counts whose columns are alike in every session, as sessions
+    // whose rows are alike, go into the same band.
+    std::vector<SessionGroup> alikeVials;
+    for (std::int32_t d = 1; d <= D; ++d) {
+        bool alike = d > 1;
+        for (std::int32_t t = 1; alike && t <= T; ++t) {
+            alike = results.optimalClose.at(t, d) == results.optimalClose.at(t, d - 1);
+        }
+        if (alike) {
+            alikeVials.back().last = d;
+        } else {
+            alikeVials.push_back({d, d});
+        }
+    }
+    const std::vector<SessionGroup> sessionBands = fewerBands(alikeSessions(results, T, D), rows);
+    const std::vector<SessionGroup> vialBands = fewerBands(alikeVials, columns);
     std::vector<std::vector<ThresholdBand>> card;
-    for (std::int32_t first = 1; first <= T; first += sessionWidth) {
-        const std::int32_t last = std::min(T, first + sessionWidth - 1);
+    for (const auto& [first, last] : sessionBands) {
         std::vector<ThresholdBand> row;
-        for (std::int32_t from = 1; from <= D; from += vialWidth) {
-            const std::int32_t to = std::min(D, from + vialWidth - 1);
+        for (const auto& [from, to] : vialBands) {
             ThresholdBand band{first, last, from, to, results.optimalClose.at(T - first + 1, from),
                                results.optimalClose.at(T - first + 1, from)};
             for (std::int32_t session = first; session <= last; ++session) {

@@ -44,10 +44,13 @@ struct ThresholdBand {
     std::int32_t slotMax;
 };
 
-// The condensed card of T sessions and D >= 1 vial counts, row by row: the
-// vial counts cut into at most `columns` bands of equal width (the last may
-// be narrower), the sessions likewise into at most `rows`, and neighbouring
-// rows of bands with equal cells merged into one.
+// The condensed card of T sessions and D >= 1 vial counts, row by row. The
+// sessions are cut into at most `rows` bands where their rows change: the
+// runs of sessions with alike rows are taken a few at a time, the same
+// number in each band, so that a long stretch with one row is one band and
+// the bands are narrow where the row changes often. The vial counts
+// likewise into at most `columns` bands, by runs with alike columns.
+// Neighbouring rows of bands with equal cells merge into one.
 std::vector<std::vector<ThresholdBand>> condensedCard(const ResultTables& results, std::int32_t T, std::int32_t D,
                                                       std::int32_t rows, std::int32_t columns);
 

@@ -65,6 +65,26 @@ std::vector<ThresholdRun> thresholdRuns(const ResultTables& results, std::int32_
     return runs;
 }
 
+std::vector<SessionGroup> alikeSessions(const ResultTables& results, std::int32_t T, std::int32_t D) {
+    const auto alike = [&results, D](std::int32_t t, std::int32_t u) {
+        for (std::int32_t d = 1; d <= D; ++d) {
+            if (results.optimalClose.at(t, d) != results.optimalClose.at(u, d)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::vector<SessionGroup> groups;
+    for (std::int32_t session = 1; session <= T; ++session) {
+        if (!groups.empty() && alike(T - groups.back().first + 1, T - session + 1)) {
+            groups.back().last = session;
+        } else {
+            groups.push_back({session, session});
+        }
+    }
+    return groups;
+}
+
 double ThresholdScale::position(std::int32_t k) const {
     if (values.size() < 2) {
         return 0.5;
@@ -107,7 +127,7 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
     const std::int32_t M = params.hhat;
 
     // Rows are at most 22 units high and the whole map at most 640.
-    const double rowHeight = T < 1 ? 0.0 : std::min(22.0, std::max(640.0 / static_cast<double>(T), 0.5));
+    const double rowHeight = T < 1 ? 0.0 : std::min(22.0, 640.0 / static_cast<double>(T));
     const double plotHeight = T < 1 || D < 1 ? 60.0 : rowHeight * static_cast<double>(T);
     // The axis title sits 40 units below the map, the legend's title 34 below that.
     const double legendTop = top + plotHeight + 84.0;
@@ -135,19 +155,20 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
     // are drawn after it: edges snapped to whole pixels then leave no gap.
     constexpr double overlap = 0.5;
     svg << "<g class=\"cells\" shape-rendering=\"crispEdges\">\n";
-    for (std::int32_t session = 1; session <= T; ++session) {
-        const std::int32_t t = T - session + 1;  // sessions to go
-        const double y = top + rowHeight * static_cast<double>(session - 1);
-        for (const auto& [from, to, k] : thresholdRuns(results, t, D)) {
-            svg << "<rect class=\"cell\" data-session=\"" << session << "\" data-sessions-to-go=\"" << t
-                << "\" data-vials-from=\"" << from << "\" data-vials-to=\"" << to << "\" data-value=\"" << k
-                << "\" x=\"" << coordinate(left + columnWidth * static_cast<double>(from - 1)) << "\" y=\""
-                << coordinate(y) << "\" width=\""
+    for (const SessionGroup& group : alikeSessions(results, T, D)) {
+        const double y = top + rowHeight * static_cast<double>(group.first - 1);
+        const double groupHeight = rowHeight * static_cast<double>(group.last - group.first + 1);
+        for (const auto& [from, to, k] : thresholdRuns(results, T - group.first + 1, D)) {
+            svg << "<rect class=\"cell\" data-session-from=\"" << group.first << "\" data-session-to=\""
+                << group.last << "\" data-vials-from=\"" << from << "\" data-vials-to=\"" << to
+                << "\" data-value=\"" << k << "\" x=\"" << coordinate(left + columnWidth * static_cast<double>(from - 1))
+                << "\" y=\"" << coordinate(y) << "\" width=\""
                 << coordinate(columnWidth * static_cast<double>(to - from + 1) + (to < D ? overlap : 0.0))
-                << "\" height=\"" << coordinate(rowHeight + (session < T ? overlap : 0.0)) << "\" fill=\"" << scale.colour(k) << "\"><title>Session "
-                << session << ", " << rangeText(from, to) << (to == 1 ? " vial" : " vials")
-                << " in stock: opening is at least as good as closing up to slot " << k << " of " << N
-                << "</title></rect>\n";
+                << "\" height=\"" << coordinate(groupHeight + (group.last < T ? overlap : 0.0)) << "\" fill=\""
+                << scale.colour(k) << "\"><title>" << (group.first == group.last ? "Session " : "Sessions ")
+                << rangeText(group.first, group.last) << ", " << rangeText(from, to)
+                << (to == 1 ? " vial" : " vials") << " in stock: opening is at least as good as closing up to slot " << k
+                << " of " << N << "</title></rect>\n";
         }
     }
     svg << "</g>\n";

@@ -6,8 +6,11 @@
 // The colours are fitted to the slot values that occur: each of them gets its
 // own step of a colour-blind safe scale, and the legend shows exactly those
 // values, with the opening slots and the last slot marked. Neighbouring cells
-// of a row with the same value are drawn as one rectangle, which carries the
-// range of vial counts it covers.
+// of a row with the same value are drawn as one rectangle, and neighbouring
+// sessions whose rows are alike as one band: each rectangle carries the
+// ranges of sessions and vial counts it covers. Far from the end of a long
+// horizon the rows no longer change, so a horizon of many sessions takes few
+// rectangles.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +48,17 @@ struct ThresholdRun {
 
 // The runs of optimalClose at t sessions to go over the vial counts 1..D, in order.
 std::vector<ThresholdRun> thresholdRuns(const ResultTables& results, std::int32_t t, std::int32_t D);
+
+// Sessions first..last in calendar order (1 is the horizon's first) that
+// share a row.
+struct SessionGroup {
+    std::int32_t first;
+    std::int32_t last;
+};
+
+// Sessions 1..T grouped in calendar order, neighbouring sessions whose rows
+// of optimalClose over the vial counts 1..D are alike in one group.
+std::vector<SessionGroup> alikeSessions(const ResultTables& results, std::int32_t T, std::int32_t D);
 
 // Collects the values of optimalClose over every session and vial count
 // 1..D; none when the horizon or the stock is empty.
