@@ -296,6 +296,22 @@
     // The times of the run shown last: from Run to the five files, and to the report.
     let started = 0;
     let filesReady = 0;
+    // A run's files, answer and report are shown in the order they came,
+    // each once its files can be offered; steps of an earlier run are dropped.
+    let runNumber = 0;
+    let shown = Promise.resolve();
+    function inTurn(step) {
+        const number = runNumber;
+        shown = shown.then(() => (number === runNumber ? step() : undefined))
+            .catch((error) => showFailure(results, "The results could not be shown: " + String(error)));
+    }
+    // The files come as Blobs made by the worker; offering one before its
+    // bytes have reached the browser would hold the page until they have, so
+    // a byte of each is read first, which waits without holding anything.
+    function whenReadable(parts) {
+        return Promise.all(Object.values(parts).filter((part) => part instanceof Blob)
+            .map((blob) => blob.slice(0, 1).arrayBuffer()));
+    }
 
     function setProgress(percent, text) {
         if (percent === null) {
@@ -445,6 +461,7 @@
         writeAddress(read.texts, read.options);
         results.dataset.state = "running";
         delete results.dataset.files;
+        delete results.dataset.rule;
         $("results-message").textContent = "";
         $("results-body").hidden = true;
         $("stale").hidden = true;
@@ -454,6 +471,7 @@
         worker = worker || startWorker();
         started = performance.now();
         filesReady = 0;
+        ++runNumber;
         runTexts = read.texts;
         runOptions = read.optionTexts;
         worker.postMessage({ kind: "run", args: read.texts, options: read.options });
@@ -522,8 +540,8 @@
         const what = answer ? "the answer and the five files" : "the five files";
         if (files) {
             $("report-wait").textContent = `Cancelled before the report; ${what} above are complete.`;
-            if (!answer) {
-                $("summary-text").textContent = "Cancelled before the best simple rule was found.";
+            if (results.dataset.rule !== "ready" && $("summary-rule")) {
+                $("summary-rule").textContent = "rule: not worked out, cancelled before the clinic rules were compared.";
             }
         }
         setProgress(0, files ? `Cancelled: ${what} are kept; the report was not made.`
@@ -547,9 +565,13 @@
             setProgress(percent, words);
         } else if (message.kind === "files") {
             filesReady = performance.now();
-            showFiles(message.parts);
+            // The files, then the answer, each in a task of its own.
+            inTurn(() => whenReadable(message.parts).then(() => {
+                showFiles(message.parts);
+                return new Promise((next) => setTimeout(next, 0));
+            }).then(() => showSummary(message.parts)));
         } else if (message.kind === "summary") {
-            showSummary(message.parts);
+            inTurn(() => showSummary(message.parts));
         } else if (message.kind === "phase") {
             // After the five files, the report's three steps, each with its own share.
             setProgress(message.percent, `Step ${message.step} of 3, ${reportSteps[message.step - 1]}: ` +
@@ -563,7 +585,7 @@
             if (kind === "sweep") {
                 showSweep(message.status, message.parts);
             } else {
-                showRun(message.status, message.parts);
+                inTurn(() => whenReadable(message.parts).then(() => showRun(message.status, message.parts)));
             }
         } else if (message.kind === "error") {
             const area = busy === "sweep" ? sweep : results;
@@ -633,7 +655,11 @@
         if (lines.length < 2) {
             return null;
         }
-        return Object.fromEntries(lines[0].map((name, i) => [name, lines[1][i]]));
+        const row = Object.fromEntries(lines[0].map((name, i) => [name, lines[1][i]]));
+        if (parts.best_last_slot_wastage_rate) {
+            row.best_last_slot_wastage_rate = text(parts, "best_last_slot_wastage_rate");
+        }
+        return row;
     }
 
     function writeSummary(row) {
@@ -654,7 +680,6 @@
         const wastedGreedy = figure("greedy_doses_wasted", row.greedy_doses_wasted, forReading(n("greedy_doses_wasted")));
         const rateOptimal = figure("optimal_wastage_rate", row.optimal_wastage_rate, percentForReading(n("optimal_wastage_rate")));
         const rateGreedy = figure("greedy_wastage_rate", row.greedy_wastage_rate, percentForReading(n("greedy_wastage_rate")));
-        const lastSlot = figure("best_last_slot", row.best_last_slot, row.best_last_slot);
         const strong = document.createElement("strong");
         if (gain >= 0.05) {
             strong.append(figure("vaccinations_gained", String(gain), "+" + forReading(gain)),
@@ -667,14 +692,22 @@
             put(strong, ": ", optimal, ` people vaccinated with the ${vials} vials (always open: `, greedy, "); ",
                 "doses wasted ", wastedOptimal, " (", rateOptimal, "); ");
         }
-        if (n("best_last_slot") >= Number(slots)) {
-            put("rule: open a new vial for every late patient, up to the last slot (", lastSlot, ` of ${slots}).`);
+        // The rule, once the clinic rules are compared.
+        const rule = document.createElement("span");
+        rule.id = "summary-rule";
+        if (!("best_last_slot" in row)) {
+            rule.append("rule: being worked out (every last opening slot compared)…");
+        } else if (n("best_last_slot") >= Number(slots)) {
+            rule.append("rule: open a new vial for every late patient, up to the last slot (",
+                        figure("best_last_slot", row.best_last_slot, row.best_last_slot), ` of ${slots}).`);
         } else {
-            put("rule: open a new vial for a late patient only up to slot ", lastSlot, ` of ${slots} (`,
-                figure("best_last_slot_vaccinations", row.best_last_slot_vaccinations,
-                       forReading(n("best_last_slot_vaccinations"))),
-                " people vaccinated by this rule).");
+            rule.append("rule: open a new vial for a late patient only up to slot ",
+                        figure("best_last_slot", row.best_last_slot, row.best_last_slot), ` of ${slots} (`,
+                        figure("best_last_slot_vaccinations", row.best_last_slot_vaccinations,
+                               forReading(n("best_last_slot_vaccinations"))),
+                        " people vaccinated by this rule).");
         }
+        put(rule);
         writeFigures(row);
         const [sessions, demand, , size] = runTexts;
         $("summary-clinic").textContent = `For ${demand} patients expected over ${sessions} sessions of ${slots} ` +
@@ -690,7 +723,7 @@
                 card.appendChild(hidden);
             }
         }
-        return card.textContent;
+        return [card.textContent, rule.textContent];
     }
 
     // The figures planners report, both policies side by side: doses opened
@@ -722,11 +755,6 @@
     function summaryCsv(row) {
         const options = optionFields.filter((name) => runOptions[name]);
         const clinic = [...fields.map((name) => row[name]), ...options.map((name) => runOptions[name])].map(csvCell);
-        const size = Number(row.vial_size);
-        const ruleRate = (opened, wasted) => {
-            const dosesOpened = size * Number(opened);
-            return dosesOpened > 0 ? String(Number(wasted) / dosesOpened) : "0";
-        };
         const priced = "optimal_cost_per_vaccination" in row;
         const figures = ["wastage_factor", "unvaccinated", ...(priced ? ["cost_per_vaccination", "cost_of_doses_wasted"] : [])];
         const lines = [["policy", "last_opening_slot", "expected_vaccinations", "expected_vials_opened",
@@ -737,8 +765,10 @@
                         ...clinic].join(","));
         line("optimal policy", "", "optimal", row.optimal_wastage_rate);
         line("always open", "", "greedy", row.greedy_wastage_rate);
-        line("open up to slot " + row.best_last_slot, row.best_last_slot, "best_last_slot",
-             ruleRate(row.best_last_slot_vials_opened, row.best_last_slot_doses_wasted));
+        if ("best_last_slot" in row) {
+            line("open up to slot " + row.best_last_slot, row.best_last_slot, "best_last_slot",
+                 row.best_last_slot_wastage_rate);
+        }
         return lines.join("\r\n") + "\r\n";
     }
 
@@ -754,9 +784,6 @@
         for (const file of resultFiles) {
             downloadLink(list, file, `${name}-${file}`, parts[file], "text/csv");
         }
-        $("summary-text").textContent = "The five files are ready; working out the best simple rule…";
-        $("summary-figures").textContent = "";
-        $("summary-clinic").textContent = "";
         $("report-wait").textContent = "The report is made after the answer.";
         $("report").hidden = true;
         $("report-actions").hidden = true;
@@ -764,21 +791,34 @@
         const seconds = (time) => ((time - started) / 1000).toFixed(2) + " s";
         $("timing").textContent = `Computed in this browser: the five files in ${seconds(filesReady)}.`;
         $("timing").dataset.filesMs = (filesReady - started).toFixed(0);
-        setProgress(null, "The five files are ready; now the best simple rule for the answer…");
     }
 
-    // The answer, with the summary table, as soon as the rule is known.
+    // The answer, with the summary table: with the five files, brought into
+    // view and announced, and again with the rule once it is known, which
+    // alone is announced then.
     function showSummary(parts) {
         const row = summaryRow(parts);
         if (row === null) {
             return;
         }
-        const sentence = writeSummary(row);
+        const [sentence, rule] = writeSummary(row);
         const list = $("downloads");
-        const name = clinicName(runTexts);
+        const old = list.querySelector('a[data-download="Summary.csv"]');
+        if (old !== null) {
+            URL.revokeObjectURL(old.href);
+            objectUrls = objectUrls.filter((url) => url !== old.href);
+            old.parentElement.remove();
+        }
         const before = list.firstChild;
-        downloadLink(list, "Summary.csv", name + "-Summary.csv", summaryCsv(row), "text/csv");
+        downloadLink(list, "Summary.csv", clinicName(runTexts) + "-Summary.csv", summaryCsv(row), "text/csv");
         list.insertBefore(list.lastChild, before);
+        if ("best_last_slot" in row) {
+            results.dataset.rule = "ready";
+        }
+        if (results.dataset.files === "ready") {
+            $("announce").textContent = rule;
+            return;
+        }
         results.dataset.files = "ready";
         $("announce").textContent = sentence;
         const card = $("summary");
@@ -846,52 +886,40 @@
         timing.dataset.filesMs = (filesReady - started).toFixed(0);
         timing.dataset.reportMs = (performance.now() - started).toFixed(0);
         setProgress(null, "Showing the report…");
-        // The zip and the report each in tasks of their own, so that the page
+        downloadLink(list, "zip", name + ".zip", parts.zip, "application/zip");
+        // The report written into the frame in pieces, one task each, the
+        // frame's parser taking each piece as it comes, so that the page
         // never stops answering for long.
-        setTimeout(() => {
-            if (!objectUrls.includes(reportUrl)) {
-                return; // a newer run has started
-            }
-            const all = resultFiles.map((file) => ({ name: file, bytes: parts[file] }));
-            all.push({ name: reportFile, bytes: parts[reportFile] });
-            downloadLink(list, "zip", name + ".zip", storedZip(all, new Date()), "application/zip");
-            setTimeout(() => {
+        parts[reportFile].text().then((html) => {
+            const frame = $("report");
+            let page = null;
+            let at = 0;
+            const writePiece = () => {
                 if (!objectUrls.includes(reportUrl)) {
+                    return; // a newer run has started
+                }
+                if (page === null) {
+                    frame.hidden = false;
+                    page = frame.contentDocument;
+                    page.open();
+                }
+                page.write(html.slice(at, at + 65536));
+                at += 65536;
+                if (at < html.length) {
+                    setTimeout(writePiece, 0);
                     return;
                 }
-                // Written into the frame in pieces, one task each, the
-                // frame's parser taking each piece as it comes.
-                const frame = $("report");
-                const html = text(parts, reportFile);
-                let page = null;
-                let at = 0;
-                const writePiece = () => {
-                    if (!objectUrls.includes(reportUrl)) {
-                        return;
-                    }
-                    if (page === null) {
-                        frame.hidden = false;
-                        page = frame.contentDocument;
-                        page.open();
-                    }
-                    page.write(html.slice(at, at + 65536));
-                    at += 65536;
-                    if (at < html.length) {
-                        setTimeout(writePiece, 0);
-                        return;
-                    }
-                    page.close();
-                    setTimeout(() => {
-                        fitReport();
-                        $("report-actions").hidden = false;
-                        $("report-wait").textContent = "";
-                        results.dataset.state = "done";
-                        setProgress(100, "Done: the answer, the files and the report are ready.");
-                    }, 0);
-                };
-                setTimeout(writePiece, 0);
-            }, 0);
-        }, 0);
+                page.close();
+                setTimeout(() => {
+                    fitReport();
+                    $("report-actions").hidden = false;
+                    $("report-wait").textContent = "";
+                    results.dataset.state = "done";
+                    setProgress(100, "Done: the answer, the files and the report are ready.");
+                }, 0);
+            };
+            setTimeout(writePiece, 0);
+        });
     }
 
     // The report printed from its frame: the whole of it (the answer and the
@@ -1151,82 +1179,6 @@
         answer.setAttribute("tabindex", "-1");
         answer.focus({ preventScroll: true });
         $("announce").textContent = answer.textContent;
-    }
-
-    // A zip archive of the files as they are ("stored", no compression).
-    const crcTable = (() => {
-        const table = new Uint32Array(256);
-        for (let n = 0; n < 256; ++n) {
-            let c = n;
-            for (let k = 0; k < 8; ++k) {
-                c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-            }
-            table[n] = c >>> 0;
-        }
-        return table;
-    })();
-
-    function crc32(bytes) {
-        let c = 0xffffffff;
-        for (let i = 0; i < bytes.length; ++i) {
-            c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
-        }
-        return (c ^ 0xffffffff) >>> 0;
-    }
-
-    // The date and time of now, as a zip entry holds them (local time, two-second steps).
-    function dosTimeAndDate(now) {
-        const time = (now.getHours() << 11) | (now.getMinutes() << 5) | Math.floor(now.getSeconds() / 2);
-        const date = ((Math.max(now.getFullYear(), 1980) - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
-        return [time, date];
-    }
-
-    function storedZip(files, now) {
-        const [dosTime, dosDate] = dosTimeAndDate(now);
-        const encoder = new TextEncoder();
-        const chunks = [];
-        const central = [];
-        let offset = 0;
-        const header = (size) => {
-            const buffer = new ArrayBuffer(size);
-            return [new DataView(buffer), new Uint8Array(buffer)];
-        };
-        for (const file of files) {
-            const name = encoder.encode(file.name);
-            const crc = crc32(file.bytes);
-            const [local, localBytes] = header(30);
-            local.setUint32(0, 0x04034b50, true);
-            local.setUint16(4, 10, true);          // version needed: 1.0
-            local.setUint16(8, 0, true);           // stored
-            local.setUint16(10, dosTime, true);
-            local.setUint16(12, dosDate, true);
-            local.setUint32(14, crc, true);
-            local.setUint32(18, file.bytes.length, true);
-            local.setUint32(22, file.bytes.length, true);
-            local.setUint16(26, name.length, true);
-            chunks.push(localBytes, name, file.bytes);
-            const [entry, entryBytes] = header(46);
-            entry.setUint32(0, 0x02014b50, true);
-            entry.setUint16(4, 10, true);
-            entry.setUint16(6, 10, true);
-            entry.setUint16(12, dosTime, true);
-            entry.setUint16(14, dosDate, true);
-            entry.setUint32(16, crc, true);
-            entry.setUint32(20, file.bytes.length, true);
-            entry.setUint32(24, file.bytes.length, true);
-            entry.setUint16(28, name.length, true);
-            entry.setUint32(42, offset, true);
-            central.push(entryBytes, name);
-            offset += 30 + name.length + file.bytes.length;
-        }
-        const centralSize = central.reduce((sum, part) => sum + part.length, 0);
-        const [end, endBytes] = header(22);
-        end.setUint32(0, 0x06054b50, true);
-        end.setUint16(8, files.length, true);
-        end.setUint16(10, files.length, true);
-        end.setUint32(12, centralSize, true);
-        end.setUint32(16, offset, true);
-        return new Blob([...chunks, ...central, endBytes]);
     }
 
     form.addEventListener("submit", (event) => {

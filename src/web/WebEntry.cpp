@@ -69,10 +69,19 @@ namespace {
 
 std::vector<std::pair<std::string, std::string>> parts;
 
-void addPart(std::string name, std::string bytes) { parts.emplace_back(std::move(name), std::move(bytes)); }
+// A part of a name already given replaces it.
+void addPart(std::string name, std::string bytes) {
+    for (auto& [given, old] : parts) {
+        if (given == name) {
+            old = std::move(bytes);
+            return;
+        }
+    }
+    parts.emplace_back(std::move(name), std::move(bytes));
+}
 
-// Keeps every byte the console would receive, and at each flush shows the
-// line as a terminal would (a backspace takes back one character).
+// Keeps every byte the console would receive, and at a flush shows the line
+// as a terminal would (a backspace takes back one character).
 class ConsoleCopy : public std::streambuf {
 public:
     const std::string& bytes() const { return bytes_; }
@@ -91,14 +100,20 @@ protected:
         }
         return c;
     }
+    // Told only when it changed: the line is flushed after every session,
+    // and a long horizon would send the page a message for each.
     int sync() override {
-        tellProgressLine(line_.c_str());
+        if (line_ != told_) {
+            told_ = line_;
+            tellProgressLine(line_.c_str());
+        }
         return 0;
     }
 
 private:
     std::string bytes_;
     std::string line_;
+    std::string told_;
 };
 
 // Where the result files are written, in the module's own memory.
@@ -197,9 +212,21 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     addPart("optimal_vaccinations", roundTripText(evaluation.results.expectedVaccinations.at(params.Nses, params.IInv)));
     addPart("greedy_vaccinations",
             roundTripText(evaluation.results.greedyExpectedVaccinations.at(params.Nses, params.IInv)));
+    // The clinic's line of a sweep (its table's header and one row): the
+    // planner's figures, with the sweep's digits, and with a price per dose
+    // the costs too, as a priced sweep's. It comes with the five files, and
+    // again with the best last opening slot once the rules are compared.
+    const std::vector<std::string> columns{"sessions", "demand", "vials", "vial_size", "slots", "opening_slots"};
+    const std::vector<std::string> fields{texts.strNses,     texts.strTDem,  texts.strIInv,
+                                         texts.strVSize,     texts.strTimeslot, texts.strhhat};
+    const StartSummary start = summariseStart(params, evaluation.results);
+    const auto summaryLine = [&](bool withRule, const LastSlotSummary& rule) {
+        const SweepColumns figures{withRule, params.pricePerDose.has_value()};
+        return sweepHeaderLine(columns, figures) +
+               sweepRowLine(1, fields, figures, SweepRowResults{params.TDem, start, rule, params.pricePerDose});
+    };
+    addPart("summary.csv", summaryLine(false, {}));
     tellPartsReady("files");
-    // The clinic's line of a sweep (its table's header and one row, with the
-    // best last opening slot): the planner's figures, with the sweep's digits.
     // Each step's share is told in whole percents, once each, so that the
     // page is sent a hundred messages a step at most.
     int toldStep = 0;
@@ -215,16 +242,10 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     tellStep(1, 0.0);
     RuleComparison rules =
         compareClinicRules(params, evaluation, [&tellStep](double fraction) { tellStep(1, fraction); });
-    const std::vector<std::string> columns{"sessions", "demand", "vials", "vial_size", "slots", "opening_slots"};
-    const std::vector<std::string> fields{texts.strNses,     texts.strTDem,  texts.strIInv,
-                                         texts.strVSize,     texts.strTimeslot, texts.strhhat};
-    // With a price per dose the line has the costs too, as a priced sweep's.
-    const SweepColumns figures{true, params.pricePerDose.has_value()};
-    addPart("summary.csv",
-            sweepHeaderLine(columns, figures) +
-                sweepRowLine(1, fields, figures,
-                             SweepRowResults{params.TDem, summariseStart(params, evaluation.results),
-                                             LastSlotSummary{rules.bestLastSlot, rules.best}, params.pricePerDose}));
+    addPart("summary.csv", summaryLine(true, LastSlotSummary{rules.bestLastSlot, rules.best}));
+    // The sweep has no column for the rule's wastage rate; the page's
+    // Summary.csv has, with the same digits as the policies' rates.
+    addPart("best_last_slot_wastage_rate", roundTripText(rules.best.wastageRate));
     tellPartsReady("summary");
 
     tellStep(2, 0.0);

@@ -257,6 +257,9 @@ async function checkRun(page, label, args, options = {}) {
           cell(summaryRows[0], "wastage_rate") === sweepRow.optimal_wastage_rate &&
           cell(summaryRows[1], "wastage_rate") === sweepRow.greedy_wastage_rate &&
           cell(summaryRows[2], "last_opening_slot") === sweepRow.best_last_slot &&
+          // the rule's rate, which the sweep has no column for: its doses wasted over the doses it opens
+          Number(cell(summaryRows[2], "wastage_rate")) === Number(sweepRow.best_last_slot_doses_wasted) /
+              (Number(args[3]) * Number(sweepRow.best_last_slot_vials_opened)) &&
           summaryRows.every((row) => row.length === summaryHeader.length &&
                                      fieldNames.every((name, i) => cell(row, name) === args[i]) &&
                                      Object.entries(options).every(([name, value]) => cell(row, name) === value)),
@@ -739,6 +742,38 @@ try {
     const keptFile = await linkBytes(page, 'a[data-download="ExpectedVaccinations.CSV"]');
     check("cancel during the report: a kept file is still the native one byte for byte",
           keptFile.equals(readFileSync(join(workDir, "year-ExpectedVaccinations.CSV"))));
+
+    // A long horizon, 100,000 sessions: the answer and the files are shown
+    // while the report is still being made, the rule when it is known, and
+    // the page keeps answering throughout; Cancel then keeps them.
+    const longPage = await context.newPage();
+    longPage.on("pageerror", (error) => pageErrors.push(error.message));
+    await longPage.addInitScript(() => {
+        window.longTasks = [];
+        new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((task) => task.duration)))
+            .observe({ entryTypes: ["longtask"] });
+    });
+    await longPage.goto(pageUrl + "#sessions=100000&demand=150&vials=20&vial_size=10&slots=16&opening_slots=2");
+    await longPage.waitForSelector("#results[data-files=ready]", { timeout: patient });
+    const early = await longPage.evaluate(() => [document.getElementById("results").dataset.state,
+                                                 document.querySelectorAll("#downloads a").length,
+                                                 document.getElementById("summary-text").textContent]);
+    check(`long horizon: the answer and the files shown while the rest is made (${early[2]})`,
+          early[0] === "running" && early[1] === 6 && /people vaccinated.*rule: being worked out/.test(early[2]),
+          JSON.stringify(early));
+    await longPage.waitForSelector("#results[data-rule=ready]", { timeout: patient });
+    const ruled = await longPage.evaluate(() => [document.getElementById("results").dataset.state,
+                                                 document.getElementById("announce").textContent]);
+    check(`long horizon: the rule added and announced alone while the report is made (${ruled[1]})`,
+          ruled[0] === "running" && /^rule: open a new vial/.test(ruled[1]), JSON.stringify(ruled));
+    await longPage.click("#cancel");
+    const longest100k = Math.round(Math.max(0, ...await longPage.evaluate(() => window.longTasks)));
+    const keptLong = await longPage.evaluate(() => [document.getElementById("results").dataset.state,
+                                                    [...document.querySelectorAll("#downloads a")].length]);
+    check(`long horizon: the page never stops answering for long (longest task ${longest100k} ms, at most 250), ` +
+          "and Cancel keeps the answer and the files", longest100k <= 250 && keptLong[0] === "cancelled" &&
+          keptLong[1] === 6, JSON.stringify(keptLong));
+    await longPage.close();
 
     check("no request left the machine", outside.length === 0, outside.join(" "));
     check("no script error on the page", pageErrors.length === 0, pageErrors.join(" | "));
