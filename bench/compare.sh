@@ -18,8 +18,8 @@
 # also the evaluation of S2 and Y1 through it (vialpolicy.evaluate, Debian's
 # python3, medians), against the same evaluation in process. Then the clinic rules of S2 (the 87
 # last opening slots, with their vials opened and with the vaccinations
-# alone), the sweep against the calculator, and a sweep of a million
-# one-slot rows on two jobs.
+# alone), the sweep against the calculator, a sweep of a million
+# one-slot rows on two jobs, and the report of 100,000 sessions.
 #
 # Given a second build folder (of another version, for instance one checked
 # out with `git worktree add`), it then times both builds' benchmarks of S2,
@@ -241,3 +241,12 @@ if [[ -x $build/vialpolicy-sweep ]]; then
     end=$(date +%s.%N)
     echo "sweep of 10^6 one-slot rows, --jobs 2: $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }') s"
 fi
+# The report of a long horizon, 100,000 sessions of the README's example
+# clinic: its time and peak memory as a whole process, and the page's size
+# (the heat map draws alike sessions as one band).
+mkdir -p "$work/long"
+start=$(date +%s.%N)
+longPeak=$(peakKiB "$build/vialpolicy-report" 100000 150 20 10 16 2 "$work/long/")
+end=$(date +%s.%N)
+echo "vialpolicy-report 100000 150 20 10 16 2: $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }') s," \
+     "peak $((longPeak / 1024)) MiB, Report.html $(stat -c %s "$work/long/Report.html") bytes"

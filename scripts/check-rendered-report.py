@@ -123,6 +123,20 @@ def pdf_text(path, page):
     return " ".join(text.split())
 
 
+def values_by_session_and_vials(cells, what, faults):
+    """The value of every (session, vial count) the cells cover, each
+    (first session, last session, vials from, vials to, value); a pair
+    covered twice is a fault."""
+    values = {}
+    for first_session, last_session, first, last, value in cells:
+        for session in range(first_session, last_session + 1):
+            for d in range(first, last + 1):
+                if (session, d) in values:
+                    faults.append(f"{what}: session {session} with {d} vials is written twice")
+                values[(session, d)] = value
+    return values
+
+
 def check_print(pdf_path, sessions, vials, faults):
     """The wall card, title to closing line, on one A4 page of the printed report."""
     info = subprocess.run(["pdfinfo", pdf_path], check=True, capture_output=True, text=True).stdout
@@ -179,24 +193,12 @@ def main():
                 faults.append(f"{chart}: the {series} points are for vials {got}, expected 1..{vials}")
         if not all(math.isfinite(value) and value >= 0 for _, _, value in points):
             faults.append(f"{chart}: a point has no finite value")
-    heat = {}
-    for first_session, last_session, first, last, value in page.cells:
-        for session in range(first_session, last_session + 1):
-            for d in range(first, last + 1):
-                if (session, d) in heat:
-                    faults.append(f"close-threshold: session {session} with {d} vials is drawn twice")
-                heat[(session, d)] = value
+    heat = values_by_session_and_vials(page.cells, "close-threshold", faults)
     if heat.keys() != {(s, d) for s in range(1, sessions + 1) for d in range(1, vials + 1)}:
         faults.append(f"close-threshold: the cells cover {len(heat)} of {sessions * vials} session and vial pairs")
     if page.swatches != sorted(set(heat.values())):
         faults.append(f"close-threshold: the legend shows {page.swatches}, the cells {sorted(set(heat.values()))}")
-    card = {}
-    for first_session, last_session, first, last, value in page.card:
-        for session in range(first_session, last_session + 1):
-            for d in range(first, last + 1):
-                if (session, d) in card:
-                    faults.append(f"card: session {session} with {d} vials is written twice")
-                card[(session, d)] = value
+    card = values_by_session_and_vials(page.card, "card", faults)
     if card != heat:
         differing = sorted(key for key in heat.keys() | card.keys() if heat.get(key) != card.get(key))
         faults.append(f"card: {len(differing)} session and vial pairs differ from the heat map, first {differing[:3]}")

@@ -305,12 +305,15 @@
         shown = shown.then(() => (number === runNumber ? step() : undefined))
             .catch((error) => showFailure(results, "The results could not be shown: " + String(error)));
     }
-    // The files come as Blobs made by the worker; offering one before its
-    // bytes have reached the browser would hold the page until they have, so
-    // a byte of each is read first, which waits without holding anything.
+    // The files come as Blobs made by the worker; linking or even slicing
+    // one before its bytes have reached the browser holds the page until
+    // they have, so the first piece of each is read from a stream first,
+    // which waits without holding anything.
     function whenReadable(parts) {
-        return Promise.all(Object.values(parts).filter((part) => part instanceof Blob)
-            .map((blob) => blob.slice(0, 1).arrayBuffer()));
+        return Promise.all(Object.values(parts).filter((part) => part instanceof Blob).map((blob) => {
+            const reader = blob.stream().getReader();
+            return reader.read().then(() => reader.cancel());
+        }));
     }
 
     function setProgress(percent, text) {

@@ -476,7 +476,7 @@ void writePlannerFigures(std::ostringstream& page, const ModelParameters& params
     };
     std::vector<Column> columns{
         {"optimal", "Optimal", plannerFigures(summary.optimal, params.TDem, pricePerDose), summary.optimal.anyOpened},
-        {"greedy", "Greedy", plannerFigures(summary.greedy, params.TDem, pricePerDose), summary.greedy.anyOpened},
+        {"greedy", "Always open", plannerFigures(summary.greedy, params.TDem, pricePerDose), summary.greedy.anyOpened},
     };
     if (analysis != nullptr && !analysis->rules.lastSlot.empty()) {
         columns.push_back({"last-slot", "Open up to slot " + std::to_string(analysis->rules.bestLastSlot),

@@ -69,7 +69,7 @@ ReportAnalysis analyseWithRules(const ModelParameters& params, const ModelEvalua
                                           "Optimal policy", threads, played));
     playedBefore += static_cast<std::size_t>(reportHorizons);
     analysis.spreads.push_back(playPolicy(params, evaluation, {SimulatedPolicy::Kind::greedy, {}}, "greedy",
-                                          "Greedy policy", threads, played));
+                                          "Always open", threads, played));
     playedBefore += static_cast<std::size_t>(reportHorizons);
     if (!analysis.rules.lastSlot.empty()) {
         const SimulatedPolicy lastSlot{SimulatedPolicy::Kind::rule, lastOpeningSlotRule(analysis.rules.bestLastSlot)};

@@ -767,12 +767,13 @@ try {
     check(`long horizon: the rule added and announced alone while the report is made (${ruled[1]})`,
           ruled[0] === "running" && /^rule: open a new vial/.test(ruled[1]), JSON.stringify(ruled));
     await longPage.click("#cancel");
-    const longest100k = Math.round(Math.max(0, ...await longPage.evaluate(() => window.longTasks)));
+    const tasks100k = (await longPage.evaluate(() => window.longTasks)).map(Math.round);
+    const longest100k = Math.max(0, ...tasks100k);
     const keptLong = await longPage.evaluate(() => [document.getElementById("results").dataset.state,
                                                     [...document.querySelectorAll("#downloads a")].length]);
     check(`long horizon: the page never stops answering for long (longest task ${longest100k} ms, at most 250), ` +
           "and Cancel keeps the answer and the files", longest100k <= 250 && keptLong[0] === "cancelled" &&
-          keptLong[1] === 6, JSON.stringify(keptLong));
+          keptLong[1] === 6, JSON.stringify(keptLong) + " long tasks " + tasks100k.join(" ") + " ms");
     await longPage.close();
 
     check("no request left the machine", outside.length === 0, outside.join(" "));
