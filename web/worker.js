@@ -5,8 +5,8 @@
 //
 // Requests: {kind: "run", args: [six texts], options: "name=value&..."} or {kind: "sweep", grid: text}.
 // Messages back: {kind: "progress", line}, {kind: "files", parts} (the five
-// files) and {kind: "summary", parts} (with the clinic's line of a sweep),
-// while the report is still being made, {kind: "phase", step, percent} (the
+// files and the clinic's line of a sweep) and {kind: "summary", parts} (the
+// line again with the best rule), while the report is still being made, {kind: "phase", step, percent} (the
 // report's three steps, each with its share done),
 // {kind: "sweep-step", done, total}, and at the end {kind: "done", status,
 // parts}, or {kind: "error", message}. Parts are {name: Uint8Array}, but the
@@ -31,8 +31,8 @@ function calculator() {
             onProgressLine: (line) => postMessage({ kind: "progress", line }),
             onPhase: (step, percent) => postMessage({ kind: "phase", step, percent }),
             onSweepStep: (done, total) => postMessage({ kind: "sweep-step", done, total }),
-            // The five files, then the clinic's summary, before the report is made.
-            // The files once: with the summary only what is new.
+            // The five files, then the clinic's line with its rule, before the
+            // report is made; the files are sent once, not again with the rule.
             onPartsReady: (module, stage) =>
                 postParts({ kind: stage }, takeParts(module, (name) => stage !== "summary" || !isFile(name))),
         }));
