@@ -256,71 +256,62 @@ TEST(HtmlReport, WallCardHoldsTheThresholdOfEverySessionAndStock) {
     }
 }
 
-// A card of five sessions and five vial counts written by hand, row by row in
-// calendar order (the smallest slot of a block not always at its corner), cut into bands: rows of bands with equal cells merge, and
-// every cell gives the smallest and largest slot over its block.
-TEST(HtmlReport, CondensedCardBandsGiveTheSlotRangeOfTheirBlock) {
-    const ModelParameters params = commandLine(5, 10.0, 5, 2, 4, 0);
+using Band = std::array<int, 6>;  // sessions from, to; vials from, to; smallest and largest slot
+
+// The condensed card of a close threshold written by hand, one row of slots
+// per session in calendar order, cut into at most rows by columns bands.
+std::vector<std::vector<Band>> handCardBands(const std::vector<std::vector<int>>& slots, int rows, int columns) {
+    const int T = static_cast<int>(slots.size());
+    const int D = static_cast<int>(slots.front().size());
     ResultTables results;
-    allocateResultTables(results, params);
-    const int slots[5][5] = {{1, 1, 2, 2, 3}, {1, 1, 2, 2, 3}, {1, 2, 2, 1, 3}, {4, 4, 4, 4, 4}, {4, 4, 4, 4, 4}};
-    for (int session = 1; session <= 5; ++session) {
-        for (int d = 1; d <= 5; ++d) {
-            results.optimalClose.at(5 - session + 1, d) = slots[session - 1][d - 1];
+    allocateResultTables(results, commandLine(T, 1.0, D, 2, 4, 0));
+    for (int session = 1; session <= T; ++session) {
+        for (int d = 1; d <= D; ++d) {
+            results.optimalClose.at(T - session + 1, d) = slots[session - 1][d - 1];
         }
     }
-    using Band = std::array<int, 6>;  // sessions from, to; vials from, to; smallest and largest slot
-    const auto bands = [&](int rows, int columns) {
-        std::vector<std::vector<Band>> shown;
-        for (const std::vector<ThresholdBand>& row : condensedCard(results, 5, 5, rows, columns)) {
-            shown.emplace_back();
-            for (const ThresholdBand& b : row) {
-                shown.back().push_back({b.sessionFrom, b.sessionTo, b.vialsFrom, b.vialsTo, b.slotMin, b.slotMax});
-            }
+    std::vector<std::vector<Band>> shown;
+    for (const std::vector<ThresholdBand>& row : condensedCard(results, T, D, rows, columns)) {
+        shown.emplace_back();
+        for (const ThresholdBand& b : row) {
+            shown.back().push_back({b.sessionFrom, b.sessionTo, b.vialsFrom, b.vialsTo, b.slotMin, b.slotMax});
         }
-        return shown;
-    };
+    }
+    return shown;
+}
+
+// A card of five sessions and five vial counts (the smallest slot of a block
+// not always at its corner), cut into bands: rows of bands with equal cells
+// merge, and every cell gives the smallest and largest slot over its block.
+TEST(HtmlReport, CondensedCardBandsGiveTheSlotRangeOfTheirBlock) {
+    const std::vector<std::vector<int>> slots{
+        {1, 1, 2, 2, 3}, {1, 1, 2, 2, 3}, {1, 2, 2, 1, 3}, {4, 4, 4, 4, 4}, {4, 4, 4, 4, 4}};
     // A band of sessions each, vial counts two by two: sessions 1 and 2 share a row, and 4 and 5.
-    EXPECT_EQ(bands(5, 3), (std::vector<std::vector<Band>>{
-                               {{1, 2, 1, 2, 1, 1}, {1, 2, 3, 4, 2, 2}, {1, 2, 5, 5, 3, 3}},
-                               {{3, 3, 1, 2, 1, 2}, {3, 3, 3, 4, 1, 2}, {3, 3, 5, 5, 3, 3}},
-                               {{4, 5, 1, 2, 4, 4}, {4, 5, 3, 4, 4, 4}, {4, 5, 5, 5, 4, 4}},
-                           }));
+    EXPECT_EQ(handCardBands(slots, 5, 3), (std::vector<std::vector<Band>>{
+                                              {{1, 2, 1, 2, 1, 1}, {1, 2, 3, 4, 2, 2}, {1, 2, 5, 5, 3, 3}},
+                                              {{3, 3, 1, 2, 1, 2}, {3, 3, 3, 4, 1, 2}, {3, 3, 5, 5, 3, 3}},
+                                              {{4, 5, 1, 2, 4, 4}, {4, 5, 3, 4, 4, 4}, {4, 5, 5, 5, 4, 4}},
+                                          }));
     // Sessions three by three and vial counts three by three.
-    EXPECT_EQ(bands(2, 2), (std::vector<std::vector<Band>>{
-                               {{1, 3, 1, 3, 1, 2}, {1, 3, 4, 5, 1, 3}},
-                               {{4, 5, 1, 3, 4, 4}, {4, 5, 4, 5, 4, 4}},
-                           }));
-    EXPECT_EQ(bands(1, 1), (std::vector<std::vector<Band>>{{{1, 5, 1, 5, 1, 4}}}));
+    EXPECT_EQ(handCardBands(slots, 2, 2), (std::vector<std::vector<Band>>{
+                                              {{1, 3, 1, 3, 1, 2}, {1, 3, 4, 5, 1, 3}},
+                                              {{4, 5, 1, 3, 4, 4}, {4, 5, 4, 5, 4, 4}},
+                                          }));
+    EXPECT_EQ(handCardBands(slots, 1, 1), (std::vector<std::vector<Band>>{{{1, 5, 1, 5, 1, 4}}}));
 }
 
 // Bands cut where the slots change: a long stretch of alike rows is one
 // band, leaving the other bands to the sessions where the rows change; alike
 // columns of vial counts likewise share a band.
 TEST(HtmlReport, CondensedCardBandsFollowWhereTheSlotsChange) {
-    const ModelParameters params = commandLine(6, 10.0, 4, 2, 4, 0);
-    ResultTables results;
-    allocateResultTables(results, params);
-    const int slots[6][4] = {{2, 2, 3, 4}, {2, 2, 3, 4}, {2, 2, 3, 4}, {2, 2, 3, 4}, {1, 1, 2, 3}, {1, 1, 1, 2}};
-    for (int session = 1; session <= 6; ++session) {
-        for (int d = 1; d <= 4; ++d) {
-            results.optimalClose.at(6 - session + 1, d) = slots[session - 1][d - 1];
-        }
-    }
-    using Band = std::array<int, 6>;  // sessions from, to; vials from, to; smallest and largest slot
-    std::vector<std::vector<Band>> shown;
-    for (const std::vector<ThresholdBand>& row : condensedCard(results, 6, 4, 3, 3)) {
-        shown.emplace_back();
-        for (const ThresholdBand& b : row) {
-            shown.back().push_back({b.sessionFrom, b.sessionTo, b.vialsFrom, b.vialsTo, b.slotMin, b.slotMax});
-        }
-    }
+    const std::vector<std::vector<int>> slots{{2, 2, 3, 4}, {2, 2, 3, 4}, {2, 2, 3, 4},
+                                              {2, 2, 3, 4}, {1, 1, 2, 3}, {1, 1, 1, 2}};
     // Three bands of two sessions each would mix sessions 5 and 6; vial counts 1 and 2 are alike throughout.
-    EXPECT_EQ(shown, (std::vector<std::vector<Band>>{
-                         {{1, 4, 1, 2, 2, 2}, {1, 4, 3, 3, 3, 3}, {1, 4, 4, 4, 4, 4}},
-                         {{5, 5, 1, 2, 1, 1}, {5, 5, 3, 3, 2, 2}, {5, 5, 4, 4, 3, 3}},
-                         {{6, 6, 1, 2, 1, 1}, {6, 6, 3, 3, 1, 1}, {6, 6, 4, 4, 2, 2}},
-                     }));
+    EXPECT_EQ(handCardBands(slots, 3, 3), (std::vector<std::vector<Band>>{
+                                              {{1, 4, 1, 2, 2, 2}, {1, 4, 3, 3, 3, 3}, {1, 4, 4, 4, 4, 4}},
+                                              {{5, 5, 1, 2, 1, 1}, {5, 5, 3, 3, 2, 2}, {5, 5, 4, 4, 3, 3}},
+                                              {{6, 6, 1, 2, 1, 1}, {6, 6, 3, 3, 1, 1}, {6, 6, 4, 4, 2, 2}},
+                                          }));
 }
 
 // A card that would not print on one page carries the condensed card for

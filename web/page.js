@@ -5,11 +5,6 @@
 // in data-value attributes).
 "use strict";
 (function () {
-    // The clinic's fields, in the calculator's order of arguments, then its
-    // options. name is the sweep grid's column and the address's key; kind
-    // "whole", "decimal" or "list"; above: the minimum itself is refused;
-    // min and max bound the value alone (bounds between fields are checked
-    // after). The form is made from this table.
     // The parameters as the calculator describes them, put in when the page
     // is put together: which fields there are and in what order, each one's
     // kind and accepted range, and whether it is one of the model's options.
@@ -57,6 +52,11 @@
     // Whole numbers are held in 32 bits by the calculator.
     const LARGEST_WHOLE = 2147483647;
     const KINDS = { integer: "whole", real: "decimal", list: "list" };
+    // The clinic's fields, in the calculator's order of arguments, then its
+    // options. name is the sweep grid's column and the address's key; kind
+    // "whole", "decimal" or "list"; above: the minimum itself is refused;
+    // min and max bound the value alone (bounds between fields are checked
+    // after). The form is made from this table.
     const FIELDS = DESCRIBED.map((described) => {
         const kind = KINDS[described.kind];
         const largest = described.maximum === null ? Infinity : described.maximum;

@@ -57,29 +57,19 @@ double sessionDemandSum(const ModelParameters& params) {
 
 void computeArrivalProfile(ArrivalProfile& profile, const ModelParameters& params) {
     const std::int32_t T = params.Nses;
-    const double r = params.rateRatio;
-
     profile.baseRate = params.TDem / static_cast<double>(T);
-
-    if (!params.sessionDemand.empty()) {
-        // Demand spread in the given proportions: the session in place i of
-        // the calendar expects (L * A[i]) / S, S summed first to last. With
-        // every share 1, L * 1 is L and S is T exactly, so this is the even
-        // spread bit for bit.
-        const double S = sessionDemandSum(params);
-        for (std::int32_t t = T; t >= 1; --t) {
-            profile.arrivalRate[t] = (params.TDem * params.sessionDemand[static_cast<std::size_t>(T - t)]) / S;
-        }
-    } else if (r == 1.0) {
-        for (std::int32_t t = T; t >= 1; --t) {
-            profile.arrivalRate[t] = profile.baseRate;
-        }
-    } else if (T >= 1) {
-        profile.arrivalRate[T] = firstSessionRate(profile.baseRate, params);
-        for (std::int32_t t = T - 1; t >= 1; --t) {
-            profile.arrivalRate[t] = profile.arrivalRate[t + 1] * r;
-        }
+    // Every session at the base rate, then the sessions' own rates: those of
+    // the given proportions, (L * A[i]) / S with S summed first to last (with
+    // every share 1, L * 1 is L and S is T exactly, so this is the even
+    // spread bit for bit), or the geometric profile of the rate ratio. The
+    // even spread visits only t = T, at the base rate.
+    for (std::int32_t t = T; t >= 1; --t) {
+        profile.arrivalRate[t] = profile.baseRate;
     }
+    visitSessionRates(params, [&profile](std::int32_t t, double rate) {
+        profile.arrivalRate[t] = rate;
+        return true;
+    });
 
     for (std::int32_t t = 1; t <= T; ++t) {
         const SlotProbabilities probabilities = slotProbabilitiesOf(profile.arrivalRate[t], params);

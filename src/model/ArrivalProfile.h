@@ -26,9 +26,9 @@ struct ArrivalProfile {
 double firstSessionRate(double baseRate, const ModelParameters& params);
 
 // Calls visit(t, rate) with the expected arrivals of every session, t = T
-// down to 1 (calendar order), each formed exactly as computeArrivalProfile
-// forms it, without any table; stops early when visit returns false. When
-// every session has the same rate (the even spread) only t = T is visited.
+// down to 1 (calendar order), without any table; computeArrivalProfile
+// fills its rates from it. Stops early when visit returns false. When every
+// session has the same rate (the even spread) only t = T is visited.
 template <typename Visit>
 void visitSessionRates(const ModelParameters& params, Visit visit);
 

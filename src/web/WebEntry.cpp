@@ -80,16 +80,12 @@ void addPart(std::string name, std::string bytes) {
     parts.emplace_back(std::move(name), std::move(bytes));
 }
 
-// Keeps every byte the console would receive, and at a flush shows the line
-// as a terminal would (a backspace takes back one character).
-class ConsoleCopy : public std::streambuf {
-public:
-    const std::string& bytes() const { return bytes_; }
-
+// Takes what the console would receive and, at a flush, shows the page the
+// line as a terminal would (a backspace takes back one character).
+class ConsoleLine : public std::streambuf {
 protected:
     int_type overflow(int_type c) override {
         if (c != traits_type::eof()) {
-            bytes_.push_back(static_cast<char>(c));
             if (c == '\b') {
                 if (!line_.empty()) {
                     line_.pop_back();
@@ -111,7 +107,6 @@ protected:
     }
 
 private:
-    std::string bytes_;
     std::string line_;
     std::string told_;
 };
@@ -185,7 +180,7 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     if (const std::optional<RunStop> stop = prepareModel(params, evaluation, 1, true)) {
         return refuse(*stop);
     }
-    ConsoleCopy console;
+    ConsoleLine console;
     std::ostream out(&console);
     ProgressDisplay progress{&out};
     startProgress(progress);
@@ -196,7 +191,6 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     std::vector<std::string> faults;
     const bool written = writeResultFiles(resultFolder, params.Nses, params.IInv, evaluation.results, &faults);
     finishProgress(progress);
-    addPart("console", console.bytes());
     for (const char* name : resultNames) {
         addPart(name, readBack(std::string(resultFolder) + name));
     }
@@ -208,10 +202,6 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
         addPart("message", message);
         return statusFailure;
     }
-    // The first session with the full stock, with the digits the sweep writes.
-    addPart("optimal_vaccinations", roundTripText(evaluation.results.expectedVaccinations.at(params.Nses, params.IInv)));
-    addPart("greedy_vaccinations",
-            roundTripText(evaluation.results.greedyExpectedVaccinations.at(params.Nses, params.IInv)));
     // The clinic's line of a sweep (its table's header and one row): the
     // planner's figures, with the sweep's digits, and with a price per dose
     // the costs too, as a priced sweep's. It comes with the five files, and
