@@ -24,6 +24,11 @@ struct ModelParameters {
     double rateRatio = 1.0;
     // Probability that a patient turned away comes back at the next opening.
     double returnProbability = 0.0;
+    // How many following sessions an opened vial may still serve: the doses
+    // left in the vial in use at the end of a session are kept for the next
+    // sessions, up to this many, before what is left is lost. 0: every
+    // session's leftover doses are lost at its end.
+    std::int32_t keepOpen = 0;
 
     // The share of the total demand of each session, first session of the
     // horizon first; empty for the even spread. Session i of the calendar

@@ -74,6 +74,24 @@ bool readPricePerDose(std::string_view text, ModelParameters& params, std::strin
     return true;
 }
 
+// A whole number of sessions, 0 or more: decimal digits and nothing else.
+bool readKeepOpen(std::string_view text, ModelParameters& params, std::string* err) {
+    std::int64_t sessions = 0;
+    bool whole = !text.empty() && text.size() <= 10;
+    for (const char c : text) {
+        whole = whole && c >= '0' && c <= '9';
+        sessions = whole ? sessions * 10 + (c - '0') : 0;
+    }
+    if (!whole || sessions > std::numeric_limits<std::int32_t>::max()) {
+        if (err != nullptr) {
+            *err = "a whole number of sessions, 0 or more";
+        }
+        return false;
+    }
+    params.keepOpen = static_cast<std::int32_t>(sessions);
+    return true;
+}
+
 bool readSessionDemand(std::string_view text, ModelParameters& params, std::string* err) {
     const std::string_view taken = "one number, 0 or more, per session, separated by commas, at least one above 0";
     std::vector<double> shares;
@@ -125,6 +143,10 @@ bool writeSessionDemand(const ModelParameters& params, std::string* text) {
     }
     return !params.sessionDemand.empty();
 }
+bool writeKeepOpen(const ModelParameters& params, std::string* text) {
+    *text = std::to_string(params.keepOpen);
+    return params.keepOpen != 0;
+}
 bool writePricePerDose(const ModelParameters& params, std::string* text) {
     *text = params.pricePerDose ? roundTripText(*params.pricePerDose) : std::string();
     return params.pricePerDose.has_value();
@@ -165,7 +187,7 @@ const char* kindName(ParameterKind kind) {
 
 }  // namespace
 
-const std::array<ParameterDescription, 11> parameterDescriptions{{
+const std::array<ParameterDescription, 12> parameterDescriptions{{
     {"sessions", 1, "", "SESSIONS", "Sessions", "sessions", "sessions",
      "number of sessions in the horizon (0 or more)", ParameterKind::integer, 0, none, false, "", readSessions,
      nullptr},
@@ -196,6 +218,10 @@ const std::array<ParameterDescription, 11> parameterDescriptions{{
      "spread DEMAND over the sessions in these proportions, first session first, one number per session "
      "(0 or more, at least one above 0; default: evenly; not with a demand ratio other than 1)",
      ParameterKind::list, 0, none, false, "", readSessionDemand, writeSessionDemand},
+    {"keep_open", 0, "--keep-open", "K", "Sessions an opened vial is kept for", "sessions", "sessions an opened vial is kept",
+     "the doses left in an opened vial at the end of a session serve the next K sessions before they are lost "
+     "(a whole number, 0 or more, default 0: lost at the end of the session)",
+     ParameterKind::integer, 0, 2147483647, false, "0", readKeepOpen, writeKeepOpen},
     {"price_per_dose", 0, "--price-per-dose", "P", "Price of a dose", "per dose", "price per dose",
      "the price of one dose, for the costs per vaccination (0 or more; default: no costs)", ParameterKind::real, 0,
      none, false, "", readPricePerDose, writePricePerDose},

@@ -47,7 +47,7 @@ struct ParameterDescription {
 };
 
 // The six positional arguments in their order, then the options.
-extern const std::array<ParameterDescription, 11> parameterDescriptions;
+extern const std::array<ParameterDescription, 12> parameterDescriptions;
 
 inline constexpr std::size_t positionalParameterCount = 6;
 
