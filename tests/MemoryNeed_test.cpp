@@ -67,13 +67,23 @@ std::uint64_t held(const InductionKernels& r) {
            held(r.distinctCarried);
 }
 
+std::uint64_t held(const OpeningTable& o) { return held(o.value) + held(o.opened); }
+
+std::uint64_t held(const PolicySessionWork& w) {
+    return held(w.slots) + held(w.continuationValue) + held(w.continuationOpened) + held(w.keptValue) +
+           held(w.keptOpened) + held(w.nextOpening) + held(w.afterNewVial);
+}
+
 std::uint64_t held(const InductionWorkspace& w) {
-    std::uint64_t bytes = held(w.openings.value) + held(w.openings.greedyValue) + held(w.openings.opened) +
-                          held(w.openings.greedyOpened) + held(w.decisions.bits);
+    std::uint64_t bytes = held(w.doses) + held(w.decisions.bits);
+    for (const OpeningTable& openings : w.openings) {
+        bytes += held(openings);
+    }
     for (const InductionWorker& worker : w.worker) {
-        const ContinuationCache& c = worker.continuations;
-        bytes += held(worker.slots) + held(worker.opens) + held(c.value) + held(c.greedyValue) + held(c.opened) +
-                 held(c.greedyOpened) + held(c.doses);
+        bytes += held(worker.opens);
+        for (const PolicySessionWork& work : worker.policy) {
+            bytes += held(work);
+        }
     }
     for (const InductionKernels& set : w.rearranged) {
         bytes += held(set);
@@ -89,8 +99,7 @@ std::uint64_t held(const ResultTables& r) {
 std::uint64_t held(const RuleWorkspace& w) {
     std::uint64_t bytes = held(w.doses);
     for (const RuleState& state : w.rule) {
-        bytes += held(state.openingValue) + held(state.openingOpened) + held(state.slots) +
-                 held(state.continuationValue) + held(state.continuationOpened) + held(state.opens);
+        bytes += held(state.openings) + held(state.work) + held(state.opens);
     }
     return bytes;
 }
@@ -115,6 +124,12 @@ std::vector<RecordCase> recordCases() {
     ModelParameters demand = testing::commandLine(4, 30, 6, 6, 16, 2);
     demand.sessionDemand = {2, 1, 2, 1};
     cases.push_back({"two demands repeated", demand, 1, true, 2});
+    ModelParameters kept = testing::commandLine(6, 200, 60, 8, 48, 6);
+    kept.keepOpen = 3;
+    cases.push_back({"opened vials kept", kept, 2, true, 1});
+    ModelParameters keptLong = testing::commandLine(3, 20, 4, 30, 10, 2);
+    keptLong.keepOpen = 9;  // acts as two: three sessions have two ends between them
+    cases.push_back({"kept longer than the horizon", keptLong, 1, false, 1});
     return cases;
 }
 

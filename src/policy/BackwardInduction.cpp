@@ -1,9 +1,8 @@
 #include "policy/BackwardInduction.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "policy/SlotDecisionRow.h"
+#include "policy/VectorClones.h"
 
 namespace vialpolicy {
 
@@ -11,148 +10,118 @@ namespace {
 
 std::size_t index(std::int64_t value) { return static_cast<std::size_t>(value); }
 
-// Where session t's opening tables are kept.
+// Where session t's openings are kept.
 std::size_t ringSlot(const InductionWorkspace& workspace, std::int32_t t) {
     return index(t) % (index(workspace.workers) + 1);
 }
 
 constexpr int optimal = OptimalAndGreedyPass::optimalPolicy;
-constexpr int greedy = OptimalAndGreedyPass::greedyPolicy;
+constexpr int policies = OptimalAndGreedyPass::policies;
 
-// Each policy's values at the opening of the session kept in ring slot `slot`.
-PolicyExpectations optimalOpeningAt(const OpeningRing& ring, std::size_t slot, std::int32_t d, std::int64_t j) {
-    return {ring.value.at(slot, index(d), index(j)), ring.opened.at(slot, index(d), index(j))};
-}
-
-PolicyExpectations greedyOpeningAt(const OpeningRing& ring, std::size_t slot, std::int32_t d, std::int64_t j) {
-    return {ring.greedyValue.at(slot, index(d), index(j)), ring.greedyOpened.at(slot, index(d), index(j))};
-}
-
-// The slot values of vial count d of the worker's session, for one policy.
-PolicyExpectations* slotRow(InductionWorker& worker, std::int32_t d, int policy) {
-    return worker.slots.row((index(d) % 2) * OptimalAndGreedyPass::policies + index(policy));
-}
-
-// The continuations that start from d vials left, from the final slot
-// values of d and the next session's opening with d vials.
-void continueFrom(std::int32_t d, const ModelParameters& params, const SessionKernels& sessionKernels,
-                  const InductionKernels& rearranged, InductionWorker& worker, const OpeningRing& ring,
-                  std::size_t next) {
-    const PolicyExpectations* const slots[OptimalAndGreedyPass::policies] = {slotRow(worker, d, optimal),
-                                                                             slotRow(worker, d, greedy)};
-    PolicyPair nextOpening;
-    nextOpening[optimal] = optimalOpeningAt(ring, next, d, 0);
-    nextOpening[greedy] = greedyOpeningAt(ring, next, d, 0);
-    computeContinuations(d, params, sessionKernels, rearranged, slots, nextOpening, worker.continuations);
-}
-
-// One step (t, d) on one worker: the slot decisions, the continuations that
-// start from d vials left, the opening, and the outputs of (t, d).
-void evaluateStep(const ModelParameters& params, const KernelTables& kernels, InductionWorkspace& workspace,
-                  ResultTables& results, int workerIndex, std::int32_t t, std::int32_t d) {
-    const std::size_t set = index(kernels.kernelOfSession[index(t)]);
-    const SessionKernels& sessionKernels = kernels.kernelSets[set];
-    const InductionKernels& rearranged = workspace.rearranged[set];
+// The worker's view of both policies; the optimal one keeps its choices
+// when decisions are kept.
+void viewPolicies(InductionWorkspace& workspace, int workerIndex, PassPolicy (&policy)[policies]) {
     InductionWorker& worker = workspace.worker[index(workerIndex)];
-    OpeningRing& ring = workspace.openings;
-    const std::size_t next = ringSlot(workspace, t - 1);
-    const std::size_t own = ringSlot(workspace, t);
-
-    PolicySlotRow policy[OptimalAndGreedyPass::policies];
-    policy[optimal].slotsWithOneVialLess = slotRow(worker, d - 1, optimal);
-    policy[optimal].nextOpeningWithOneVialLess = optimalOpeningAt(ring, next, d - 1, 0);
-    policy[optimal].carriedValue = ring.value.row(next, index(d));
-    policy[optimal].carriedOpened = ring.opened.row(next, index(d));
-    policy[optimal].slots = slotRow(worker, d, optimal);
+    for (int p = 0; p < policies; ++p) {
+        policy[p].openings = &workspace.openings[p];
+        policy[p].work = &worker.policy[p];
+    }
     policy[optimal].keptOpens = workspace.keepDecisions ? worker.opens.data() : nullptr;
-    policy[greedy].slotsWithOneVialLess = slotRow(worker, d - 1, greedy);
-    policy[greedy].nextOpeningWithOneVialLess = greedyOpeningAt(ring, next, d - 1, 0);
-    policy[greedy].slots = slotRow(worker, d, greedy);
-    evaluateSlotDecisionRow(params, rearranged, policy);
+}
+
+SessionPlace placeOf(const KernelTables& kernels, const InductionWorkspace& workspace, std::int32_t t) {
+    const std::size_t set = index(kernels.kernelOfSession[index(t)]);
+    SessionPlace place;
+    place.t = t;
+    place.own = ringSlot(workspace, t);
+    place.next = ringSlot(workspace, t - 1);
+    place.carriedBound = kernels.openingCarryCutoff[index(t) + 1];
+    place.kernels = &kernels.kernelSets[set];
+    place.rearranged = &workspace.rearranged[set];
+    return place;
+}
+
+// The two policies' step (t, d), d = 0 the session's head, compiled for
+// each vector unit.
+VIALPOLICY_VECTOR_CLONES
+void evaluateProgramStep(std::int32_t d, const SessionPlace& place, const ModelParameters& params,
+                         const OpeningStates& states, const double* doses, PassPolicy (&policy)[policies]) {
+    evaluateSessionStep<OptimalAndGreedyPass>(d, place, params, states, doses, policy);
+}
+
+// One step (t, d) on one worker, and the outputs of (t, d).
+void evaluateStep(const ModelParameters& params, const OpeningStates& states, const KernelTables& kernels,
+                  InductionWorkspace& workspace, ResultTables& results, int workerIndex, std::int32_t t,
+                  std::int32_t d) {
+    PassPolicy policy[policies];
+    viewPolicies(workspace, workerIndex, policy);
+    const SessionPlace place = placeOf(kernels, workspace, t);
+    // The entries of session t-(workers+1) held here were last read by a
+    // session that has finished; the opening writes over all of them.
+    evaluateProgramStep(d, place, params, states, workspace.doses.data(), policy);
+
     results.optimalClose.at(index(t), index(d)) = policy[optimal].closeThreshold;
     if (workspace.keepDecisions) {
+        const std::vector<unsigned char>& opens = workspace.worker[index(workerIndex)].opens;
         for (std::int32_t n = params.hhat + 1; n <= params.Timeslot; ++n) {
-            if (worker.opens[index(n)] != 0) {
+            if (opens[index(n)] != 0) {
                 workspace.decisions.setOpens(t, d, n);
             }
         }
     }
-
-    continueFrom(d, params, sessionKernels, rearranged, worker, ring, next);
-
-    // The entries of session t-(workers+1) held here were last read by a
-    // session that has finished; the opening writes over all of them.
-    const OpeningRow row{ring.value.row(own, index(d)), ring.greedyValue.row(own, index(d)),
-                         ring.opened.row(own, index(d)), ring.greedyOpened.row(own, index(d))};
-    const std::int32_t carriedBound = kernels.openingCarryCutoff[index(t) + 1];
-    evaluateOpeningFromContinuations(d, carriedBound, params, sessionKernels, rearranged, worker.continuations, row);
-
-    results.expectedVaccinations.at(index(t), index(d)) = row.value[0];
-    results.greedyExpectedVaccinations.at(index(t), index(d)) = row.greedyValue[0];
-    results.expectedOpen.at(index(t), index(d)) = row.opened[0];
-    results.greedyExpectedOpen.at(index(t), index(d)) = row.greedyOpened[0];
+    // The result files show each opening with nobody carried over and no kept vial.
+    const std::size_t nobody = index(states.carried(0));
+    const OpeningTable& optimalOpenings = workspace.openings[optimal];
+    const OpeningTable& greedyOpenings = workspace.openings[OptimalAndGreedyPass::greedyPolicy];
+    results.expectedVaccinations.at(index(t), index(d)) = optimalOpenings.value.at(place.own, index(d), nobody);
+    results.expectedOpen.at(index(t), index(d)) = optimalOpenings.opened.at(place.own, index(d), nobody);
+    results.greedyExpectedVaccinations.at(index(t), index(d)) = greedyOpenings.value.at(place.own, index(d), nobody);
+    results.greedyExpectedOpen.at(index(t), index(d)) = greedyOpenings.opened.at(place.own, index(d), nobody);
 }
 
-// The head of session t: no vial left is the boundary (all zeros), and the
-// leftover doses of an opening that uses every vial still serve later patients.
-void beginSession(const ModelParameters& params, const KernelTables& kernels, InductionWorkspace& workspace,
-                  int workerIndex, std::int32_t t) {
-    const std::size_t set = index(kernels.kernelOfSession[index(t)]);
-    InductionWorker& worker = workspace.worker[index(workerIndex)];
-    for (int p = 0; p < OptimalAndGreedyPass::policies; ++p) {
-        PolicyExpectations* noVial = slotRow(worker, 0, p);
-        std::fill(noVial, noVial + worker.slots.columns, PolicyExpectations{});
-    }
-    continueFrom(0, params, kernels.kernelSets[set], workspace.rearranged[set], worker, workspace.openings,
-                 ringSlot(workspace, t - 1));
+void beginSession(const ModelParameters& params, const OpeningStates& states, const KernelTables& kernels,
+                  InductionWorkspace& workspace, int workerIndex, std::int32_t t) {
+    PassPolicy policy[policies];
+    viewPolicies(workspace, workerIndex, policy);
+    evaluateProgramStep(0, placeOf(kernels, workspace, t), params, states, workspace.doses.data(), policy);
 }
-
-}  // namespace
-
-namespace {
 
 // How many workers the induction runs: one per session in flight, at most one per session.
 int inductionWorkers(const ModelParameters& params, int workers) {
     return static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(workers, params.Nses)));
 }
 
-// The opening tables of the sessions in flight: each worker adds one session.
+// A worker's tables: each policy's, listed by describePolicySessionWork,
+// then its choices.
 template <typename Shape>
-void describeOpeningRing(const ModelParameters& params, int workers, Shape& shape) {
-    const std::uint64_t inFlight = static_cast<std::uint64_t>(workers) + 1;
-    const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;                     // d = 0..D
-    const std::uint64_t carried = static_cast<std::uint64_t>(params.Timeslot - params.hhat) + 1;  // j = 0..N-M
-    shape(&OpeningRing::value, inFlight, vials, carried);
-    shape(&OpeningRing::greedyValue, inFlight, vials, carried);
-    shape(&OpeningRing::opened, inFlight, vials, carried);
-    shape(&OpeningRing::greedyOpened, inFlight, vials, carried);
-}
-
-// A worker's tables; cache() stands for its continuation cache, a record
-// that lists its own tables.
-template <typename Shape, typename Cache>
-void describeInductionWorker(const ModelParameters& params, bool keepDecisions, Shape& shape, Cache cache) {
-    const std::uint64_t slots = static_cast<std::uint64_t>(params.Timeslot) + 2;  // n = 0..N+1
-    shape(&InductionWorker::slots, 2 * OptimalAndGreedyPass::policies, slots);
-    cache();
+void describeWorkerChoices(const ModelParameters& params, bool keepDecisions, Shape& shape) {
     if (keepDecisions) {
-        shape(&InductionWorker::opens, slots);
+        shape(&InductionWorker::opens, static_cast<std::uint64_t>(params.Timeslot) + 2);  // n = 0..N+1
     }
 }
 
 std::uint64_t inductionWorkerBytes(const ModelParameters& params, bool keepDecisions) {
-    return describedBytes([&](ShapeBytes& shape) {
-        describeInductionWorker(params, keepDecisions, shape,
-                                [&] { shape.bytes = saturatingAdd(shape.bytes, continuationCacheBytes(params)); });
-    });
+    const std::uint64_t work = describedBytes([&](auto& shape) { describePolicySessionWork(params, shape); });
+    const std::uint64_t choices =
+        describedBytes([&](auto& shape) { describeWorkerChoices(params, keepDecisions, shape); });
+    return saturatingAdd(saturatingMultiply(static_cast<std::uint64_t>(policies), work), choices);
+}
+
+template <typename Shape>
+void describeSharedDoses(const ModelParameters& params, Shape& shape) {
+    describeDosesLeft(params, &InductionWorkspace::doses, shape);
 }
 
 }  // namespace
 
 std::uint64_t inductionBytes(const ModelParameters& params, std::int32_t kernelSets, int workers, bool keepDecisions) {
     const int inFlight = inductionWorkers(params, workers);
+    const std::uint64_t places = static_cast<std::uint64_t>(inFlight) + 1;
     std::uint64_t bytes = resultTablesBytes(params);
-    bytes = saturatingAdd(bytes, describedBytes([&](auto& shape) { describeOpeningRing(params, inFlight, shape); }));
+    const std::uint64_t openings =
+        describedBytes([&](auto& shape) { describeOpeningTable(params, places, shape); });
+    bytes = saturatingAdd(bytes, saturatingMultiply(static_cast<std::uint64_t>(policies), openings));
+    bytes = saturatingAdd(bytes, describedBytes([&](auto& shape) { describeSharedDoses(params, shape); }));
     if (keepDecisions) {
         bytes = saturatingAdd(bytes, slotDecisionsBytes(params));
     }
@@ -166,8 +135,12 @@ void allocateInduction(InductionWorkspace& workspace, ResultTables& results, con
                        std::int32_t kernelSets, int workers, bool keepDecisions) {
     allocateResultTables(results, params);
     workspace.workers = inductionWorkers(params, workers);
-    createDescribed(workspace.openings,
-                    [&](auto& shape) { describeOpeningRing(params, workspace.workers, shape); });
+    const std::uint64_t places = static_cast<std::uint64_t>(workspace.workers) + 1;
+    for (OpeningTable& openings : workspace.openings) {
+        createDescribed(openings, [&](auto& shape) { describeOpeningTable(params, places, shape); });
+    }
+    createDescribed(workspace, [&](auto& shape) { describeSharedDoses(params, shape); });
+    fillDosesLeft(workspace.doses);
     workspace.keepDecisions = keepDecisions;
     if (keepDecisions) {
         allocateSlotDecisions(workspace.decisions, params);
@@ -175,10 +148,10 @@ void allocateInduction(InductionWorkspace& workspace, ResultTables& results, con
     workspace.worker.resize(static_cast<std::size_t>(workspace.workers));
     workspace.rearranged.resize(static_cast<std::size_t>(kernelSets));
     for (InductionWorker& worker : workspace.worker) {
-        createDescribed(worker, [&](auto& shape) {
-            describeInductionWorker(params, keepDecisions, shape,
-                                    [&] { allocateContinuationCache(worker.continuations, params); });
-        });
+        for (PolicySessionWork& work : worker.policy) {
+            createDescribed(work, [&](auto& shape) { describePolicySessionWork(params, shape); });
+        }
+        createDescribed(worker, [&](auto& shape) { describeWorkerChoices(params, keepDecisions, shape); });
     }
     for (InductionKernels& rearranged : workspace.rearranged) {
         allocateInductionKernels(rearranged, params);
@@ -193,10 +166,11 @@ void prepareInduction(InductionWorkspace& workspace, const KernelTables& kernels
 
 void runInductionSweep(const ModelParameters& params, const KernelTables& kernels, InductionWorkspace& workspace,
                        ResultTables& results, const InductionProgress& progress) {
+    const OpeningStates states = openingStatesOf(params);
     const InductionSteps steps{
-        [&](int worker, std::int32_t t) { beginSession(params, kernels, workspace, worker, t); },
+        [&](int worker, std::int32_t t) { beginSession(params, states, kernels, workspace, worker, t); },
         [&](int worker, std::int32_t t, std::int32_t d) {
-            evaluateStep(params, kernels, workspace, results, worker, t, d);
+            evaluateStep(params, states, kernels, workspace, results, worker, t, d);
         }};
     driveInduction(params.Nses, params.IInv, workspace.workers, progress, steps);
 }

@@ -16,7 +16,8 @@
 //   same operations on the same values (Expectations.h holds them, once for
 //   every stage, the reference included). Sums that several entries share
 //   (the continuation after an opening, for each vials-left and doses-left
-//   pair) are formed once and read many times: the same value each time.
+//   pair and each age of the vial in use) are formed once and read many
+//   times: the same value each time.
 // - Policies side by side. A pass evaluates several policies at once; each
 //   has sums of its own, and no sum of one policy reads another's, so the
 //   number of policies in a pass, their order and what decides for the
@@ -47,9 +48,20 @@
 //   on every target).
 // - Several workers compute different entries, each from final values (see
 //   InductionDriver.h); no sum is split between them.
-// - Leftover counts above N-M read the sums of r = N-M: the extra k-terms
-//   have weight zero and no later slot is left for m-terms, so the values
-//   are the same.
+// - Leftover counts above N-M read the sums of r = N-M where nothing is
+//   kept: the extra k-terms have weight zero and no later slot is left for
+//   m-terms, so the values are the same.
+// - Kept vials. Where the doses left at a session's end are kept, the k-term
+//   of a continuation for r doses left reads the next opening with r-k doses
+//   kept, so each r has a k-part of its own, formed term by term in
+//   ascending k; where they are not (no vial kept, or a vial at its last
+//   session), every k-term reads the one opening with nothing kept, and the
+//   running sum over k is the k-part of every r, as above. Every age of the
+//   vial in use has sums of its own; the m-terms, which do not depend on the
+//   age, are formed alike for each and added onto that age's own k-part.
+//   An opening with a kept vial has nobody carried over: its entry receives
+//   the terms of j = b = 0, a ascending, each times the return weight of
+//   nobody carried (exactly 1), as the term-by-term form multiplies it.
 #pragma once
 
 #include <cstdint>
@@ -61,28 +73,18 @@
 #include "policy/Expectations.h"
 #include "policy/InductionDriver.h"
 #include "policy/InductionKernels.h"
-#include "policy/OpeningContinuations.h"
+#include "policy/OpeningTable.h"
+#include "policy/PolicyPass.h"
 #include "policy/ResultTables.h"
+#include "policy/SessionSteps.h"
 #include "policy/SlotDecisions.h"
 
 namespace vialpolicy {
 
 // What one worker keeps while it evaluates a session.
 struct InductionWorker {
-    // Slot values of the current and the previous vial count, for each
-    // policy, [(d % 2) * 2 + policy][n].
-    Table2<PolicyExpectations> slots;
-    ContinuationCache continuations;
+    PolicySessionWork policy[OptimalAndGreedyPass::policies];  // [OptimalAndGreedyPass::optimalPolicy], [greedyPolicy]
     std::vector<unsigned char> opens;  // [n]: the optimal choice of the current step, when decisions are kept
-};
-
-// Opening tables of the sessions in flight, [t % sessions][d][j]: session t
-// reads session t-1 and writes its own; each worker adds one session.
-struct OpeningRing {
-    Table3<double> value;
-    Table3<double> greedyValue;
-    Table3<double> opened;
-    Table3<double> greedyOpened;
 };
 
 struct InductionWorkspace {
@@ -90,8 +92,11 @@ struct InductionWorkspace {
     bool keepDecisions = false;  // fill decisions as well
     std::vector<InductionKernels> rearranged;  // one per kernel set
     std::vector<InductionWorker> worker;
-    OpeningRing openings;
-    SlotDecisions decisions;  // the optimal choice at every (t, d, n), when kept
+    // Each policy's openings of the sessions in flight, [t % (workers + 1)]:
+    // each worker adds one session.
+    OpeningTable openings[OptimalAndGreedyPass::policies];
+    std::vector<double> doses;  // r as a double (fillDosesLeft)
+    SlotDecisions decisions;    // the optimal choice at every (t, d, n), when kept
 };
 
 // The bytes of the result tables and of the workspace for the given number

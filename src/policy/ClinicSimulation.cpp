@@ -45,9 +45,15 @@ HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& 
     const std::int32_t M = params.hhat;
     const std::uint64_t comingBack = RandomStream::thresholdOf(params.returnProbability);
 
+    // A vial may be kept while it has passed at most K session ends; no
+    // vial passes more than T-1 within the horizon.
+    const std::int64_t keptSessions = params.keepOpen;
+
     HorizonOutcome outcome;
     std::int64_t d = params.IInv;  // vials not yet opened
     std::int64_t carried = 0;      // turned away last session, who may come back at this opening
+    std::int64_t keptDoses = 0;    // doses in the vial kept from earlier sessions
+    std::int64_t keptAge = 0;      // the session ends it has passed
     if (d == 0) {
         outcome.stockOutSession = T >= 1 ? 1 : 0;
     }
@@ -65,13 +71,20 @@ HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& 
         for (std::int64_t i = 0; i < carried; ++i) {
             waiting += random.below(comingBack) ? 1 : 0;
         }
-        const std::int64_t served = std::min(waiting, V * d);
+        // A kept vial serves first; new vials only those it cannot.
+        const std::int64_t fromKept = std::min(waiting, keptDoses);
+        const std::int64_t served = std::min(waiting - fromKept, V * d);
         const std::int64_t vials = (served + V - 1) / V;
         d -= vials;
         outcome.vialsOpened += vials;
-        outcome.vaccinations += served;
-        outcome.turnedAway += waiting - served;  // beyond the stock: not carried on
-        std::int64_t dosesLeft = vials * V - served;  // in the last opened vial
+        outcome.vaccinations += fromKept + served;
+        outcome.turnedAway += waiting - fromKept - served;  // beyond the stock: not carried on
+        std::int64_t dosesLeft = vials * V - served;  // in the vial in use
+        std::int64_t age = 0;                         // the session ends it has passed
+        if (vials == 0) {
+            dosesLeft = keptDoses - fromKept;  // the kept vial is still the one in use
+            age = keptAge;
+        }
 
         // The later slots, in order.
         std::int64_t turnedAwayLater = 0;
@@ -92,12 +105,17 @@ HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& 
                 ++outcome.vialsOpened;
                 ++outcome.vaccinations;
                 dosesLeft = V - 1;
+                age = 0;
             } else {
                 closed = true;  // this patient and every later one of the session
                 ++turnedAwayLater;
             }
         }
-        // Doses still in the vial are lost with the session's end.
+        // Doses still in the vial are kept for the next session while the
+        // vial may still be kept, and lost otherwise.
+        const bool keep = dosesLeft >= 1 && age + 1 <= keptSessions;
+        keptDoses = keep ? dosesLeft : 0;
+        keptAge = keep ? age + 1 : 0;
         outcome.turnedAway += turnedAwayLater;
         carried = turnedAwayLater;
         if (d == 0 && outcome.stockOutSession == 0) {

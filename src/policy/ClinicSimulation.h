@@ -11,7 +11,10 @@
 // the last opened vial serve the later slots in order. A later patient who
 // finds no opened dose makes the policy choose: open a vial (if one is left)
 // or close, which turns that patient and everyone after in the session away.
-// Doses left at the end of a session are lost.
+// Doses left at the end of a session are lost, unless opened vials are kept
+// (ModelParameters::keepOpen): then the vial in use is kept for the next
+// session while it has passed at most that many session ends, and serves
+// the next opening before any new vial; what is left after that is lost.
 //
 // Every horizon draws from its own random stream, derived from the seed and
 // the horizon's number alone, so the outcomes are the same whatever the

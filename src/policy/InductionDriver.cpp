@@ -45,7 +45,8 @@ struct SharedState {
     std::int32_t D = 0;
     std::atomic<std::int32_t> nextSession{1};
     std::atomic<std::int32_t> sessionsStarted{0};
-    // How far a session has come, as (t << 32) + (vial counts done), at
+    // How far a session has come, as (t << 32) + (vial counts done, its head
+    // counting as 0), at
     // [t % stages]. At most one worker's worth of sessions run at once, so
     // the entry of session t-1 is not taken by a later session while session
     // t still reads it. Session 0, after the horizon, is complete.
@@ -73,7 +74,11 @@ void work(int worker, SharedState& shared, const InductionProgress& progress, co
             progress.sessionStarted(t, shared.T);
         }
         publish(shared.sessionsStarted, t);
+        // The head of session t reads the openings of session t-1 without a
+        // vial left (a kept vial still serves there), which its head wrote.
+        awaitAtLeast(reachedOf(shared, t - 1), stepMark(t - 1, 0));
         steps.beginSession(worker, t);
+        publish(reachedOf(shared, t), stepMark(t, 0));
         for (std::int32_t d = 1; d <= shared.D; ++d) {
             awaitAtLeast(reachedOf(shared, t - 1), stepMark(t - 1, d));
             steps.step(worker, t, d);

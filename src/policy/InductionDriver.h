@@ -2,12 +2,14 @@
 // and the reference: sessions to go t = 1..T ascending, so that session t-1 is
 // final where session t reads it; within a session the vial counts d = 1..D
 // ascending, so that every smaller count of the session is final where d
-// reads it; one step for each (t, d). What a step computes is the caller's.
+// reads it; the head of each session (no vial left) before its first step,
+// and one step for each (t, d). What a step computes is the caller's.
 //
 // With several workers, consecutive sessions run side by side: a worker
-// takes the next session when it has finished its last, and its step (t, d)
-// starts once step (t-1, d) is done, which completes every entry of session
-// t-1 that (t, d) reads (vial counts d-1 and d). Every entry is computed by
+// takes the next session when it has finished its last, its head starts once
+// the head of session t-1 is done, and its step (t, d) once step (t-1, d) is,
+// which completes every entry of session t-1 that (t, d) reads (vial counts
+// 0..d). Every entry is computed by
 // the same step from the same values whatever the number of workers, so the
 // results are the same bytes.
 #pragma once

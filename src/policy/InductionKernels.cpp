@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "policy/OpeningStates.h"
+
 namespace vialpolicy {
 
 namespace {
@@ -11,7 +13,7 @@ struct Extents {
     std::uint64_t slots;     // n = 0..N+1
     std::uint64_t later;     // k = 0..min(V, N)
     std::uint64_t carried;   // j = 0..N-M
-    std::uint64_t leftover;  // r = 0..min(V-1, N-M)
+    std::uint64_t leftover;  // r = 0..leftoverLast
 };
 
 Extents extentsOf(const ModelParameters& params) {
@@ -19,7 +21,8 @@ Extents extentsOf(const ModelParameters& params) {
     const std::int64_t N = params.Timeslot;
     const std::int64_t M = params.hhat;
     return {static_cast<std::uint64_t>(N + 2), static_cast<std::uint64_t>(std::min(V, N) + 1),
-            static_cast<std::uint64_t>(N - M + 1), static_cast<std::uint64_t>(std::min(V - 1, N - M) + 1)};
+            static_cast<std::uint64_t>(N - M + 1),
+            static_cast<std::uint64_t>(openingStatesOf(params).leftoverLast + 1)};
 }
 
 // Columns of a rearranged table: the last index, then one group of zeros.
@@ -79,8 +82,8 @@ void prepareInductionKernels(InductionKernels& rearranged, const SessionKernels&
         rearranged.closeLastCount = std::max(rearranged.closeLastCount, tracked);
     }
 
-    rearranged.leftoverLast = std::min(V - 1, N - M);
-    for (std::int64_t r = 0; r <= rearranged.leftoverLast; ++r) {
+    rearranged.leftoverLast = openingStatesOf(params).leftoverLast;
+    for (std::int64_t r = 0; r <= std::min(rearranged.leftoverLast, N - M); ++r) {
         for (std::int64_t m = M + r + 1; m <= N; ++m) {
             rearranged.leftoverExhaustByM.at(m, r) = kernels.leftoverExhaustProb.at(r + 1, m);
         }

@@ -29,7 +29,7 @@ struct InductionKernels {
     std::int64_t closeLastCount = 0;          // the largest j any slot tracks
     // [m][r] = leftoverExhaustProb[r+1][m], r = 0..leftoverLast.
     Table2<double> leftoverExhaustByM;
-    std::int64_t leftoverLast = 0;           // min(V-1, N-M): doses left that can still meet a patient
+    std::int64_t leftoverLast = 0;           // OpeningStates::leftoverLast: the doses left the sums tell apart
     Table2<double> returnByB;                // [b][j] = returnPmf[j][b], j, b = 0..N-M
     std::vector<unsigned char> returnUsed;   // [b]: some returnPmf[j][b] is not exactly zero
     // When nobody carried over can come back (every return weight of b >= 1

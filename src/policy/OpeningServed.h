@@ -29,9 +29,29 @@ inline OpeningServed servedAtOpening(std::int64_t a, std::int64_t b, std::int64_
     return {x, o, static_cast<std::size_t>(d - o), static_cast<std::size_t>(std::min(o * V - x, leftoverLast))};
 }
 
-// The weight of a filled opening slots (a = 0..min(M, V*d)): when the vials
-// hold fewer doses than there are opening slots, the last a stands for every
-// outcome with at least that many arrivals, which all use every dose.
+// The same with a kept vial of e doses (1..V-1) at hand: it serves first, and
+// new vials are opened only for the patients it cannot serve. x doses in
+// all; from the kept vial alone (no vial opened, fromKeptVial) its e-x doses
+// stay in it; otherwise o new vials, r left in the last.
+struct KeptVialServed {
+    OpeningServed served;
+    bool fromKeptVial;
+};
+
+inline KeptVialServed servedWithKeptVial(std::int64_t a, std::int64_t e, std::int64_t d, std::int64_t V) {
+    const std::int64_t x = std::min(a, e + V * d);
+    if (x <= e) {
+        return {{x, 0, static_cast<std::size_t>(d), static_cast<std::size_t>(e - x)}, true};
+    }
+    const std::int64_t o =
+        static_cast<std::int64_t>(std::ceil(static_cast<double>(x - e) / static_cast<double>(V)));
+    return {{x, o, static_cast<std::size_t>(d - o), static_cast<std::size_t>(o * V - (x - e))}, false};
+}
+
+// The weight of a filled opening slots (a = 0..min(M, H)), H the doses at hand
+// (V*d, and a kept vial's): when they are fewer than the opening slots, the
+// last a stands for every outcome with at least that many arrivals, which
+// all use every dose.
 inline double openingWeight(const SessionKernels& kernels, std::int64_t a, std::int64_t dosesInStock,
                             std::int64_t M) {
     const std::size_t i = static_cast<std::size_t>(a);

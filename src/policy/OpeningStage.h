@@ -1,10 +1,12 @@
 // The opening stage, written once for every pass (PolicyPass.h). What
-// follows an opening depends only on the vials left after it (d') and the
-// doses left in the last opened vial (r), so each policy's two continuation
-// sums are formed once for every (d', r) of a session, each in the order the
-// opening stage adds its terms, and every (j, a, b) of every vial count reads
-// them. The opening itself is the same for every policy; the policies differ
-// only through the slot values their continuations read.
+// follows an opening depends only on the vials left after it (d'), the doses
+// left in the vial in use (r) and, where opened vials are kept, how many
+// session ends that vial has passed (0 for one opened at this opening), so
+// each policy's two continuation sums are formed once for every such triple
+// of a session, each in the order the opening stage adds its terms, and every
+// opening of every vial count and state reads them. The opening itself is
+// the same for every policy; the policies differ only through the slot
+// values their continuations read.
 #pragma once
 
 #include <algorithm>
@@ -18,17 +20,21 @@
 #include "policy/InductionKernels.h"
 #include "policy/LaneGroup.h"
 #include "policy/OpeningServed.h"
+#include "policy/OpeningStates.h"
 #include "policy/PolicyPass.h"
 
 namespace vialpolicy {
 
-// What one policy's continuation sums from d' = dLeft vials read and write.
+// What one policy's continuation sums from d' = dLeft vials read and write,
+// after an opening that leaves r doses in the vial in use.
 struct PolicyContinuations {
     const PolicyExpectations* slots = nullptr;  // [m]: the final slot values of the session with dLeft vials
-    PolicyExpectations nextOpening;             // the next session opens with dLeft vials, nobody carried over
-    // [r], r = 0..min(V-1, N-M), written; each row holds a group of lanes more.
-    // More doses left than later slots behave like r = N-M: the extra k-terms
-    // have weight zero and no later slot is left for the m-terms.
+    // [i], i = 0..leftoverLast: the next session opens with dLeft vials after
+    // this one ended with i doses in the vial in use (nobody carried over;
+    // the i doses kept where the vial may still be kept). Where it is not,
+    // every entry is the opening with nothing kept, and only [0] is read.
+    const PolicyExpectations* nextOpening = nullptr;
+    // [r], r = 0..leftoverLast, written; each row holds a group of lanes more.
     double* value = nullptr;
     double* opened = nullptr;
 };
@@ -101,28 +107,47 @@ template <class Pass, int Groups>
 }  // namespace openingstage
 
 // Forms each policy's continuation sums for d' = dLeft of the session whose
-// kernels are given. doses[r] is r as a double, r = 0..min(V-1, N-M), then a
-// group of lanes.
+// kernels are given. doses[r] is r as a double, r = 0..leftoverLast, then a
+// group of lanes. keptAfter: whether the doses left at the session's end are
+// kept, so that the next opening depends on them.
 template <class Pass>
 [[gnu::always_inline]] inline void formContinuations(const ModelParameters& params, const SessionKernels& kernels,
                                                      const InductionKernels& rearranged, const double* doses,
-                                                     PolicyContinuations* policy) {
+                                                     bool keptAfter, PolicyContinuations* policy) {
     constexpr std::int64_t lanes = openingstage::lanes;
     constexpr int Groups = Pass::groupsAtOnce;
     const std::int64_t N = params.Timeslot;
     const std::int64_t M = params.hhat;
     const std::int64_t R = rearranged.leftoverLast;
 
-    // k-terms: k later patients, all served from the leftover doses. The sum
-    // for r stops at k = r, so the running sum after term k is the k-part of r = k.
+    // k-terms: k later patients, all served from the leftover doses, and the
+    // session ends with r-k of them in the vial.
     for (int p = 0; p < Pass::policies; ++p) {
-        PolicyExpectations sum;
-        for (std::int64_t k = 0; k <= R; ++k) {
-            accumulate(sum, addingDoses(static_cast<double>(k), policy[p].nextOpening),
-                       kernels.leftoverArrivalsPmf[static_cast<std::size_t>(k)]);
-            policy[p].value[k] = sum.value;
+        const PolicyExpectations* next = policy[p].nextOpening;
+        if (!keptAfter) {
+            // The next opening is the same whatever is left, and the sum for
+            // r stops at k = r: the running sum after term k is the k-part of r = k.
+            PolicyExpectations sum;
+            for (std::int64_t k = 0; k <= R; ++k) {
+                accumulate(sum, addingDoses(static_cast<double>(k), next[0]),
+                           kernels.leftoverArrivalsPmf[static_cast<std::size_t>(k)]);
+                policy[p].value[k] = sum.value;
+                if constexpr (Pass::carriesOpened) {
+                    policy[p].opened[k] = sum.opened;
+                }
+            }
+            continue;
+        }
+        // Each r has a sum of its own: its term k leads to the opening with r-k kept.
+        for (std::int64_t r = 0; r <= R; ++r) {
+            PolicyExpectations sum;
+            for (std::int64_t k = 0; k <= r; ++k) {
+                accumulate(sum, addingDoses(static_cast<double>(k), next[r - k]),
+                           kernels.leftoverArrivalsPmf[static_cast<std::size_t>(k)]);
+            }
+            policy[p].value[r] = sum.value;
             if constexpr (Pass::carriesOpened) {
-                policy[p].opened[k] = sum.opened;
+                policy[p].opened[r] = sum.opened;
             }
         }
     }
@@ -219,6 +244,73 @@ template <class Pass>
                 policy[p].value[j] = policy[p].value[like];
                 if constexpr (Pass::carriesOpened) {
                     policy[p].opened[j] = policy[p].opened[like];
+                }
+            }
+        }
+    }
+}
+
+// What one policy's openings with a kept vial read and write.
+struct PolicyKeptOpening {
+    const Table2<double>* continuationValue = nullptr;  // [d'][r]: after new vials, rows d' = 0..d final
+    const Table2<double>* continuationOpened = nullptr;
+    const Table2<double>* keptValue = nullptr;  // [g-1][r]: after the kept vial of age g alone, the step's d vials
+    const Table2<double>* keptOpened = nullptr;
+    double* value = nullptr;  // the opening row of (t, d): the kept states written whole
+    double* opened = nullptr;
+};
+
+// The openings of step (t, d) with a kept vial of e doses (1..V-1) that has
+// passed g session ends, g = 1..ages (the ages it can have at session t);
+// zeros for the older ones. Nobody is carried over with a kept vial, so each
+// entry receives the terms a = 0..A of j = b = 0, with the return weight of
+// nobody carried.
+template <class Pass>
+[[gnu::always_inline]] inline void evaluateKeptOpenings(std::int32_t d, std::int64_t ages, const OpeningStates& states,
+                                                        const ModelParameters& params, const SessionKernels& kernels,
+                                                        const InductionKernels& rearranged,
+                                                        PolicyKeptOpening* policy) {
+    constexpr int P = Pass::policies;
+    const std::int64_t V = params.VSize;
+    const std::int64_t M = params.hhat;
+    const double back = rearranged.returnByB.at(0, 0);
+    for (std::int64_t e = 1; e <= states.keptDoses; ++e) {
+        const std::int64_t atHand = e + V * d;
+        const std::int64_t A = std::min(M, atHand);
+        for (std::int64_t g = 1; g <= states.keptAges; ++g) {
+            const std::size_t entry = static_cast<std::size_t>(states.kept(e, g));
+            for (int p = 0; p < P; ++p) {
+                policy[p].value[entry] = 0.0;
+                if constexpr (Pass::carriesOpened) {
+                    policy[p].opened[entry] = 0.0;
+                }
+            }
+            if (g > ages) {
+                continue;  // no vial of that age at this session
+            }
+            for (std::int64_t a = 0; a <= A; ++a) {
+                const double w = openingWeight(kernels, a, atHand, M);
+                const KeptVialServed kept = servedWithKeptVial(a, e, d, V);
+                const OpeningServed& served = kept.served;
+                for (int p = 0; p < P; ++p) {
+                    const Table2<double>& fromValue =
+                        kept.fromKeptVial ? *policy[p].keptValue : *policy[p].continuationValue;
+                    const std::size_t row =
+                        kept.fromKeptVial ? static_cast<std::size_t>(g - 1) : served.vialsLeft;
+                    PolicyExpectations continuation{fromValue.at(row, served.leftover), 0.0};
+                    if constexpr (Pass::carriesOpened) {
+                        const Table2<double>& fromOpened =
+                            kept.fromKeptVial ? *policy[p].keptOpened : *policy[p].continuationOpened;
+                        continuation.opened = fromOpened.at(row, served.leftover);
+                    }
+                    const PolicyExpectations term = adding(static_cast<double>(served.doses),
+                                                           static_cast<double>(served.vials), continuation);
+                    double& value = policy[p].value[entry];
+                    value = (term.value * w) * back + value;
+                    if constexpr (Pass::carriesOpened) {
+                        double& opened = policy[p].opened[entry];
+                        opened = (term.opened * w) * back + opened;
+                    }
                 }
             }
         }

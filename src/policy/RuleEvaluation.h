@@ -21,6 +21,8 @@
 #include "policy/ClinicRules.h"
 #include "policy/Expectations.h"
 #include "policy/InductionKernels.h"
+#include "policy/OpeningTable.h"
+#include "policy/SessionSteps.h"
 
 namespace vialpolicy {
 
@@ -31,23 +33,19 @@ using RuleExpectations = PolicyExpectations;
 // share every read of the kernels, each with sums of its own.
 inline constexpr int rulesInFlight = 8;
 
-// What one rule of a pass keeps: the opening tables of sessions t-1 and t,
-// the slot values of the current and the previous vial count, the
-// continuation sums of the current session, and the rule's choice at each
-// slot of each kernel set.
+// What one rule of a pass keeps: its openings of sessions t-1 and t, its
+// work of the session being evaluated, and its choice at each slot of each
+// kernel set.
 struct RuleState {
-    Table3<double> openingValue;   // [t % 2][d][j]
-    Table3<double> openingOpened;  // [t % 2][d][j]
-    Table2<RuleExpectations> slots;  // [d % 2][n]
-    Table2<double> continuationValue;   // [d'][r]
-    Table2<double> continuationOpened;  // [d'][r]
+    OpeningTable openings;              // [t % 2][d][state]
+    PolicySessionWork work;
     Table2<unsigned char> opens;        // [kernel set][n]: 1 where the rule opens
 };
 
 // Sized once and reused for every pass of a run.
 struct RuleWorkspace {
     std::vector<RuleState> rule;  // rulesInFlight of them
-    std::vector<double> doses;    // r as a double, then a group of lanes
+    std::vector<double> doses;    // r as a double (fillDosesLeft)
 };
 
 // The bytes of the workspace for a run's parameters, saturating, and its

@@ -20,7 +20,10 @@ namespace vialpolicy {
 // What one policy's slot stage of step (t, d) reads and writes.
 struct PolicySlotRow {
     const PolicyExpectations* slotsWithOneVialLess = nullptr;  // [m]: slot m of session t with d-1 vials
-    PolicyExpectations nextOpeningWithOneVialLess;             // session t-1 opens with d-1 vials, nobody carried
+    // [k], k = 1..min(V, N): session t-1 opens with d-1 vials after a vial
+    // opened at a later slot served k patients and was not emptied: nobody
+    // carried, and its V-k doses kept where vials are kept.
+    const PolicyExpectations* afterNewVial = nullptr;
     const double* carriedValue = nullptr;   // [j]: session t-1 opens with d vials and j carried (policies that may close)
     const double* carriedOpened = nullptr;  // the same, vials opened
     const unsigned char* fixedOpens = nullptr;  // fixed choice: [n], 1 where the policy opens
@@ -98,7 +101,7 @@ template <class Pass, int Groups>
             for (int g = 0; g < Groups; ++g) {
                 const LaneGroup u = loadLanes(weights + g * lanes);
                 for (int p = 0; p < P; ++p) {
-                    const PolicyExpectations term = adding(static_cast<double>(k), 1.0, policy[p].nextOpeningWithOneVialLess);
+                    const PolicyExpectations term = adding(static_cast<double>(k), 1.0, policy[p].afterNewVial[k]);
                     addTerm(openValue[g][p], term.value, u);
                     if constexpr (Pass::carriesOpened) {
                         addTerm(openOpened[g][p], term.opened, u);
