@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -103,6 +104,23 @@ TEST(KeptVialProperties, KeepingBeyondTheHorizonKeepsNothingMore) {
             const ReferenceEvaluation kept = testing::evaluatedByReference(withKeep(params, K));
             EXPECT_TRUE(testing::sameResults(kept.results, longest.results)) << "K=" << K;
             EXPECT_TRUE(sameTablesWithoutKeptVial(kept.policy, longest.policy)) << "K=" << K;
+            // And every opening with a kept vial, the vial having passed at
+            // most the sessions already passed.
+            for (OpeningTable PolicyTables::*table :
+                 {&PolicyTables::expectedVaccinations, &PolicyTables::expectedOpen,
+                  &PolicyTables::greedyExpectedVaccinations, &PolicyTables::greedyExpectedOpen}) {
+                for (std::int32_t t = 0; t <= T; ++t) {
+                    for (std::int32_t d = 0; d <= params.IInv; ++d) {
+                        for (std::int64_t e = 1; e < params.VSize; ++e) {
+                            for (std::int64_t g = 1; g <= T - std::max(t, 1); ++g) {
+                                ASSERT_EQ(std::bit_cast<std::uint64_t>((kept.policy.*table).at(t, d, 0, e, g)),
+                                          std::bit_cast<std::uint64_t>((longest.policy.*table).at(t, d, 0, e, g)))
+                                    << "K=" << K << " t=" << t << " d=" << d << " e=" << e << " g=" << g;
+                            }
+                        }
+                    }
+                }
+            }
         }
     }
 }

@@ -219,7 +219,8 @@ struct SessionWalk {
         const int given = serveLater(c, true, opening, opened);
         const TreeValue open = plus(given, opened, laterSlot(opening, n + 1));
         Moment closing = m;
-        serveLater(c, false, closing, opened);
+        int none = 0;
+        serveLater(c, false, closing, none);
         const TreeValue close = laterSlot(closing, n + 1);
 
         const bool tie = nearlyEqual(open.vaccinations, close.vaccinations);
