@@ -8,10 +8,11 @@
 
 namespace vialpolicy {
 
-// The opening of session t with d >= 1 vials unopened, for every number j of
-// turned-away patients carried in: fills the four opening tables at [t][d][j].
-// carriedBound is carryCutoff[M] of session t+1 (0 before the horizon).
-void evaluateOpening(std::int32_t t, std::int32_t d, std::int32_t carriedBound, const ModelParameters& params,
-                     const SessionKernels& kernels, PolicyTables& policy);
+// The opening of session t with d vials unopened, j turned-away patients
+// carried in and a kept vial of e doses that has passed g session ends:
+// fills the four opening tables at [t][d][j][e][g]. d = 0 only with e >= 1,
+// and j >= 1 only with e = 0.
+void evaluateOpening(std::int32_t t, std::int32_t d, std::int64_t j, std::int64_t e, std::int64_t g,
+                     const ModelParameters& params, const SessionKernels& kernels, PolicyTables& policy);
 
 }  // namespace vialpolicy

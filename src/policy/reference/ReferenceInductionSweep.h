@@ -13,14 +13,16 @@
 
 namespace vialpolicy {
 
-// Fills the policy tables of both policies, then the close threshold. With a
-// rule, the rule's choice at every later slot takes the place of the optimal
-// comparison, and the optimal policy's tables hold the rule's values.
+// Fills the policy tables of both policies, then the close threshold; with
+// keepOpen K >= 1 the openings with a kept vial too. With a rule, the rule's
+// choice at every later slot takes the place of the optimal comparison, and
+// the optimal policy's tables hold the rule's values.
 void runReferenceInductionSweep(const ModelParameters& params, const KernelTables& kernels, PolicyTables& policy,
                                 const InductionProgress& progress, const ClinicRule* rule = nullptr);
 
 // What the outputs read of the full tables: the opening values with nobody
-// carried over, and the close threshold.
+// carried over and no kept vial (the horizon starts with none), and the close
+// threshold.
 void copyResultTables(const PolicyTables& policy, const ModelParameters& params, ResultTables& results);
 
 }  // namespace vialpolicy

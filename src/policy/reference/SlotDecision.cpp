@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "policy/Expectations.h"
+#include "policy/reference/KeptVial.h"
 
 namespace vialpolicy {
 
@@ -19,12 +20,15 @@ PolicyExpectations greedySlotAt(const PolicyTables& P, std::int32_t t, std::int3
     return {P.greedySlotValue.at(t, d, m), P.greedySlotOpened.at(t, d, m)};
 }
 
-PolicyExpectations optimalOpeningAt(const PolicyTables& P, std::int32_t t, std::int32_t d) {
-    return {P.expectedVaccinations.at(t, d, 0), P.expectedOpen.at(t, d, 0)};
+// The opening of session t with nobody carried over and the given kept vial.
+PolicyExpectations optimalOpeningAt(const PolicyTables& P, std::int32_t t, std::int32_t d, const KeptVial& kept) {
+    return {P.expectedVaccinations.at(t, d, 0, kept.doses, kept.ends),
+            P.expectedOpen.at(t, d, 0, kept.doses, kept.ends)};
 }
 
-PolicyExpectations greedyOpeningAt(const PolicyTables& P, std::int32_t t, std::int32_t d) {
-    return {P.greedyExpectedVaccinations.at(t, d, 0), P.greedyExpectedOpen.at(t, d, 0)};
+PolicyExpectations greedyOpeningAt(const PolicyTables& P, std::int32_t t, std::int32_t d, const KeptVial& kept) {
+    return {P.greedyExpectedVaccinations.at(t, d, 0, kept.doses, kept.ends),
+            P.greedyExpectedOpen.at(t, d, 0, kept.doses, kept.ends)};
 }
 
 }  // namespace
@@ -50,17 +54,20 @@ void evaluateSlotDecision(std::int32_t t, std::int32_t d, std::int32_t n, const 
         }
     }
 
-    // Open, and only k patients come before the session ends: the rest of the
-    // vial is lost and the next session opens with one vial fewer.
+    // Open, and only k patients come before the session ends: the session
+    // ends with V-k doses in the vial just opened, which the next session
+    // keeps or loses, and opens with one vial fewer.
     const std::int64_t kLast = std::min(V, N);
     for (std::int64_t k = 1; k <= kLast; ++k) {
         const double u = kernels.laterArrivalsPmf.at(n, k);
-        accumulate(open, adding(static_cast<double>(k), 1.0, optimalOpeningAt(P, t - 1, d - 1)), u);
-        accumulate(greedyOpen, adding(static_cast<double>(k), 1.0, greedyOpeningAt(P, t - 1, d - 1)), u);
+        const KeptVial kept = keep(V - k, 0, params.keepOpen);
+        accumulate(open, adding(static_cast<double>(k), 1.0, optimalOpeningAt(P, t - 1, d - 1, kept)), u);
+        accumulate(greedyOpen, adding(static_cast<double>(k), 1.0, greedyOpeningAt(P, t - 1, d - 1, kept)), u);
     }
 
-    // Close: the j patients turned away are carried into the next opening.
-    // The opening tables hold j up to N-M, the most a session can turn away.
+    // Close: the j patients turned away are carried into the next opening;
+    // the vial in use is empty, so nothing is kept. The opening tables hold j
+    // up to N-M, the most a session can turn away.
     double closeValue = 0.0;
     double closeOpened = 0.0;
     const std::int64_t jLast = std::min<std::int64_t>(kernels.carryCutoff[n], N - M);
