@@ -137,7 +137,7 @@ void expectIdentical(const ModelParameters& params, bool runTheCalculator) {
     }
 }
 
-TEST(KeptVialDifferential, DISABLED_SeededClinicsGiveIdenticalTablesAndFiles) {
+TEST(KeptVialDifferential, SeededClinicsGiveIdenticalTablesAndFiles) {
     std::mt19937_64 random(20261216);
     for (int i = 0; i < 190; ++i) {
         const ModelParameters params = drawKeptClinic(random, i);
@@ -150,7 +150,7 @@ TEST(KeptVialDifferential, DISABLED_SeededClinicsGiveIdenticalTablesAndFiles) {
 
 // Clinics of the size the sweep and the report evaluate, with K short of
 // the horizon.
-TEST(KeptVialDifferential, DISABLED_ModerateClinicsGiveIdenticalTablesAndFiles) {
+TEST(KeptVialDifferential, ModerateClinicsGiveIdenticalTablesAndFiles) {
     ModelParameters busy = testing::commandLine(12, 360, 30, 10, 60, 5);
     busy.keepOpen = 3;
     expectIdentical(busy, true);
@@ -169,7 +169,7 @@ std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 // Every last opening slot c and several minimum-use fractions, against the
 // reference's rule pass, bit for bit.
-TEST(KeptVialDifferential, DISABLED_ClinicRulesGiveIdenticalValues) {
+TEST(KeptVialDifferential, ClinicRulesGiveIdenticalValues) {
     static constexpr double fractions[] = {0.0, 0.25, 0.5, 0.75, 1.0, 1.5};
     std::mt19937_64 random(20261217);
     for (int i = 0; i < 57; ++i) {

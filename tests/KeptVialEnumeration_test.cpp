@@ -163,8 +163,8 @@ void expectOptimalAgrees(const TinyClinic& clinic, const ReferenceEvaluation& re
 // A fixed policy (always open, or open up to slot c): every opening state
 // through the tree and, when asked, the result tables as plain sums over
 // patterns.
-void expectFixedAgrees(const TinyClinic& clinic, const testing::FixedPolicy& opens, const OpeningTable& value,
-                       const OpeningTable& opened, const std::string& what, bool overPatterns) {
+void expectFixedAgrees(const TinyClinic& clinic, const testing::FixedPolicy& opens, const ReferenceOpeningTable& value,
+                       const ReferenceOpeningTable& opened, const std::string& what, bool overPatterns) {
     ClinicTree tree = testing::fixedTree(clinic, opens);
     for (int t = 1; t <= clinic.T; ++t) {
         for (int d = 0; d <= clinic.D; ++d) {

@@ -38,7 +38,7 @@ bool sameTablesWithoutKeptVial(const PolicyTables& a, const PolicyTables& b) {
           &PolicyTables::greedyOpenValue, &PolicyTables::greedySlotOpened, &PolicyTables::greedyOpenOpened}) {
         same = same && sameBits(a.*table, b.*table);
     }
-    for (OpeningTable PolicyTables::*table :
+    for (ReferenceOpeningTable PolicyTables::*table :
          {&PolicyTables::expectedVaccinations, &PolicyTables::expectedOpen, &PolicyTables::greedyExpectedVaccinations,
           &PolicyTables::greedyExpectedOpen}) {
         same = same && sameBits((a.*table).carried, (b.*table).carried);
@@ -106,7 +106,7 @@ TEST(KeptVialProperties, KeepingBeyondTheHorizonKeepsNothingMore) {
             EXPECT_TRUE(sameTablesWithoutKeptVial(kept.policy, longest.policy)) << "K=" << K;
             // And every opening with a kept vial, the vial having passed at
             // most the sessions already passed.
-            for (OpeningTable PolicyTables::*table :
+            for (ReferenceOpeningTable PolicyTables::*table :
                  {&PolicyTables::expectedVaccinations, &PolicyTables::expectedOpen,
                   &PolicyTables::greedyExpectedVaccinations, &PolicyTables::greedyExpectedOpen}) {
                 for (std::int32_t t = 0; t <= T; ++t) {

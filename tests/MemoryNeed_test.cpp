@@ -71,7 +71,8 @@ std::uint64_t held(const OpeningTable& o) { return held(o.value) + held(o.opened
 
 std::uint64_t held(const PolicySessionWork& w) {
     return held(w.slots) + held(w.continuationValue) + held(w.continuationOpened) + held(w.keptValue) +
-           held(w.keptOpened) + held(w.nextOpening) + held(w.afterNewVial);
+           held(w.keptOpened) + held(w.nextKeptValue) + held(w.nextKeptOpened) + held(w.nextOpening) +
+           held(w.afterNewVial);
 }
 
 std::uint64_t held(const InductionWorkspace& w) {

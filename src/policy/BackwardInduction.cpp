@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "policy/SessionSteps.h"
 #include "policy/VectorClones.h"
 
 namespace vialpolicy {

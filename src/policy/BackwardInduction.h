@@ -76,7 +76,7 @@
 #include "policy/OpeningTable.h"
 #include "policy/PolicyPass.h"
 #include "policy/ResultTables.h"
-#include "policy/SessionSteps.h"
+#include "policy/SessionWork.h"
 #include "policy/SlotDecisions.h"
 
 namespace vialpolicy {

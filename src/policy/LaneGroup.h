@@ -41,6 +41,14 @@ static_assert(inductionLanes == 8, "a lane group holds eight lanes");
     sum.lanes = sum.lanes + factor.lanes * weight.lanes;
 }
 
+// sum = sum + factor * weight, with a factor of its own in every lane and one weight.
+[[gnu::always_inline]] inline void addScaled(LaneGroup& sum, const LaneGroup& factor, double weight) {
+    sum.lanes = sum.lanes + factor.lanes * weight;
+}
+
+// sum = sum + term, the same term in every lane.
+[[gnu::always_inline]] inline void addToEach(LaneGroup& sum, double term) { sum.lanes = sum.lanes + term; }
+
 // addend + value, in every lane.
 [[gnu::always_inline]] inline LaneGroup addToLanes(const LaneGroup& addend, double value) {
     LaneGroup group;

@@ -130,7 +130,7 @@ template <class Pass>
             PolicyExpectations sum;
             for (std::int64_t k = 0; k <= R; ++k) {
                 accumulate(sum, addingDoses(static_cast<double>(k), next[0]),
-                           kernels.leftoverArrivalsPmf[static_cast<std::size_t>(k)]);
+                           kernels.leftoverArrivals(k));
                 policy[p].value[k] = sum.value;
                 if constexpr (Pass::carriesOpened) {
                     policy[p].opened[k] = sum.opened;
@@ -143,7 +143,7 @@ template <class Pass>
             PolicyExpectations sum;
             for (std::int64_t k = 0; k <= r; ++k) {
                 accumulate(sum, addingDoses(static_cast<double>(k), next[r - k]),
-                           kernels.leftoverArrivalsPmf[static_cast<std::size_t>(k)]);
+                           kernels.leftoverArrivals(k));
             }
             policy[p].value[r] = sum.value;
             if constexpr (Pass::carriesOpened) {
@@ -250,11 +250,96 @@ template <class Pass>
     }
 }
 
+// What one policy's continuations after an opening served from a kept vial
+// alone read and write: the ages g = 1..ages of the vial side by side, in
+// rows of `stride` columns (column g-1), one row per doses left r.
+struct PolicyKeptContinuations {
+    const PolicyExpectations* slots = nullptr;  // [m]: the final slot values of the step's vial count
+    // [i][g-1], i = 0..leftoverLast: the next session's opening with the
+    // step's vials after this one ended with i doses in the kept vial of age g.
+    const double* nextValue = nullptr;
+    const double* nextOpened = nullptr;
+    double* value = nullptr;  // [r][g-1], written
+    double* opened = nullptr;
+};
+
+namespace openingstage {
+
+// The sums of one policy and one count r of doses left, for the ages
+// first..first+8*Groups-1: the groups side by side share every m-term.
+template <bool Opened, int Groups>
+[[gnu::always_inline]] inline void formKeptAges(std::int64_t r, std::int64_t first, std::size_t stride,
+                                                std::int64_t M, std::int64_t N, const SessionKernels& kernels,
+                                                const InductionKernels& rearranged,
+                                                const PolicyKeptContinuations& kept) {
+    LaneGroup value[Groups];
+    LaneGroup opened[Groups];
+    for (std::int64_t k = 0; k <= r; ++k) {
+        const double w = kernels.leftoverArrivals(k);
+        const std::size_t next = static_cast<std::size_t>(r - k) * stride + static_cast<std::size_t>(first);
+        for (int g = 0; g < Groups; ++g) {
+            const std::size_t at = next + static_cast<std::size_t>(g * lanes);
+            addScaled(value[g], addToLanes(loadLanes(kept.nextValue + at), static_cast<double>(k)), w);
+            if constexpr (Opened) {
+                addScaled(opened[g], loadLanes(kept.nextOpened + at), w);
+            }
+        }
+    }
+    for (std::int64_t m = M + r + 1; m <= N; ++m) {
+        const double u = rearranged.leftoverExhaustByM.at(static_cast<std::size_t>(m), static_cast<std::size_t>(r));
+        const double termValue = (static_cast<double>(r) + kept.slots[m].value) * u;
+        const double termOpened = kept.slots[m].opened * u;
+        for (int g = 0; g < Groups; ++g) {
+            addToEach(value[g], termValue);
+            if constexpr (Opened) {
+                addToEach(opened[g], termOpened);
+            }
+        }
+    }
+    const std::size_t row = static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(first);
+    for (int g = 0; g < Groups; ++g) {
+        storeLanes(value[g], kept.value + row + static_cast<std::size_t>(g * lanes));
+        if constexpr (Opened) {
+            storeLanes(opened[g], kept.opened + row + static_cast<std::size_t>(g * lanes));
+        }
+    }
+}
+
+}  // namespace openingstage
+
+// Forms each policy's continuation sums after an opening served from a kept
+// vial alone, for every age at once: each lane is one age's sum, receiving
+// its k-terms (ascending k, each leading to the opening with r-k doses kept)
+// and then the m-terms, which are the same for every age (ascending m). Up
+// to four groups of ages advance together.
+template <class Pass>
+[[gnu::always_inline]] inline void formKeptContinuations(std::int64_t ages, std::size_t stride,
+                                                         const ModelParameters& params, const SessionKernels& kernels,
+                                                         const InductionKernels& rearranged,
+                                                         PolicyKeptContinuations* policy) {
+    constexpr std::int64_t lanes = openingstage::lanes;
+    const std::int64_t N = params.Timeslot;
+    const std::int64_t M = params.hhat;
+    for (int p = 0; p < Pass::policies; ++p) {
+        for (std::int64_t r = 0; r <= rearranged.leftoverLast; ++r) {
+            std::int64_t first = 0;
+            for (; first + 3 * lanes < ages; first += 4 * lanes) {
+                openingstage::formKeptAges<Pass::carriesOpened, 4>(r, first, stride, M, N, kernels, rearranged,
+                                                                   policy[p]);
+            }
+            for (; first < ages; first += lanes) {
+                openingstage::formKeptAges<Pass::carriesOpened, 1>(r, first, stride, M, N, kernels, rearranged,
+                                                                   policy[p]);
+            }
+        }
+    }
+}
+
 // What one policy's openings with a kept vial read and write.
 struct PolicyKeptOpening {
     const Table2<double>* continuationValue = nullptr;  // [d'][r]: after new vials, rows d' = 0..d final
     const Table2<double>* continuationOpened = nullptr;
-    const Table2<double>* keptValue = nullptr;  // [g-1][r]: after the kept vial of age g alone, the step's d vials
+    const Table2<double>* keptValue = nullptr;  // [r][g-1]: after the kept vial of age g alone, the step's d vials
     const Table2<double>* keptOpened = nullptr;
     double* value = nullptr;  // the opening row of (t, d): the kept states written whole
     double* opened = nullptr;
@@ -264,7 +349,7 @@ struct PolicyKeptOpening {
 // passed g session ends, g = 1..ages (the ages it can have at session t);
 // zeros for the older ones. Nobody is carried over with a kept vial, so each
 // entry receives the terms a = 0..A of j = b = 0, with the return weight of
-// nobody carried.
+// nobody carried; the ages of one e lie side by side and are formed together.
 template <class Pass>
 [[gnu::always_inline]] inline void evaluateKeptOpenings(std::int32_t d, std::int64_t ages, const OpeningStates& states,
                                                         const ModelParameters& params, const SessionKernels& kernels,
@@ -275,41 +360,50 @@ template <class Pass>
     const std::int64_t M = params.hhat;
     const double back = rearranged.returnByB.at(0, 0);
     for (std::int64_t e = 1; e <= states.keptDoses; ++e) {
+        const std::size_t youngest = static_cast<std::size_t>(states.kept(e, 1));  // ages 1..keptAges follow
+        for (int p = 0; p < P; ++p) {
+            std::fill(policy[p].value + youngest, policy[p].value + youngest + states.keptAges, 0.0);
+            if constexpr (Pass::carriesOpened) {
+                std::fill(policy[p].opened + youngest, policy[p].opened + youngest + states.keptAges, 0.0);
+            }
+        }
         const std::int64_t atHand = e + V * d;
         const std::int64_t A = std::min(M, atHand);
-        for (std::int64_t g = 1; g <= states.keptAges; ++g) {
-            const std::size_t entry = static_cast<std::size_t>(states.kept(e, g));
+        for (std::int64_t a = 0; a <= A; ++a) {
+            const double w = openingWeight(kernels, a, atHand, M);
+            const KeptVialServed kept = servedWithKeptVial(a, e, d, V);
+            const OpeningServed& served = kept.served;
+            const double doses = static_cast<double>(served.doses);
             for (int p = 0; p < P; ++p) {
-                policy[p].value[entry] = 0.0;
-                if constexpr (Pass::carriesOpened) {
-                    policy[p].opened[entry] = 0.0;
-                }
-            }
-            if (g > ages) {
-                continue;  // no vial of that age at this session
-            }
-            for (std::int64_t a = 0; a <= A; ++a) {
-                const double w = openingWeight(kernels, a, atHand, M);
-                const KeptVialServed kept = servedWithKeptVial(a, e, d, V);
-                const OpeningServed& served = kept.served;
-                for (int p = 0; p < P; ++p) {
-                    const Table2<double>& fromValue =
-                        kept.fromKeptVial ? *policy[p].keptValue : *policy[p].continuationValue;
-                    const std::size_t row =
-                        kept.fromKeptVial ? static_cast<std::size_t>(g - 1) : served.vialsLeft;
-                    PolicyExpectations continuation{fromValue.at(row, served.leftover), 0.0};
-                    if constexpr (Pass::carriesOpened) {
-                        const Table2<double>& fromOpened =
-                            kept.fromKeptVial ? *policy[p].keptOpened : *policy[p].continuationOpened;
-                        continuation.opened = fromOpened.at(row, served.leftover);
+                double* __restrict value = policy[p].value + youngest;
+                double* __restrict opened = policy[p].opened + youngest;
+                if (kept.fromKeptVial) {
+                    // The kept vial alone: each age continues with its own sums.
+                    const double* __restrict keptValue = policy[p].keptValue->row(served.leftover);
+                    for (std::int64_t g = 0; g < ages; ++g) {
+                        value[g] = ((doses + keptValue[g]) * w) * back + value[g];
                     }
-                    const PolicyExpectations term = adding(static_cast<double>(served.doses),
-                                                           static_cast<double>(served.vials), continuation);
-                    double& value = policy[p].value[entry];
-                    value = (term.value * w) * back + value;
                     if constexpr (Pass::carriesOpened) {
-                        double& opened = policy[p].opened[entry];
-                        opened = (term.opened * w) * back + opened;
+                        const double* __restrict keptOpened = policy[p].keptOpened->row(served.leftover);
+                        for (std::int64_t g = 0; g < ages; ++g) {
+                            opened[g] = ((0.0 + keptOpened[g]) * w) * back + opened[g];
+                        }
+                    }
+                    continue;
+                }
+                // New vials: what follows is the same whatever the kept vial's age.
+                const double termValue =
+                    ((doses + policy[p].continuationValue->at(served.vialsLeft, served.leftover)) * w) * back;
+                for (std::int64_t g = 0; g < ages; ++g) {
+                    value[g] = termValue + value[g];
+                }
+                if constexpr (Pass::carriesOpened) {
+                    const double termOpened = ((static_cast<double>(served.vials) +
+                                                policy[p].continuationOpened->at(served.vialsLeft, served.leftover)) *
+                                               w) *
+                                              back;
+                    for (std::int64_t g = 0; g < ages; ++g) {
+                        opened[g] = termOpened + opened[g];
                     }
                 }
             }

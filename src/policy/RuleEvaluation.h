@@ -22,7 +22,7 @@
 #include "policy/Expectations.h"
 #include "policy/InductionKernels.h"
 #include "policy/OpeningTable.h"
-#include "policy/SessionSteps.h"
+#include "policy/SessionWork.h"
 
 namespace vialpolicy {
 

@@ -48,7 +48,7 @@ void allocate3(Table& table, const Extents& e, std::uint64_t last, TableArena* a
 
 }  // namespace
 
-double& OpeningTable::at(std::size_t t, std::size_t d, std::int64_t j, std::int64_t e, std::int64_t g) {
+double& ReferenceOpeningTable::at(std::size_t t, std::size_t d, std::int64_t j, std::int64_t e, std::int64_t g) {
     if (e == 0 && g == 0) {
         return carried.at(t, d, static_cast<std::size_t>(j));
     }
@@ -58,9 +58,9 @@ double& OpeningTable::at(std::size_t t, std::size_t d, std::int64_t j, std::int6
     return kept.at(t, d, static_cast<std::size_t>((e - 1) * keptSessions + (g - 1)));
 }
 
-const double& OpeningTable::at(std::size_t t, std::size_t d, std::int64_t j, std::int64_t e,
+const double& ReferenceOpeningTable::at(std::size_t t, std::size_t d, std::int64_t j, std::int64_t e,
                                 std::int64_t g) const {
-    return const_cast<OpeningTable&>(*this).at(t, d, j, e, g);
+    return const_cast<ReferenceOpeningTable&>(*this).at(t, d, j, e, g);
 }
 
 std::uint64_t policyTableBytes(const ModelParameters& params) {
@@ -92,7 +92,7 @@ void allocatePolicyTables(PolicyTables& policy, const ModelParameters& params) {
           &policy.greedyOpenOpened}) {
         allocate3(*table, e, e.slots, arena);
     }
-    for (OpeningTable* table : {&policy.expectedVaccinations, &policy.expectedOpen,
+    for (ReferenceOpeningTable* table : {&policy.expectedVaccinations, &policy.expectedOpen,
                                 &policy.greedyExpectedVaccinations, &policy.greedyExpectedOpen}) {
         allocate3(table->carried, e, e.carried, arena);
         allocate3(table->kept, e, e.keptDoses * e.keptSessions, arena);

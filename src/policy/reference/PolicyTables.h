@@ -20,7 +20,7 @@ namespace vialpolicy {
 // empty vial, so carried patients (j >= 1) and a kept vial (e >= 1) never
 // meet, and a kept vial has passed at least one session end (g >= 1 exactly
 // when e >= 1). The table holds those two kinds and refuses any other index.
-struct OpeningTable {
+struct ReferenceOpeningTable {
     Table3<double> carried;  // [t][d][j]: no kept vial (e = 0, g = 0)
     Table3<double> kept;     // [t][d][(e-1)*G + (g-1)]: nobody carried (j = 0), e = 1..V-1, g = 1..G
     std::int64_t keptDoses = 0;     // V-1 when G >= 1, else 0
@@ -49,10 +49,10 @@ struct PolicyTables {
     Table3<double> greedyOpenOpened;
 
     // Opening tables.
-    OpeningTable expectedVaccinations;
-    OpeningTable expectedOpen;
-    OpeningTable greedyExpectedVaccinations;
-    OpeningTable greedyExpectedOpen;
+    ReferenceOpeningTable expectedVaccinations;
+    ReferenceOpeningTable expectedOpen;
+    ReferenceOpeningTable greedyExpectedVaccinations;
+    ReferenceOpeningTable greedyExpectedOpen;
 
     // Close threshold, [0..T+1][0..D].
     Table2<std::int32_t> optimalClose;
