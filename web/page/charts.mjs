@@ -1,0 +1,59 @@
+// The page's own charts, drawn as SVG from numbers it is given.
+import { svg } from "./dom.mjs";
+
+// Gridlines at round steps (1, 2 or 5 times a power of ten), four or so of
+// them, up to at least `largest`: [step, count].
+export function roundSteps(largest) {
+    const rough = Math.max(1, largest) / 4;
+    const power = Math.pow(10, Math.floor(Math.log10(rough)));
+    const step = [1, 2, 5, 10].map((f) => f * power).find((candidate) => candidate >= rough);
+    return [step, Math.ceil(Math.max(1, largest) / step)];
+}
+
+// Vaccinations and doses wasted against the vial size, both policies.
+export function drawSweepChart(rows, column) {
+    const series = [
+        { key: "optimal_vaccinations", label: "vaccinations, optimal policy", colour: "#1f4e79", dash: "" },
+        { key: "greedy_vaccinations", label: "vaccinations, always open", colour: "#1f4e79", dash: "6 4" },
+        { key: "optimal_doses_wasted", label: "doses wasted, optimal policy", colour: "#b35900", dash: "" },
+        { key: "greedy_doses_wasted", label: "doses wasted, always open", colour: "#b35900", dash: "6 4" },
+    ];
+    const width = 720, height = 360, left = 78, right = 250, top = 20, bottom = 56;
+    const values = rows.flatMap((row) => series.map((s) => Number(row[column[s.key]])));
+    const [step, ticks] = roundSteps(Math.max(...values));
+    const highest = ticks * step;
+    const x = (i) => left + (rows.length === 1 ? 0.5 : i / (rows.length - 1)) * (width - left - right);
+    const y = (v) => top + (1 - v / highest) * (height - top - bottom);
+    const chart = svg("svg", { viewBox: `0 0 ${width} ${height}`, role: "img", "data-chart": "vial-size",
+                               "aria-label": "Expected vaccinations and doses wasted against the vial size; the values are in the table below" });
+    svg("line", { x1: left, y1: y(0), x2: width - right, y2: y(0), stroke: "#595959" }, chart);
+    svg("line", { x1: left, y1: top, x2: left, y2: y(0), stroke: "#595959" }, chart);
+    for (let k = 0; k <= ticks; ++k) {
+        const v = k * step;
+        svg("line", { x1: left, y1: y(v), x2: width - right, y2: y(v), stroke: "#e0e0e0" }, chart);
+        svg("text", { x: left - 6, y: y(v) + 4, "text-anchor": "end", "font-size": 14 }, chart).textContent = String(v);
+    }
+    rows.forEach((row, i) => {
+        svg("text", { x: x(i), y: y(0) + 18, "text-anchor": "middle", "font-size": 14 }, chart).textContent = row[column.vial_size];
+    });
+    svg("text", { x: (left + width - right) / 2, y: height - 10, "text-anchor": "middle", "font-size": 14,
+                  "font-weight": 600 }, chart).textContent = "Vial size (doses in one vial)";
+    svg("text", { x: 18, y: (top + y(0)) / 2, "text-anchor": "middle", "font-size": 14, "font-weight": 600,
+                  transform: `rotate(-90 18 ${(top + y(0)) / 2})` }, chart).textContent =
+        "People or doses, expected over all sessions";
+    series.forEach((s, k) => {
+        const points = rows.map((row, i) => `${x(i)},${y(Number(row[column[s.key]]))}`).join(" ");
+        svg("polyline", { points, fill: "none", stroke: s.colour, "stroke-width": 2, "stroke-dasharray": s.dash }, chart);
+        rows.forEach((row, i) => {
+            const mark = svg("circle", { cx: x(i), cy: y(Number(row[column[s.key]])), r: 3.5, fill: s.colour,
+                                         "data-series": s.key, "data-vial-size": row[column.vial_size],
+                                         "data-value": row[column[s.key]] }, chart);
+            svg("title", {}, mark).textContent = `${s.label}, ${row[column.vial_size]}-dose vials: ${row[column[s.key]]}`;
+        });
+        const ly = top + 14 + k * 24;
+        svg("line", { x1: width - right + 15, y1: ly - 4, x2: width - right + 45, y2: ly - 4, stroke: s.colour,
+                      "stroke-width": 2, "stroke-dasharray": s.dash }, chart);
+        svg("text", { x: width - right + 50, y: ly, "font-size": 14 }, chart).textContent = s.label;
+    });
+    return chart;
+}

@@ -1,0 +1,88 @@
+// The page's fields, made from the calculator's description of its
+// parameters (which fields there are and in what order, each one's kind and
+// accepted range, and whether it is one of the model's options), with a
+// planner's words for each kept here. A parameter without words here still
+// gets its field, with the calculator's own label, unit and help.
+
+export const WORDS = {
+    sessions: { label: "Clinic sessions to plan for", unit: "sessions", example: "20",
+                what: "the number of clinic sessions the stock must last for",
+                help: "sessions, a whole number; 0 or more" },
+    demand: { label: "Patients expected over all these sessions", unit: "patients", example: "150",
+              what: "the number of patients expected",
+              help: "patients, may have decimals (an average); at most one a slot" },
+    vials: { label: "Vials in stock at the start", unit: "vials", example: "20",
+             what: "the number of vials in stock", help: "vials, a whole number; 0 or more" },
+    vial_size: { label: "Doses in one vial", unit: "doses", example: "10",
+                 what: "the number of doses in one vial", help: "doses, a whole number; 1 or more" },
+    slots: { label: "Appointment slots in each session", unit: "slots", example: "16",
+             what: "the number of appointment slots in a session",
+             help: "slots of at most one patient each; 1 or more" },
+    opening_slots: { label: "Slots whose patients wait for the opening", unit: "slots", example: "2",
+                     what: "the number of slots served together at the opening",
+                     help: "the first slots of a session, served together when it opens; " +
+                           "0 up to the slots in a session" },
+    // The model's options ("More about the clinic"): left empty, each
+    // keeps the calculator's default and is not given to it at all.
+    return_probability: { label: "Patients turned away who come back next session", unit: "of them",
+                          example: "0.4", what: "the share of patients turned away who come back",
+                          help: "a share from 0 to 1 (0.4 is 4 in 10); they come back at the next " +
+                                "session's opening; empty: none come back" },
+    demand_ratio: { label: "Patients of a session over the session before", unit: "times", example: "1.05",
+                    what: "how demand changes from one session to the next",
+                    help: "above 0; 1.05 is 5% more each session; empty: the same every session" },
+    opening_weight: { label: "How much busier an opening slot is", unit: "times", example: "2",
+                      what: "how many times as likely an opening slot is to hold a patient as a later slot",
+                      help: "above 0; 2 is twice as likely as a later slot; empty: as likely" },
+    session_demand: { label: "Patients of each session, in proportion", unit: "shares", example: "3,1,1,1",
+                      what: "one share of the patients for each session, separated by commas",
+                      help: "one number per session, first session first, separated by commas " +
+                            "(decimals with a point); at least one above 0; empty: evenly" },
+    price_per_dose: { label: "Price of one dose", unit: "per dose", example: "0.5",
+                      what: "the price of one dose",
+                      help: "0 or more, in any currency; gives the cost per vaccination; empty: no costs" },
+};
+
+// Whole numbers are held in 32 bits by the calculator.
+export const LARGEST_WHOLE = 2147483647;
+const KINDS = { integer: "whole", real: "decimal", list: "list" };
+
+// The clinic's fields, in the calculator's order of arguments, then its
+// options. name is the sweep grid's column and the address's key; kind
+// "whole", "decimal" or "list"; above: the minimum itself is refused; min
+// and max bound the value alone (bounds between fields are checked by
+// readForm).
+export function describeFields(described, words = WORDS) {
+    return described.map((entry) => {
+        const kind = KINDS[entry.kind];
+        const largest = entry.maximum === null ? Infinity : entry.maximum;
+        return {
+            name: entry.name, option: entry.position === 0, kind, min: entry.minimum,
+            above: entry.minimumExcluded, max: kind === "whole" ? Math.min(largest, LARGEST_WHOLE) : largest,
+            label: entry.label, unit: entry.unit, example: entry.default,
+            what: entry.label.toLowerCase(), help: entry.help, ...words[entry.name],
+        };
+    });
+}
+
+// The vial sizes of "Which vial size?".
+export const SWEEP_SIZES = [1, 2, 5, 10, 20];
+
+// A price of one dose for each vial size of "Which vial size?", empty for
+// the common price; its name is also the address's key.
+export function sizePriceFields(fields, sizes = SWEEP_SIZES) {
+    const priceField = fields.find((field) => field.name === "price_per_dose");
+    return sizes.map((size) => ({
+        ...priceField, name: `price_per_dose_${size}`, size, label: `Price of one dose in ${size}-dose vials`,
+        what: `the price of one dose in ${size}-dose vials`,
+        help: "0 or more, in the same currency; empty: the price of one dose above" }));
+}
+
+// The calculator's arguments (in their order) and options, by name.
+export function argumentNames(fields) {
+    return fields.filter((field) => !field.option).map((field) => field.name);
+}
+
+export function optionNames(fields) {
+    return fields.filter((field) => field.option).map((field) => field.name);
+}
