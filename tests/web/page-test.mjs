@@ -443,6 +443,14 @@ try {
           (await page.getAttribute("#more", "open")) !== null);
     const optionsNative = await checkRun(page, "options run", example, options);
     check("options run: the address keeps the options", decodeURIComponent(new URL(page.url()).hash) === optionsHash);
+    // The report's list of the options set, in the page's words: no option names.
+    const reportSettings = await page.frameLocator("#report").locator('dd[data-parameter="options"]').textContent();
+    check(`options run: the report's settings in the page's words (${reportSettings})`,
+          /^Returning caregivers: 40% of those turned away/.test(reportSettings) && /market days: 3,1,1,1/.test(reportSettings) &&
+          !/--|_/.test(reportSettings));
+    const clinicLine = await page.textContent("#summary-clinic");
+    check(`options run: the answer's clinic in the page's words (${clinicLine})`,
+          /returning caregivers/.test(clinicLine) && /market days/.test(clinicLine) && !/--|_/.test(clinicLine));
     check("options run: the options change the answer",
           optionsNative.files.sweepRow.optimal_vaccinations !== nativeRun(example).files.sweepRow.optimal_vaccinations);
     // Prices of their own for the 1-dose and 20-dose vials; the others take the common price.
@@ -495,6 +503,8 @@ try {
     for (const wrong of [
         { demand: "", vials: "20 vials" },
         { demand: "1,500", sessions: "2.5", opening_slots: "2%" },
+        // a point or a comma before exactly three digits is asked about, in every field
+        { demand: "1.500", vials: "2,000", return_probability: "1.000", session_demand: "1.500,1" },
         { demand: "abc", sessions: "1e3" },
         { vial_size: "0" },
         { opening_slots: "17" },
@@ -530,6 +540,13 @@ try {
               marks.every(([name, , message, described]) => described && expected.includes(name) === (message !== "") &&
                                                         !/vialpolicy|argument/.test(message)),
               JSON.stringify(marks));
+        const asked = Object.entries(wrong).filter(([, value]) => /(^|,)[1-9]\d{0,2}[.,]\d{3}(,|$)/.test(value))
+            .map(([name]) => name);
+        if (asked.length > 0) {
+            check(`refusal of ${label}: asked which is meant in ${asked.join(", ")}, never guessed`,
+                  asked.every((name) => /could mean \d+ or [\d.]+/.test(marks.find(([field]) => field === name)[2])),
+                  JSON.stringify(marks));
+        }
         check(`refusal of ${label}: the keyboard on the first wrong field`,
               (await page.evaluate(() => document.activeElement.id)) === expected[0]);
         const lines = await page.evaluate(() => window.shownLines);

@@ -24,21 +24,29 @@ export const WORDS = {
                            "0 up to the slots in a session" },
     // The model's options ("More about the clinic"): left empty, each
     // keeps the calculator's default and is not given to it at all.
-    return_probability: { label: "Patients turned away who come back next session", unit: "of them",
-                          example: "0.4", what: "the share of patients turned away who come back",
-                          help: "a share from 0 to 1 (0.4 is 4 in 10); they come back at the next " +
-                                "session's opening; empty: none come back" },
-    demand_ratio: { label: "Patients of a session over the session before", unit: "times", example: "1.05",
+    return_probability: { label: "Returning caregivers", unit: "of those turned away", example: "0.4",
+                          word: "returning caregivers",
+                          what: "the share of caregivers turned away who come back",
+                          help: "the share of those turned away who bring their patient back at the next " +
+                                "session's opening, from 0 to 1 (0.4 is 4 in 10); empty: none come back" },
+    demand_ratio: { label: "Growth from one session to the next", unit: "times", example: "1.05",
+                    word: "this growth from one session to the next",
                     what: "how demand changes from one session to the next",
-                    help: "above 0; 1.05 is 5% more each session; empty: the same every session" },
-    opening_weight: { label: "How much busier an opening slot is", unit: "times", example: "2",
+                    help: "the patients of a session over those of the session before; above 0; 1.05 is 5% " +
+                          "more each session; empty: the same every session" },
+    opening_weight: { label: "Busier opening slots", unit: "times", example: "2",
+                      word: "these busier opening slots",
                       what: "how many times as likely an opening slot is to hold a patient as a later slot",
-                      help: "above 0; 2 is twice as likely as a later slot; empty: as likely" },
-    session_demand: { label: "Patients of each session, in proportion", unit: "shares", example: "3,1,1,1",
-                      what: "one share of the patients for each session, separated by commas",
-                      help: "one number per session, first session first, separated by commas " +
-                            "(decimals with a point); at least one above 0; empty: evenly" },
+                      help: "how many times as likely an opening slot is to hold a patient as a later slot; " +
+                            "above 0; 2 is twice as likely; empty: as likely" },
+    session_demand: { label: "Market days", unit: "shares", example: "3,1,1,1",
+                      word: "these market days",
+                      what: "how busy each session is, in proportion",
+                      help: "how busy each session is, in proportion, separated by commas, first session first " +
+                            "(decimals with a point), one number per session; at least one above 0; empty: " +
+                            "all alike" },
     price_per_dose: { label: "Price of one dose", unit: "per dose", example: "0.5",
+                      word: "this price of one dose",
                       what: "the price of one dose",
                       help: "0 or more, in any currency; gives the cost per vaccination; empty: no costs" },
 };
@@ -60,7 +68,8 @@ export function describeFields(described, words = WORDS) {
             name: entry.name, option: entry.position === 0, kind, min: entry.minimum,
             above: entry.minimumExcluded, max: kind === "whole" ? Math.min(largest, LARGEST_WHOLE) : largest,
             label: entry.label, unit: entry.unit, example: entry.default,
-            what: entry.label.toLowerCase(), help: entry.help, ...words[entry.name],
+            what: entry.label.toLowerCase(), word: entry.label.toLowerCase(), help: entry.help,
+            ...words[entry.name],
         };
     });
 }

@@ -45,6 +45,7 @@ export function readForm(fields, typed) {
     }
     const options = optionNames(fields).filter((name) => texts[name] !== "")
         .map((name) => name + "=" + texts[name]).join("&");
-    return { values, texts: argumentNames(fields).map((name) => texts[name]), options,
-             optionTexts: Object.fromEntries(optionNames(fields).map((name) => [name, texts[name]])) };
+    const optionTexts = Object.fromEntries(optionNames(fields).map((name) => [name, texts[name]]));
+    return { values, texts: argumentNames(fields).map((name) => texts[name]), options, optionTexts,
+             shownOptions: { ...optionTexts } };
 }

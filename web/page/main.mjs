@@ -93,7 +93,8 @@ function run() {
         return;
     }
     writeAddress(read);
-    results.start({ texts: read.texts, options: read.optionTexts, started: performance.now(), filesReady: 0 });
+    results.start({ texts: read.texts, options: read.optionTexts, shownOptions: read.shownOptions,
+                    started: performance.now(), filesReady: 0 });
     status.set(0, "Starting…");
     status.setBusy("run");
     worker = worker || startWorker();

@@ -1,10 +1,26 @@
 // Reading what is typed into one field, in a planner's words when it cannot
 // be read. Nothing here touches the page.
 
+// A point or a comma followed by exactly three digits, after one to three
+// digits that are not a lone 0 ("1.500", "2,000"), is a separator between
+// thousands in some countries and a decimal point in others: the page asks
+// which is meant rather than guess. "0.500" can only be a decimal.
+export function ambiguousGrouping(text) {
+    const found = /^([1-9]\d{0,2})([.,])(\d{3})$/.exec(text);
+    if (found === null) {
+        return null;
+    }
+    const [, whole, mark, part] = found;
+    const decimal = `${whole}.${part.replace(/0+$/, "")}`.replace(/\.$/, "");
+    return `“${text}” could mean ${whole}${part} or ${decimal}: write ${whole}${part}, or ${decimal}` +
+           (mark === "," && decimal.includes(".") ? " with a point." : ".");
+}
+
 // One typed text against its field: {value, text} with the number and the
 // text given to the calculator, or {error} in a planner's words. A comma is
-// read as a decimal point when nothing else is possible; "1,500" could be
-// either, so it is refused, as are separators, units, signs and exponents.
+// read as a decimal point when nothing else is possible; "1,500" and "1.500"
+// could be either, so they are asked about, and separators, units, signs
+// and exponents are refused.
 export function readField(field, typed) {
     const text = typed.trim();
     if (text === "" && field.option) {
@@ -22,19 +38,12 @@ export function readField(field, typed) {
     if (/^-/.test(text) && /\d/.test(text)) {
         return { error: `${field.label} cannot be negative.` };
     }
-    const separators = `Write the number without separators between thousands, for example ${text.replace(/\D/g, "")}.`;
-    if (/^\d{1,3}([ ,.'\u2019\u00a0\u202f]\d{3})+$/.test(text)) {
-        // One group after a point is a decimal for a number that may have
-        // decimals (the page's decimal point); after a comma it is either.
-        if (field.kind === "whole" || !/^\d+[.,]\d{3}$/.test(text)) {
-            return { error: separators };
-        }
-        if (text.includes(",") && !/^0,/.test(text)) {
-            const [whole, part] = text.split(",");
-            const decimal = `${whole}.${part.replace(/0+$/, "")}`.replace(/\.$/, "");
-            return { error: `“${text}” could mean ${whole}${part} or ${decimal}: write ${whole}${part}, ` +
-                            `or ${decimal} with a point.` };
-        }
+    const question = ambiguousGrouping(text);
+    if (question !== null) {
+        return { error: question };
+    }
+    if (/^\d{1,3}([ ,.'\u2019\u00a0\u202f]\d{3})+$/.test(text) && !/^0[.,]\d{3}$/.test(text)) {
+        return { error: `Write the number without separators between thousands, for example ${text.replace(/\D/g, "")}.` };
     }
     if (!/^\d+([.,]\d+)?$/.test(text)) {
         if (/^\d+([.,]\d+)?\s*[A-Za-z\u00c0-\u024f]+$/.test(text)) {
@@ -72,6 +81,10 @@ export function readList(field, text) {
     const pieces = text.split(",").map((piece) => piece.trim());
     const shares = [];
     for (const piece of pieces) {
+        const question = ambiguousGrouping(piece);
+        if (question !== null) {
+            return { error: `${field.label}: ${question}` };
+        }
         if (!/^\d+(\.\d+)?$/.test(piece)) {
             return { error: piece === "" ? `${field.label}: a number between every two commas (for example ` +
                                            `${field.example}).`

@@ -3,7 +3,7 @@
 import { $, DownloadLinks, figure, partText } from "./dom.mjs";
 import { clinicName, forReading, percentForReading, secondsSince } from "./format.mjs";
 import { sweepLine, summaryCsv } from "./tables.mjs";
-import { refusalsByField } from "./messages.mjs";
+import { refusalsByField, settingWords } from "./messages.mjs";
 
 const RESULT_FILES = ["OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
                       "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"];
@@ -19,8 +19,9 @@ export class ResultsView {
         this.area = $("results");
         this.links = new DownloadLinks();
         // The run shown: its six texts as given to the calculator, its
-        // options ({name: text}, "" for those not set), and its times (from
-        // Run to the five files).
+        // options ({name: text}, "" for those not set) and the same as the
+        // planner gave them (shownOptions), and its times (from Run to the
+        // five files).
         this.run = null;
     }
 
@@ -150,8 +151,7 @@ export class ResultsView {
         const [sessions, demand, , size] = texts;
         $("summary-clinic").textContent = `For ${demand} patients expected over ${sessions} sessions of ${slots} ` +
             `slots, with ${vials} vials of ${size} doses in stock` +
-            this.fields.filter((field) => field.option && this.run.options[field.name])
-                .map((field) => `; ${field.label.toLowerCase()}: ${this.run.options[field.name]}`).join("") +
+            this.settings().map((words) => "; " + words).join("") +
             ". Expected figures: single days vary around them.";
         // Hidden columns for scripts: every figure of the sweep's line.
         const names = this.fields.map((field) => field.name);
@@ -163,6 +163,28 @@ export class ResultsView {
             }
         }
         return [card.textContent, rule.textContent];
+    }
+
+    // The options of the run shown, in the page's words.
+    settings() {
+        return this.fields.filter((field) => field.option && this.run.options[field.name])
+            .map((field) => settingWords(field, this.run.options[field.name],
+                                         this.run.shownOptions[field.name]));
+    }
+
+    // The report's list of the options set, in the page's words rather
+    // than the command line's, in the frame (the file offered for download
+    // stays the calculator's).
+    wordReport(page) {
+        const options = page.querySelector('dd[data-parameter="options"]');
+        if (options !== null) {
+            const words = this.settings().join("; ") + "; everything else as usual";
+            options.textContent = words.charAt(0).toUpperCase() + words.slice(1);
+            const term = options.previousElementSibling;
+            if (term !== null && term.tagName === "DT") {
+                term.textContent = "More about the clinic";
+            }
+        }
     }
 
     // The figures planners report, both policies side by side: doses opened
@@ -249,6 +271,7 @@ export class ResultsView {
                     return;
                 }
                 page.close();
+                this.wordReport(page);
                 setTimeout(() => {
                     fitReport();
                     $("report-actions").hidden = false;
