@@ -316,6 +316,21 @@ try {
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error.message));
 
+    // 0. The first screen says what the page gives, and on a phone Run is in it.
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.goto(pageUrl);
+    const firstScreen = await page.evaluate(() => {
+        const what = document.getElementById("what-it-gives");
+        const run = document.getElementById("run").getBoundingClientRect();
+        return { what: what.textContent.replace(/\s+/g, " "), whatBottom: what.getBoundingClientRect().bottom,
+                 runBottom: run.bottom, runRight: run.right };
+    });
+    check(`first screen at 390x844: one sentence on what the page gives, and Run in view (its foot at ${firstScreen.runBottom.toFixed(0)} px)`,
+          /^For a clinic .*how many patients .*stop opening new vials.*how many vials to order\.$/.test(firstScreen.what) &&
+          firstScreen.whatBottom <= 844 && firstScreen.runBottom <= 844 && firstScreen.runRight <= 390,
+          JSON.stringify(firstScreen));
+    await page.screenshot({ path: join(workDir, "web-page-first-screen-390x844.png") });
+
     // 1. A run from the address: the form is filled and the run starts at
     // once; the answer comes into the first screen, with the keyboard on it.
     const example = ["20", "150", "20", "10", "16", "2"];
@@ -711,6 +726,14 @@ try {
                 `with the report in the page ${median(reportTimes)} ms, native vialpolicy-report ` +
                 `${median(nativeReport)} ms`);
     check("year run: done", (await page.getAttribute("#results", "data-state")) === "done");
+    // Rounding noise of values that are exactly 0 shows as 0; no exponent anywhere on the card.
+    const yearFigures = await page.$$eval("#summary [data-field][data-value]", (all) =>
+        all.filter((e) => e.textContent !== "").map((e) => [e.dataset.field, e.dataset.value, e.textContent]));
+    const noisy = yearFigures.filter(([, value, shown]) => /e[-+]?\d/.test(shown) || /^-/.test(shown) ||
+                                                          (Math.abs(Number(value)) < 1e-6 && !/^[+]?0(\.0+)?%?$/.test(shown)));
+    const cardText = await page.textContent("#summary");
+    check(`year run: figures rounded for reading, no rounding noise or exponent on the card (${yearFigures.length} figures)`,
+          yearFigures.length >= 8 && noisy.length === 0 && !/\de[-+]?\d/.test(cardText), JSON.stringify(noisy));
     // The files, the zip and the report are shown in pieces: on a quiet
     // machine no task of the page takes much over 100 ms; the bound leaves
     // room for a busy 2-core machine, while drawing the report in one piece
@@ -778,6 +801,30 @@ try {
     check(`long horizon: the answer and the files shown while the rest is made (${early[2]})`,
           early[0] === "running" && early[1] === 6 && /people vaccinated.*rule: being worked out/.test(early[2]),
           JSON.stringify(early));
+    // The page has brought the answer into view; the status line, with the
+    // step, the time it has left and Cancel, stays on the screen.
+    await longPage.evaluate(() => {
+        window.leftWords = [];
+        const left = document.getElementById("progress-left");
+        new MutationObserver(() => window.leftWords.push(left.textContent))
+            .observe(left, { childList: true, characterData: true, subtree: true });
+    });
+    await longPage.waitForFunction(() => window.leftWords.some((words) => / left$/.test(words)), null,
+                                   { timeout: patient }).catch(() => {});
+    const inView = await longPage.evaluate(() => {
+        const seen = (id) => {
+            const box = document.getElementById(id).getBoundingClientRect();
+            return box.top >= 0 && box.bottom <= window.innerHeight && box.height > 0;
+        };
+        return { summary: seen("summary"), progress: seen("progress"), text: seen("progress-text"), cancel: seen("cancel"),
+                 words: document.getElementById("progress-text").textContent, left: window.leftWords.filter((w) => w !== ""),
+                 scrolled: window.scrollY };
+    });
+    check(`long horizon: with the answer in view, the progress, its step, the time left and Cancel stay on the screen ` +
+          `(${inView.words}; ${inView.left.slice(-1)[0]})`,
+          inView.scrolled > 0 && inView.summary && inView.progress && inView.text && inView.cancel &&
+          inView.left.some((words) => /^(about \d+ (s|min)|about \d+ h \d+ min|a few seconds) left$/.test(words)),
+          JSON.stringify(inView));
     await longPage.waitForSelector("#results[data-rule=ready]", { timeout: patient });
     const ruled = await longPage.evaluate(() => [document.getElementById("results").dataset.state,
                                                  document.getElementById("announce").textContent]);

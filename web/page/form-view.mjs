@@ -62,6 +62,7 @@ export class FormView {
         for (const name of this.markable) {
             $(name + "-refusal").textContent = "";
             $(name).removeAttribute("aria-invalid");
+            $(name).closest(".field").classList.remove("refused");
         }
         $("form-message").textContent = "";
     }
@@ -81,6 +82,7 @@ export class FormView {
             if (errors[name]) {
                 $(name + "-refusal").textContent = errors[name];
                 $(name).setAttribute("aria-invalid", "true");
+                $(name).closest(".field").classList.add("refused");
                 first = first || $(name);
             }
         }

@@ -95,7 +95,7 @@ function run() {
     writeAddress(read);
     results.start({ texts: read.texts, options: read.optionTexts, shownOptions: read.shownOptions,
                     started: performance.now(), filesReady: 0 });
-    status.set(0, "Starting…");
+    status.set(0, "Starting…", "policies");
     status.setBusy("run");
     worker = worker || startWorker();
     ++runNumber;
@@ -133,7 +133,7 @@ function runSweep() {
     }
     writeAddress(read);
     sweep.start();
-    status.set(0, "Which vial size: starting…");
+    status.set(0, "Which vial size: starting…", "sizes");
     status.setBusy("sweep");
     worker = worker || startWorker();
     worker.postMessage({ kind: "sweep",
@@ -157,7 +157,7 @@ function cancel() {
 function receive(message) {
     if (message.kind === "progress") {
         const [percent, words] = progressWords(message.line);
-        status.set(percent, words);
+        status.set(percent, words, "policies");
     } else if (message.kind === "files") {
         results.run.filesReady = performance.now();
         // The files, then the answer, each in a task of its own.
@@ -169,9 +169,9 @@ function receive(message) {
         inTurn(() => results.showSummary(message.parts));
     } else if (message.kind === "phase") {
         // After the five files, the report's three steps, each with its own share.
-        status.set(message.percent, stepWords(message.step, message.percent));
+        status.set(message.percent, stepWords(message.step, message.percent), "step " + message.step);
     } else if (message.kind === "sweep-step") {
-        status.set(...sweepStepWords(message.done, message.total));
+        status.set(...sweepStepWords(message.done, message.total), "sizes");
     } else if (message.kind === "done") {
         const kind = status.busy;
         status.setBusy(null);

@@ -18,3 +18,21 @@ export function stepWords(step, percent) {
 export function sweepStepWords(done, total) {
     return [Math.round((100 * done) / total), "Which vial size: " + done + " of " + total + " vial sizes done"];
 }
+
+// An estimate of the time a step has left, from its share done and the
+// time it has taken so far, as if it went on at the same pace: words, or ""
+// while there is too little to go on (under 1% or 1 s).
+export function timeLeftWords(percent, elapsedMs) {
+    if (percent < 1 || percent >= 100 || elapsedMs < 1000) {
+        return "";
+    }
+    const seconds = (elapsedMs * (100 - percent)) / percent / 1000;
+    if (seconds < 10) {
+        return "a few seconds left";
+    }
+    if (seconds < 60) {
+        return `about ${Math.round(seconds / 5) * 5} s left`;
+    }
+    const minutes = Math.round(seconds / 60);
+    return minutes < 60 ? `about ${minutes} min left` : `about ${Math.floor(minutes / 60)} h ${minutes % 60} min left`;
+}

@@ -1,7 +1,7 @@
 // The results of a run: the five files as soon as they are made, the answer
 // with them, the rule once it is known, then the report in its frame.
 import { $, DownloadLinks, figure, partText } from "./dom.mjs";
-import { clinicName, forReading, percentForReading, secondsSince } from "./format.mjs";
+import { clinicName, fixedForReading, forReading, percentForReading, secondsSince } from "./format.mjs";
 import { sweepLine, summaryCsv } from "./tables.mjs";
 import { refusalsByField, settingWords } from "./messages.mjs";
 
@@ -201,11 +201,11 @@ export class ResultsView {
                         ")");
             list.appendChild(line);
         };
-        item("Doses opened for each dose given (wastage factor)", "wastage_factor", (value) => value.toFixed(2));
+        item("Doses opened for each dose given (wastage factor)", "wastage_factor", (value) => fixedForReading(value, 2));
         item("People not vaccinated", "unvaccinated", forReading);
         if ("optimal_cost_per_vaccination" in row) {
-            item("Cost of the doses opened, per vaccination", "cost_per_vaccination", (value) => value.toFixed(2));
-            item("Cost of the doses wasted", "cost_of_doses_wasted", (value) => value.toFixed(2));
+            item("Cost of the doses opened, per vaccination", "cost_per_vaccination", (value) => fixedForReading(value, 2));
+            item("Cost of the doses wasted", "cost_of_doses_wasted", (value) => fixedForReading(value, 2));
         }
     }
 

@@ -1,7 +1,7 @@
 // "Which vial size?": the same clinic with the same doses in stock in each
 // vial size, as the sweep's table, a chart and the answer in words.
 import { $, DownloadLinks, figure, partText } from "./dom.mjs";
-import { forReading, percentForReading } from "./format.mjs";
+import { fixedForReading, forReading, percentForReading } from "./format.mjs";
 import { parseTable } from "./tables.mjs";
 import { drawSweepChart } from "./charts.mjs";
 
@@ -104,8 +104,8 @@ export class SweepView {
                 const number = Number(exact);
                 cell.textContent = name === "price_per_dose" ? exact
                                  : name.endsWith("rate") ? percentForReading(number)
-                                 : name.includes("cost") ? number.toFixed(2)
-                                 : Number.isInteger(number) ? exact : number.toFixed(1);
+                                 : name.includes("cost") ? fixedForReading(number, 2)
+                                 : Number.isInteger(number) ? exact : fixedForReading(number, 1);
             }
         }
         // The answer in words: the size with the most people vaccinated under
@@ -139,7 +139,7 @@ export class SweepView {
                 answer.append(" At these prices, the lowest cost per vaccination: ",
                               figure("cheapest_vial_size", cheapest[column.vial_size],
                                      cheapest[column.vial_size] + "-dose vials"), " (",
-                              figure("optimal_cost_per_vaccination", cost, Number(cost).toFixed(2)),
+                              figure("optimal_cost_per_vaccination", cost, fixedForReading(Number(cost), 2)),
                               " for the doses opened per person vaccinated, with the optimal policy).");
             }
         } else {
