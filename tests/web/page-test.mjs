@@ -512,6 +512,45 @@ try {
           cheapestRow !== undefined && Number(cheapestRow[costColumn]) === lowest &&
           /At these prices, the lowest cost per vaccination: \d+-dose vials/.test(await page.textContent("#sweep-answer")));
 
+    // 2c. Clock times: the sessions start at 08:00 and last 8 hours (16
+    // slots of 30 minutes): the rule and the wall card say when to stop
+    // opening new vials, slot c ending at 08:00 + 30c minutes.
+    const clockHash = "#" + fieldNames.map((name, i) => `${name}=${example[i]}`).join("&") +
+                      "&session_start=08:00&session_hours=8";
+    await page.goto("about:blank");
+    await page.goto(pageUrl + clockHash);
+    await page.waitForSelector(doneStates, { timeout: patient });
+    const hhmm = (minutes) => `${String(Math.floor(minutes / 60)).padStart(2, "0")}:${String(minutes % 60).padStart(2, "0")}`;
+    const bestSlot = Number(exampleNative.files.sweepRow.best_last_slot);
+    const clockRule = await page.textContent("#summary-rule");
+    check(`clock times: the rule says "stop opening new vials after ${hhmm(480 + 30 * bestSlot)}" (${clockRule})`,
+          clockRule.startsWith(`rule: stop opening new vials after ${hhmm(480 + 30 * bestSlot)} (the end of slot ${bestSlot} of 16`));
+    const clockCard = await page.frameLocator("#report").locator("#threshold-card").evaluate((card) => ({
+        cells: [...card.querySelectorAll("td.card-cell")].map((cell) => [cell.dataset.value, cell.textContent]),
+        rule: (card.querySelector("[data-field=card_rule]") || {}).textContent }));
+    const wrongCells = clockCard.cells.filter(([k, shown]) => shown !== hhmm(480 + 30 * Number(k)));
+    check(`clock times: every cell of the wall card the time its slot ends, and the rule on the card (${clockCard.rule})`,
+          clockCard.cells.length === 20 * 20 && wrongCells.length === 0 &&
+          clockCard.rule === `The clinic's rule for every session: stop opening new vials after ${hhmm(480 + 30 * bestSlot)}.`,
+          JSON.stringify(wrongCells.slice(0, 5)));
+    check("clock times: the address keeps them", decodeURIComponent(new URL(page.url()).hash) === clockHash, page.url());
+    // The card with clock times, printed alone, still fits one A4 page.
+    const timedHtml = await page.frames().find((f) => f !== page.mainFrame())
+        .evaluate(() => "<!DOCTYPE html>" + document.documentElement.outerHTML);
+    const timedPrint = await context.newPage();
+    await timedPrint.setContent(timedHtml, { waitUntil: "load" });
+    await timedPrint.evaluate(() => document.body.classList.add("print-card"));
+    const timedPages = pdfPageCount(await timedPrint.pdf({ format: "A4", preferCSSPageSize: true }));
+    check(`clock times: the wall card alone on one A4 page (${timedPages})`, timedPages === 1);
+    await timedPrint.close();
+    // Only one of the two given: refused beside the other.
+    await page.goto("about:blank");
+    await page.goto(pageUrl + "#" + fieldNames.map((name, i) => `${name}=${example[i]}`).join("&") + "&session_start=8:00");
+    await page.waitForSelector(doneStates, { timeout: patient });
+    check("clock times: a start without a length is refused beside the length",
+          (await page.getAttribute("#results", "data-state")) === "refused" &&
+          (await page.getAttribute("#session_hours", "aria-invalid")) === "true");
+
     // 3. Refused input: every wrong field marked at once with its message
     // beside it, the keyboard on the first, and nothing computed (no
     // progress line ever shown).

@@ -95,3 +95,15 @@ export function argumentNames(fields) {
 export function optionNames(fields) {
     return fields.filter((field) => field.option).map((field) => field.name);
 }
+
+// The page's own settings, which the calculator never sees: the clock
+// times of the sessions (for the rule and the wall card). box: the element
+// their fields go in.
+export const CLOCK_FIELDS = [
+    { name: "session_start", label: "Sessions start at", unit: "hh:mm", example: "08:00", box: "clock-fields",
+      kind: "text", help: "on the 24-hour clock, for example 08:00; with a session's length, the rule and the " +
+                          "wall card say clock times; empty: slot numbers" },
+    { name: "session_hours", label: "A session lasts", unit: "hours", example: "8", box: "clock-fields",
+      kind: "decimal", help: "hours, may have decimals (7.5); slot c of N ends at the start + c × length / N, " +
+                             "rounded down to the minute" },
+];

@@ -4,17 +4,21 @@ import { $ } from "./dom.mjs";
 import { readForm } from "./form-check.mjs";
 import { readField } from "./numbers.mjs";
 import { parseAddress } from "./address.mjs";
+import { readClock } from "./clock.mjs";
 
 export class FormView {
     // fields: the clinic's fields (describeFields); sizePrices: the prices
-    // by vial size of "Which vial size?" (sizePriceFields).
-    constructor(fields, sizePrices) {
+    // by vial size of "Which vial size?" (sizePriceFields); clockFields: the
+    // sessions' clock times (CLOCK_FIELDS).
+    constructor(fields, sizePrices, clockFields) {
         this.fields = fields;
         this.sizePrices = sizePrices;
+        this.clockFields = clockFields;
         this.names = fields.map((field) => field.name);
         this.optionNames = fields.filter((field) => field.option).map((field) => field.name);
         this.sizePriceNames = sizePrices.map((field) => field.name);
-        this.markable = [...this.names, ...this.sizePriceNames];
+        this.clockNames = clockFields.map((field) => field.name);
+        this.markable = [...this.names, ...this.clockNames, ...this.sizePriceNames];
         // Names in the address that this page does not know: a run would
         // leave them out silently, so it is not made until the form is changed.
         this.unknownInAddress = [];
@@ -22,8 +26,8 @@ export class FormView {
     }
 
     make() {
-        for (const field of [...this.fields, ...this.sizePrices]) {
-            const box = $(field.size ? "size-price-fields" : field.option ? "more-fields" : "fields");
+        for (const field of [...this.fields, ...this.clockFields, ...this.sizePrices]) {
+            const box = $(field.box || (field.size ? "size-price-fields" : field.option ? "more-fields" : "fields"));
             const wrap = document.createElement("div");
             wrap.className = "field";
             const label = document.createElement("label");
@@ -31,8 +35,8 @@ export class FormView {
             label.textContent = field.label;
             const input = document.createElement("input");
             Object.assign(input, { id: field.name, name: field.name, type: "text",
-                                   value: field.option ? "" : field.example, autocomplete: "off" });
-            input.inputMode = field.kind === "whole" ? "numeric" : field.kind === "list" ? "text" : "decimal";
+                                   value: field.option || field.box ? "" : field.example, autocomplete: "off" });
+            input.inputMode = field.kind === "whole" ? "numeric" : field.kind === "decimal" ? "decimal" : "text";
             input.setAttribute("aria-describedby", `${field.name}-refusal ${field.name}-hint`);
             const unit = document.createElement("span");
             unit.className = "unit";
@@ -72,7 +76,7 @@ export class FormView {
     markRefusals(errors) {
         let first = null;
         // A refused option is shown: its section opens.
-        if (this.optionNames.some((name) => errors[name])) {
+        if ([...this.optionNames, ...this.clockNames].some((name) => errors[name])) {
             $("more").open = true;
         }
         if (this.sizePriceNames.some((name) => errors[name])) {
@@ -94,15 +98,17 @@ export class FormView {
         }
     }
 
-    // The form checked whole; null (with the fields marked) when it cannot run.
+    // The form checked whole, with the clock times (read.clock, null when
+    // not given); null (with the fields marked) when it cannot run.
     checked() {
         this.clearRefusals();
         const read = readForm(this.fields, this.typed());
-        if (read.errors) {
-            this.markRefusals(read.errors);
+        const clock = readClock($("session_start").value, $("session_hours").value);
+        if (read.errors || clock.errors) {
+            this.markRefusals({ ...read.errors, ...clock.errors });
             return null;
         }
-        return read;
+        return { ...read, clock: clock.clock };
     }
 
     // The prices by vial size as typed: {prices: {size: text}} for those
@@ -138,7 +144,10 @@ export class FormView {
                 $(name).value = "";
             }
         }
-        if (this.optionNames.some((name) => name in values)) {
+        for (const name of this.clockNames) {
+            $(name).value = name in values ? values[name] : "";
+        }
+        if ([...this.optionNames, ...this.clockNames].some((name) => name in values)) {
             $("more").open = true;
         }
         for (const name of this.sizePriceNames) {

@@ -4,7 +4,8 @@
 // results on the page and rounds them for reading (the exact values stay in
 // data-value attributes).
 import { $ } from "./dom.mjs";
-import { describeFields, sizePriceFields, SWEEP_SIZES, argumentNames } from "./fields.mjs";
+import { describeFields, sizePriceFields, SWEEP_SIZES, argumentNames, CLOCK_FIELDS } from "./fields.mjs";
+import { clockQuery } from "./clock.mjs";
 import { addressHash } from "./address.mjs";
 import { sweepGrid } from "./tables.mjs";
 import { progressWords, stepWords, sweepStepWords } from "./progress.mjs";
@@ -19,7 +20,7 @@ const FIELDS = describeFields(JSON.parse($("parameters").textContent));
 const SIZE_PRICES = sizePriceFields(FIELDS);
 const ARGUMENTS = argumentNames(FIELDS);
 
-const form = new FormView(FIELDS, SIZE_PRICES);
+const form = new FormView(FIELDS, SIZE_PRICES, CLOCK_FIELDS);
 const status = new StatusLine();
 const results = new ResultsView(FIELDS, form, status);
 const sweep = new SweepView(status);
@@ -67,7 +68,8 @@ function startWorker() {
 // The parameters in the page's address, so that the link reproduces the run
 // (and the prices by vial size of "Which vial size?").
 function writeAddress(read) {
-    const hash = addressHash(ARGUMENTS, read.texts, read.options, form.sizePriceQuery());
+    const extras = [clockQuery(read.clock), form.sizePriceQuery()].filter((query) => query !== "").join("&");
+    const hash = addressHash(ARGUMENTS, read.texts, read.options, extras);
     if (location.hash !== hash) {
         history.replaceState(null, "", hash);
     }
@@ -93,7 +95,7 @@ function run() {
         return;
     }
     writeAddress(read);
-    results.start({ texts: read.texts, options: read.optionTexts, shownOptions: read.shownOptions,
+    results.start({ texts: read.texts, options: read.optionTexts, shownOptions: read.shownOptions, clock: read.clock,
                     started: performance.now(), filesReady: 0 });
     status.set(0, "Starting…", "policies");
     status.setBusy("run");

@@ -4,6 +4,7 @@ import { $, DownloadLinks, figure, partText } from "./dom.mjs";
 import { clinicName, fixedForReading, forReading, percentForReading, secondsSince } from "./format.mjs";
 import { sweepLine, summaryCsv } from "./tables.mjs";
 import { refusalsByField, settingWords } from "./messages.mjs";
+import { slotEndText } from "./clock.mjs";
 
 const RESULT_FILES = ["OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
                       "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"];
@@ -110,6 +111,7 @@ export class ResultsView {
             }
         };
         const texts = this.run.texts;
+        const clock = this.run.clock;
         const gain = n("optimal_vaccinations") - n("greedy_vaccinations");
         const vials = texts[2];
         const slots = texts[4];
@@ -138,7 +140,16 @@ export class ResultsView {
             rule.append("rule: being worked out (every last opening slot compared)…");
         } else if (n("best_last_slot") >= Number(slots)) {
             rule.append("rule: open a new vial for every late patient, up to the last slot (",
-                        figure("best_last_slot", row.best_last_slot, row.best_last_slot), ` of ${slots}).`);
+                        figure("best_last_slot", row.best_last_slot, row.best_last_slot), ` of ${slots}` +
+                        (clock ? `, until the session ends at ${slotEndText(clock.start, clock.hours, Number(slots), Number(slots))}).` : ")."));
+        } else if (clock) {
+            const time = slotEndText(clock.start, clock.hours, n("best_last_slot"), Number(slots));
+            rule.append("rule: ", figure("stop_opening_after", time, `stop opening new vials after ${time}`),
+                        " (the end of slot ", figure("best_last_slot", row.best_last_slot, row.best_last_slot),
+                        ` of ${slots}; `,
+                        figure("best_last_slot_vaccinations", row.best_last_slot_vaccinations,
+                               forReading(n("best_last_slot_vaccinations"))),
+                        " people vaccinated by this rule).");
         } else {
             rule.append("rule: open a new vial for a late patient only up to slot ",
                         figure("best_last_slot", row.best_last_slot, row.best_last_slot), ` of ${slots} (`,
@@ -184,6 +195,47 @@ export class ResultsView {
             if (term !== null && term.tagName === "DT") {
                 term.textContent = "More about the clinic";
             }
+        }
+    }
+
+    // The wall card in the frame with clock times: each cell the time its
+    // slot ends, the lead saying so, and the answer's rule above it (the
+    // file offered for download keeps the slot numbers).
+    timeCard(page) {
+        const card = page.getElementById("threshold-card");
+        if (card === null) {
+            return;
+        }
+        const clock = this.run.clock;
+        const slots = Number(this.run.texts[4]);
+        const time = (k) => slotEndText(clock.start, clock.hours, k, slots);
+        for (const cell of card.querySelectorAll("td.card-cell")) {
+            cell.textContent = time(Number(cell.dataset.value));
+        }
+        for (const cell of card.querySelectorAll("span.card-cell > b")) {
+            cell.textContent = time(Number(cell.parentElement.dataset.value));
+        }
+        for (const cell of card.querySelectorAll("td.card-band")) {
+            const [low, high] = [Number(cell.dataset.slotMin), Number(cell.dataset.slotMax)];
+            cell.textContent = low === high ? time(low) : `${time(low)}–${time(high)}`;
+        }
+        const end = time(slots);
+        const lead = card.querySelector("p.card-lead");
+        if (lead !== null) {
+            lead.textContent = "A patient arrives after the opening and finds no opened dose left. Find the " +
+                "session's row and the column of the vials in stock when the session started: open a new vial " +
+                "when the patient's slot ends by the time written there, and stop opening new vials after it. " +
+                `Sessions run from ${time(0)} to ${end}, ${slots} slots; slot c ends at the start + c × the ` +
+                "length / the slots, rounded down to the minute.";
+        }
+        const rule = $("summary-rule");
+        const stop = rule && rule.querySelector('[data-field="stop_opening_after"]');
+        if (stop) {
+            const line = page.createElement("p");
+            line.className = "card-rule";
+            line.dataset.field = "card_rule";
+            line.textContent = `The clinic's rule for every session: ${stop.textContent}.`;
+            card.querySelector("h2").after(line);
         }
     }
 
@@ -272,6 +324,9 @@ export class ResultsView {
                 }
                 page.close();
                 this.wordReport(page);
+                if (this.run.clock) {
+                    this.timeCard(page);
+                }
                 setTimeout(() => {
                     fitReport();
                     $("report-actions").hidden = false;
