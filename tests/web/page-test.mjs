@@ -551,6 +551,51 @@ try {
           (await page.getAttribute("#results", "data-state")) === "refused" &&
           (await page.getAttribute("#session_hours", "aria-invalid")) === "true");
 
+    // 2d. Market days as a pattern: "1,1,1,2" over a year of weekly
+    // sessions, drawn before the run, gives the same exact figures and
+    // files as the 52 shares written out.
+    const yearArgs = ["52", "2000", "150", "20", "96", "10"];
+    const yearHash = "#" + fieldNames.map((name, i) => `${name}=${yearArgs[i]}`).join("&");
+    await page.goto("about:blank");
+    await page.goto(pageUrl);
+    await fillForm(page, yearArgs);
+    await page.click("#more > summary");
+    await page.fill("#session_demand", "1,1,1,2");
+    const drawn = await page.evaluate(() => {
+        const chart = document.getElementById("market-days-chart");
+        return { hidden: chart.hidden, caption: chart.querySelector("figcaption").textContent,
+                 bars: [...chart.querySelectorAll("rect[data-value]")].map((bar) => Number(bar.dataset.value)) };
+    });
+    // 2000 patients over 13 × (1 + 1 + 1 + 2) = 65 shares: 2000/65 on three days of four, twice that on the fourth
+    const ordinary = 2000 / 65;
+    check(`market days: the pattern drawn before the run, a bar a session (${drawn.caption})`,
+          !drawn.hidden && drawn.bars.length === 52 &&
+          drawn.bars.every((value, i) => Math.abs(value - ordinary * (i % 4 === 3 ? 2 : 1)) < 1e-9) &&
+          /from 31 to 62 \(the pattern of 4 sessions repeated 13 times over the 52 sessions\)/.test(drawn.caption),
+          JSON.stringify(drawn));
+    const figuresOf = async (hash) => {
+        await page.goto("about:blank");
+        await page.goto(pageUrl + hash);
+        await page.waitForSelector(doneStates, { timeout: patient });
+        const values = await page.$$eval("#summary [data-field][data-value]", (all) =>
+            all.map((e) => `${e.dataset.field}=${e.dataset.value}`));
+        const files = [];
+        for (const name of resultFiles) {
+            files.push((await linkBytes(page, `a[data-download="${name}"]`)).toString("hex"));
+        }
+        return { state: await page.getAttribute("#results", "data-state"), values, files, url: page.url(),
+                 clinic: await page.textContent("#summary-clinic") };
+    };
+    const patterned = await figuresOf(yearHash + "&session_demand=1,1,1,2");
+    const written = await figuresOf(yearHash + "&session_demand=" + Array(13).fill("1,1,1,2").join(","));
+    check(`market days: the pattern gives the same exact figures and files as the 52 shares (${patterned.values.length} figures)`,
+          patterned.state === "done" && written.state === "done" && patterned.values.length >= 10 &&
+          JSON.stringify(patterned.values) === JSON.stringify(written.values) &&
+          JSON.stringify(patterned.files) === JSON.stringify(written.files));
+    check(`market days: the address keeps the pattern, the answer names it (${patterned.clinic})`,
+          decodeURIComponent(new URL(patterned.url).hash) === yearHash + "&session_demand=1,1,1,2" &&
+          /market days: 1,1,1,2 repeated over the 52 sessions/.test(patterned.clinic));
+
     // 3. Refused input: every wrong field marked at once with its message
     // beside it, the keyboard on the first, and nothing computed (no
     // progress line ever shown).
@@ -564,7 +609,7 @@ try {
         { opening_slots: "17" },
         { demand: "400" },
         { return_probability: "1.5", price_per_dose: "-1" },
-        { session_demand: "3,1,1,1" },
+        { session_demand: Array(6).fill("3,1,1,1").join(",") },
         { session_demand: "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", opening_weight: "0" },
         { demand_ratio: "1.1", session_demand: "3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1" },
     ]) {

@@ -57,3 +57,36 @@ export function drawSweepChart(rows, column) {
     });
     return chart;
 }
+
+// The patients expected in each session, a bar a session (the first `limit`
+// sessions when there are more).
+export function drawPatientsChart(perSession, limit = 200) {
+    const shown = perSession.slice(0, limit);
+    const width = 720, height = 220, left = 64, right = 12, top = 14, bottom = 44;
+    const [step, ticks] = roundSteps(Math.max(...shown));
+    const highest = ticks * step;
+    const band = (width - left - right) / shown.length;
+    const y = (v) => top + (1 - v / highest) * (height - top - bottom);
+    const chart = svg("svg", { viewBox: `0 0 ${width} ${height}`, "data-chart": "patients-by-session",
+                               "aria-hidden": "true", focusable: "false" });
+    for (let k = 0; k <= ticks; ++k) {
+        const v = k * step;
+        svg("line", { x1: left, y1: y(v), x2: width - right, y2: y(v), stroke: "#e0e0e0" }, chart);
+        svg("text", { x: left - 6, y: y(v) + 4, "text-anchor": "end", "font-size": 13 }, chart).textContent =
+            String(Math.round(v * 1000) / 1000);
+    }
+    shown.forEach((patients, i) => {
+        svg("rect", { x: left + i * band + band * 0.1, y: y(patients), width: Math.max(band * 0.8, 0.5),
+                      height: y(0) - y(patients), fill: "#1f4e79", "data-session": i + 1, "data-value": patients }, chart);
+    });
+    svg("line", { x1: left, y1: y(0), x2: width - right, y2: y(0), stroke: "#595959" }, chart);
+    const every = Math.max(1, Math.ceil(shown.length / 12));
+    for (let i = 0; i < shown.length; i += every) {
+        svg("text", { x: left + (i + 0.5) * band, y: y(0) + 16, "text-anchor": "middle", "font-size": 13 }, chart)
+            .textContent = String(i + 1);
+    }
+    svg("text", { x: (left + width - right) / 2, y: height - 6, "text-anchor": "middle", "font-size": 13,
+                  "font-weight": 600 }, chart).textContent =
+        shown.length < perSession.length ? `Session (the first ${shown.length} of ${perSession.length})` : "Session";
+    return chart;
+}

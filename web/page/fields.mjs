@@ -39,12 +39,12 @@ export const WORDS = {
                       what: "how many times as likely an opening slot is to hold a patient as a later slot",
                       help: "how many times as likely an opening slot is to hold a patient as a later slot; " +
                             "above 0; 2 is twice as likely; empty: as likely" },
-    session_demand: { label: "Market days", unit: "shares", example: "3,1,1,1",
+    session_demand: { label: "Market days", unit: "shares", example: "1,1,1,2",
                       word: "these market days",
                       what: "how busy each session is, in proportion",
                       help: "how busy each session is, in proportion, separated by commas, first session first " +
-                            "(decimals with a point), one number per session; at least one above 0; empty: " +
-                            "all alike" },
+                            "(decimals with a point); at least one above 0; a pattern shorter than the sessions " +
+                            "repeats over them: 1,1,1,2 makes every fourth session twice as busy; empty: all alike" },
     price_per_dose: { label: "Price of one dose", unit: "per dose", example: "0.5",
                       word: "this price of one dose",
                       what: "the price of one dose",

@@ -1,6 +1,7 @@
 // The whole form read at once: every field, then the bounds between them.
 import { readField } from "./numbers.mjs";
 import { argumentNames, optionNames } from "./fields.mjs";
+import { expandPattern } from "./market-days.mjs";
 
 // typed: the texts of `fields`, in their order. Returns {values, texts,
 // options, optionTexts} (texts: the six arguments as the calculator takes
@@ -32,9 +33,17 @@ export function readForm(fields, typed) {
         errors.demand = `At most ${values.sessions * values.slots} patients: ${values.sessions} sessions of ` +
                         `${values.slots} slots, one patient a slot.`;
     }
+    // Market days: one share for each session, or a shorter pattern that
+    // repeats over them, which the calculator is given written out.
     const list = values.session_demand;
-    if (list && has("sessions") && list.length !== values.sessions) {
-        errors.session_demand = `One number for each of the ${values.sessions} sessions (${list.length} given).`;
+    const typedList = texts.session_demand;
+    if (list && has("sessions") && list.length > values.sessions) {
+        errors.session_demand = `More numbers (${list.length}) than sessions (${values.sessions}): one for each ` +
+                                "session, or a shorter pattern that repeats over them.";
+    } else if (list && has("sessions")) {
+        const pieces = expandPattern(typedList.split(","), values.sessions);
+        values.session_demand = pieces.map(Number);
+        texts.session_demand = pieces.join(",");
     }
     if (list && values.demand_ratio !== null && values.demand_ratio !== undefined && values.demand_ratio !== 1) {
         errors.demand_ratio = "Leave this empty (or 1) when the patients of each session are given below: " +
@@ -43,9 +52,13 @@ export function readForm(fields, typed) {
     if (Object.keys(errors).length > 0) {
         return { errors };
     }
-    const options = optionNames(fields).filter((name) => texts[name] !== "")
-        .map((name) => name + "=" + texts[name]).join("&");
+    const query = (given) => optionNames(fields).filter((name) => given[name] !== "")
+        .map((name) => name + "=" + given[name]).join("&");
     const optionTexts = Object.fromEntries(optionNames(fields).map((name) => [name, texts[name]]));
-    return { values, texts: argumentNames(fields).map((name) => texts[name]), options, optionTexts,
-             shownOptions: { ...optionTexts } };
+    const shownOptions = { ...optionTexts };
+    if (list) {
+        shownOptions.session_demand = typedList;
+    }
+    return { values, texts: argumentNames(fields).map((name) => texts[name]), options: query(optionTexts),
+             addressOptions: query(shownOptions), optionTexts, shownOptions };
 }

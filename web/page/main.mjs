@@ -13,6 +13,7 @@ import { FormView } from "./form-view.mjs";
 import { StatusLine } from "./status-view.mjs";
 import { ResultsView, fitReport, printReport } from "./results-view.mjs";
 import { SweepView } from "./sweep-view.mjs";
+import { MarketDaysView } from "./market-days-view.mjs";
 
 // The parameters as the calculator describes them, put into the page when
 // it is built.
@@ -24,6 +25,7 @@ const form = new FormView(FIELDS, SIZE_PRICES, CLOCK_FIELDS);
 const status = new StatusLine();
 const results = new ResultsView(FIELDS, form, status);
 const sweep = new SweepView(status);
+const marketDays = new MarketDaysView(FIELDS);
 
 let worker = null;
 // A run's files, answer and report are shown in the order they came, each
@@ -69,7 +71,7 @@ function startWorker() {
 // (and the prices by vial size of "Which vial size?").
 function writeAddress(read) {
     const extras = [clockQuery(read.clock), form.sizePriceQuery()].filter((query) => query !== "").join("&");
-    const hash = addressHash(ARGUMENTS, read.texts, read.options, extras);
+    const hash = addressHash(ARGUMENTS, read.texts, read.addressOptions, extras);
     if (location.hash !== hash) {
         history.replaceState(null, "", hash);
     }
@@ -213,10 +215,13 @@ $("clinic").addEventListener("input", () => {
 });
 window.addEventListener("hashchange", () => {
     if (status.busy === null && form.fillFromAddress(location.hash)) {
+        marketDays.update();
         run();
     }
 });
 // A link that names the parameters runs them at once.
-if (form.fillFromAddress(location.hash)) {
+const named = form.fillFromAddress(location.hash);
+marketDays.update();
+if (named) {
     run();
 }

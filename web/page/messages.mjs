@@ -112,7 +112,9 @@ export function settingWords(field, text, shown = text) {
         return `an opening slot ${text} times as likely to hold a patient as a later one`;
     case "session_demand": {
         const shares = shown.split(",");
-        return `market days: ${shares.length > 12 ? shares.slice(0, 12).join(",") + ",…" : shown}`;
+        const sessions = text.split(",").length;
+        return `market days: ${shares.length > 12 ? shares.slice(0, 12).join(",") + ",…" : shown}` +
+               (shares.length < sessions ? ` repeated over the ${sessions} sessions` : "");
     }
     case "price_per_dose":
         return `price of one dose: ${text}`;

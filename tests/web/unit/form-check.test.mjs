@@ -35,6 +35,10 @@ const cases = [
     [{ demand: "320.5" }, ["demand"]],
     [{ demand: "400", opening_slots: "17" }, ["demand", "opening_slots"]],
     [{ session_demand: "3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1" }, []],
+    [{ session_demand: "3,1,1,1" }, []],
+    [{ session_demand: "3,1,1" }, []],
+    [{ session_demand: Array(21).fill("1").join(",") }, ["session_demand"]],
+    [{ sessions: "0", demand: "0", session_demand: "1" }, ["session_demand"]],
     [{ session_demand: "3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1", demand_ratio: "1" }, []],
     [{ session_demand: "3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1", demand_ratio: "1.1" }, ["demand_ratio"]],
     [{ vials: "x", slots: "0" }, ["vials", "slots"]],
@@ -45,6 +49,25 @@ for (const [given, refused] of cases) {
         assert.deepEqual(errorsOf(given).sort(), [...refused].sort());
     });
 }
+
+test("market days: a pattern repeated over the sessions, given to the calculator written out", () => {
+    const read = readForm(fields, typed({ sessions: "10", session_demand: "1, 1,1,2" }));
+    assert.equal(read.optionTexts.session_demand, "1,1,1,2,1,1,1,2,1,1");
+    assert.deepEqual(read.values.session_demand, [1, 1, 1, 2, 1, 1, 1, 2, 1, 1]);
+    assert.equal(read.options, "session_demand=1,1,1,2,1,1,1,2,1,1");
+    // the address and the words keep the pattern as given
+    assert.equal(read.addressOptions, "session_demand=1,1,1,2");
+    assert.equal(read.shownOptions.session_demand, "1,1,1,2");
+    // 52 weekly sessions: the same text as the list of 52 written by hand
+    const year = readForm(fields, typed({ sessions: "52", demand: "2000", slots: "96", session_demand: "1,1,1,2" }));
+    const byHand = readForm(fields, typed({ sessions: "52", demand: "2000", slots: "96",
+                                            session_demand: Array(13).fill("1,1,1,2").join(",") }));
+    assert.equal(year.options, byHand.options);
+    assert.equal(byHand.addressOptions, byHand.options);
+    // more numbers than sessions
+    assert.match(readForm(fields, typed({ sessions: "3", session_demand: "1,1,1,2" })).errors.session_demand,
+                 /^More numbers \(4\) than sessions \(3\)/);
+});
 
 test("the bound between fields is said in the clinic's numbers", () => {
     const read = readForm(fields, typed({ demand: "400" }));
