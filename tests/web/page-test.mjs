@@ -357,6 +357,40 @@ try {
     const sentence = await page.textContent("#summary-text");
     check(`address run: the answer in words (${sentence})`,
           /^\+7 people vaccinated \(148 against 141 with always open\) with the same 20 vials; doses wasted 52 against 59 \(26% against 29%\); rule: open a new vial for a late patient only up to slot 11 of 16/.test(sentence));
+    // How many vials to order: the smallest stock whose expected vaccinations
+    // (the calculator's own first-session row, stock 1 to 20) reach 95% of
+    // the 150 patients expected, for both policies.
+    await page.waitForSelector("#results[data-order=ready]", { timeout: patient });
+    const firstRow = (file) => ["0", ...file.toString().split("\n")[0].split(",").filter((c) => c !== "").reverse()];
+    const smallest = (row, goal) => {
+        const found = row.findIndex((text) => Number(text) >= goal);
+        return found === -1 ? "" : String(found);
+    };
+    const optimalRow = firstRow(exampleNative.files["ExpectedVaccinations.CSV"]);
+    const greedyRow = firstRow(exampleNative.files["GreedyExpectedVaccinations.CSV"]);
+    const orderShown = async () => page.evaluate(() => [
+        document.querySelector("#order-answer [data-field=vials_for_target]").dataset.value,
+        document.querySelector("#order-answer [data-field=greedy_vials_for_target]").dataset.value,
+        document.getElementById("order-answer").textContent,
+        document.querySelectorAll("#order-chart [data-chart=vials-to-order] polyline").length]);
+    const order = await orderShown();
+    check(`vials to order: the smallest stock reaching 95% in the calculator's first-session row (${order[2]})`,
+          optimalRow.length === 21 && order[0] === smallest(optimalRow, 0.95 * 150) && order[0] !== "" &&
+          order[1] === smallest(greedyRow, 0.95 * 150) && order[3] === 2 &&
+          new RegExp(`to vaccinate 95% of the expected patients you need ${order[0]} vials \\(always opening: `).test(order[2]),
+          JSON.stringify([order, optimalRow, greedyRow]));
+    // Another share, typed after the run: answered at once, kept in the address; all of them: not reachable.
+    await page.fill("#target_share", "0,8");
+    const order80 = await orderShown();
+    check(`vials to order: a share typed after the run answers at once (${order80[2]})`,
+          order80[0] === smallest(optimalRow, 0.8 * 150) && /target_share=0\.8$/.test(page.url()) &&
+          (await page.getAttribute("#results", "data-stale")) === null, JSON.stringify(order80));
+    await page.fill("#target_share", "1");
+    const order100 = await orderShown();
+    check(`vials to order: a share out of reach says so (${order100[2]})`,
+          order100[0] === "" && /not reachable with up to 20 vials/.test(order100[2]), JSON.stringify(order100));
+    await page.fill("#target_share", "0.95");
+
     // Pictures of the page for docs/, at a laptop's and a phone's size.
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: join(workDir, "web-page-1280x800.png") });

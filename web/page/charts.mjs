@@ -90,3 +90,59 @@ export function drawPatientsChart(perSession, limit = 200) {
         shown.length < perSession.length ? `Session (the first ${shown.length} of ${perSession.length})` : "Session";
     return chart;
 }
+
+// Expected vaccinations against the vials in stock at the start, both
+// policies, with the target as a line. byStock: {optimal, greedy}, numbers
+// for 0 to D vials; at most about 600 points of each are drawn.
+export function drawVialsChart(byStock, target, found) {
+    const width = 720, height = 320, left = 70, right = 200, top = 16, bottom = 48;
+    const last = byStock.optimal.length - 1;
+    const [step, ticks] = roundSteps(Math.max(target, ...byStock.optimal, ...byStock.greedy));
+    const highest = ticks * step;
+    const x = (d) => left + (last === 0 ? 0.5 : d / last) * (width - left - right);
+    const y = (v) => top + (1 - v / highest) * (height - top - bottom);
+    const stride = Math.max(1, Math.ceil(last / 600));
+    const chart = svg("svg", { viewBox: `0 0 ${width} ${height}`, "data-chart": "vials-to-order",
+                               "aria-hidden": "true", focusable: "false" });
+    for (let k = 0; k <= ticks; ++k) {
+        const v = k * step;
+        svg("line", { x1: left, y1: y(v), x2: width - right, y2: y(v), stroke: "#e0e0e0" }, chart);
+        svg("text", { x: left - 6, y: y(v) + 4, "text-anchor": "end", "font-size": 13 }, chart).textContent = String(v);
+    }
+    const [vialStep, vialTicks] = roundSteps(last);
+    for (let k = 0; k <= vialTicks && k * vialStep <= last; ++k) {
+        svg("text", { x: x(k * vialStep), y: y(0) + 16, "text-anchor": "middle", "font-size": 13 }, chart)
+            .textContent = String(k * vialStep);
+    }
+    svg("line", { x1: left, y1: y(0), x2: width - right, y2: y(0), stroke: "#595959" }, chart);
+    svg("line", { x1: left, y1: top, x2: left, y2: y(0), stroke: "#595959" }, chart);
+    svg("text", { x: (left + width - right) / 2, y: height - 8, "text-anchor": "middle", "font-size": 13,
+                  "font-weight": 600 }, chart).textContent = "Vials in stock at the start";
+    const series = [
+        { key: "optimal", label: "optimal policy", colour: "#1f4e79", dash: "" },
+        { key: "greedy", label: "always open", colour: "#b35900", dash: "6 4" },
+    ];
+    series.forEach((s, k) => {
+        const points = [];
+        for (let d = 0; d <= last; d += stride) {
+            points.push(`${x(d)},${y(byStock[s.key][d])}`);
+        }
+        if (last % stride !== 0) {
+            points.push(`${x(last)},${y(byStock[s.key][last])}`);
+        }
+        svg("polyline", { points: points.join(" "), fill: "none", stroke: s.colour, "stroke-width": 2,
+                          "stroke-dasharray": s.dash, "data-series": s.key }, chart);
+        const ly = top + 14 + k * 22;
+        svg("line", { x1: width - right + 12, y1: ly - 4, x2: width - right + 42, y2: ly - 4, stroke: s.colour,
+                      "stroke-width": 2, "stroke-dasharray": s.dash }, chart);
+        svg("text", { x: width - right + 48, y: ly, "font-size": 13 }, chart).textContent = s.label;
+    });
+    svg("line", { x1: left, y1: y(target), x2: width - right, y2: y(target), stroke: "#2b4a1f",
+                  "stroke-dasharray": "2 3", "data-series": "target" }, chart);
+    svg("text", { x: width - right + 12, y: top + 14 + 2 * 22, "font-size": 13 }, chart).textContent = "target";
+    if (found !== null) {
+        svg("circle", { cx: x(found), cy: y(byStock.optimal[found]), r: 5, fill: "none", stroke: "#1f4e79",
+                        "stroke-width": 2, "data-series": "vials_for_target" }, chart);
+    }
+    return chart;
+}

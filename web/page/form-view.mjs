@@ -10,7 +10,7 @@ export class FormView {
     // fields: the clinic's fields (describeFields); sizePrices: the prices
     // by vial size of "Which vial size?" (sizePriceFields); clockFields: the
     // sessions' clock times (CLOCK_FIELDS).
-    constructor(fields, sizePrices, clockFields) {
+    constructor(fields, sizePrices, clockFields, pageNames = []) {
         this.fields = fields;
         this.sizePrices = sizePrices;
         this.clockFields = clockFields;
@@ -19,6 +19,10 @@ export class FormView {
         this.sizePriceNames = sizePrices.map((field) => field.name);
         this.clockNames = clockFields.map((field) => field.name);
         this.markable = [...this.names, ...this.clockNames, ...this.sizePriceNames];
+        // Further settings of the page that the address may name (their
+        // values, as the address gives them, in addressValues).
+        this.pageNames = pageNames;
+        this.addressValues = {};
         // Names in the address that this page does not know: a run would
         // leave them out silently, so it is not made until the form is changed.
         this.unknownInAddress = [];
@@ -136,7 +140,8 @@ export class FormView {
 
     // The form filled from the page's address; whether it names anything.
     fillFromAddress(hash) {
-        const { values, unknown } = parseAddress(hash, this.markable);
+        const { values, unknown } = parseAddress(hash, [...this.markable, ...this.pageNames]);
+        this.addressValues = values;
         for (const name of this.names) {
             if (name in values) {
                 $(name).value = values[name];

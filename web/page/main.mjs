@@ -14,6 +14,7 @@ import { StatusLine } from "./status-view.mjs";
 import { ResultsView, fitReport, printReport } from "./results-view.mjs";
 import { SweepView } from "./sweep-view.mjs";
 import { MarketDaysView } from "./market-days-view.mjs";
+import { VialsView } from "./vials-view.mjs";
 
 // The parameters as the calculator describes them, put into the page when
 // it is built.
@@ -21,9 +22,20 @@ const FIELDS = describeFields(JSON.parse($("parameters").textContent));
 const SIZE_PRICES = sizePriceFields(FIELDS);
 const ARGUMENTS = argumentNames(FIELDS);
 
-const form = new FormView(FIELDS, SIZE_PRICES, CLOCK_FIELDS);
+const form = new FormView(FIELDS, SIZE_PRICES, CLOCK_FIELDS, ["target_share"]);
 const status = new StatusLine();
-const results = new ResultsView(FIELDS, form, status);
+// The share of the patients to vaccinate, changed after a run, goes into the
+// address at once.
+const vials = new VialsView(() => {
+    const given = new URLSearchParams(location.hash.replace(/^#/, ""));
+    given.delete("target_share");
+    const hash = "#" + [given.toString().replace(/%2C/g, ",").replace(/%3A/g, ":"), vials.query()]
+        .filter((part) => part !== "").join("&");
+    if (location.hash !== hash) {
+        history.replaceState(null, "", hash);
+    }
+});
+const results = new ResultsView(FIELDS, form, status, vials);
 const sweep = new SweepView(status);
 const marketDays = new MarketDaysView(FIELDS);
 
@@ -70,7 +82,8 @@ function startWorker() {
 // The parameters in the page's address, so that the link reproduces the run
 // (and the prices by vial size of "Which vial size?").
 function writeAddress(read) {
-    const extras = [clockQuery(read.clock), form.sizePriceQuery()].filter((query) => query !== "").join("&");
+    const extras = [clockQuery(read.clock), form.sizePriceQuery(), vials.query()].filter((query) => query !== "")
+        .join("&");
     const hash = addressHash(ARGUMENTS, read.texts, read.addressOptions, extras);
     if (location.hash !== hash) {
         history.replaceState(null, "", hash);
@@ -215,12 +228,14 @@ $("clinic").addEventListener("input", () => {
 });
 window.addEventListener("hashchange", () => {
     if (status.busy === null && form.fillFromAddress(location.hash)) {
+        vials.setFromAddress(form.addressValues.target_share);
         marketDays.update();
         run();
     }
 });
 // A link that names the parameters runs them at once.
 const named = form.fillFromAddress(location.hash);
+vials.setFromAddress(form.addressValues.target_share);
 marketDays.update();
 if (named) {
     run();

@@ -12,7 +12,8 @@ const REPORT_FILE = "Report.html";
 
 export class ResultsView {
     // fields: the clinic's fields; form: the FormView; status: the StatusLine.
-    constructor(fields, form, status) {
+    constructor(fields, form, status, vials) {
+        this.vials = vials;
         this.fields = fields;
         this.argumentNames = fields.filter((field) => !field.option).map((field) => field.name);
         this.form = form;
@@ -33,10 +34,12 @@ export class ResultsView {
         area.dataset.state = "running";
         delete area.dataset.files;
         delete area.dataset.rule;
+        delete area.dataset.order;
         $("results-message").textContent = "";
         $("results-body").hidden = true;
         $("stale").hidden = true;
         delete area.dataset.stale;
+        this.vials.clear();
     }
 
     failed(text) {
@@ -60,6 +63,13 @@ export class ResultsView {
         $("results-body").hidden = false;
         $("timing").textContent = `Computed in this browser: the five files in ${secondsSince(this.run.started, this.run.filesReady)}.`;
         $("timing").dataset.filesMs = (this.run.filesReady - this.run.started).toFixed(0);
+        // How many vials to order, once the two files' first rows are read.
+        const run = this.run;
+        this.vials.show(parts, run.texts[1]).then(() => {
+            if (this.run === run) {
+                this.area.dataset.order = "ready";
+            }
+        });
     }
 
     // The sweep's line of this clinic, as {column: text}, with the rule's
