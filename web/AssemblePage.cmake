@@ -1,33 +1,31 @@
 cmake_minimum_required(VERSION 3.25)
-# Puts page.html together with its style, its script (given the parameters'
-# description), and the worker (the compiled module followed by worker.js)
-# into one file. The worker's source stands in a script element the browser
-# does not run, from which the page starts it through a Blob URL; it must
-# therefore never hold the text that would end that element.
+# Puts page.html together with its style, the parameters' description (from
+# which the script makes the form), its script (the modules of web/page
+# bundled into one), and the worker (the compiled module followed by
+# worker.js) into one file. The worker's source stands in a script element
+# the browser does not run, from which the page starts it through a Blob URL;
+# no inline part may therefore hold the text that would end its element.
 file(READ ${SOURCE_DIR}/page.html page)
 file(READ ${SOURCE_DIR}/page.css style)
-file(READ ${SOURCE_DIR}/page.js script)
+file(READ ${SCRIPT} script)
 file(READ ${MODULE} module)
 file(READ ${SOURCE_DIR}/worker.js worker)
 file(READ ${PARAMETERS} parameters)
-# The page's own script and the worker's are sent without their comment
-# lines, indentation and blank lines (neither holds a text that spans lines,
-# so no string changes): the page must stay within 1 MB, most of which the
-# module takes, compressed.
-foreach(part IN ITEMS script worker)
-  string(REGEX REPLACE "\n[ ]+" "\n" ${part} "${${part}}")
-  string(REGEX REPLACE "\n//[^\n]*" "" ${part} "${${part}}")
-  string(REGEX REPLACE "\n\n+" "\n" ${part} "${${part}}")
-endforeach()
+# The worker's script is sent without its comment lines, indentation and
+# blank lines (it holds no text that spans lines, so no string changes): the
+# page must stay within 1 MB, most of which the module takes, compressed. The
+# page's script comes minified from the bundler.
+string(REGEX REPLACE "\n[ ]+" "\n" worker "${worker}")
+string(REGEX REPLACE "\n//[^\n]*" "" worker "${worker}")
+string(REGEX REPLACE "\n\n+" "\n" worker "${worker}")
 string(REGEX REPLACE "\n[ ]+" "\n" style "${style}")
 string(REGEX REPLACE "/\\*[^*]*\\*/" "" style "${style}")
 # The page's own markup holds no preformatted text: its indentation goes too.
 string(REGEX REPLACE "\n[ ]+" "\n" page "${page}")
-# The parameters' description goes in once the script is stripped, as it stands.
 string(STRIP "${parameters}" parameters)
-string(REPLACE "@PARAMETERS_JSON@" "${parameters}" script "${script}")
+string(STRIP "${script}" script)
 set(worker_source "${module}\n${worker}")
-foreach(part IN ITEMS style script worker_source)
+foreach(part IN ITEMS style parameters script worker_source)
   string(TOLOWER "${${part}}" lowered)
   string(FIND "${lowered}" "</script" at)
   string(FIND "${lowered}" "</style" at_style)
@@ -37,6 +35,7 @@ foreach(part IN ITEMS style script worker_source)
 endforeach()
 string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
 string(REPLACE "@PAGE_CSS@" "${style}" page "${page}")
+string(REPLACE "@PARAMETERS_JSON@" "${parameters}" page "${page}")
 string(REPLACE "@PAGE_JS@" "${script}" page "${page}")
 string(REPLACE "@WORKER_JS@" "${worker_source}" page "${page}")
 file(WRITE ${OUTPUT}.part "${page}")

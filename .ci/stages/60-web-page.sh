@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The calculator in WebAssembly: built by Debian's Emscripten (preset wasm),
+# The page's script modules first, in node (tests/web/unit). Then the
+# calculator in WebAssembly: built by Debian's Emscripten (preset wasm),
 # the command-line program run by node must write byte-identical files,
 # standard output, standard error and exit status to the native build on
 # every run of tests/scenarios.txt (and on a few refused ones); the report,
@@ -17,6 +18,11 @@ bash scripts/install-dependencies.sh emscripten chromium python3
 if ! command -v npm >/dev/null; then
     bash scripts/install-dependencies.sh npm
 fi
+# The page's script modules (web/page): their pure parts (number reading,
+# the address, the checks between fields, the rounding, the tables) in
+# node's own test runner, before anything is built.
+node --test tests/web/unit/
+
 # Debian's Emscripten runs its helpers with the system's node, which finds
 # Debian's node modules (acorn) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs

@@ -316,6 +316,21 @@ try {
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error.message));
 
+    // 0. The first screen says what the page gives, and on a phone Run is in it.
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.goto(pageUrl);
+    const firstScreen = await page.evaluate(() => {
+        const what = document.getElementById("what-it-gives");
+        const run = document.getElementById("run").getBoundingClientRect();
+        return { what: what.textContent.replace(/\s+/g, " "), whatBottom: what.getBoundingClientRect().bottom,
+                 runBottom: run.bottom, runRight: run.right };
+    });
+    check(`first screen at 390x844: one sentence on what the page gives, and Run in view (its foot at ${firstScreen.runBottom.toFixed(0)} px)`,
+          /^For a clinic .*how many patients .*stop opening new vials.*how many vials to order\.$/.test(firstScreen.what) &&
+          firstScreen.whatBottom <= 844 && firstScreen.runBottom <= 844 && firstScreen.runRight <= 390,
+          JSON.stringify(firstScreen));
+    await page.screenshot({ path: join(workDir, "web-page-first-screen-390x844.png") });
+
     // 1. A run from the address: the form is filled and the run starts at
     // once; the answer comes into the first screen, with the keyboard on it.
     const example = ["20", "150", "20", "10", "16", "2"];
@@ -342,6 +357,40 @@ try {
     const sentence = await page.textContent("#summary-text");
     check(`address run: the answer in words (${sentence})`,
           /^\+7 people vaccinated \(148 against 141 with always open\) with the same 20 vials; doses wasted 52 against 59 \(26% against 29%\); rule: open a new vial for a late patient only up to slot 11 of 16/.test(sentence));
+    // How many vials to order: the smallest stock whose expected vaccinations
+    // (the calculator's own first-session row, stock 1 to 20) reach 95% of
+    // the 150 patients expected, for both policies.
+    await page.waitForSelector("#results[data-order=ready]", { timeout: patient });
+    const firstRow = (file) => ["0", ...file.toString().split("\n")[0].split(",").filter((c) => c !== "").reverse()];
+    const smallest = (row, goal) => {
+        const found = row.findIndex((text) => Number(text) >= goal);
+        return found === -1 ? "" : String(found);
+    };
+    const optimalRow = firstRow(exampleNative.files["ExpectedVaccinations.CSV"]);
+    const greedyRow = firstRow(exampleNative.files["GreedyExpectedVaccinations.CSV"]);
+    const orderShown = async () => page.evaluate(() => [
+        document.querySelector("#order-answer [data-field=vials_for_target]").dataset.value,
+        document.querySelector("#order-answer [data-field=greedy_vials_for_target]").dataset.value,
+        document.getElementById("order-answer").textContent,
+        document.querySelectorAll("#order-chart [data-chart=vials-to-order] polyline").length]);
+    const order = await orderShown();
+    check(`vials to order: the smallest stock reaching 95% in the calculator's first-session row (${order[2]})`,
+          optimalRow.length === 21 && order[0] === smallest(optimalRow, 0.95 * 150) && order[0] !== "" &&
+          order[1] === smallest(greedyRow, 0.95 * 150) && order[3] === 2 &&
+          new RegExp(`to vaccinate 95% of the expected patients you need ${order[0]} vials \\(always opening: `).test(order[2]),
+          JSON.stringify([order, optimalRow, greedyRow]));
+    // Another share, typed after the run: answered at once, kept in the address; all of them: not reachable.
+    await page.fill("#target_share", "0,8");
+    const order80 = await orderShown();
+    check(`vials to order: a share typed after the run answers at once (${order80[2]})`,
+          order80[0] === smallest(optimalRow, 0.8 * 150) && /target_share=0\.8$/.test(page.url()) &&
+          (await page.getAttribute("#results", "data-stale")) === null, JSON.stringify(order80));
+    await page.fill("#target_share", "1");
+    const order100 = await orderShown();
+    check(`vials to order: a share out of reach says so (${order100[2]})`,
+          order100[0] === "" && /not reachable with up to 20 vials/.test(order100[2]), JSON.stringify(order100));
+    await page.fill("#target_share", "0.95");
+
     // Pictures of the page for docs/, at a laptop's and a phone's size.
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: join(workDir, "web-page-1280x800.png") });
@@ -443,6 +492,14 @@ try {
           (await page.getAttribute("#more", "open")) !== null);
     const optionsNative = await checkRun(page, "options run", example, options);
     check("options run: the address keeps the options", decodeURIComponent(new URL(page.url()).hash) === optionsHash);
+    // The report's list of the options set, in the page's words: no option names.
+    const reportSettings = await page.frameLocator("#report").locator('dd[data-parameter="options"]').textContent();
+    check(`options run: the report's settings in the page's words (${reportSettings})`,
+          /^Returning caregivers: 40% of those turned away/.test(reportSettings) && /market days: 3,1,1,1/.test(reportSettings) &&
+          !/--|_/.test(reportSettings));
+    const clinicLine = await page.textContent("#summary-clinic");
+    check(`options run: the answer's clinic in the page's words (${clinicLine})`,
+          /returning caregivers/.test(clinicLine) && /market days/.test(clinicLine) && !/--|_/.test(clinicLine));
     check("options run: the options change the answer",
           optionsNative.files.sweepRow.optimal_vaccinations !== nativeRun(example).files.sweepRow.optimal_vaccinations);
     // Prices of their own for the 1-dose and 20-dose vials; the others take the common price.
@@ -489,18 +546,104 @@ try {
           cheapestRow !== undefined && Number(cheapestRow[costColumn]) === lowest &&
           /At these prices, the lowest cost per vaccination: \d+-dose vials/.test(await page.textContent("#sweep-answer")));
 
+    // 2c. Clock times: the sessions start at 08:00 and last 8 hours (16
+    // slots of 30 minutes): the rule and the wall card say when to stop
+    // opening new vials, slot c ending at 08:00 + 30c minutes.
+    const clockHash = "#" + fieldNames.map((name, i) => `${name}=${example[i]}`).join("&") +
+                      "&session_start=08:00&session_hours=8";
+    await page.goto("about:blank");
+    await page.goto(pageUrl + clockHash);
+    await page.waitForSelector(doneStates, { timeout: patient });
+    const hhmm = (minutes) => `${String(Math.floor(minutes / 60)).padStart(2, "0")}:${String(minutes % 60).padStart(2, "0")}`;
+    const bestSlot = Number(exampleNative.files.sweepRow.best_last_slot);
+    const clockRule = await page.textContent("#summary-rule");
+    check(`clock times: the rule says "stop opening new vials after ${hhmm(480 + 30 * bestSlot)}" (${clockRule})`,
+          clockRule.startsWith(`rule: stop opening new vials after ${hhmm(480 + 30 * bestSlot)} (the end of slot ${bestSlot} of 16`));
+    const clockCard = await page.frameLocator("#report").locator("#threshold-card").evaluate((card) => ({
+        cells: [...card.querySelectorAll("td.card-cell")].map((cell) => [cell.dataset.value, cell.textContent]),
+        rule: (card.querySelector("[data-field=card_rule]") || {}).textContent }));
+    const wrongCells = clockCard.cells.filter(([k, shown]) => shown !== hhmm(480 + 30 * Number(k)));
+    check(`clock times: every cell of the wall card the time its slot ends, and the rule on the card (${clockCard.rule})`,
+          clockCard.cells.length === 20 * 20 && wrongCells.length === 0 &&
+          clockCard.rule === `The clinic's rule for every session: stop opening new vials after ${hhmm(480 + 30 * bestSlot)}.`,
+          JSON.stringify(wrongCells.slice(0, 5)));
+    check("clock times: the address keeps them", decodeURIComponent(new URL(page.url()).hash) === clockHash, page.url());
+    // The card with clock times, printed alone, still fits one A4 page.
+    const timedHtml = await page.frames().find((f) => f !== page.mainFrame())
+        .evaluate(() => "<!DOCTYPE html>" + document.documentElement.outerHTML);
+    const timedPrint = await context.newPage();
+    await timedPrint.setContent(timedHtml, { waitUntil: "load" });
+    await timedPrint.evaluate(() => document.body.classList.add("print-card"));
+    const timedPages = pdfPageCount(await timedPrint.pdf({ format: "A4", preferCSSPageSize: true }));
+    check(`clock times: the wall card alone on one A4 page (${timedPages})`, timedPages === 1);
+    await timedPrint.close();
+    // Only one of the two given: refused beside the other.
+    await page.goto("about:blank");
+    await page.goto(pageUrl + "#" + fieldNames.map((name, i) => `${name}=${example[i]}`).join("&") + "&session_start=8:00");
+    await page.waitForSelector(doneStates, { timeout: patient });
+    check("clock times: a start without a length is refused beside the length",
+          (await page.getAttribute("#results", "data-state")) === "refused" &&
+          (await page.getAttribute("#session_hours", "aria-invalid")) === "true");
+
+    // 2d. Market days as a pattern: "1,1,1,2" over a year of weekly
+    // sessions, drawn before the run, gives the same exact figures and
+    // files as the 52 shares written out.
+    const yearArgs = ["52", "2000", "150", "20", "96", "10"];
+    const yearHash = "#" + fieldNames.map((name, i) => `${name}=${yearArgs[i]}`).join("&");
+    await page.goto("about:blank");
+    await page.goto(pageUrl);
+    await fillForm(page, yearArgs);
+    await page.click("#more > summary");
+    await page.fill("#session_demand", "1,1,1,2");
+    const drawn = await page.evaluate(() => {
+        const chart = document.getElementById("market-days-chart");
+        return { hidden: chart.hidden, caption: chart.querySelector("figcaption").textContent,
+                 bars: [...chart.querySelectorAll("rect[data-value]")].map((bar) => Number(bar.dataset.value)) };
+    });
+    // 2000 patients over 13 × (1 + 1 + 1 + 2) = 65 shares: 2000/65 on three days of four, twice that on the fourth
+    const ordinary = 2000 / 65;
+    check(`market days: the pattern drawn before the run, a bar a session (${drawn.caption})`,
+          !drawn.hidden && drawn.bars.length === 52 &&
+          drawn.bars.every((value, i) => Math.abs(value - ordinary * (i % 4 === 3 ? 2 : 1)) < 1e-9) &&
+          /from 31 to 62 \(the pattern of 4 sessions repeated 13 times over the 52 sessions\)/.test(drawn.caption),
+          JSON.stringify(drawn));
+    const figuresOf = async (hash) => {
+        await page.goto("about:blank");
+        await page.goto(pageUrl + hash);
+        await page.waitForSelector(doneStates, { timeout: patient });
+        const values = await page.$$eval("#summary [data-field][data-value]", (all) =>
+            all.map((e) => `${e.dataset.field}=${e.dataset.value}`));
+        const files = [];
+        for (const name of resultFiles) {
+            files.push((await linkBytes(page, `a[data-download="${name}"]`)).toString("hex"));
+        }
+        return { state: await page.getAttribute("#results", "data-state"), values, files, url: page.url(),
+                 clinic: await page.textContent("#summary-clinic") };
+    };
+    const patterned = await figuresOf(yearHash + "&session_demand=1,1,1,2");
+    const written = await figuresOf(yearHash + "&session_demand=" + Array(13).fill("1,1,1,2").join(","));
+    check(`market days: the pattern gives the same exact figures and files as the 52 shares (${patterned.values.length} figures)`,
+          patterned.state === "done" && written.state === "done" && patterned.values.length >= 10 &&
+          JSON.stringify(patterned.values) === JSON.stringify(written.values) &&
+          JSON.stringify(patterned.files) === JSON.stringify(written.files));
+    check(`market days: the address keeps the pattern, the answer names it (${patterned.clinic})`,
+          decodeURIComponent(new URL(patterned.url).hash) === yearHash + "&session_demand=1,1,1,2" &&
+          /market days: 1,1,1,2 repeated over the 52 sessions/.test(patterned.clinic));
+
     // 3. Refused input: every wrong field marked at once with its message
     // beside it, the keyboard on the first, and nothing computed (no
     // progress line ever shown).
     for (const wrong of [
         { demand: "", vials: "20 vials" },
         { demand: "1,500", sessions: "2.5", opening_slots: "2%" },
+        // a point or a comma before exactly three digits is asked about, in every field
+        { demand: "1.500", vials: "2,000", return_probability: "1.000", session_demand: "1.500,1" },
         { demand: "abc", sessions: "1e3" },
         { vial_size: "0" },
         { opening_slots: "17" },
         { demand: "400" },
         { return_probability: "1.5", price_per_dose: "-1" },
-        { session_demand: "3,1,1,1" },
+        { session_demand: Array(6).fill("3,1,1,1").join(",") },
         { session_demand: "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", opening_weight: "0" },
         { demand_ratio: "1.1", session_demand: "3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1" },
     ]) {
@@ -530,6 +673,13 @@ try {
               marks.every(([name, , message, described]) => described && expected.includes(name) === (message !== "") &&
                                                         !/vialpolicy|argument/.test(message)),
               JSON.stringify(marks));
+        const asked = Object.entries(wrong).filter(([, value]) => /(^|,)[1-9]\d{0,2}[.,]\d{3}(,|$)/.test(value))
+            .map(([name]) => name);
+        if (asked.length > 0) {
+            check(`refusal of ${label}: asked which is meant in ${asked.join(", ")}, never guessed`,
+                  asked.every((name) => /could mean \d+ or [\d.]+/.test(marks.find(([field]) => field === name)[2])),
+                  JSON.stringify(marks));
+        }
         check(`refusal of ${label}: the keyboard on the first wrong field`,
               (await page.evaluate(() => document.activeElement.id)) === expected[0]);
         const lines = await page.evaluate(() => window.shownLines);
@@ -694,6 +844,14 @@ try {
                 `with the report in the page ${median(reportTimes)} ms, native vialpolicy-report ` +
                 `${median(nativeReport)} ms`);
     check("year run: done", (await page.getAttribute("#results", "data-state")) === "done");
+    // Rounding noise of values that are exactly 0 shows as 0; no exponent anywhere on the card.
+    const yearFigures = await page.$$eval("#summary [data-field][data-value]", (all) =>
+        all.filter((e) => e.textContent !== "").map((e) => [e.dataset.field, e.dataset.value, e.textContent]));
+    const noisy = yearFigures.filter(([, value, shown]) => /e[-+]?\d/.test(shown) || /^-/.test(shown) ||
+                                                          (Math.abs(Number(value)) < 1e-6 && !/^[+]?0(\.0+)?%?$/.test(shown)));
+    const cardText = await page.textContent("#summary");
+    check(`year run: figures rounded for reading, no rounding noise or exponent on the card (${yearFigures.length} figures)`,
+          yearFigures.length >= 8 && noisy.length === 0 && !/\de[-+]?\d/.test(cardText), JSON.stringify(noisy));
     // The files, the zip and the report are shown in pieces: on a quiet
     // machine no task of the page takes much over 100 ms; the bound leaves
     // room for a busy 2-core machine, while drawing the report in one piece
@@ -761,6 +919,30 @@ try {
     check(`long horizon: the answer and the files shown while the rest is made (${early[2]})`,
           early[0] === "running" && early[1] === 6 && /people vaccinated.*rule: being worked out/.test(early[2]),
           JSON.stringify(early));
+    // The page has brought the answer into view; the status line, with the
+    // step, the time it has left and Cancel, stays on the screen.
+    await longPage.evaluate(() => {
+        window.leftWords = [];
+        const left = document.getElementById("progress-left");
+        new MutationObserver(() => window.leftWords.push(left.textContent))
+            .observe(left, { childList: true, characterData: true, subtree: true });
+    });
+    await longPage.waitForFunction(() => window.leftWords.some((words) => / left$/.test(words)), null,
+                                   { timeout: patient }).catch(() => {});
+    const inView = await longPage.evaluate(() => {
+        const seen = (id) => {
+            const box = document.getElementById(id).getBoundingClientRect();
+            return box.top >= 0 && box.bottom <= window.innerHeight && box.height > 0;
+        };
+        return { summary: seen("summary"), progress: seen("progress"), text: seen("progress-text"), cancel: seen("cancel"),
+                 words: document.getElementById("progress-text").textContent, left: window.leftWords.filter((w) => w !== ""),
+                 scrolled: window.scrollY };
+    });
+    check(`long horizon: with the answer in view, the progress, its step, the time left and Cancel stay on the screen ` +
+          `(${inView.words}; ${inView.left.slice(-1)[0]})`,
+          inView.scrolled > 0 && inView.summary && inView.progress && inView.text && inView.cancel &&
+          inView.left.some((words) => /^(about \d+ (s|min)|about \d+ h \d+ min|a few seconds) left$/.test(words)),
+          JSON.stringify(inView));
     await longPage.waitForSelector("#results[data-rule=ready]", { timeout: patient });
     const ruled = await longPage.evaluate(() => [document.getElementById("results").dataset.state,
                                                  document.getElementById("announce").textContent]);

@@ -1,0 +1,36 @@
+// The parameters' description in the shape the calculator prints it for the
+// page (web/parameters.json in the WebAssembly build), written out here so
+// that the page's modules can be tested without that build: the six
+// arguments, the model's options, and one option the page has no words for.
+export const DESCRIBED = [
+    { name: "sessions", label: "Sessions", unit: "sessions", help: "number of sessions in the horizon (0 or more)",
+      kind: "integer", minimum: 0, minimumExcluded: false, maximum: null, default: "", option: "", position: 1 },
+    { name: "demand", label: "Expected patients", unit: "patients", help: "expected patients",
+      kind: "real", minimum: 0, minimumExcluded: false, maximum: null, default: "", option: "", position: 2 },
+    { name: "vials", label: "Vials in stock", unit: "vials", help: "vials in stock",
+      kind: "integer", minimum: 0, minimumExcluded: false, maximum: null, default: "", option: "", position: 3 },
+    { name: "vial_size", label: "Doses per vial", unit: "doses", help: "doses in one vial (1 or more)",
+      kind: "integer", minimum: 1, minimumExcluded: false, maximum: null, default: "", option: "", position: 4 },
+    { name: "slots", label: "Slots per session", unit: "slots", help: "timeslots in each session",
+      kind: "integer", minimum: 0, minimumExcluded: false, maximum: null, default: "", option: "", position: 5 },
+    { name: "opening_slots", label: "Opening slots", unit: "slots", help: "timeslots served together",
+      kind: "integer", minimum: 0, minimumExcluded: false, maximum: null, default: "", option: "", position: 6 },
+    { name: "return_probability", label: "Turned-away patients coming back", unit: "", help: "probability Q",
+      kind: "real", minimum: 0, minimumExcluded: false, maximum: 1, default: "0", option: "--return-probability",
+      position: 0 },
+    { name: "demand_ratio", label: "Demand ratio between sessions", unit: "", help: "ratio",
+      kind: "real", minimum: 0, minimumExcluded: true, maximum: null, default: "1", option: "--demand-ratio",
+      position: 0 },
+    { name: "opening_weight", label: "Weight of an opening slot", unit: "", help: "weight",
+      kind: "real", minimum: 0, minimumExcluded: true, maximum: null, default: "1", option: "--opening-weight",
+      position: 0 },
+    { name: "session_demand", label: "Demand of each session", unit: "", help: "proportions",
+      kind: "list", minimum: 0, minimumExcluded: false, maximum: null, default: "", option: "--session-demand",
+      position: 0 },
+    { name: "price_per_dose", label: "Price of a dose", unit: "per dose", help: "price",
+      kind: "real", minimum: 0, minimumExcluded: false, maximum: null, default: "", option: "--price-per-dose",
+      position: 0 },
+    { name: "queue_rule", label: "Queue rule weight", unit: "times", help: "a later option (above 0, default 1)",
+      kind: "real", minimum: 0, minimumExcluded: true, maximum: 5, default: "1", option: "--queue-rule",
+      position: 0 },
+];

@@ -1,0 +1,28 @@
+// The progress of a run in the page's words.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { progressWords, stepWords, sweepStepWords, timeLeftWords } from "../../../web/page/progress.mjs";
+
+test("the console's line", () => {
+    assert.deepEqual(progressWords("Calculating... 42%"), [42, "Computing the policies: 42%"]);
+    assert.deepEqual(progressWords("Calculating..."), [0, "Computing the policies "]);
+});
+
+test("the report's steps and the vial sizes", () => {
+    assert.equal(stepWords(2, 7), "Step 2 of 3, the report's 2,000 simulated runs of the sessions: 7%");
+    assert.deepEqual(sweepStepWords(2, 6), [33, "Which vial size: 2 of 6 vial sizes done"]);
+});
+
+test("the time a step has left, at the pace so far", () => {
+    // 25% in 10 s: 30 s more
+    assert.equal(timeLeftWords(25, 10000), "about 30 s left");
+    // 10% in 20 s: 180 s more
+    assert.equal(timeLeftWords(10, 20000), "about 3 min left");
+    // 1% in 60 s: 5940 s = 99 min
+    assert.equal(timeLeftWords(1, 60000), "about 1 h 39 min left");
+    assert.equal(timeLeftWords(90, 9000), "a few seconds left");
+    // too little to go on, or done
+    assert.equal(timeLeftWords(0, 60000), "");
+    assert.equal(timeLeftWords(50, 500), "");
+    assert.equal(timeLeftWords(100, 60000), "");
+});

@@ -1,0 +1,109 @@
+// The page's fields, made from the calculator's description of its
+// parameters (which fields there are and in what order, each one's kind and
+// accepted range, and whether it is one of the model's options), with a
+// planner's words for each kept here. A parameter without words here still
+// gets its field, with the calculator's own label, unit and help.
+
+export const WORDS = {
+    sessions: { label: "Clinic sessions to plan for", unit: "sessions", example: "20",
+                what: "the number of clinic sessions the stock must last for",
+                help: "sessions, a whole number; 0 or more" },
+    demand: { label: "Patients expected over all these sessions", unit: "patients", example: "150",
+              what: "the number of patients expected",
+              help: "patients, may have decimals (an average); at most one a slot" },
+    vials: { label: "Vials in stock at the start", unit: "vials", example: "20",
+             what: "the number of vials in stock", help: "vials, a whole number; 0 or more" },
+    vial_size: { label: "Doses in one vial", unit: "doses", example: "10",
+                 what: "the number of doses in one vial", help: "doses, a whole number; 1 or more" },
+    slots: { label: "Appointment slots in each session", unit: "slots", example: "16",
+             what: "the number of appointment slots in a session",
+             help: "slots of at most one patient each; 1 or more" },
+    opening_slots: { label: "Slots whose patients wait for the opening", unit: "slots", example: "2",
+                     what: "the number of slots served together at the opening",
+                     help: "the first slots of a session, served together when it opens; " +
+                           "0 up to the slots in a session" },
+    // The model's options ("More about the clinic"): left empty, each
+    // keeps the calculator's default and is not given to it at all.
+    return_probability: { label: "Returning caregivers", unit: "of those turned away", example: "0.4",
+                          word: "returning caregivers",
+                          what: "the share of caregivers turned away who come back",
+                          help: "the share of those turned away who bring their patient back at the next " +
+                                "session's opening, from 0 to 1 (0.4 is 4 in 10); empty: none come back" },
+    demand_ratio: { label: "Growth from one session to the next", unit: "times", example: "1.05",
+                    word: "this growth from one session to the next",
+                    what: "how demand changes from one session to the next",
+                    help: "the patients of a session over those of the session before; above 0; 1.05 is 5% " +
+                          "more each session; empty: the same every session" },
+    opening_weight: { label: "Busier opening slots", unit: "times", example: "2",
+                      word: "these busier opening slots",
+                      what: "how many times as likely an opening slot is to hold a patient as a later slot",
+                      help: "how many times as likely an opening slot is to hold a patient as a later slot; " +
+                            "above 0; 2 is twice as likely; empty: as likely" },
+    session_demand: { label: "Market days", unit: "shares", example: "1,1,1,2",
+                      word: "these market days",
+                      what: "how busy each session is, in proportion",
+                      help: "how busy each session is, in proportion, separated by commas, first session first " +
+                            "(decimals with a point); at least one above 0; a pattern shorter than the sessions " +
+                            "repeats over them: 1,1,1,2 makes every fourth session twice as busy; empty: all alike" },
+    price_per_dose: { label: "Price of one dose", unit: "per dose", example: "0.5",
+                      word: "this price of one dose",
+                      what: "the price of one dose",
+                      help: "0 or more, in any currency; gives the cost per vaccination; empty: no costs" },
+};
+
+// Whole numbers are held in 32 bits by the calculator.
+export const LARGEST_WHOLE = 2147483647;
+const KINDS = { integer: "whole", real: "decimal", list: "list" };
+
+// The clinic's fields, in the calculator's order of arguments, then its
+// options. name is the sweep grid's column and the address's key; kind
+// "whole", "decimal" or "list"; above: the minimum itself is refused; min
+// and max bound the value alone (bounds between fields are checked by
+// readForm).
+export function describeFields(described, words = WORDS) {
+    return described.map((entry) => {
+        const kind = KINDS[entry.kind];
+        const largest = entry.maximum === null ? Infinity : entry.maximum;
+        return {
+            name: entry.name, option: entry.position === 0, kind, min: entry.minimum,
+            above: entry.minimumExcluded, max: kind === "whole" ? Math.min(largest, LARGEST_WHOLE) : largest,
+            label: entry.label, unit: entry.unit, example: entry.default,
+            what: entry.label.toLowerCase(), word: entry.label.toLowerCase(), help: entry.help,
+            ...words[entry.name],
+        };
+    });
+}
+
+// The vial sizes of "Which vial size?".
+export const SWEEP_SIZES = [1, 2, 5, 10, 20];
+
+// A price of one dose for each vial size of "Which vial size?", empty for
+// the common price; its name is also the address's key.
+export function sizePriceFields(fields, sizes = SWEEP_SIZES) {
+    const priceField = fields.find((field) => field.name === "price_per_dose");
+    return sizes.map((size) => ({
+        ...priceField, name: `price_per_dose_${size}`, size, label: `Price of one dose in ${size}-dose vials`,
+        what: `the price of one dose in ${size}-dose vials`,
+        help: "0 or more, in the same currency; empty: the price of one dose above" }));
+}
+
+// The calculator's arguments (in their order) and options, by name.
+export function argumentNames(fields) {
+    return fields.filter((field) => !field.option).map((field) => field.name);
+}
+
+export function optionNames(fields) {
+    return fields.filter((field) => field.option).map((field) => field.name);
+}
+
+// The page's own settings, which the calculator never sees: the clock
+// times of the sessions (for the rule and the wall card). box: the element
+// their fields go in.
+export const CLOCK_FIELDS = [
+    { name: "session_start", label: "Sessions start at", unit: "hh:mm", example: "08:00", box: "clock-fields",
+      kind: "text", help: "on the 24-hour clock, for example 08:00; with a session's length, the rule and the " +
+                          "wall card say clock times; empty: slot numbers" },
+    { name: "session_hours", label: "A session lasts", unit: "hours", example: "8", box: "clock-fields",
+      kind: "decimal", help: "hours, may have decimals (7.5); slot c of N ends at the start + c × length / N, " +
+                             "rounded down to the minute" },
+];

@@ -1,0 +1,242 @@
+// The page: the form, the runs in a worker, and what comes back from them.
+// Every number shown or offered for download is made by the compiled
+// calculator in the worker; the page only checks what is typed, places the
+// results on the page and rounds them for reading (the exact values stay in
+// data-value attributes).
+import { $ } from "./dom.mjs";
+import { describeFields, sizePriceFields, SWEEP_SIZES, argumentNames, CLOCK_FIELDS } from "./fields.mjs";
+import { clockQuery } from "./clock.mjs";
+import { addressHash } from "./address.mjs";
+import { sweepGrid } from "./tables.mjs";
+import { progressWords, stepWords, sweepStepWords } from "./progress.mjs";
+import { FormView } from "./form-view.mjs";
+import { StatusLine } from "./status-view.mjs";
+import { ResultsView, fitReport, printReport } from "./results-view.mjs";
+import { SweepView } from "./sweep-view.mjs";
+import { MarketDaysView } from "./market-days-view.mjs";
+import { VialsView } from "./vials-view.mjs";
+
+// The parameters as the calculator describes them, put into the page when
+// it is built.
+const FIELDS = describeFields(JSON.parse($("parameters").textContent));
+const SIZE_PRICES = sizePriceFields(FIELDS);
+const ARGUMENTS = argumentNames(FIELDS);
+
+const form = new FormView(FIELDS, SIZE_PRICES, CLOCK_FIELDS, ["target_share"]);
+const status = new StatusLine();
+// The share of the patients to vaccinate, changed after a run, goes into the
+// address at once.
+const vials = new VialsView(() => {
+    const given = new URLSearchParams(location.hash.replace(/^#/, ""));
+    given.delete("target_share");
+    const hash = "#" + [given.toString().replace(/%2C/g, ",").replace(/%3A/g, ":"), vials.query()]
+        .filter((part) => part !== "").join("&");
+    if (location.hash !== hash) {
+        history.replaceState(null, "", hash);
+    }
+});
+const results = new ResultsView(FIELDS, form, status, vials);
+const sweep = new SweepView(status);
+const marketDays = new MarketDaysView(FIELDS);
+
+let worker = null;
+// A run's files, answer and report are shown in the order they came, each
+// once its files can be offered; steps of an earlier run are dropped.
+let runNumber = 0;
+let shown = Promise.resolve();
+
+function inTurn(step) {
+    const number = runNumber;
+    shown = shown.then(() => (number === runNumber ? step() : undefined))
+        .catch((error) => results.failed("The results could not be shown: " + String(error)));
+}
+
+// The files come as Blobs made by the worker; linking or even slicing one
+// before its bytes have reached the browser holds the page until they have,
+// so the first piece of each is read from a stream first, which waits
+// without holding anything.
+function whenReadable(parts) {
+    return Promise.all(Object.values(parts).filter((part) => part instanceof Blob).map((blob) => {
+        const reader = blob.stream().getReader();
+        return reader.read().then(() => reader.cancel());
+    }));
+}
+
+// The worker is made from the source inlined in the page, through a Blob
+// URL, which also works when the page is opened from disk.
+function startWorker() {
+    const source = $("worker-source").textContent;
+    const url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
+    const made = new Worker(url);
+    URL.revokeObjectURL(url);
+    made.onmessage = (event) => receive(event.data);
+    made.onerror = (event) => {
+        event.preventDefault();
+        const area = status.busy === "sweep" ? sweep : results;
+        status.setBusy(null);
+        area.failed("The calculator could not be started in this browser: " + event.message);
+    };
+    return made;
+}
+
+// The parameters in the page's address, so that the link reproduces the run
+// (and the prices by vial size of "Which vial size?").
+function writeAddress(read) {
+    const extras = [clockQuery(read.clock), form.sizePriceQuery(), vials.query()].filter((query) => query !== "")
+        .join("&");
+    const hash = addressHash(ARGUMENTS, read.texts, read.addressOptions, extras);
+    if (location.hash !== hash) {
+        history.replaceState(null, "", hash);
+    }
+}
+
+function run() {
+    if (status.busy !== null) {
+        return;
+    }
+    const read = form.checked();
+    if (read === null) {
+        results.area.dataset.state = "refused";
+        status.set(0, "Nothing was computed: correct the marked fields.");
+        return;
+    }
+    if (form.unknownInAddress.length > 0) {
+        results.area.dataset.state = "refused";
+        $("results-body").hidden = true;
+        $("form-message").textContent = `The page's address names ${form.unknownInAddress.join(", ")}, which this ` +
+            "page does not know; nothing was computed. Change a field or press Run again to run without it.";
+        form.unknownInAddress = [];
+        status.set(0, "Nothing was computed.");
+        return;
+    }
+    writeAddress(read);
+    results.start({ texts: read.texts, options: read.optionTexts, shownOptions: read.shownOptions, clock: read.clock,
+                    started: performance.now(), filesReady: 0 });
+    status.set(0, "Starting…", "policies");
+    status.setBusy("run");
+    worker = worker || startWorker();
+    ++runNumber;
+    worker.postMessage({ kind: "run", args: read.texts, options: read.options });
+}
+
+function runSweep() {
+    if (status.busy !== null) {
+        return;
+    }
+    let read = form.checked();
+    // The prices by vial size, each checked as the price of one dose; a size
+    // without its own price takes the common one, which must then be given.
+    let sizePrices = {};
+    if (read !== null) {
+        const prices = form.readSizePrices();
+        const errors = prices.errors || {};
+        if (prices.prices) {
+            sizePrices = prices.prices;
+            const own = Object.keys(sizePrices).length;
+            const needed = SWEEP_SIZES.length - own + (SWEEP_SIZES.includes(read.values.vial_size) ? 0 : 1);
+            if (own > 0 && needed > 0 && read.optionTexts.price_per_dose === "") {
+                errors.price_per_dose = "Give the price of one dose here too: it is used for the vial sizes " +
+                                        "without a price of their own in “Which vial size?”.";
+            }
+        }
+        if (Object.keys(errors).length > 0) {
+            form.markRefusals(errors);
+            read = null;
+        }
+    }
+    if (read === null) {
+        sweep.refused();
+        return;
+    }
+    writeAddress(read);
+    sweep.start();
+    status.set(0, "Which vial size: starting…", "sizes");
+    status.setBusy("sweep");
+    worker = worker || startWorker();
+    worker.postMessage({ kind: "sweep",
+                         grid: sweepGrid(SWEEP_SIZES, read.values, read.texts, read.optionTexts, sizePrices) });
+}
+
+function cancel() {
+    if (status.busy === null) {
+        return;
+    }
+    if (worker !== null) {
+        worker.terminate();
+        worker = null;
+    }
+    const area = status.busy === "sweep" ? sweep : results;
+    status.setBusy(null);
+    status.set(0, area.cancelled());
+    status.runButton.focus();
+}
+
+function receive(message) {
+    if (message.kind === "progress") {
+        const [percent, words] = progressWords(message.line);
+        status.set(percent, words, "policies");
+    } else if (message.kind === "files") {
+        results.run.filesReady = performance.now();
+        // The files, then the answer, each in a task of its own.
+        inTurn(() => whenReadable(message.parts).then(() => {
+            results.showFiles(message.parts);
+            return new Promise((next) => setTimeout(next, 0));
+        }).then(() => results.showSummary(message.parts)));
+    } else if (message.kind === "summary") {
+        inTurn(() => results.showSummary(message.parts));
+    } else if (message.kind === "phase") {
+        // After the five files, the report's three steps, each with its own share.
+        status.set(message.percent, stepWords(message.step, message.percent), "step " + message.step);
+    } else if (message.kind === "sweep-step") {
+        status.set(...sweepStepWords(message.done, message.total), "sizes");
+    } else if (message.kind === "done") {
+        const kind = status.busy;
+        status.setBusy(null);
+        if (kind === "sweep") {
+            sweep.show(message.status, message.parts);
+        } else {
+            inTurn(() => whenReadable(message.parts).then(() => results.showRun(message.status, message.parts)));
+        }
+    } else if (message.kind === "error") {
+        const area = status.busy === "sweep" ? sweep : results;
+        status.setBusy(null);
+        area.failed(message.message);
+    }
+}
+
+$("print-report").addEventListener("click", () => printReport(false));
+$("print-card").addEventListener("click", () => printReport(true));
+// The report's frame as tall as its content, again when the width changes.
+let lastWidth = window.innerWidth;
+window.addEventListener("resize", () => {
+    if (window.innerWidth !== lastWidth) {
+        lastWidth = window.innerWidth;
+        fitReport();
+    }
+});
+$("clinic").addEventListener("submit", (event) => {
+    event.preventDefault();
+    run();
+});
+status.cancelButton.addEventListener("click", cancel);
+$("size-price-fields").addEventListener("input", () => sweep.markStale());
+status.sizeButton.addEventListener("click", runSweep);
+// Results that no longer match the form say so.
+$("clinic").addEventListener("input", () => {
+    results.markStale();
+    sweep.markStale();
+});
+window.addEventListener("hashchange", () => {
+    if (status.busy === null && form.fillFromAddress(location.hash)) {
+        vials.setFromAddress(form.addressValues.target_share);
+        marketDays.update();
+        run();
+    }
+});
+// A link that names the parameters runs them at once.
+const named = form.fillFromAddress(location.hash);
+vials.setFromAddress(form.addressValues.target_share);
+marketDays.update();
+if (named) {
+    run();
+}

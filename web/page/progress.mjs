@@ -1,0 +1,38 @@
+// The progress of a run in the page's words.
+
+export const REPORT_STEPS = ["the best simple rule for the answer (every last opening slot compared)",
+                             "the report's 2,000 simulated runs of the sessions", "drawing the report"];
+
+// The console's progress line ("Calculating... 42%") as [percent, words].
+export function progressWords(line) {
+    const shown = /(\d+)%$/.exec(line);
+    return [shown ? Number(shown[1]) : 0,
+            shown ? `Computing the policies: ${shown[1]}%` : line.replace(/^Calculating\.*\s*/, "Computing the policies ")];
+}
+
+// One of the report's three steps, with its share done.
+export function stepWords(step, percent) {
+    return `Step ${step} of 3, ${REPORT_STEPS[step - 1]}: ${percent}%`;
+}
+
+export function sweepStepWords(done, total) {
+    return [Math.round((100 * done) / total), "Which vial size: " + done + " of " + total + " vial sizes done"];
+}
+
+// An estimate of the time a step has left, from its share done and the
+// time it has taken so far, as if it went on at the same pace: words, or ""
+// while there is too little to go on (under 1% or 1 s).
+export function timeLeftWords(percent, elapsedMs) {
+    if (percent < 1 || percent >= 100 || elapsedMs < 1000) {
+        return "";
+    }
+    const seconds = (elapsedMs * (100 - percent)) / percent / 1000;
+    if (seconds < 10) {
+        return "a few seconds left";
+    }
+    if (seconds < 60) {
+        return `about ${Math.round(seconds / 5) * 5} s left`;
+    }
+    const minutes = Math.round(seconds / 60);
+    return minutes < 60 ? `about ${minutes} min left` : `about ${Math.floor(minutes / 60)} h ${minutes % 60} min left`;
+}

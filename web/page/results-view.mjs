@@ -1,0 +1,401 @@
+// The results of a run: the five files as soon as they are made, the answer
+// with them, the rule once it is known, then the report in its frame.
+import { $, DownloadLinks, figure, partText } from "./dom.mjs";
+import { clinicName, fixedForReading, forReading, percentForReading, secondsSince } from "./format.mjs";
+import { sweepLine, summaryCsv } from "./tables.mjs";
+import { refusalsByField, settingWords } from "./messages.mjs";
+import { slotEndText } from "./clock.mjs";
+
+const RESULT_FILES = ["OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
+                      "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"];
+const REPORT_FILE = "Report.html";
+
+export class ResultsView {
+    // fields: the clinic's fields; form: the FormView; status: the StatusLine.
+    constructor(fields, form, status, vials) {
+        this.vials = vials;
+        this.fields = fields;
+        this.argumentNames = fields.filter((field) => !field.option).map((field) => field.name);
+        this.form = form;
+        this.status = status;
+        this.area = $("results");
+        this.links = new DownloadLinks();
+        // The run shown: its six texts as given to the calculator, its
+        // options ({name: text}, "" for those not set) and the same as the
+        // planner gave them (shownOptions), and its times (from Run to the
+        // five files).
+        this.run = null;
+    }
+
+    // A new run: what was shown before is put away.
+    start(run) {
+        this.run = run;
+        const area = this.area;
+        area.dataset.state = "running";
+        delete area.dataset.files;
+        delete area.dataset.rule;
+        delete area.dataset.order;
+        $("results-message").textContent = "";
+        $("results-body").hidden = true;
+        $("stale").hidden = true;
+        delete area.dataset.stale;
+        this.vials.clear();
+    }
+
+    failed(text) {
+        this.area.dataset.state = "failed";
+        $("results-message").textContent = text;
+        this.status.set(0, "");
+    }
+
+    // The five files, as soon as they are made.
+    showFiles(parts) {
+        this.links.releaseAll();
+        const name = clinicName(this.run.texts);
+        const list = $("downloads");
+        list.textContent = "";
+        for (const file of RESULT_FILES) {
+            this.links.add(list, file, `${name}-${file}`, parts[file], "text/csv");
+        }
+        $("report-wait").textContent = "The report is made after the answer.";
+        $("report").hidden = true;
+        $("report-actions").hidden = true;
+        $("results-body").hidden = false;
+        $("timing").textContent = `Computed in this browser: the five files in ${secondsSince(this.run.started, this.run.filesReady)}.`;
+        $("timing").dataset.filesMs = (this.run.filesReady - this.run.started).toFixed(0);
+        // How many vials to order, once the two files' first rows are read.
+        const run = this.run;
+        this.vials.show(parts, run.texts[1]).then(() => {
+            if (this.run === run) {
+                this.area.dataset.order = "ready";
+            }
+        });
+    }
+
+    // The sweep's line of this clinic, as {column: text}, with the rule's
+    // wastage rate when it is known.
+    summaryRow(parts) {
+        const row = sweepLine(partText(parts, "summary.csv"));
+        if (row !== null && parts.best_last_slot_wastage_rate) {
+            row.best_last_slot_wastage_rate = partText(parts, "best_last_slot_wastage_rate");
+        }
+        return row;
+    }
+
+    // The answer, with the summary table: with the five files, brought into
+    // view and announced, and again with the rule once it is known, which
+    // alone is announced then.
+    showSummary(parts) {
+        const row = this.summaryRow(parts);
+        if (row === null) {
+            return;
+        }
+        const [sentence, rule] = this.writeSummary(row);
+        const list = $("downloads");
+        this.links.remove(list, "Summary.csv");
+        const before = list.firstChild;
+        this.links.add(list, "Summary.csv", clinicName(this.run.texts) + "-Summary.csv",
+                       summaryCsv(row, this.argumentNames, this.run.options), "text/csv");
+        list.insertBefore(list.lastChild, before);
+        if ("best_last_slot" in row) {
+            this.area.dataset.rule = "ready";
+        }
+        if (this.area.dataset.files === "ready") {
+            $("announce").textContent = rule;
+            return;
+        }
+        this.area.dataset.files = "ready";
+        $("announce").textContent = sentence;
+        const card = $("summary");
+        card.scrollIntoView({ block: "start" });
+        card.focus({ preventScroll: true });
+    }
+
+    writeSummary(row) {
+        const card = $("summary-text");
+        card.textContent = "";
+        const n = (name) => Number(row[name]);
+        const put = (...pieces) => {
+            for (const piece of pieces) {
+                card.append(typeof piece === "string" ? document.createTextNode(piece) : piece);
+            }
+        };
+        const texts = this.run.texts;
+        const clock = this.run.clock;
+        const gain = n("optimal_vaccinations") - n("greedy_vaccinations");
+        const vials = texts[2];
+        const slots = texts[4];
+        const optimal = figure("optimal_vaccinations", row.optimal_vaccinations, forReading(n("optimal_vaccinations")));
+        const greedy = figure("greedy_vaccinations", row.greedy_vaccinations, forReading(n("greedy_vaccinations")));
+        const wastedOptimal = figure("optimal_doses_wasted", row.optimal_doses_wasted, forReading(n("optimal_doses_wasted")));
+        const wastedGreedy = figure("greedy_doses_wasted", row.greedy_doses_wasted, forReading(n("greedy_doses_wasted")));
+        const rateOptimal = figure("optimal_wastage_rate", row.optimal_wastage_rate, percentForReading(n("optimal_wastage_rate")));
+        const rateGreedy = figure("greedy_wastage_rate", row.greedy_wastage_rate, percentForReading(n("greedy_wastage_rate")));
+        const strong = document.createElement("strong");
+        if (gain >= 0.05) {
+            strong.append(figure("vaccinations_gained", String(gain), "+" + forReading(gain)),
+                          " people vaccinated");
+            put(strong, " (", optimal, " against ", greedy, ` with always open) with the same ${vials} vials; `,
+                "doses wasted ", wastedOptimal, " against ", wastedGreedy, " (", rateOptimal, " against ", rateGreedy,
+                "); ");
+        } else {
+            strong.append("Always opening a vial is as good as it gets here");
+            put(strong, ": ", optimal, ` people vaccinated with the ${vials} vials (always open: `, greedy, "); ",
+                "doses wasted ", wastedOptimal, " (", rateOptimal, "); ");
+        }
+        // The rule, once the clinic rules are compared.
+        const rule = document.createElement("span");
+        rule.id = "summary-rule";
+        if (!("best_last_slot" in row)) {
+            rule.append("rule: being worked out (every last opening slot compared)…");
+        } else if (n("best_last_slot") >= Number(slots)) {
+            rule.append("rule: open a new vial for every late patient, up to the last slot (",
+                        figure("best_last_slot", row.best_last_slot, row.best_last_slot), ` of ${slots}` +
+                        (clock ? `, until the session ends at ${slotEndText(clock.start, clock.hours, Number(slots), Number(slots))}).` : ")."));
+        } else if (clock) {
+            const time = slotEndText(clock.start, clock.hours, n("best_last_slot"), Number(slots));
+            rule.append("rule: ", figure("stop_opening_after", time, `stop opening new vials after ${time}`),
+                        " (the end of slot ", figure("best_last_slot", row.best_last_slot, row.best_last_slot),
+                        ` of ${slots}; `,
+                        figure("best_last_slot_vaccinations", row.best_last_slot_vaccinations,
+                               forReading(n("best_last_slot_vaccinations"))),
+                        " people vaccinated by this rule).");
+        } else {
+            rule.append("rule: open a new vial for a late patient only up to slot ",
+                        figure("best_last_slot", row.best_last_slot, row.best_last_slot), ` of ${slots} (`,
+                        figure("best_last_slot_vaccinations", row.best_last_slot_vaccinations,
+                               forReading(n("best_last_slot_vaccinations"))),
+                        " people vaccinated by this rule).");
+        }
+        put(rule);
+        this.writeFigures(row);
+        const [sessions, demand, , size] = texts;
+        $("summary-clinic").textContent = `For ${demand} patients expected over ${sessions} sessions of ${slots} ` +
+            `slots, with ${vials} vials of ${size} doses in stock` +
+            this.settings().map((words) => "; " + words).join("") +
+            ". Expected figures: single days vary around them.";
+        // Hidden columns for scripts: every figure of the sweep's line.
+        const names = this.fields.map((field) => field.name);
+        for (const name of Object.keys(row)) {
+            if (!$("summary").querySelector(`[data-field="${name}"]`) && !names.includes(name) && name !== "row") {
+                const hidden = figure(name, row[name], "");
+                hidden.hidden = true;
+                card.appendChild(hidden);
+            }
+        }
+        return [card.textContent, rule.textContent];
+    }
+
+    // The options of the run shown, in the page's words.
+    settings() {
+        return this.fields.filter((field) => field.option && this.run.options[field.name])
+            .map((field) => settingWords(field, this.run.options[field.name],
+                                         this.run.shownOptions[field.name]));
+    }
+
+    // The report's list of the options set, in the page's words rather
+    // than the command line's, in the frame (the file offered for download
+    // stays the calculator's).
+    wordReport(page) {
+        const options = page.querySelector('dd[data-parameter="options"]');
+        if (options !== null) {
+            const words = this.settings().join("; ") + "; everything else as usual";
+            options.textContent = words.charAt(0).toUpperCase() + words.slice(1);
+            const term = options.previousElementSibling;
+            if (term !== null && term.tagName === "DT") {
+                term.textContent = "More about the clinic";
+            }
+        }
+    }
+
+    // The wall card in the frame with clock times: each cell the time its
+    // slot ends, the lead saying so, and the answer's rule above it (the
+    // file offered for download keeps the slot numbers).
+    timeCard(page) {
+        const card = page.getElementById("threshold-card");
+        if (card === null) {
+            return;
+        }
+        const clock = this.run.clock;
+        const slots = Number(this.run.texts[4]);
+        const time = (k) => slotEndText(clock.start, clock.hours, k, slots);
+        for (const cell of card.querySelectorAll("td.card-cell")) {
+            cell.textContent = time(Number(cell.dataset.value));
+        }
+        for (const cell of card.querySelectorAll("span.card-cell > b")) {
+            cell.textContent = time(Number(cell.parentElement.dataset.value));
+        }
+        for (const cell of card.querySelectorAll("td.card-band")) {
+            const [low, high] = [Number(cell.dataset.slotMin), Number(cell.dataset.slotMax)];
+            cell.textContent = low === high ? time(low) : `${time(low)}–${time(high)}`;
+        }
+        const end = time(slots);
+        const lead = card.querySelector("p.card-lead");
+        if (lead !== null) {
+            lead.textContent = "A patient arrives after the opening and finds no opened dose left. Find the " +
+                "session's row and the column of the vials in stock when the session started: open a new vial " +
+                "when the patient's slot ends by the time written there, and stop opening new vials after it. " +
+                `Sessions run from ${time(0)} to ${end}, ${slots} slots; slot c ends at the start + c × the ` +
+                "length / the slots, rounded down to the minute.";
+        }
+        const rule = $("summary-rule");
+        const stop = rule && rule.querySelector('[data-field="stop_opening_after"]');
+        if (stop) {
+            const line = page.createElement("p");
+            line.className = "card-rule";
+            line.dataset.field = "card_rule";
+            line.textContent = `The clinic's rule for every session: ${stop.textContent}.`;
+            card.querySelector("h2").after(line);
+        }
+    }
+
+    // The figures planners report, both policies side by side: doses opened
+    // for each dose given, people expected but not vaccinated, and with a
+    // price the cost of the doses opened for each vaccination.
+    writeFigures(row) {
+        const list = $("summary-figures");
+        list.textContent = "";
+        const n = (name) => Number(row[name]);
+        const item = (words, name, shown) => {
+            const line = document.createElement("li");
+            line.append(words + ": ", figure("optimal_" + name, row["optimal_" + name], shown(n("optimal_" + name))),
+                        " (always open: ", figure("greedy_" + name, row["greedy_" + name], shown(n("greedy_" + name))),
+                        ")");
+            list.appendChild(line);
+        };
+        item("Doses opened for each dose given (wastage factor)", "wastage_factor", (value) => fixedForReading(value, 2));
+        item("People not vaccinated", "unvaccinated", forReading);
+        if ("optimal_cost_per_vaccination" in row) {
+            item("Cost of the doses opened, per vaccination", "cost_per_vaccination", (value) => fixedForReading(value, 2));
+            item("Cost of the doses wasted", "cost_of_doses_wasted", (value) => fixedForReading(value, 2));
+        }
+    }
+
+    // A refused or failed run: its message beside the fields it concerns.
+    showRefusal(status, parts) {
+        const argument = Number(partText(parts, "argument") || "0");
+        const { errors, words } = refusalsByField(this.fields, argument, partText(parts, "message"),
+                                                  partText(parts, "memory_needed"), partText(parts, "memory_available"));
+        this.area.dataset.state = status === 2 ? "refused" : "failed";
+        $("results-body").hidden = true;
+        if (Object.keys(errors).length > 0) {
+            this.form.markRefusals(errors);
+        } else {
+            $("results-message").textContent = words;
+        }
+        this.status.set(0, status === 2 ? "Refused: nothing was computed." : "The run failed.");
+    }
+
+    // The end of a run: the answer and files if they have not come yet,
+    // then the report, written into its frame in pieces.
+    showRun(status, parts) {
+        if (status !== 0) {
+            this.showRefusal(status, parts);
+            return;
+        }
+        const run = this.run;
+        if (this.area.dataset.files !== "ready") {
+            run.filesReady = run.filesReady || performance.now();
+            this.showFiles(parts);
+            this.showSummary(parts);
+        }
+        const name = clinicName(run.texts);
+        const list = $("downloads");
+        const reportUrl = this.links.add(list, REPORT_FILE, `${name}-${REPORT_FILE}`, parts[REPORT_FILE], "text/html");
+        const now = performance.now();
+        const timing = $("timing");
+        timing.textContent = `Computed in this browser: the five files in ${secondsSince(run.started, run.filesReady)}, ` +
+                             `the report in ${secondsSince(run.started, now)}.`;
+        timing.dataset.filesMs = (run.filesReady - run.started).toFixed(0);
+        timing.dataset.reportMs = (now - run.started).toFixed(0);
+        this.status.set(null, "Showing the report…");
+        this.links.add(list, "zip", name + ".zip", parts.zip, "application/zip");
+        // The report written into the frame in pieces, one task each, the
+        // frame's parser taking each piece as it comes, so that the page
+        // never stops answering for long.
+        parts[REPORT_FILE].text().then((html) => {
+            const frame = $("report");
+            let page = null;
+            let at = 0;
+            const writePiece = () => {
+                if (!this.links.holds(reportUrl)) {
+                    return; // a newer run has started
+                }
+                if (page === null) {
+                    frame.hidden = false;
+                    page = frame.contentDocument;
+                    page.open();
+                }
+                page.write(html.slice(at, at + 65536));
+                at += 65536;
+                if (at < html.length) {
+                    setTimeout(writePiece, 0);
+                    return;
+                }
+                page.close();
+                this.wordReport(page);
+                if (this.run.clock) {
+                    this.timeCard(page);
+                }
+                setTimeout(() => {
+                    fitReport();
+                    $("report-actions").hidden = false;
+                    $("report-wait").textContent = "";
+                    this.area.dataset.state = "done";
+                    this.status.set(100, "Done: the answer, the files and the report are ready.");
+                }, 0);
+            };
+            setTimeout(writePiece, 0);
+        });
+    }
+
+    // Cancelled: what is complete stays. Returns the words for the status line.
+    cancelled() {
+        this.area.dataset.state = "cancelled";
+        const answer = this.area.dataset.files === "ready";
+        const files = !$("results-body").hidden;
+        const what = answer ? "the answer and the five files" : "the five files";
+        if (files) {
+            $("report-wait").textContent = `Cancelled before the report; ${what} above are complete.`;
+            if (this.area.dataset.rule !== "ready" && $("summary-rule")) {
+                $("summary-rule").textContent = "rule: not worked out, cancelled before the clinic rules were compared.";
+            }
+        }
+        return files ? `Cancelled: ${what} are kept; the report was not made.`
+                     : "Cancelled: nothing more is being computed.";
+    }
+
+    // Results that no longer match the form say so.
+    markStale() {
+        if (this.area.dataset.files === "ready" && this.area.dataset.stale !== "true") {
+            this.area.dataset.stale = "true";
+            $("stale").hidden = false;
+        }
+    }
+}
+
+// The report's frame as tall as its content.
+export function fitReport() {
+    const frame = $("report");
+    const page = !frame.hidden && frame.contentDocument && frame.contentDocument.documentElement;
+    if (page) {
+        frame.style.height = "0px";
+        frame.style.height = page.scrollHeight + 24 + "px";
+    }
+}
+
+// The report printed from its frame: the whole of it (the answer and the
+// rules on one page, then the wall card), or the wall card alone, which the
+// report's print style keeps to one page when its body has the class
+// print-card.
+export function printReport(cardOnly) {
+    const frame = $("report");
+    const inner = !frame.hidden && frame.contentWindow && frame.contentDocument;
+    if (!inner || !inner.body) {
+        return;
+    }
+    inner.body.classList.toggle("print-card", cardOnly);
+    const done = () => inner.body.classList.remove("print-card");
+    frame.contentWindow.addEventListener("afterprint", done, { once: true });
+    frame.contentWindow.print();
+}
