@@ -357,7 +357,8 @@ TEST(ExtremeValues, RefusalsSayWhatToChangeInFiniteNumbers) {
          "vialpolicy: argument 2 (total demand) is read as a number double precision cannot hold; accepted: a "
          "finite number, 0 or more"},
         {{"4", "10", "2", "10", "4", "2", "./", "--price-per-dose", "1e290"},
-         "vialpolicy: --price-per-dose takes a number from 0 to 1e289; read: 1e290"},
+         "vialpolicy: --price-per-dose takes a number up to 1e289, beyond which its costs pass double precision; "
+         "read: 1e290"},
     };
     for (const Refusal& c : refusals) {
         SCOPED_TRACE(c.line);
@@ -402,7 +403,7 @@ TEST(ExtremeValues, PricesKeepEveryCostFiniteAndMinusZeroIsZero) {
     sweepTable("sessions,demand,vials,vial_size,slots,opening_slots,price_per_dose\n10,100,20,10,20,2,1e290\n", {},
                &errors);
     EXPECT_EQ(errors.rfind("vialpolicy-sweep: grid.csv line 2: column price_per_dose (price per dose) is read as "
-                           "1e290; accepted: a number from 0 to 1e289\n",
+                           "1e290; accepted: a number up to 1e289, beyond which its costs pass double precision\n",
                            0),
               0u)
         << errors;

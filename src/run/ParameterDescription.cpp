@@ -73,7 +73,13 @@ bool readOpeningWeight(std::string_view text, ModelParameters& params, std::stri
 }
 bool readPricePerDose(std::string_view text, ModelParameters& params, std::string* err) {
     double price = 0.0;
-    if (!readBounded(text, 0.0, false, largestPricePerDose, "a number from 0 to 1e289", price, err)) {
+    if (!readBounded(text, 0.0, false, none, "a number, 0 or more", price, err)) {
+        return false;
+    }
+    if (price > largestPricePerDose) {
+        if (err != nullptr) {
+            *err = "a number up to 1e289, beyond which its costs pass double precision";
+        }
         return false;
     }
     params.pricePerDose = price;
