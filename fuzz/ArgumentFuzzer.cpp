@@ -95,8 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (!allocateEvaluation(evaluation, params, 1)) {
         std::abort();
     }
+    // Every session expects a finite number of patients, and every slot it
+    // has (opening slots, later slots) holds one with a probability.
     for (std::int32_t t = 1; t <= params.Nses; ++t) {
-        if (!isProbability(evaluation.profile.slotProb[t]) || !isProbability(evaluation.profile.openingSlotProb[t])) {
+        const double rate = evaluation.profile.arrivalRate[t];
+        if (!std::isfinite(rate) || rate < 0.0 ||
+            (params.Timeslot > params.hhat && !isProbability(evaluation.profile.slotProb[t])) ||
+            (params.hhat >= 1 && !isProbability(evaluation.profile.openingSlotProb[t]))) {
             std::abort();
         }
     }

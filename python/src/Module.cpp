@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -45,15 +47,23 @@ namespace vialpolicy::python {
 
 namespace {
 
-// The induction's progress as the fraction of sessions begun, and the
-// watch's request to stop asked before every session.
-InductionProgress watchedProgress(WatchedRun& run) {
+// The watch's request to stop, which the induction, the rules and the
+// simulated horizons ask as they go.
+std::function<bool()> stopOf(WatchedRun& run) {
+    return [&run] { return run.stop.load(std::memory_order_relaxed); };
+}
+
+// The induction's progress as the fraction of sessions begun, times share
+// when the induction is only that part of the run, and the watch's request
+// to stop asked before every session.
+InductionProgress watchedProgress(WatchedRun& run, double share = 1.0) {
     return InductionProgress{
         {},
-        [&run](std::int32_t t, std::int32_t T) {
-            run.fraction.store(static_cast<double>(t - 1) / static_cast<double>(T), std::memory_order_relaxed);
+        [&run, share](std::int32_t t, std::int32_t T) {
+            run.fraction.store(share * (static_cast<double>(t - 1) / static_cast<double>(T)),
+                               std::memory_order_relaxed);
         },
-        [&run] { return run.stop.load(std::memory_order_relaxed); }};
+        stopOf(run)};
 }
 
 int workersOf(int threads) { return threads > 0 ? threads : defaultWorkers(); }
@@ -258,11 +268,19 @@ py::dict simulate(const ParameterTexts& texts, const OptionTexts& options, std::
     std::vector<HorizonOutcome> outcomes;
     std::string summary;
     runWatched(
-        [&](WatchedRun&) {
+        [&](WatchedRun& run) {
             outcomes.resize(static_cast<std::size_t>(horizons));
-            playHorizons(params, evaluation->profile, optimal ? &evaluation->workspace.decisions : nullptr, policy,
-                         seed, outcomes, workersOf(threads));
-            summary = simulationSummary(outcomes, params.VSize, choice.name, seed, params.TDem);
+            playHorizons(
+                params, evaluation->profile, optimal ? &evaluation->workspace.decisions : nullptr, policy, seed,
+                outcomes, workersOf(threads),
+                [&run, horizons](std::size_t played) {
+                    run.fraction.store(static_cast<double>(played) / static_cast<double>(horizons),
+                                       std::memory_order_relaxed);
+                },
+                stopOf(run));
+            if (!run.stop.load(std::memory_order_relaxed)) {
+                summary = simulationSummary(outcomes, params.VSize, choice.name, seed, params.TDem);
+            }
         },
         progress);
     const auto count = static_cast<py::ssize_t>(outcomes.size());
@@ -294,11 +312,32 @@ py::dict simulate(const ParameterTexts& texts, const OptionTexts& options, std::
 py::dict rules(const ParameterTexts& texts, const OptionTexts& options, int threads, const py::object& progress) {
     const ModelParameters params = convertParameters(texts, options);
     checkParameters(params);
-    std::shared_ptr<ModelEvaluation> evaluation = evaluateWatched(params, threads, false, progress);
+    // One watched run: the induction, then the rules in passes of
+    // rulesInFlight, each pass about the work of the induction.
+    auto evaluation = std::make_shared<ModelEvaluation>();
+    std::optional<RunStop> stop;
     RuleComparison comparison;
-    {
-        py::gil_scoped_release released;
-        comparison = compareClinicRules(params, *evaluation);
+    runWatched(
+        [&](WatchedRun& run) {
+            stop = prepareModel(params, *evaluation, workersOf(threads), false);
+            if (stop) {
+                return;
+            }
+            const double passes = std::ceil((static_cast<double>(params.Timeslot - params.hhat) + 1.0 +
+                                             static_cast<double>(minimumUseFractions.size())) /
+                                            static_cast<double>(rulesInFlight));
+            const double induction = 1.0 / (1.0 + passes);
+            runInduction(*evaluation, params, watchedProgress(run, induction));
+            comparison = compareClinicRules(
+                params, *evaluation,
+                [&run, induction](double done) {
+                    run.fraction.store(induction + (1.0 - induction) * done, std::memory_order_relaxed);
+                },
+                stopOf(run));
+        },
+        progress);
+    if (stop) {
+        raiseRunStop(*stop);
     }
     const StartSummary start = summariseStart(params, evaluation->results);
     py::list lastSlot;
@@ -371,6 +410,17 @@ PYBIND11_MODULE(_core, module) {
         }
         return py::make_tuple(names, scenarioGridColumns().required);
     });
+    // The whole-number parameters, whose values the calculator holds in 32 bits.
+    module.def("whole_number_parameters", [] {
+        std::vector<std::string> names;
+        for (const ParameterDescription& entry : parameterDescriptions) {
+            if (entry.kind == ParameterKind::integer) {
+                names.emplace_back(entry.name);
+            }
+        }
+        return names;
+    });
+    module.attr("most_horizons") = mostHorizons;
     module.def("parameter_options", [] {
         py::dict options;
         for (const ParameterDescription& entry : parameterDescriptions) {

@@ -117,3 +117,66 @@ def test_an_exception_from_the_progress_callable_stops_the_run():
     with pytest.raises(Enough):
         vialpolicy.evaluate(*LONG, threads=1, progress=progress)
     assert time.monotonic() - started < 5.0
+
+
+class InterruptPast:
+    """A progress callable that sends Ctrl-C a moment after the fraction done
+    has passed a mark, that is once the part of the run to interrupt has
+    begun."""
+
+    def __init__(self, mark):
+        self.mark = mark
+        self.timer = None
+        self.sent = []
+
+    def __call__(self, fraction):
+        if fraction > self.mark and self.timer is None:
+            self.timer, self.sent = interrupt_after(0.2)
+
+
+RULES_CLINIC = (100, 4000, 300, 20, 96, 10)  # its rules take some seconds on one thread
+
+INTERRUPTED = {
+    # The rules follow the induction, which is the first tenth of the fraction.
+    "rules": (lambda progress: vialpolicy.rules(*RULES_CLINIC, threads=1, progress=progress), 0.1),
+    # The fraction is that of the horizons played.
+    "simulate": (lambda progress: vialpolicy.simulate(52, 2000, 150, 20, 96, 10, horizons=300000, threads=1,
+                                                      progress=progress), 0.0),
+    "evaluate": (lambda progress: vialpolicy.evaluate(*LONG, threads=1, progress=progress), 0.0),
+}
+
+
+@pytest.mark.parametrize("name", sorted(INTERRUPTED))
+def test_ctrl_c_interrupts_every_computation_within_a_second(name):
+    call, mark = INTERRUPTED[name]
+    interrupt = InterruptPast(mark)
+    with pytest.raises(KeyboardInterrupt):
+        call(interrupt)
+    landed = time.monotonic()
+    interrupt.timer.join()
+    assert interrupt.sent and landed - interrupt.sent[0] < 1.0
+
+
+def test_ctrl_c_interrupts_a_sweep_comparing_rules():
+    import pandas as pd
+    # One scenario: its induction takes a few tenths of a second, its rules
+    # some seconds; the signal comes among the rules.
+    grid = pd.DataFrame([RULES_CLINIC], columns=list(vialpolicy.GRID_COLUMNS))
+    timer, sent = interrupt_after(2.0)
+    with pytest.raises(KeyboardInterrupt):
+        vialpolicy.sweep(grid, rules=True, jobs=1)
+    landed = time.monotonic()
+    timer.join()
+    assert landed - sent[0] < 1.0
+    # Nothing is left running, and a sweep afterwards gives what it gives.
+    small = pd.DataFrame([(20, 150, 20, 10, 16, 2)], columns=list(vialpolicy.GRID_COLUMNS))
+    assert vialpolicy.sweep(small, rules=True)["best_last_slot"][0] == vialpolicy.sweep(small, rules=True,
+                                                                                          jobs=1)["best_last_slot"][0]
+
+
+def test_the_simulations_progress_moves_with_the_horizons():
+    seen = []
+    vialpolicy.simulate(20, 150, 20, 10, 16, 2, horizons=500000, threads=1, progress=seen.append)
+    assert seen[-1] == 1.0
+    assert any(0.0 < fraction < 1.0 for fraction in seen)
+    assert seen == sorted(seen)

@@ -24,7 +24,9 @@ lock, and Ctrl-C stops it within a second (KeyboardInterrupt).
 from __future__ import annotations
 
 import io
+import math
 import numbers
+import os
 import sys
 from typing import Any, Callable, Optional, Sequence, Union
 
@@ -47,6 +49,10 @@ GRID_OPTION_COLUMNS = tuple(_grid_names[_required:])
 
 # The command-line option of each keyword option: "demand_ratio" -> "--demand-ratio".
 _OPTIONS = dict(_core.parameter_options())
+
+# The parameters the calculator holds as 32-bit whole numbers.
+_WHOLE_NUMBERS = frozenset(_core.whole_number_parameters())
+_WHOLE_RANGE = range(-2**31, 2**31)
 
 
 def sweep_result_columns(rules: bool = False, priced: bool = False) -> tuple:
@@ -73,23 +79,46 @@ _TABLES = (
 )
 
 
+def _whole_text(name: str, value: int) -> str:
+    """A whole number as the calculator's text, within its 32 bits (the
+    command line would clamp a larger one into a clinic not asked for)."""
+    if int(value) not in _WHOLE_RANGE:
+        raise ValueError(f"{name} takes a whole number from -2147483648 to 2147483647, not {int(value)}")
+    return str(int(value))
+
+
 def _integer_text(name: str, value: Any) -> str:
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError(f"{name} must be a whole number, not {type(value).__name__}")
-    return str(int(value))
+    return _whole_text(name, value)
 
 
 def _real_text(name: str, value: Any) -> str:
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError(f"{name} must be a number, not {type(value).__name__}")
+    try:
+        number = float(value)
+    except OverflowError:
+        raise ValueError(f"{name} takes a finite number, not a whole number of {len(str(int(value)))} digits") \
+            from None
     # repr gives the shortest text that reads back as the same double.
-    return repr(float(value))
+    return repr(number)
+
+
+def _finite_text(name: str, value: Any) -> str:
+    """A number the calculator reads as an argument, whose reading takes
+    the longest number at the front of a text: "nan" and "inf" would be
+    read as 0."""
+    text = _real_text(name, value)
+    if not math.isfinite(float(text)):
+        raise ValueError(f"{name} takes a finite number, not {text}")
+    return text
 
 
 def _parameter_texts(sessions, demand, vials, vial_size, slots, opening_slots) -> list:
     return [
         _integer_text("sessions", sessions),
-        _real_text("demand", demand),
+        _finite_text("demand", demand),
         _integer_text("vials", vials),
         _integer_text("vial_size", vial_size),
         _integer_text("slots", slots),
@@ -267,16 +296,30 @@ class Result:
             columns[name] = np.ascontiguousarray(getattr(self, name)).reshape(-1)
         return pd.DataFrame(columns)
 
-    def write_files(self, prefix: str) -> None:
+    def write_files(self, prefix: Union[str, "os.PathLike[str]"]) -> None:
         """Writes the five result files exactly as ``vialpolicy`` does.
 
-        ``prefix`` is put in front of each file name as plain text: "out/"
-        writes into the folder out (which must exist), "run1-" writes
-        run1-OptimalClose.CSV and so on. Each file appears whole or not at
-        all. Raises OSError naming every file that could not be written (the
-        others are still written).
+        ``prefix`` (a str or an os.PathLike such as pathlib.Path) is put in
+        front of each file name as plain text: "out/" writes into the folder
+        out (which must exist), "run1-" writes run1-OptimalClose.CSV and so
+        on; a Path names no folder unless its text ends in "/". Each file
+        appears whole or not at all. Raises OSError naming every file that
+        could not be written (the others are still written), TypeError for
+        a prefix of another type (bytes included) and ValueError for one
+        that holds a NUL character.
         """
-        self._evaluation.write_files(str(prefix))
+        if isinstance(prefix, (bytes, bytearray)) or not isinstance(prefix, (str, os.PathLike)):
+            raise TypeError(f"prefix must be a str or an os.PathLike, not {type(prefix).__name__}")
+        try:
+            # The bytes the file system is given, as open() would give them.
+            encoded = os.fsencode(prefix)
+        except UnicodeEncodeError as error:
+            raise ValueError(f"prefix {prefix!r} cannot be a file name: it holds "
+                             f"{error.object[error.start:error.end]!r}, a lone surrogate that no file name can "
+                             f"hold") from None
+        if b"\0" in encoded:
+            raise ValueError(f"prefix {prefix!r} holds a NUL character, which no file name can hold")
+        self._evaluation.write_files(encoded)
 
 
 def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: int, opening_slots: int, *,
@@ -355,26 +398,30 @@ def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
     return Result(evaluation, parameters)
 
 
-def _cell_text(value: Any) -> str:
-    """A grid's parameter cell as the text vialpolicy-sweep would read from its CSV."""
+def _cell_text(value: Any, whole: bool) -> str:
+    """A grid's parameter cell as the text vialpolicy-sweep would read from
+    its CSV; whole for the columns of whole numbers."""
     if value is None:
         return ""
     if isinstance(value, bool):
         raise TypeError("a grid's parameter cell cannot be True or False")
     if isinstance(value, numbers.Integral):
-        return str(int(value))
+        return _whole_text("the cell", value) if whole else str(int(value))
     if isinstance(value, numbers.Real):
         number = float(value)
         if number != number:  # NaN: a missing value in a DataFrame
             return ""
-        if number.is_integer() and abs(number) < 2**53:
-            return str(int(number))
+        if not math.isfinite(number):
+            raise ValueError(f"the cell holds {number}, where a finite number is taken")
+        if number.is_integer():
+            # Every digit: 1e+16 would be read as the whole number 1.
+            return _whole_text("the cell", int(number)) if whole else str(int(number))
         # repr gives the shortest text that reads back as the same double.
         return repr(number)
     if isinstance(value, str):
         return value
     if hasattr(value, "__iter__"):  # a session_demand cell given as numbers
-        return ",".join(_cell_text(item) for item in value)
+        return ",".join(_cell_text(item, False) for item in value)
     return str(value)
 
 
@@ -386,7 +433,13 @@ def _grid_text(frame) -> str:
     texts.columns = [str(name) for name in frame.columns]
     for k, name in enumerate(texts.columns):
         if name in parameters:
-            texts.isetitem(k, [_cell_text(value) for value in frame.iloc[:, k]])
+            cells = []
+            for row, value in enumerate(frame.iloc[:, k]):
+                try:
+                    cells.append(_cell_text(value, name in _WHOLE_NUMBERS))
+                except (TypeError, ValueError) as error:
+                    raise type(error)(f"row {row}: column {name}: {error}") from None
+            texts.isetitem(k, cells)
     return texts.to_csv(index=False, lineterminator="\n")
 
 
@@ -455,11 +508,21 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
     """
     import pandas as pd
 
+    if grid is None:
+        raise TypeError("grid takes a pandas DataFrame, or anything a DataFrame can be made from, with the columns "
+                        + ", ".join(GRID_COLUMNS) + "; not None")
     frame = grid if isinstance(grid, pd.DataFrame) else pd.DataFrame(grid)
-    if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral) or jobs < 1):
-        raise ValueError("jobs takes a whole number of scenarios at once, 1 or more, or None for one per core")
+    if len(frame.columns) == 0:
+        raise ValueError("the grid has no columns: it needs " + ", ".join(GRID_COLUMNS))
+    if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral) or
+                             not 1 <= jobs < 2**31):
+        raise ValueError("jobs takes a whole number of scenarios at once, 1 to 2147483647, or None for one per "
+                         "core")
     price = None if price_per_dose is None else _real_text("price_per_dose", price_per_dose)
-    text = _core.sweep(_grid_text(frame), int(jobs or 0), bool(rules), price, _progress(progress, "Sweeping"))
+    # A text that UTF-8 cannot hold (a lone surrogate) is read with "?" in
+    # its place; the grid's own columns come back from the frame as given.
+    grid_text = _grid_text(frame).encode("utf-8", "replace")
+    text = _core.sweep(grid_text, int(jobs or 0), bool(rules), price, _progress(progress, "Sweeping"))
     # Only an empty cell is a missing value (a cost without a price).
     table = pd.read_csv(io.StringIO(text), float_precision="round_trip", keep_default_na=False, na_values=[""])
     results = table.iloc[:, 1 + len(frame.columns):].copy()
@@ -512,10 +575,14 @@ def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
     options = _options(return_probability, demand_ratio, opening_weight, session_demand, price_per_dose)
     if isinstance(horizons, bool) or not isinstance(horizons, numbers.Integral):
         raise TypeError("horizons must be a whole number")
+    if not 1 <= horizons <= _core.most_horizons:
+        raise ValueError(f"horizons takes a whole number of horizons, 1 to {_core.most_horizons}")
     if isinstance(seed, bool) or not isinstance(seed, numbers.Integral) or not 0 <= seed < 2**64:
         raise ValueError("seed takes a whole number, 0 to 18446744073709551615")
-    columns = _core.simulate(texts, options, int(horizons), int(seed), str(policy), _threads("threads", threads),
-                             _progress(progress, "Simulating"))
+    # A policy that UTF-8 cannot hold is none the simulator knows: "?" in
+    # its place, it is refused with the simulator's words.
+    columns = _core.simulate(texts, options, int(horizons), int(seed), str(policy).encode("utf-8", "replace"),
+                             _threads("threads", threads), _progress(progress, "Simulating"))
     summary = columns.pop("summary")
     frame = pd.DataFrame({"horizon": np.arange(1, len(columns["vaccinations"]) + 1, dtype=np.int64), **columns})
     stock_out = frame["stock_out_session"].astype("Int32")

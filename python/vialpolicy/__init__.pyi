@@ -1,5 +1,6 @@
 # Type hints of the module vialpolicy; the docstrings (help(vialpolicy.evaluate))
 # give every parameter's meaning and unit.
+import os
 from typing import Any, Callable, Mapping, Optional, Sequence, Union
 
 import numpy as np
@@ -39,7 +40,7 @@ class Result:
     optimal_cost_of_doses_wasted: Optional[float]
     greedy_cost_of_doses_wasted: Optional[float]
     def to_frame(self) -> pd.DataFrame: ...
-    def write_files(self, prefix: str) -> None: ...
+    def write_files(self, prefix: Union[str, os.PathLike[str]]) -> None: ...
 
 def evaluate(
     sessions: int,

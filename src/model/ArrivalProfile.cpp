@@ -1,5 +1,7 @@
 #include "model/ArrivalProfile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "model/IntegerPower.h"
@@ -47,12 +49,35 @@ SlotProbabilities slotProbabilitiesOf(double arrivalRate, const ModelParameters&
     return {(arrivalRate * w) / s, arrivalRate / s};
 }
 
-double sessionDemandSum(const ModelParameters& params) {
+bool firstSessionRateFinite(double baseRate, const ModelParameters& params) {
+    const std::int32_t T = params.Nses;
+    const double r = params.rateRatio;
+    const double x = (static_cast<double>(T) * baseRate) * (1.0 - r);
+    const double y = integerPower(r, T);
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(x / (1.0 - y));
+}
+
+double sessionDemandSum(const ModelParameters& params, double scale) {
     double S = 0.0;
     for (const double share : params.sessionDemand) {
-        S = S + share;
+        S = S + share * scale;
     }
     return S;
+}
+
+double sessionDemandScale(const ModelParameters& params) {
+    double largest = 0.0;
+    for (const double share : params.sessionDemand) {
+        largest = std::max(largest, share);
+    }
+    if (std::isfinite(sessionDemandSum(params)) && std::isfinite(params.TDem * largest)) {
+        return 1.0;
+    }
+    // largest = m * 2^e with m in [0.5, 1): times 2^-e it is m. The scale
+    // itself may be a subnormal power of two, exact all the same.
+    int e = 0;
+    std::frexp(largest, &e);
+    return std::ldexp(1.0, -e);
 }
 
 void computeArrivalProfile(ArrivalProfile& profile, const ModelParameters& params) {

@@ -33,11 +33,14 @@ bool policyOpens(const SimulatedPolicy& policy, const SlotDecisions* decisions, 
     return ruleOpens(policy.rule, n, p, params);
 }
 
-}  // namespace
+// Sessions played between two looks at the caller's stop.
+constexpr std::int32_t sessionsBetweenStopChecks = 256;
 
-HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& profile,
-                           const SlotDecisions* decisions, const SimulatedPolicy& policy, std::uint64_t seed,
-                           std::uint64_t index) {
+// Plays horizon `index`; when stopRequested (not null) says yes, the horizon
+// is left where it is.
+HorizonOutcome playUntilStopped(const ModelParameters& params, const ArrivalProfile& profile,
+                                const SlotDecisions* decisions, const SimulatedPolicy& policy, std::uint64_t seed,
+                                std::uint64_t index, const std::function<bool()>* stopRequested) {
     RandomStream random = horizonStream(seed, index);
     const std::int64_t V = params.VSize;
     const std::int32_t T = params.Nses;
@@ -59,6 +62,9 @@ HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& 
     }
     for (std::int32_t t = T; t >= 1; --t) {
         const std::int32_t session = T - t + 1;  // calendar order
+        if (stopRequested != nullptr && session % sessionsBetweenStopChecks == 0 && (*stopRequested)()) {
+            break;
+        }
         const double p = profile.slotProb[static_cast<std::size_t>(t)];
         const std::uint64_t opening = RandomStream::thresholdOf(profile.openingSlotProb[static_cast<std::size_t>(t)]);
         const std::uint64_t later = RandomStream::thresholdOf(p);
@@ -125,9 +131,18 @@ HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& 
     return outcome;
 }
 
+}  // namespace
+
+HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& profile,
+                           const SlotDecisions* decisions, const SimulatedPolicy& policy, std::uint64_t seed,
+                           std::uint64_t index) {
+    return playUntilStopped(params, profile, decisions, policy, seed, index, nullptr);
+}
+
 int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, const SlotDecisions* decisions,
                  const SimulatedPolicy& policy, std::uint64_t seed, std::vector<HorizonOutcome>& outcomes,
-                 int threads, const std::function<void(std::size_t)>& played) {
+                 int threads, const std::function<void(std::size_t)>& played,
+                 const std::function<bool()>& stopRequested) {
     // Horizons are handed out in blocks; each is written to its own place,
     // so the outcomes do not depend on which thread played which block.
     constexpr std::size_t block = 64;
@@ -135,11 +150,17 @@ int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, c
     std::atomic<std::size_t> next{0};
     std::mutex telling;
     std::size_t blocksDone = 0;
+    const std::function<bool()>* stop = stopRequested ? &stopRequested : nullptr;
+    std::atomic<bool> stopped{false};
     const auto work = [&] {
         for (std::size_t start = next.fetch_add(block); start < count; start = next.fetch_add(block)) {
             const std::size_t end = std::min(count, start + block);
             for (std::size_t i = start; i < end; ++i) {
-                outcomes[i] = playHorizon(params, profile, decisions, policy, seed, i + 1);
+                if (stop != nullptr && (stopped.load(std::memory_order_relaxed) || (*stop)())) {
+                    stopped.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                outcomes[i] = playUntilStopped(params, profile, decisions, policy, seed, i + 1, stop);
             }
             if (played) {
                 // Counted in whole blocks, so that the counts told are the

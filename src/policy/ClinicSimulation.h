@@ -104,9 +104,13 @@ HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& 
 // `played`, when given, is told the count of horizons played so far after
 // each block, one call at a time and with counts that only grow: the blocks
 // played so far times the block's size, at most outcomes.size(), so that the
-// counts told are the same in every run.
+// counts told are the same in every run. `stopRequested`, when given (an
+// interactive caller's Ctrl-C), is asked before every horizon and every few
+// hundred sessions of one: once it says yes no further horizon is played,
+// and the outcomes, not whole, are for the caller to discard.
 int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, const SlotDecisions* decisions,
                  const SimulatedPolicy& policy, std::uint64_t seed, std::vector<HorizonOutcome>& outcomes,
-                 int threads, const std::function<void(std::size_t)>& played = {});
+                 int threads, const std::function<void(std::size_t)>& played = {},
+                 const std::function<bool()>& stopRequested = {});
 
 }  // namespace vialpolicy

@@ -12,7 +12,8 @@ namespace {
 // Every last opening slot, with its vials opened when allOpened (otherwise
 // only the best's), and the best of them.
 RuleComparison compare(const ModelParameters& params, const ModelEvaluation& evaluation, bool allOpened,
-                       bool withMinimumUse, const std::function<void(double)>& progress) {
+                       bool withMinimumUse, const std::function<void(double)>& progress,
+                       const std::function<bool()>& stopRequested) {
     RuleWorkspace workspace;
     allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()));
 
@@ -33,7 +34,8 @@ RuleComparison compare(const ModelParameters& params, const ModelEvaluation& eva
                 rules.begin() + static_cast<std::ptrdiff_t>(first),
                 rules.begin() + static_cast<std::ptrdiff_t>(std::min(rules.size(), first + rulesInFlight)));
             const std::vector<RuleExpectations> start = evaluateClinicRules(
-                pass, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, withOpened);
+                pass, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, withOpened,
+                stopRequested);
             for (std::size_t i = 0; i < pass.size(); ++i) {
                 outcomes.push_back({pass[i], summarisePolicy(start[i].value, start[i].opened, params.VSize)});
             }
@@ -68,12 +70,14 @@ RuleComparison compare(const ModelParameters& params, const ModelEvaluation& eva
 }  // namespace
 
 RuleComparison compareClinicRules(const ModelParameters& params, const ModelEvaluation& evaluation,
-                                  const std::function<void(double)>& progress) {
-    return compare(params, evaluation, true, true, progress);
+                                  const std::function<void(double)>& progress,
+                                  const std::function<bool()>& stopRequested) {
+    return compare(params, evaluation, true, true, progress, stopRequested);
 }
 
-RuleComparison compareLastSlotRules(const ModelParameters& params, const ModelEvaluation& evaluation) {
-    return compare(params, evaluation, false, false, {});
+RuleComparison compareLastSlotRules(const ModelParameters& params, const ModelEvaluation& evaluation,
+                                    const std::function<bool()>& stopRequested) {
+    return compare(params, evaluation, false, false, {}, stopRequested);
 }
 
 }  // namespace vialpolicy

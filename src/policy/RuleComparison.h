@@ -38,13 +38,18 @@ struct RuleComparison {
 // Evaluates every rule from an evaluation whose kernels and induction have
 // run (prepareModel, runInduction). Throws std::bad_alloc when the rule
 // workspace cannot be had. `progress`, when given, is told the share of the
-// rules evaluated after each pass.
+// rules evaluated after each pass. `stopRequested`, when given, is asked
+// before every session of every pass (an interactive caller's Ctrl-C):
+// once it says yes no further session is evaluated, and the comparison,
+// not whole, is for the caller to discard.
 RuleComparison compareClinicRules(const ModelParameters& params, const ModelEvaluation& evaluation,
-                                  const std::function<void(double)>& progress = {});
+                                  const std::function<void(double)>& progress = {},
+                                  const std::function<bool()>& stopRequested = {});
 
 // Only the best last opening slot: every c's expected vaccinations, but the
 // vials opened of the best alone (the others' vialsOpened read 0, and
 // minimumUse is left empty).
-RuleComparison compareLastSlotRules(const ModelParameters& params, const ModelEvaluation& evaluation);
+RuleComparison compareLastSlotRules(const ModelParameters& params, const ModelEvaluation& evaluation,
+                                    const std::function<bool()>& stopRequested = {});
 
 }  // namespace vialpolicy

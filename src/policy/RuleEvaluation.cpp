@@ -70,7 +70,7 @@ void ruleSessionStep(int count, bool withOpened, std::int32_t d, const SessionPl
 // One pass of the induction for rules[0..count).
 void evaluatePass(const ClinicRule* rules, int count, const ModelParameters& params, const KernelTables& kernels,
                   const std::vector<InductionKernels>& rearranged, RuleWorkspace& workspace, bool withOpened,
-                  RuleExpectations* start) {
+                  RuleExpectations* start, const std::function<bool()>& stopRequested) {
     const std::int32_t T = params.Nses;
     const std::int32_t D = params.IInv;
     const OpeningStates states = openingStatesOf(params);
@@ -120,7 +120,7 @@ void evaluatePass(const ClinicRule* rules, int count, const ModelParameters& par
     };
     const InductionSteps steps{[&](int, std::int32_t t) { sessionStep(t, 0); },
                                [&](int, std::int32_t t, std::int32_t d) { sessionStep(t, d); }};
-    driveInduction(T, D, 1, InductionProgress{}, steps);
+    driveInduction(T, D, 1, InductionProgress{{}, {}, stopRequested}, steps);
 }
 
 }  // namespace
@@ -162,7 +162,8 @@ void allocateRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& para
 std::vector<RuleExpectations> evaluateClinicRules(const std::vector<ClinicRule>& rules, const ModelParameters& params,
                                                   const KernelTables& kernels,
                                                   const std::vector<InductionKernels>& rearranged,
-                                                  RuleWorkspace& workspace, bool withOpened) {
+                                                  RuleWorkspace& workspace, bool withOpened,
+                                                  const std::function<bool()>& stopRequested) {
     std::vector<RuleExpectations> start(rules.size());
     if (params.Nses < 1 || params.IInv < 1) {
         return start;
@@ -170,7 +171,7 @@ std::vector<RuleExpectations> evaluateClinicRules(const std::vector<ClinicRule>&
     for (std::size_t first = 0; first < rules.size(); first += index(rulesInFlight)) {
         const int count = static_cast<int>(std::min(rules.size() - first, index(rulesInFlight)));
         evaluatePass(rules.data() + first, count, params, kernels, rearranged, workspace, withOpened,
-                     start.data() + first);
+                     start.data() + first, stopRequested);
     }
     return start;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/DenseTable.h"
@@ -60,11 +61,15 @@ void allocateRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& para
 // are computed and rearranged is the rearranged set of each of its kernel
 // sets (prepareInduction). Without withOpened only the vaccinations are
 // formed (the same bits; less work) and every opened is 0. Each rule's
-// values are the same bits whichever rules share its pass.
+// values are the same bits whichever rules share its pass. stopRequested,
+// when given, is asked before every session of a pass, as the induction
+// asks it (InductionDriver.h); once it says yes the values are not whole
+// and the caller discards them.
 std::vector<RuleExpectations> evaluateClinicRules(const std::vector<ClinicRule>& rules, const ModelParameters& params,
                                                   const KernelTables& kernels,
                                                   const std::vector<InductionKernels>& rearranged,
-                                                  RuleWorkspace& workspace, bool withOpened = true);
+                                                  RuleWorkspace& workspace, bool withOpened = true,
+                                                  const std::function<bool()>& stopRequested = {});
 
 // One rule alone.
 RuleExpectations evaluateClinicRule(const ClinicRule& rule, const ModelParameters& params,

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "io/CsvText.h"
+#include "results/ShardFingerprint.h"
 #include "results/SweepTable.h"
 
 namespace vialpolicy {
@@ -39,19 +40,30 @@ bool parseIndex(std::string_view text, std::int64_t& value) {
     return error == std::errc{} && end == text.data() + text.size() && !text.empty() && value >= 0;
 }
 
-// The number of rows a fingerprint "ROWS:HASH" names.
+// The number of rows a fingerprint names.
 std::optional<std::int64_t> fingerprintRows(std::string_view fingerprint) {
-    const std::size_t colon = fingerprint.find(':');
-    std::int64_t rows = 0;
-    if (colon == std::string_view::npos || colon + 17 != fingerprint.size() ||
-        fingerprint.find_first_not_of("0123456789abcdef", colon + 1) != std::string_view::npos ||
-        !parseIndex(fingerprint.substr(0, colon), rows)) {
-        return std::nullopt;
+    if (const std::optional<ShardFingerprint> read = readShardFingerprint(fingerprint)) {
+        return read->rows;
     }
-    return rows;
+    return std::nullopt;
 }
 
 std::string lineOf(const std::string& name, std::int64_t line) { return name + ": line " + std::to_string(line); }
+
+// Why the table named `name`, whose fingerprint is `given`, cannot join the
+// one named `first` with `fingerprint` (both read): another grid, or the
+// same grid swept with other settings.
+std::string foreignShard(const std::string& name, std::string_view given, const std::string& first,
+                         std::string_view fingerprint) {
+    const ShardFingerprint own = *readShardFingerprint(given);
+    const ShardFingerprint theirs = *readShardFingerprint(fingerprint);
+    if (own.grid != theirs.grid) {
+        return name + " comes from another grid than " + first + " (" + std::string(sweepFingerprintColumn) + " " +
+               std::string(given) + " where " + first + " has " + std::string(fingerprint) + ")";
+    }
+    return name + " was swept with " + describeShardSettings(own.settings) + " and " + first + " with " +
+           describeShardSettings(theirs.settings) + ": the shards of one sweep are made with the same options";
+}
 
 }  // namespace
 
@@ -103,9 +115,7 @@ std::string mergeFault(const std::vector<std::string>& names, const std::vector<
                 fingerprint = given;
                 fingerprintTable = i;
             } else if (given != fingerprint) {
-                return names[i] + " comes from another grid than " + names[fingerprintTable] + " (" +
-                       std::string(sweepFingerprintColumn) + " " + std::string(given) + " where " +
-                       names[fingerprintTable] + " has " + fingerprint + ")";
+                return foreignShard(names[i], given, names[fingerprintTable], fingerprint);
             }
         } else if (records[i].size() == 1) {
             return names[i] + ": holds no row and does not name its grid in its header (" +
@@ -134,9 +144,11 @@ std::string mergeFault(const std::vector<std::string>& names, const std::vector<
                 fingerprint = own;
                 fingerprintTable = i;
             } else if (own != fingerprint) {
-                return names[i] + " comes from another grid than " + names[fingerprintTable] + " (" +
-                       std::string(sweepFingerprintColumn) + " " + own + " where " + names[fingerprintTable] + " has " +
-                       fingerprint + ")";
+                if (!fingerprintRows(own)) {
+                    return lineOf(names[i], record.line) + ": its " + std::string(sweepFingerprintColumn) +
+                           " is not one the sweep writes";
+                }
+                return foreignShard(names[i], own, names[fingerprintTable], fingerprint);
             }
             const bool evaluated =
                 !record.fields[static_cast<std::size_t>(firstResult - head.fields.begin())].empty();

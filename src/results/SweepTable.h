@@ -12,7 +12,8 @@
 //
 // The table of a shard (--shard K/N) has one more column at the end,
 // grid_fingerprint, which names the grid it comes from (its number of rows
-// and a hash of its bytes) on every line, the header included, and also
+// and a hash of its bytes) and the price per dose the sweep was given
+// (ShardFingerprint.h) on every line, the header included, and also
 // lists the shard's refused rows, with nothing but their index and the
 // fingerprint. The merge checks both and
 // leaves both out, so that the merged table is the table of one unsharded run.
@@ -65,7 +66,7 @@ inline constexpr std::string_view sweepFingerprintColumn = "grid_fingerprint";
 std::string gridFingerprint(std::string_view gridText, std::int64_t rows);
 
 // The header line, ending in "\n". A shard's table (fingerprint given) ends
-// with the fingerprint column, named "grid_fingerprint=ROWS:HASH" so that
+// with the fingerprint column, named "grid_fingerprint=FINGERPRINT" so that
 // even a shard without rows says which grid it belongs to.
 std::string sweepHeaderLine(const std::vector<std::string>& gridColumns, const SweepColumns& columns,
                             std::string_view fingerprint = {});

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <type_traits>
 
 #include "model/ArrivalProfile.h"
 #include "io/MessageText.h"
 #include "io/NumberText.h"
 #include "run/ArgumentConversion.h"
 #include "run/ParameterDescription.h"
+#include "run/SlotProbabilityFault.h"
 
 namespace vialpolicy {
 
@@ -118,13 +120,16 @@ ArgumentFault fault(int position, const std::string& value, const std::string& a
 
 template <typename Number>
 std::string text(Number value) {
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (!std::isfinite(value)) {
+            return "a number double precision cannot hold";
+        }
+    }
     std::ostringstream out;
     out.precision(17);
     out << value;
     return out.str();
 }
-
-bool isProbability(double value) { return value >= 0.0 && value <= 1.0; }
 
 }  // namespace
 
@@ -146,25 +151,6 @@ std::string describeArgumentFault(std::string_view program, const ArgumentFault&
     line << "; accepted: " << fault.accepted;
     return line.str();
 }
-
-namespace {
-
-// The options that change the slot probabilities, among those set.
-std::vector<std::string_view> spreadOptionsSet(const ModelParameters& params) {
-    std::vector<std::string_view> set;
-    if (params.rateRatio != 1.0) {
-        set.push_back("--demand-ratio");
-    }
-    if (params.openingSlotWeight != 1.0) {
-        set.push_back("--opening-weight");
-    }
-    if (!params.sessionDemand.empty()) {
-        set.push_back("--session-demand");
-    }
-    return set;
-}
-
-}  // namespace
 
 std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params) {
     const std::int32_t T = params.Nses;
@@ -206,44 +192,7 @@ std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params) {
         }
     }
 
-    // Each slot holds at most one patient, so the probability that a slot is
-    // filled must be a probability in every session. The rates are those of
-    // the arrival profile, formed by the same operations.
-    std::int32_t outside = 0;
-    SlotProbabilities outsideSlot{};
-    visitSessionRates(params, [&](std::int32_t t, double rate) {
-        const SlotProbabilities slot = slotProbabilitiesOf(rate, params);
-        if (!isProbability(slot.opening) || !isProbability(slot.later)) {
-            outside = t;
-            outsideSlot = slot;
-            return false;
-        }
-        return true;
-    });
-    if (outside == 0) {
-        return std::nullopt;
-    }
-    // The even spread of the demand with every opening slot weighing as a
-    // later one: when that is out of range too, the demand itself is too much.
-    ModelParameters even = params;
-    even.openingSlotWeight = 1.0;
-    even.rateRatio = 1.0;
-    even.sessionDemand.clear();
-    const SlotProbabilities evenSlot = slotProbabilitiesOf(params.TDem / static_cast<double>(T), even);
-    if (!isProbability(evenSlot.opening) || !isProbability(evenSlot.later)) {
-        const double largest = static_cast<double>(T) * static_cast<double>(N);
-        return fault(2, text(params.TDem),
-                     "0 to sessions x slots = " + text(largest) +
-                         " (more demand than the slots can hold: at most one patient per slot)");
-    }
-    ArgumentFault spread;
-    spread.options = spreadOptionsSet(params);
-    spread.session = static_cast<std::int64_t>(T) - outside + 1;
-    const bool opening = !isProbability(outsideSlot.opening);
-    spread.meaning = opening ? "opening slot probability" : "later slot probability";
-    spread.value = text(opening ? outsideSlot.opening : outsideSlot.later);
-    spread.accepted = "0 to 1 in every session (at most one patient per slot)";
-    return spread;
+    return findSlotProbabilityFault(params);
 }
 
 }  // namespace vialpolicy

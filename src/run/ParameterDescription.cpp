@@ -13,6 +13,11 @@ namespace {
 
 constexpr double none = std::numeric_limits<double>::infinity();
 
+// The costs multiply the price by the doses opened, at most the stock's
+// V * D < 2^62, and the cost per vaccination is at most V times the price:
+// up to this price every cost is a finite double.
+constexpr double largestPricePerDose = 1e289;
+
 // The six arguments: the command line's own conversions, which always give
 // a value; whether it is one the model can evaluate is findArgumentFault's.
 bool readSessions(std::string_view text, ModelParameters& params, std::string*) {
@@ -52,7 +57,8 @@ bool readBounded(std::string_view text, double minimum, bool minimumExcluded, do
         }
         return false;
     }
-    value = number;
+    // -0 is 0: a value, not a sign to carry into the outputs.
+    value = number == 0.0 ? 0.0 : number;
     return true;
 }
 
@@ -68,6 +74,12 @@ bool readOpeningWeight(std::string_view text, ModelParameters& params, std::stri
 bool readPricePerDose(std::string_view text, ModelParameters& params, std::string* err) {
     double price = 0.0;
     if (!readBounded(text, 0.0, false, none, "a number, 0 or more", price, err)) {
+        return false;
+    }
+    if (price > largestPricePerDose) {
+        if (err != nullptr) {
+            *err = "a number up to 1e289, beyond which its costs pass double precision";
+        }
         return false;
     }
     params.pricePerDose = price;
@@ -224,7 +236,7 @@ const std::array<ParameterDescription, 12> parameterDescriptions{{
      ParameterKind::integer, 0, 2147483647, false, "0", readKeepOpen, writeKeepOpen},
     {"price_per_dose", 0, "--price-per-dose", "P", "Price of a dose", "per dose", "price per dose",
      "the price of one dose, for the costs per vaccination (0 or more; default: no costs)", ParameterKind::real, 0,
-     none, false, "", readPricePerDose, writePricePerDose},
+     largestPricePerDose, false, "", readPricePerDose, writePricePerDose},
 }};
 
 const ParameterDescription& positionalParameter(int position) {

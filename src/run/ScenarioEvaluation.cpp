@@ -81,7 +81,11 @@ ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
         }
         outcome.summary = summariseStart(params, evaluation.results);
         if (withRules) {
-            const RuleComparison rules = compareLastSlotRules(params, evaluation);
+            const RuleComparison rules = compareLastSlotRules(params, evaluation, stopRequested);
+            if (stopRequested && stopRequested()) {
+                outcome.fault = scenarioStopped;
+                return outcome;
+            }
             outcome.bestLastSlot = LastSlotSummary{rules.bestLastSlot, rules.best};
         }
     } catch (const std::bad_alloc&) {

@@ -21,6 +21,7 @@
 #include "io/FileReplacement.h"
 #include "io/GridFile.h"
 #include "io/MessageText.h"
+#include "results/ShardFingerprint.h"
 #include "results/SweepMerge.h"
 #include "results/SweepTable.h"
 #include "run/CommandLine.h"
@@ -140,7 +141,9 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
         return statusRefused;
     }
     const std::string fingerprint =
-        options.shardGiven ? gridFingerprint(text, static_cast<std::int64_t>(grid.rows.size())) : "";
+        options.shardGiven
+            ? shardFingerprint(text, static_cast<std::int64_t>(grid.rows.size()), options.pricePerDose)
+            : "";
     text = std::string();  // the grid's rows hold what is needed of it
 
     // The table's temporary file is made before any scenario runs, so that

@@ -1,0 +1,150 @@
+// A run that is asked to stop stops: the rule comparison and the simulated
+// horizons ask the caller's stop as the induction does (the Python module's
+// Ctrl-C), and the programs end on SIGINT within a second whatever they are
+// computing, leaving no file behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "policy/ClinicSimulation.h"
+#include "policy/RuleComparison.h"
+#include "support/ModelRuns.h"
+#include "support/RunProgram.h"
+
+namespace vialpolicy {
+namespace {
+
+using testing::ScratchFolder;
+
+// A stop that says yes from its n-th question on, counting the questions.
+struct StopAfter {
+    int yesFrom;
+    int asked = 0;
+    bool operator()() { return ++asked >= yesFrom; }
+};
+
+TEST(Interruption, TheRuleComparisonStopsAtTheNextSession) {
+    const ModelParameters params = testing::commandLine(6, 30.0, 8, 5, 12, 2);
+    const ModelEvaluation e = testing::evaluated(params);
+    // 11 last opening slots (two passes) and 5 minimum uses (one pass), of 6
+    // sessions each: asked before every session and once more to find none
+    // left, 7 times a pass.
+    StopAfter never{1000};
+    const RuleComparison whole = compareClinicRules(params, e, {}, std::ref(never));
+    EXPECT_EQ(never.asked, 21);
+    EXPECT_GT(whole.best.vaccinations, 0.0);
+
+    // Told to stop before the first session: no session of any pass is
+    // evaluated (each pass asks once more, and starts nothing).
+    StopAfter atOnce{1};
+    const RuleComparison stopped = compareClinicRules(params, e, {}, std::ref(atOnce));
+    EXPECT_EQ(atOnce.asked, 3);
+    for (const RuleOutcome& outcome : stopped.lastSlot) {
+        EXPECT_EQ(outcome.summary.vaccinations, 0.0);
+    }
+    // Stopped within the first pass, after two sessions: the two other
+    // passes ask once each.
+    StopAfter third{3};
+    compareClinicRules(params, e, {}, std::ref(third));
+    EXPECT_EQ(third.asked, 3 + 1 + 1);
+
+    // The best last opening slot alone, as the sweep finds it.
+    StopAfter search{1};
+    const RuleComparison best = compareLastSlotRules(params, e, std::ref(search));
+    EXPECT_EQ(best.best.vaccinations, 0.0);
+}
+
+TEST(Interruption, TheSimulationStopsAtTheNextHorizon) {
+    const ModelParameters params = testing::commandLine(6, 30.0, 8, 5, 12, 2);
+    const ModelEvaluation e = testing::evaluated(params, 1, true);
+    std::vector<HorizonOutcome> outcomes(300);
+    std::vector<std::size_t> told;
+    // On one thread, horizons 1 and 2 are played and the third is not begun.
+    StopAfter third{3};
+    playHorizons(params, e.profile, &e.workspace.decisions, SimulatedPolicy{}, 1, outcomes, 1,
+                 [&told](std::size_t played) { told.push_back(played); }, std::ref(third));
+    EXPECT_EQ(third.asked, 3);
+    EXPECT_EQ(told, std::vector<std::size_t>{});
+    std::vector<HorizonOutcome> expected(2);
+    playHorizons(params, e.profile, &e.workspace.decisions, SimulatedPolicy{}, 1, expected, 1);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const HorizonOutcome& o = outcomes[i];
+        const HorizonOutcome want = i < 2 ? expected[i] : HorizonOutcome{};
+        EXPECT_EQ(o.vaccinations, want.vaccinations);
+        EXPECT_EQ(o.vialsOpened, want.vialsOpened);
+        EXPECT_EQ(o.turnedAway, want.turnedAway);
+    }
+
+    // One long horizon is left within it: 100,000 sessions are asked every
+    // 256 sessions, and the stop comes at the third question.
+    const ModelParameters longHorizon = testing::commandLine(100000, 200000.0, 8, 5, 12, 2);
+    ArrivalProfile profile;
+    allocateArrivalProfile(profile, longHorizon);
+    computeArrivalProfile(profile, longHorizon);
+    std::vector<HorizonOutcome> one(1);
+    StopAfter again{3};
+    SimulatedPolicy greedy;
+    greedy.kind = SimulatedPolicy::Kind::greedy;
+    playHorizons(longHorizon, profile, nullptr, greedy, 1, one, 1, {}, std::ref(again));
+    EXPECT_EQ(again.asked, 3);
+    // 511 sessions of 12 slots at most.
+    EXPECT_LE(one[0].vaccinations + one[0].turnedAway, 511 * 12);
+}
+
+// Each program, well into its work (the rules of the report, its simulated
+// horizons, the sweep's rules), ends on SIGINT at once, as a shell's Ctrl-C
+// ends it: by the signal, within a second, with no file left behind.
+TEST(Interruption, TheProgramsEndOnSigintWithinASecond) {
+    struct Run {
+        const char* program;
+        std::vector<std::string> arguments;
+        std::vector<std::string> grid;  // written to grid.csv when not empty
+    };
+    const std::vector<std::string> clinic = {"100", "4000", "300", "20", "96", "10", "out-"};
+    const Run runs[] = {
+        {VIALPOLICY_REPORT_EXECUTABLE, clinic, {}},
+        {VIALPOLICY_SIMULATE_EXECUTABLE,
+         {"52", "2000", "150", "20", "96", "10", "out-", "--horizons", "2000000", "--threads", "1"},
+         {}},
+        {VIALPOLICY_SWEEP_EXECUTABLE,
+         {"grid.csv", "out.csv", "--rules", "--jobs", "1"},
+         {"sessions,demand,vials,vial_size,slots,opening_slots", "100,4000,300,20,96,10"}},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.program);
+        ScratchFolder folder;
+        std::vector<std::string> before;
+        if (!run.grid.empty()) {
+            std::string grid;
+            for (const std::string& line : run.grid) {
+                grid += line + "\n";
+            }
+            testing::writeFile(folder.path / "grid.csv", grid);
+            before.push_back("grid.csv");
+        }
+        const pid_t child = testing::startProgram(run.program, run.arguments, folder.path, "/dev/null", "/dev/null");
+        ASSERT_GT(child, 0);
+        // Past the induction (a few tenths of a second) and well before the end.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "finished before the signal";
+        const auto sent = std::chrono::steady_clock::now();
+        kill(child, SIGINT);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        EXPECT_EQ(testing::namesIn(folder.path), before);
+    }
+}
+
+}  // namespace
+}  // namespace vialpolicy

@@ -1,0 +1,115 @@
+// A shard's fingerprint names its grid and the settings that change its
+// rows, so that the merge joins only the shards of one sweep.
+#include "results/ShardFingerprint.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "results/SweepMerge.h"
+#include "results/SweepTable.h"
+#include "support/RunProgram.h"
+
+namespace vialpolicy {
+namespace {
+
+using testing::ProgramRun;
+using testing::ScratchFolder;
+
+TEST(ShardFingerprint, NamesTheGridAndThePrice) {
+    const std::string grid = "sessions,demand,vials,vial_size,slots,opening_slots\n1,2,1,1,3,0\n";
+    // Without a price, the grid's fingerprint as ever.
+    EXPECT_EQ(shardFingerprint(grid, 1, std::nullopt), gridFingerprint(grid, 1));
+    EXPECT_EQ(shardFingerprint(grid, 1, 0.35), gridFingerprint(grid, 1) + ";price_per_dose=0.35");
+    // One price, however it was typed, is one text.
+    EXPECT_EQ(shardFingerprint(grid, 1, 1.0), gridFingerprint(grid, 1) + ";price_per_dose=1");
+
+    struct Read {
+        const char* text;
+        bool read;
+        std::int64_t rows;
+        const char* settings;
+    };
+    const Read cases[] = {
+        {"6:00000000000000aa", true, 6, ""},
+        {"6:00000000000000aa;price_per_dose=2.5e-05", true, 6, ";price_per_dose=2.5e-05"},
+        {"6:00000000000000aa;price_per_dose=", false, 0, ""},
+        {"6:00000000000000aa;rules", false, 0, ""},
+        {"6:00000000000000aa;price_per_dose=1;", false, 0, ""},
+        {"6:00000000000000a", false, 0, ""},
+        {"6:00000000000000aX", false, 0, ""},
+        {"-6:00000000000000aa", false, 0, ""},
+        {"00000000000000aa", false, 0, ""},
+    };
+    for (const Read& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<ShardFingerprint> read = readShardFingerprint(c.text);
+        ASSERT_EQ(read.has_value(), c.read);
+        if (read) {
+            EXPECT_EQ(read->rows, c.rows);
+            EXPECT_EQ(read->grid, "6:00000000000000aa");
+            EXPECT_EQ(read->settings, c.settings);
+        }
+    }
+}
+
+ProgramRun runSweep(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+    return testing::runProgram(VIALPOLICY_SWEEP_EXECUTABLE, arguments, folder);
+}
+
+// Shards of one grid swept at different prices hold costs of different
+// prices for the rows without a price of their own: they are not one
+// sweep. Shards at one price are, and merge into its unsharded table.
+TEST(ShardFingerprint, ShardsSweptAtOtherPricesAreNotMerged) {
+    ScratchFolder folder;
+    testing::writeFile(folder.path / "grid.csv",
+                       "sessions,demand,vials,vial_size,slots,opening_slots,price_per_dose\n"
+                       "4,20,6,5,12,2,\n3,9,2,3,6,2,0.5\n2,3,2,2,3,1,\n");
+    for (const char* price : {"1", "2"}) {
+        for (int k = 0; k < 2; ++k) {
+            const std::string shard = std::string("p") + price + "-" + std::to_string(k) + ".csv";
+            ASSERT_EQ(runSweep({"grid.csv", shard, "--shard", std::to_string(k) + "/2", "--price-per-dose", price},
+                               folder.path)
+                          .status,
+                      0);
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        const std::string shard = "none-" + std::to_string(k) + ".csv";
+        ASSERT_EQ(runSweep({"grid.csv", shard, "--shard", std::to_string(k) + "/2"}, folder.path).status, 0);
+    }
+    struct Case {
+        std::vector<std::string> shards;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {{"p1-0.csv", "p2-1.csv"},
+         "vialpolicy-sweep: p2-1.csv was swept with --price-per-dose 2 and p1-0.csv with --price-per-dose 1: the "
+         "shards of one sweep are made with the same options\n"},
+        {{"none-0.csv", "p1-1.csv"},
+         "vialpolicy-sweep: p1-1.csv was swept with --price-per-dose 1 and none-0.csv with no --price-per-dose: the "
+         "shards of one sweep are made with the same options\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"--merge", "merged.csv"};
+        words.insert(words.end(), c.shards.begin(), c.shards.end());
+        const ProgramRun run = runSweep(words, folder.path);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, c.fault);
+        EXPECT_FALSE(std::filesystem::exists(folder.path / "merged.csv"));
+    }
+
+    ASSERT_EQ(runSweep({"grid.csv", "whole.csv", "--price-per-dose", "2"}, folder.path).status, 0);
+    const ProgramRun merged = runSweep({"--merge", "merged.csv", "p2-1.csv", "p2-0.csv"}, folder.path);
+    ASSERT_EQ(merged.status, 0) << merged.errors;
+    EXPECT_EQ(testing::readFile(folder.path / "merged.csv"), testing::readFile(folder.path / "whole.csv"));
+
+    // A shard without a price keeps the grid's own fingerprint.
+    const std::string shard = testing::readFile(folder.path / "none-0.csv");
+    EXPECT_NE(shard.find(",grid_fingerprint=3:"), std::string::npos);
+    EXPECT_EQ(shard.find(";price_per_dose"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vialpolicy
