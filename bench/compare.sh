@@ -250,3 +250,22 @@ longPeak=$(peakKiB "$build/vialpolicy-report" 100000 150 20 10 16 2 "$work/long/
 end=$(date +%s.%N)
 echo "vialpolicy-report 100000 150 20 10 16 2: $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }') s," \
      "peak $((longPeak / 1024)) MiB, Report.html $(stat -c %s "$work/long/Report.html") bytes"
+# Opened vials kept for later sessions against the same clinic without:
+# S2 kept for 3 sessions, Y1 for 27, each pair side by side in one
+# hyperfine run (medians of the whole process, one worker), with the peak
+# memory of the kept run.
+if command -v hyperfine >/dev/null; then
+    for pair in "S2 3 10" "Y1 27 3"; do
+        read -r s kept rounds <<<"$pair"
+        VIALPOLICY_THREADS=1 hyperfine -N --style none --warmup 1 --runs "$rounds" --export-json "$work/kept-$s.json" \
+            -n lost "$build/vialpolicy ${arguments[$s]} $work/" \
+            -n kept "$build/vialpolicy ${arguments[$s]} $work/ --keep-open $kept" >/dev/null
+        keptPeak=$(VIALPOLICY_THREADS=1 peakKiB "$build/vialpolicy" ${arguments[$s]} "$work/" --keep-open "$kept")
+        python3 -c "
+import json, statistics, sys
+runs = {r['command']: statistics.median(r['times']) for r in json.load(open(sys.argv[1]))['results']}
+print(f'{sys.argv[2]} --keep-open {sys.argv[3]}: {runs[\"kept\"]:.2f} s against {runs[\"lost\"]:.2f} s without, '
+      f'{runs[\"kept\"] / runs[\"lost\"]:.2f}x; peak {int(sys.argv[4]) // 1024} MiB')
+" "$work/kept-$s.json" "$s" "$kept" "$keptPeak"
+    done
+fi
