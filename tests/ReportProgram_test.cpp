@@ -43,12 +43,19 @@ std::string asWrittenInFiles(const std::string& fullPrecision) {
 // last line the last step at 100%. The induction takes the smallest part of
 // a report's time, so a single percentage of its sessions would stand at
 // 100% long before the end.
-void expectStepsInOrder(const std::string& console) {
+// With opened vials kept, the same clinic without them adds its induction
+// and its rules as steps 2 and 3 of 5.
+const std::vector<std::string>& reportSteps() {
+    static const std::vector<std::string> names{"calculating the policies", "comparing the clinic rules",
+                                                "simulating 2000 horizons of each policy"};
+    return names;
+}
+
+void expectStepsInOrder(const std::string& console, const std::vector<std::string>& names = reportSteps()) {
     ASSERT_FALSE(console.empty());
     EXPECT_EQ(console.front(), '\r');
-    const std::regex shape(R"(Step ([123]) of 3, (.*): (\d+)% *)");
-    const char* const names[] = {"calculating the policies", "comparing the clinic rules",
-                                 "simulating 2000 horizons of each policy"};
+    const int steps = static_cast<int>(names.size());
+    const std::regex shape(R"(Step ([1-9]) of )" + std::to_string(steps) + R"(, (.*): (\d+)% *)");
     int step = 0;
     int percent = -1;
     std::vector<int> seen;
@@ -59,7 +66,8 @@ void expectStepsInOrder(const std::string& console) {
         ASSERT_TRUE(std::regex_match(line, match, shape)) << line;
         const int k = std::stoi(match[1]);
         const int p = std::stoi(match[3]);
-        EXPECT_EQ(match[2], names[k - 1]);
+        ASSERT_LE(k, steps) << line;
+        EXPECT_EQ(match[2], names[static_cast<std::size_t>(k - 1)]);
         EXPECT_GE(k, step) << line;
         if (k != step) {
             EXPECT_EQ(p, 0) << line;  // each step is shown from its start
@@ -71,8 +79,14 @@ void expectStepsInOrder(const std::string& console) {
         percent = p;
         last = line;
     }
-    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(last, "Step 3 of 3, simulating 2000 horizons of each policy: 100%");
+    std::vector<int> every;
+    for (int k = 1; k <= steps; ++k) {
+        every.push_back(k);
+    }
+    EXPECT_EQ(seen, every);
+    // A last line shorter than one before it is padded with spaces over it.
+    last.erase(last.find_last_not_of(' ') + 1);
+    EXPECT_EQ(last, "Step " + std::to_string(steps) + " of " + std::to_string(steps) + ", " + names.back() + ": 100%");
     EXPECT_EQ(console.find('\n'), std::string::npos);
 }
 
@@ -249,6 +263,131 @@ TEST(ReportProgram, APricePerDoseShowsTheCostPerVaccination) {
         EXPECT_EQ(figure.at({"cost_per_vaccination", policy}), (dosesOpened * 0.5) / vaccinations);
     }
     EXPECT_NE(page.find("--price-per-dose 0.5"), std::string::npos);
+}
+
+// Every cell of a page that carries a figure, keyed by its attributes but
+// data-value, with the exact value it carries.
+std::map<std::string, double> figuresOf(const std::string& page, const std::string& marker) {
+    std::map<std::string, double> figures;
+    for (const Attributes& cell : findElements(page, "td")) {
+        if (cell.count(marker) == 0 || cell.count("data-value") == 0) {
+            continue;
+        }
+        std::string key;
+        for (const auto& [name, value] : cell) {
+            if (name != "data-value") {
+                key += name + "=" + value + " ";
+            }
+        }
+        EXPECT_EQ(figures.count(key), 0u) << key;
+        figures[key] = std::strtod(cell.at("data-value").c_str(), nullptr);
+    }
+    return figures;
+}
+
+// The figures a report page gives of one clinic: its summary, its planners'
+// figures and its best last opening slot, as the section on kept vials
+// names them.
+std::map<std::string, double> ownFigures(const std::string& page) {
+    const std::map<std::string, double> cells = figuresOf(page, "data-metric");
+    const auto cell = [&cells](const std::string& key) {
+        const auto found = cells.find(key);
+        EXPECT_NE(found, cells.end()) << key;
+        return found == cells.end() ? -1.0 : found->second;
+    };
+    std::map<std::string, double> own;
+    for (const std::string policy : {"optimal", "greedy"}) {
+        for (const std::string metric : {"vaccinations", "doses_wasted", "wastage_rate", "wastage_factor"}) {
+            own[policy + " " + metric] = cell("data-metric=" + metric + " data-policy=" + policy + " ");
+        }
+    }
+    // The summary's difference: optimal less always open.
+    own["optimal gain"] = cell("data-metric=vaccinations data-policy=difference ");
+    const std::vector<Attributes> best = findElements(page, "p");
+    for (const Attributes& p : best) {
+        if (p.count("id") != 0 && p.at("id") == "best-last-slot") {
+            own["last-slot slot"] = std::stod(p.at("data-slot"));
+        }
+    }
+    own["last-slot vaccinations"] = cell("data-metric=vaccinations data-rule=last-slot data-slot=" +
+                                         std::to_string(static_cast<int>(own["last-slot slot"])) + " ");
+    return own;
+}
+
+// With opened vials kept the page sets the run against the same clinic
+// without: the kept column holds the run's own figures, the other those of
+// a report of the same clinic without the option, to the bit; the
+// calculator's files with and without the option agree with both. Without
+// the option, or with --keep-open 0, there is no such section and the page
+// is the same bytes.
+TEST(ReportProgram, KeptVialsAreSetAgainstTheSameClinicWithoutThem) {
+    const std::vector<std::string> clinic{"6", "40", "10", "5", "10", "2", "run-"};
+    ScratchFolder kept;
+    ScratchFolder none;
+    ScratchFolder zero;
+    std::vector<std::string> withOption = clinic;
+    withOption.insert(withOption.end(), {"--keep-open", "2"});
+    std::vector<std::string> withZero = clinic;
+    withZero.insert(withZero.end(), {"--keep-open=0"});
+    const ProgramRun keptRun = runReport(withOption, kept.path);
+    const ProgramRun noneRun = runReport(clinic, none.path);
+    const ProgramRun zeroRun = runReport(withZero, zero.path);
+    ASSERT_EQ(keptRun.status, 0) << keptRun.errors;
+    ASSERT_EQ(noneRun.status, 0) << noneRun.errors;
+    ASSERT_EQ(zeroRun.status, 0) << zeroRun.errors;
+    EXPECT_EQ(keptRun.errors, "");
+    expectStepsInOrder(keptRun.out, {"calculating the policies", "calculating the policies with opened vials not kept",
+                                     "comparing the clinic rules with opened vials not kept",
+                                     "comparing the clinic rules", "simulating 2000 horizons of each policy"});
+    expectStepsInOrder(noneRun.out);
+    EXPECT_EQ(zeroRun.out, noneRun.out);
+
+    const std::string keptPage = readFile(kept.path / "run-Report.html");
+    const std::string nonePage = readFile(none.path / "run-Report.html");
+    EXPECT_EQ(readFile(zero.path / "run-Report.html"), nonePage);
+    EXPECT_EQ(nonePage.find("Keeping opened vials"), std::string::npos);
+    EXPECT_EQ(nonePage.find("data-keep-open"), std::string::npos);
+    EXPECT_NE(keptPage.find("<h2>Keeping opened vials</h2>"), std::string::npos);
+    EXPECT_NE(keptPage.find("<code>--keep-open 2</code>"), std::string::npos);
+
+    const std::map<std::string, double> section = figuresOf(keptPage, "data-keep-open");
+    const std::map<std::string, double> keptOwn = ownFigures(keptPage);
+    const std::map<std::string, double> noneOwn = ownFigures(nonePage);
+    ASSERT_EQ(keptOwn.size(), 11u);
+    for (const auto& [figure, keptValue] : keptOwn) {
+        SCOPED_TRACE(figure);
+        const std::string policy = figure.substr(0, figure.find(' '));
+        const std::string metric = figure.substr(figure.find(' ') + 1);
+        const std::string key = "data-keeping-metric=" + metric + " data-keeping-policy=" + policy + " ";
+        const auto column = [&](const std::string& which) {
+            const auto found = section.find("data-keep-open=" + which + " " + key);
+            EXPECT_NE(found, section.end()) << which;
+            return found == section.end() ? -1.0 : found->second;
+        };
+        EXPECT_EQ(column("2"), keptValue);
+        EXPECT_EQ(column("0"), noneOwn.at(figure));
+        EXPECT_EQ(column("difference"), keptValue - noneOwn.at(figure));
+    }
+    EXPECT_EQ(section.size(), 3 * keptOwn.size());
+    // Keeping is worth something here, and never loses the optimal policy a vaccination.
+    EXPECT_GT(keptOwn.at("optimal vaccinations"), noneOwn.at("optimal vaccinations"));
+    EXPECT_LT(keptOwn.at("optimal doses_wasted"), noneOwn.at("optimal doses_wasted"));
+
+    // The calculator's files of the same clinic, with the option and without.
+    const std::pair<std::vector<std::string>, const std::map<std::string, double>*> runs[] = {
+        {withOption, &keptOwn}, {clinic, &noneOwn}};
+    for (const auto& [arguments, own] : runs) {
+        ScratchFolder calculator;
+        ASSERT_EQ(runVialpolicy(arguments, calculator.path).status, 0);
+        const std::string optimal = firstRow(readFile(calculator.path / "run-ExpectedVaccinations.CSV")).front();
+        const std::string greedy = firstRow(readFile(calculator.path / "run-GreedyExpectedVaccinations.CSV")).front();
+        std::ostringstream optimalText;
+        optimalText << own->at("optimal vaccinations");
+        std::ostringstream greedyText;
+        greedyText << own->at("greedy vaccinations");
+        EXPECT_EQ(optimalText.str(), optimal);
+        EXPECT_EQ(greedyText.str(), greedy);
+    }
 }
 
 }  // namespace

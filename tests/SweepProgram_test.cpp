@@ -17,6 +17,9 @@
 
 #include "io/CsvText.h"
 #include "io/GridFile.h"
+#include "io/NumberText.h"
+#include "policy/ModelEvaluation.h"
+#include "policy/RuleComparison.h"
 #include "run/SweepCommandLine.h"
 #include "run/SweepRun.h"
 #include "support/RunProgram.h"
@@ -174,6 +177,82 @@ TEST(SweepProgram, ValuesEqualTheFirstRowsOfTheCalculatorsFiles) {
         for (const auto& [column, value] : plainRows[i]) {
             EXPECT_EQ(rows[i].at(column), value) << "row " << i << " " << column;
         }
+    }
+}
+
+// The column keep_open is the calculator's --keep-open: each row's figures
+// are those of vialpolicy run with the option (to the files' digits) and of
+// the same evaluation in process (to the bit); a blank field, or no column,
+// is 0.
+TEST(SweepProgram, KeepOpenColumnGivesTheCalculatorsFiguresWithTheOption) {
+    ScratchFolder folder;
+    writeFile(folder.path / "grid.csv",
+              "sessions,demand,vials,vial_size,slots,opening_slots,keep_open\n"
+              "6,40,10,5,10,2,\n"
+              "6,40,10,5,10,2,0\n"
+              "6,40,10,5,10,2,2\n"
+              "6,40,10,5,10,2,9\n"
+              "3,5,4,3,4,1,1\n");
+    writeFile(folder.path / "plain.csv",
+              "sessions,demand,vials,vial_size,slots,opening_slots\n"
+              "6,40,10,5,10,2\n");
+    const ProgramRun run = runSweep({"grid.csv", "out.csv", "--rules"}, folder.path);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const ProgramRun plain = runSweep({"plain.csv", "plain-out.csv", "--rules"}, folder.path);
+    ASSERT_EQ(plain.status, 0) << plain.errors;
+    const auto rows = readTable(readFile(folder.path / "out.csv"));
+    const auto plainRows = readTable(readFile(folder.path / "plain-out.csv"));
+    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_EQ(plainRows.size(), 1u);
+
+    const char* const figures[] = {"optimal_vaccinations", "greedy_vaccinations", "optimal_vials_opened",
+                                   "greedy_vials_opened", "best_last_slot", "best_last_slot_vaccinations",
+                                   "optimal_wastage_factor"};
+    // Blank, 0 and no column at all: the same figures, text for text.
+    for (const char* figure : figures) {
+        EXPECT_EQ(rows[0].at(figure), plainRows[0].at(figure)) << figure;
+        EXPECT_EQ(rows[1].at(figure), plainRows[0].at(figure)) << figure;
+    }
+    // Keeping changes the figures, so the column is read.
+    EXPECT_GT(number(rows[2].at("optimal_vaccinations")), number(rows[1].at("optimal_vaccinations")));
+
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(i);
+        std::vector<std::string> arguments{row.at("sessions"), row.at("demand"),       row.at("vials"),
+                                           row.at("vial_size"), row.at("slots"), row.at("opening_slots"), ""};
+        ModelParameters params;
+        params.Nses = std::stoi(row.at("sessions"));
+        params.TDem = number(row.at("demand"));
+        params.IInv = std::stoi(row.at("vials"));
+        params.VSize = std::stoi(row.at("vial_size"));
+        params.Timeslot = std::stoi(row.at("slots"));
+        params.hhat = std::stoi(row.at("opening_slots"));
+        if (!row.at("keep_open").empty()) {
+            arguments.insert(arguments.end(), {"--keep-open", row.at("keep_open")});
+            params.keepOpen = std::stoi(row.at("keep_open"));
+        }
+        ScratchFolder calculatorFolder;
+        ASSERT_EQ(runVialpolicy(arguments, calculatorFolder.path).status, 0);
+        const std::pair<const char*, const char*> files[] = {
+            {"optimal_vaccinations", "ExpectedVaccinations.CSV"},
+            {"greedy_vaccinations", "GreedyExpectedVaccinations.CSV"},
+            {"optimal_vials_opened", "ExpectedOpen.CSV"},
+            {"greedy_vials_opened", "GreedyExpectedOpen.CSV"}};
+        for (const auto& [column, file] : files) {
+            EXPECT_EQ(asWrittenInFiles(number(row.at(column))), firstField(readFile(calculatorFolder.path / file)))
+                << column;
+        }
+        // To the bit: the calculator's evaluation with the option, and its best last opening slot.
+        ModelEvaluation evaluation;
+        ASSERT_TRUE(evaluatePolicies(evaluation, params));
+        const std::size_t T = static_cast<std::size_t>(params.Nses);
+        const std::size_t D = static_cast<std::size_t>(params.IInv);
+        EXPECT_EQ(row.at("optimal_vaccinations"), roundTripText(evaluation.results.expectedVaccinations.at(T, D)));
+        EXPECT_EQ(row.at("greedy_vials_opened"), roundTripText(evaluation.results.greedyExpectedOpen.at(T, D)));
+        const RuleComparison rules = compareLastSlotRules(params, evaluation);
+        EXPECT_EQ(row.at("best_last_slot"), std::to_string(rules.bestLastSlot));
+        EXPECT_EQ(row.at("best_last_slot_vaccinations"), roundTripText(rules.best.vaccinations));
     }
 }
 

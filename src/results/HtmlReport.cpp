@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "io/NumberText.h"
@@ -192,8 +193,15 @@ void writeParameters(std::ostringstream& page, const ModelParameters& params,
     page << "<p>A patient who arrives after the opening and finds no opened dose left is either given a new vial "
             "or turned away together with everyone after them in that session. The <b>always open</b> policy (the "
             "model's <i>greedy</i> policy) opens while a vial is left; the <b>optimal</b> policy opens or closes "
-            "so as to vaccinate the most patients over the whole horizon. Doses left in an opened vial when a "
-            "session ends are lost.</p>\n</section>\n";
+            "so as to vaccinate the most patients over the whole horizon. ";
+    if (params.keepOpen == 0) {
+        page << "Doses left in an opened vial when a session ends are lost.</p>\n</section>\n";
+        return;
+    }
+    page << "Doses left in the vial in use when a session ends are kept for the next "
+         << plural(params.keepOpen, "session", "sessions")
+         << " and given before any new vial is opened; what is still left after that, or at the end of the horizon, "
+            "is lost.</p>\n</section>\n";
 }
 
 struct SummaryLine {
@@ -523,6 +531,132 @@ void writePlannerFigures(std::ostringstream& page, const ModelParameters& params
     page << ".</p>\n</section>\n";
 }
 
+// One line of the table that sets kept vials against none kept.
+struct KeepingLine {
+    const char* policy;  // the policy or rule the figure is of
+    const char* metric;
+    const char* label;
+    double kept;
+    double notKept;
+    bool keptDefined;     // false: a quotient of no vial opened
+    bool notKeptDefined;
+    int decimals;         // -1: a whole number (a slot); -2: a rate, in percent
+};
+
+std::string keepingText(double value, int decimals, bool defined) {
+    if (!defined) {
+        return "no vial opened";
+    }
+    if (decimals == -1) {
+        return groupedInteger(static_cast<std::int64_t>(value));
+    }
+    return decimals == -2 ? groupedFixed(value * 100.0, 1) + "%" : groupedFixed(value, decimals);
+}
+
+std::string keepingDifference(const KeepingLine& line) {
+    if (!line.keptDefined || !line.notKeptDefined) {
+        return "\xe2\x80\x94";
+    }
+    const double difference = line.kept - line.notKept;
+    if (line.decimals == -1) {
+        const auto slots = static_cast<std::int64_t>(difference);
+        return (slots > 0 ? "+" : "") + groupedInteger(slots);
+    }
+    return line.decimals == -2 ? signedGroupedFixed(difference * 100.0, 1) + " points"
+                               : signedGroupedFixed(difference, line.decimals);
+}
+
+void writeKeepingCell(std::ostringstream& page, const KeepingLine& line, const std::string& column, double value,
+                      const std::string& text) {
+    page << "<td data-keeping-policy=\"" << line.policy << "\" data-keeping-metric=\"" << line.metric
+         << "\" data-keep-open=\"" << column << "\" data-value=\"" << roundTripText(value) << "\">"
+         << escapeMarkup(text) << "</td>";
+}
+
+// The run's K set against the same clinic with opened vials not kept: both
+// policies' vaccinations, doses wasted, wastage rate and factor, the optimal
+// policy's gain over always opening, and each one's best last opening slot.
+void writeKeeping(std::ostringstream& page, const ModelParameters& params, const StartSummary& kept,
+                  const RuleComparison& rules, const WithoutKeeping& without) {
+    const std::int32_t K = params.keepOpen;
+    const StartSummary& none = without.summary;
+    const auto factor = [&params](const PolicySummary& s) {
+        return plannerFigures(s, params.TDem, std::nullopt).wastageFactor;
+    };
+    const auto policyLines = [&factor](const char* policy, const PolicySummary& k, const PolicySummary& n) {
+        return std::vector<KeepingLine>{
+            {policy, "vaccinations", "Expected vaccinations", k.vaccinations, n.vaccinations, true, true, 2},
+            {policy, "doses_wasted", "Expected doses wasted", k.dosesWasted, n.dosesWasted, true, true, 2},
+            {policy, "wastage_rate", "Open-vial wastage rate", k.wastageRate, n.wastageRate, k.anyOpened, n.anyOpened,
+             -2},
+            {policy, "wastage_factor", "Wastage factor (doses opened per dose given)", factor(k), factor(n),
+             k.anyOpened, n.anyOpened, 3}};
+    };
+    std::vector<std::pair<const char*, std::vector<KeepingLine>>> groups{
+        {"Optimal policy", policyLines("optimal", kept.optimal, none.optimal)},
+        {"Always open", policyLines("greedy", kept.greedy, none.greedy)}};
+    groups.push_back({"Optimal policy against always open",
+                      {{"optimal", "gain", "Expected vaccinations gained by the optimal policy",
+                        kept.optimal.vaccinations - kept.greedy.vaccinations,
+                        none.optimal.vaccinations - none.greedy.vaccinations, true, true, 2}}});
+    const bool withRules = !rules.lastSlot.empty() && without.bestLastSlot.has_value();
+    if (withRules) {
+        const LastSlotSummary& n = *without.bestLastSlot;
+        groups.push_back({"Best last opening slot",
+                          {{"last-slot", "slot", "Open up to slot c, the best c", static_cast<double>(rules.bestLastSlot),
+                            static_cast<double>(n.lastSlot), true, true, -1},
+                           {"last-slot", "vaccinations", "Expected vaccinations", rules.best.vaccinations,
+                            n.summary.vaccinations, true, true, 2}}});
+    }
+
+    const std::string keptHeading = "Kept for " + plural(K, "session", "sessions") + " (K = " + std::to_string(K) + ")";
+    page << "<section class=\"single\" id=\"keeping\" data-keep-open=\"" << K
+         << "\">\n<h2>Keeping opened vials</h2>\n";
+    page << "<p>In this run the doses left in the vial in use at the end of a session serve the next "
+         << plural(K, "session", "sessions")
+         << ", as the multi-dose vial policy allows for liquid vaccines with a preservative (DTP-containing and "
+            "pentavalent, hepatitis B, Td/TT, OPV, multi-dose IPV, 4-dose PCV) for up to 28 days. The same clinic "
+            "with every session's leftover doses lost (K = 0), as for a reconstituted vaccine such as measles or "
+            "BCG, is evaluated beside it. Expectations over the whole horizon with "
+         << plural(params.IInv, "vial", "vials") << " at the start, exact as above.</p>\n";
+    openTableFrame(page, "Kept vials against none kept");
+    page << "<table class=\"summary\" id=\"keeping-table\">\n<thead><tr><th scope=\"col\">Figure</th>"
+            "<th scope=\"col\">"
+         << escapeMarkup(keptHeading)
+         << "</th><th scope=\"col\">Not kept (K = 0)</th><th scope=\"col\">Difference</th></tr></thead>\n"
+            "<tbody>\n";
+    const std::string keptColumn = std::to_string(K);
+    for (const auto& [heading, lines] : groups) {
+        page << "<tr><th scope=\"rowgroup\" colspan=\"4\">" << heading << "</th></tr>\n";
+        for (const KeepingLine& line : lines) {
+            page << "<tr><th scope=\"row\">" << line.label << "</th>";
+            writeKeepingCell(page, line, keptColumn, line.kept, keepingText(line.kept, line.decimals, line.keptDefined));
+            writeKeepingCell(page, line, "0", line.notKept,
+                             keepingText(line.notKept, line.decimals, line.notKeptDefined));
+            writeKeepingCell(page, line, "difference", line.kept - line.notKept, keepingDifference(line));
+            page << "</tr>\n";
+        }
+    }
+    page << "</tbody>\n</table>\n</div>\n";
+    const double gained = kept.optimal.vaccinations - none.optimal.vaccinations;
+    const double saved = none.optimal.dosesWasted - kept.optimal.dosesWasted;
+    page << "<p>Under the optimal policy, keeping opened vials for " << plural(K, "session", "sessions") << " "
+         << (gained >= 0.0 ? "gains " : "loses ") << escapeMarkup(groupedFixed(std::fabs(gained), 2))
+         << " vaccinations in expectation and " << (saved >= 0.0 ? "saves " : "wastes ")
+         << escapeMarkup(groupedFixed(std::fabs(saved), 2)) << " doses" << (saved >= 0.0 ? "" : " more") << ".";
+    if (withRules && rules.bestLastSlot == without.bestLastSlot->lastSlot) {
+        page << " The best last opening slot is c = " << rules.bestLastSlot << " either way.";
+    } else if (withRules) {
+        page << " The best last opening slot is c = " << rules.bestLastSlot << " with kept vials and c = "
+             << without.bestLastSlot->lastSlot << " without: a vial opened late is not lost when it is kept, so "
+                "the rule that suits a vaccine discarded at the session's end is not the one for a kept vaccine.";
+    }
+    page << "</p>\n<p class=\"note\">A kept vial's doses still left after its last session, or at the end of the "
+            "horizon, count as wasted. Difference: kept less not kept, in percentage points for the rate. The "
+            "wastage factor is the expected doses opened over the expected vaccinations, as in the planners' "
+            "figures above.</p>\n</section>\n";
+}
+
 }  // namespace
 
 std::string renderReport(const ModelParameters& params, const std::vector<std::string>& optionsSet,
@@ -565,7 +699,8 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
          << renderLineChart(openedChart) << "</figure>\n";
     writeCoincidence(page, openedChart);
     page << "<p>The same starting stocks, now with the expected number of vials opened. Every vial opened "
-            "and not emptied by the end of its session wastes its remaining doses, so the distance between the lines "
+            "and not emptied by the end of its "
+         << (params.keepOpen == 0 ? "session" : "last session") << " wastes its remaining doses, so the distance between the lines "
             "is the vials the optimal policy keeps back for later sessions. Where a line follows the diagonal, "
             "every vial in stock is expected to be used.</p>\n</section>\n</div>\n<section class=\"single screen-only\">\n";
 
@@ -586,6 +721,9 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
             "the rows to see the horizon's end approach. The same numbers are written out below, as a card that "
             "prints on its own page.</p>\n</section>\n";
     writePlannerFigures(page, params, summary, analysis, pricePerDose);
+    if (analysis != nullptr && params.keepOpen >= 1 && analysis->withoutKeeping) {
+        writeKeeping(page, params, summary, analysis->rules, *analysis->withoutKeeping);
+    }
     if (analysis != nullptr) {
         writeRules(page, params, summary, analysis->rules);
         writeSpread(page, *analysis);

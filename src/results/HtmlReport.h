@@ -15,6 +15,7 @@
 #include "model/ModelParameters.h"
 #include "policy/ResultTables.h"
 #include "policy/RuleComparison.h"
+#include "policy/StartSummary.h"
 #include "results/SimulationSummary.h"
 
 namespace vialpolicy {
@@ -29,19 +30,31 @@ struct PolicySpread {
     QuantitySpread dosesWasted;
 };
 
+// The same clinic with opened vials not kept (K = 0), evaluated beside a run
+// that keeps them, for the page to set the two side by side: both policies
+// with the full stock, and the best last opening slot (none when the session
+// has no slot to choose).
+struct WithoutKeeping {
+    StartSummary summary;
+    std::optional<LastSlotSummary> bestLastSlot;
+};
+
 // The rules compared, and the horizons simulated (every policy over the same
-// horizons 1..horizons of the same seed).
+// horizons 1..horizons of the same seed). With opened vials kept
+// (params.keepOpen >= 1), withoutKeeping holds the same clinic without.
 struct ReportAnalysis {
     RuleComparison rules;
     std::uint64_t seed = 0;
     std::int64_t horizons = 0;
     std::vector<PolicySpread> spreads;
+    std::optional<WithoutKeeping> withoutKeeping;
 };
 
 // Without an analysis the page holds the parameters, the summary, the
 // planners' figures of the two policies and the charts of the policy tables
 // alone. With a price per dose (params.pricePerDose) the planners' figures
-// include the costs. optionsSet: the model options not at their default, each
+// include the costs. With opened vials kept and the same clinic without
+// (analysis->withoutKeeping), a section sets the two side by side. optionsSet: the model options not at their default, each
 // as the command line gives it ("--return-probability 0.4"), listed with
 // the parameters; none, and the page has no such line.
 std::string renderReport(const ModelParameters& params, const std::vector<std::string>& optionsSet,

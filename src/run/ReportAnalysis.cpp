@@ -7,6 +7,7 @@
 #include "policy/ClinicRuleLists.h"
 #include "policy/ClinicSimulation.h"
 #include "policy/RuleComparison.h"
+#include "policy/StartSummary.h"
 #include "results/SimulationSummary.h"
 
 namespace vialpolicy {
@@ -78,6 +79,17 @@ ReportAnalysis analyseWithRules(const ModelParameters& params, const ModelEvalua
                                               threads, played));
     }
     return analysis;
+}
+
+WithoutKeeping analyseWithoutKeeping(const ModelParameters& params, const ModelEvaluation& evaluation,
+                                     const std::function<void(double)>& progress) {
+    WithoutKeeping without;
+    without.summary = summariseStart(params, evaluation.results);
+    const RuleComparison rules = compareClinicRules(params, evaluation, progress);
+    if (!rules.lastSlot.empty()) {
+        without.bestLastSlot = LastSlotSummary{rules.bestLastSlot, rules.best};
+    }
+    return without;
 }
 
 }  // namespace vialpolicy

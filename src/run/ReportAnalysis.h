@@ -32,4 +32,12 @@ ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvalua
 ReportAnalysis analyseWithRules(const ModelParameters& params, const ModelEvaluation& evaluation, RuleComparison rules,
                                 int threads, const AnalysisProgress& progress = {});
 
+// The same clinic with opened vials not kept, from its own evaluation whose
+// induction has run (params.keepOpen = 0): both policies with the full stock
+// and the best last opening slot, from every rule compared. Throws
+// std::bad_alloc when the rules' workspace cannot be had. `progress`, when
+// given, is told the share of the rules evaluated.
+WithoutKeeping analyseWithoutKeeping(const ModelParameters& params, const ModelEvaluation& evaluation,
+                                     const std::function<void(double)>& progress = {});
+
 }  // namespace vialpolicy

@@ -1,8 +1,10 @@
 #include "run/ReportRun.h"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "io/FileReplacement.h"
 #include "io/MessageText.h"
@@ -70,25 +72,43 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
         errors << describeRunStop(reportProgramName, *stop) << '\n';
         return stop->status;
     }
+    // With opened vials kept, the same clinic without is evaluated too, for
+    // the page to set the two side by side. Its tables are held beside the
+    // run's own until its figures are read, and counted with them before
+    // anything is computed.
+    const bool keeping = params.keepOpen >= 1;
+    ModelParameters notKept = params;
+    notKept.keepOpen = 0;
+    ModelEvaluation without;
+    if (keeping) {
+        const std::uint64_t held = evaluationBytes(params, defaultWorkers(), true);
+        if (const std::optional<RunStop> stop = prepareModel(notKept, without, defaultWorkers(), false, held)) {
+            errors << describeRunStop(reportProgramName, *stop) << '\n';
+            return stop->status;
+        }
+    }
 
     // Three steps, each named with its own percentage: the induction takes
     // the smallest share of a report's time, the rules and the horizons the
-    // rest.
+    // rest. With opened vials kept, the clinic without them adds its
+    // induction and its rules as two steps of their own.
     PhaseProgress progress;
     progress.out = &out;
-    progress.steps = 3;
-    startPhase(progress, 1, "calculating the policies");
-    InductionProgress sessions;
-    sessions.sessionStarted = [&progress](std::int32_t t, std::int32_t T) {
+    progress.steps = keeping ? 5 : 3;
+    const auto sessionsShown = [&progress](std::int32_t t, std::int32_t T) {
         // The middle of session t's share, as the calculator shows it.
         const double a = static_cast<double>(t - 1) / static_cast<double>(T);
         const double b = static_cast<double>(t) / static_cast<double>(T);
         showPhase(progress, (a + b) / 2.0);
     };
+    startPhase(progress, 1, "calculating the policies");
+    InductionProgress sessions;
+    sessions.sessionStarted = sessionsShown;
     runInduction(evaluation, params, sessions);
     showPhase(progress, 1.0);
-    const AnalysisProgress analysed = [&progress](AnalysisPart part, double fraction) {
-        const std::int32_t step = part == AnalysisPart::rules ? 2 : 3;
+    const std::int32_t rulesStep = keeping ? 4 : 2;
+    const AnalysisProgress analysed = [&progress, rulesStep](AnalysisPart part, double fraction) {
+        const std::int32_t step = part == AnalysisPart::rules ? rulesStep : rulesStep + 1;
         if (progress.step != step) {
             startPhase(progress, step,
                        part == AnalysisPart::rules
@@ -100,7 +120,19 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     const std::string path = parsed.arguments[6] + reportFileName;
     std::string reason;
     try {
-        const ReportAnalysis analysis = analyseForReport(params, evaluation, defaultWorkers(), analysed);
+        std::optional<WithoutKeeping> withoutKeeping;
+        if (keeping) {
+            startPhase(progress, 2, "calculating the policies with opened vials not kept");
+            runInduction(without, notKept, sessions);
+            showPhase(progress, 1.0);
+            startPhase(progress, 3, "comparing the clinic rules with opened vials not kept");
+            withoutKeeping = analyseWithoutKeeping(notKept, without, [&progress](double fraction) {
+                showPhase(progress, fraction);
+            });
+            without = ModelEvaluation{};  // given back before the run's own rules and horizons
+        }
+        ReportAnalysis analysis = analyseForReport(params, evaluation, defaultWorkers(), analysed);
+        analysis.withoutKeeping = std::move(withoutKeeping);
         replaceFile(path, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis), &reason);
     } catch (const std::bad_alloc&) {
         reason = "not enough memory for the rules and the simulated horizons";

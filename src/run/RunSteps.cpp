@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/KernelRange.h"
+#include "model/SaturatingSize.h"
 #include "run/CommandLine.h"
 #include "system/MemoryBudget.h"
 
@@ -62,7 +63,7 @@ std::optional<RunStop> stopWith(int status, Fault fault) {
 }  // namespace
 
 std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluation& evaluation, int workers,
-                                    bool keepDecisions) {
+                                    bool keepDecisions, std::uint64_t heldBeside) {
     if (std::optional<ArgumentFault> fault = findArgumentFault(params)) {
         return stopWith(statusRefused, std::move(*fault));
     }
@@ -89,11 +90,11 @@ std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluati
     // What does not depend on the kernel sets comes first: when it alone does
     // not fit, the sessions are not even visited to count the sets.
     const MemoryLimit limit = processMemoryLimit();
-    const std::uint64_t beforeKernels = bytesBeforeKernels(params, workers, keepDecisions);
+    const std::uint64_t beforeKernels = saturatingAdd(bytesBeforeKernels(params, workers, keepDecisions), heldBeside);
     if (std::optional<MemoryShortage> shortage = findMemoryShortage(beforeKernels, limit)) {
         return stopWith(statusFailure, *shortage);
     }
-    const std::uint64_t needed = evaluationBytes(params, workers, keepDecisions);
+    const std::uint64_t needed = saturatingAdd(evaluationBytes(params, workers, keepDecisions), heldBeside);
     std::optional<MemoryShortage> shortage = findMemoryShortage(needed, limit);
     if (!shortage && !allocateEvaluation(evaluation, params, workers, keepDecisions)) {
         shortage = MemoryShortage{needed, limit.bytes, limit.kind};

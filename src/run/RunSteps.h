@@ -74,9 +74,11 @@ std::string describeRunStop(const char* program, const RunStop& stop);
 // probability kernels, and the check that double precision can hold them.
 // Nothing is shown or written; the evaluation is ready for its induction
 // unless a stop is returned. With keepDecisions the induction will also keep
-// the optimal choice at every step, counted in the memory check.
+// the optimal choice at every step, counted in the memory check. heldBeside:
+// the bytes of another evaluation the run holds at the same time, counted
+// with this one's (the report's second evaluation of the same clinic).
 std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluation& evaluation, int workers,
-                                    bool keepDecisions = false);
+                                    bool keepDecisions = false, std::uint64_t heldBeside = 0);
 
 // The induction for both policies, its progress on the given display.
 void runInductionWithProgress(ModelEvaluation& evaluation, const ModelParameters& params,
