@@ -291,6 +291,39 @@ TEST(EndToEndCommandLine, RefusedArgumentsLeaveEverythingAsItWas) {
     }
 }
 
+TEST(EndToEndCommandLine, OptionsAmongTheSevenArgumentsAreRefused) {
+    // Read as arguments, "--return-probability" would be 0 sessions and
+    // the 16 the prefix: five empty files named 16OptimalClose.CSV...
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* named;  // the option the message names, and its place
+    };
+    const Case cases[] = {
+        {{"--return-probability", "0.5", "20", "150", "20", "10", "16", "2", "out/"},
+         "--return-probability is an option, given as argument 1:"},
+        {{"1", "2", "1", "1", "3", "0", "--keep-open=2"}, "--keep-open is an option, given as argument 7:"},
+        {{"1", "2", "--help", "1", "3", "0", ""}, "--help is an option, given as argument 3:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        ScratchFolder folder;
+        const ProgramRun run = runVialpolicy(c.arguments, folder.path);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        const std::vector<std::string> messages = lines(run.errors);
+        ASSERT_GE(messages.size(), 2u) << run.errors;
+        EXPECT_EQ(messages[0], std::string("vialpolicy: ") + c.named + " options go after the seven arguments");
+        EXPECT_EQ(messages[1].rfind("usage: vialpolicy ", 0), 0u);
+        EXPECT_EQ(entriesIn(folder.path), 0u);
+    }
+    // A word that begins with "--" but names no option keeps its reading as
+    // an argument: a prefix "--run-" is a name like any other.
+    ScratchFolder folder;
+    const ProgramRun run = runVialpolicy(withPrefix(oneSessionArguments, "--run-"), folder.path);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(readResults(folder.path, "--run-"), oneSessionFiles);
+}
+
 TEST(EndToEndCommandLine, RunLargerThanMemoryStopsBeforeAnything) {
     // Two billion sessions of one vial: the values kept for every session
     // alone would take some 80 GB, beyond any machine here, and even the

@@ -1,4 +1,5 @@
 #include "io/GridFile.h"
+#include "io/CsvText.h"
 #include "run/GridScenario.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,66 @@ TEST(GridFile, RowsAreConvertedAsTheCommandLineConvertsOrFaulted) {
     EXPECT_EQ(rowFault(grid, grid.rows[1], params), "has 5 fields where the header names 6 columns");
     EXPECT_EQ(rowFault(grid, grid.rows[2], params), "has 7 fields where the header names 6 columns");
     EXPECT_EQ(rowFault(grid, grid.rows[3], params), "no value in column vials");
+}
+
+TEST(GridFile, AColumnNamedLikeAParameterButForCaseOrPunctuationIsRefused) {
+    const std::string six = "sessions,demand,vials,vial_size,slots,opening_slots";
+    struct Case {
+        std::string header;
+        const char* fault;  // its beginning; empty: the grid is usable
+    };
+    const Case cases[] = {
+        {six + ",Return_Probability", "line 1: the column Return_Probability looks like return_probability, "},
+        {six + ",keep-open", "line 1: the column keep-open looks like keep_open, "},
+        {"Sessions,demand,vials,vial size,slots,opening_slots", "line 1: the column Sessions looks like sessions, "},
+        {six + ",price per dose (USD)", ""},  // a label: more than the name's letters
+        {six + ",returns,clinic", ""},
+        {six + ",\"__\"", ""},  // no letters at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        Grid grid;
+        const std::string fault = gridFault(c.header + "\n", grid);
+        EXPECT_EQ(fault.substr(0, std::string(c.fault).size()), c.fault) << fault;
+        EXPECT_EQ(fault.empty(), std::string(c.fault).empty()) << fault;
+    }
+}
+
+TEST(GridFile, CellsReadTheSameWithBlanksAroundThemOrAsATableWritesThem) {
+    // Each row, read, gives the same parameters as the plain row: blanks
+    // around a value count for nothing in any column, and a cell written
+    // by the sweep's table with the apostrophe a spreadsheet needs reads as
+    // the cell that was given.
+    const std::string header = "sessions,demand,vials,vial_size,slots,opening_slots,return_probability,session_demand\n";
+    const std::string plain = "4,10,5,2,8,1,0.5,\"+1,2,3,4\"\n";
+    const std::string variants[] = {
+        " 4 ,\t10 ,5,2 , 8,1, 0.5 ,\" +1,2,3,4\t\"\n",
+        "4,10,5,2,8,1,0.5," + carriedField("+1,2,3,4") + "\n",
+        carriedField("+4 sessions") + ",10,5,2,8,1," + carriedField("\t0.5") + "," + carriedField("+1,2,3,4") + "\n",
+    };
+    ASSERT_EQ(carriedField("+1,2,3,4"), "\"'+1,2,3,4\"");
+    Grid grid;
+    ASSERT_EQ(gridFault(header + plain, grid), "");
+    ModelParameters expected;
+    ASSERT_EQ(rowFault(grid, grid.rows[0], expected), "");
+    ASSERT_EQ(expected.sessionDemand, (std::vector<double>{1, 2, 3, 4}));
+    for (const std::string& variant : variants) {
+        SCOPED_TRACE(variant);
+        ASSERT_EQ(gridFault(header + variant, grid), "");
+        ModelParameters params;
+        ASSERT_EQ(rowFault(grid, grid.rows[0], params), "");
+        EXPECT_EQ(params.Nses, expected.Nses);
+        EXPECT_EQ(params.TDem, expected.TDem);
+        EXPECT_EQ(params.returnProbability, expected.returnProbability);
+        EXPECT_EQ(params.sessionDemand, expected.sessionDemand);
+    }
+    // An apostrophe of the writer's own stays: the text is no number.
+    ASSERT_EQ(gridFault(header + "4,10,5,2,8,1,'0.5,\n", grid), "");
+    ModelParameters params;
+    EXPECT_EQ(rowFault(grid, grid.rows[0], params).rfind("column return_probability (", 0), 0u);
+    ASSERT_EQ(gridFault(header + "4,10,5,2,8,1,\t ,\n", grid), "");
+    EXPECT_EQ(rowFault(grid, grid.rows[0], params), "");
+    EXPECT_EQ(params.returnProbability, 0.0);
 }
 
 TEST(GridFile, RefusalsNameTheGridColumn) {

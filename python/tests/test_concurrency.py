@@ -159,10 +159,18 @@ def test_ctrl_c_interrupts_every_computation_within_a_second(name):
 
 def test_ctrl_c_interrupts_a_sweep_comparing_rules():
     import pandas as pd
-    # One scenario: its induction takes a few tenths of a second, its rules
-    # some seconds; the signal comes among the rules.
+    # One scenario: its induction, then its rules. How long each takes
+    # depends on the machine, so both are timed first and the signal goes
+    # out halfway through the rules.
     grid = pd.DataFrame([RULES_CLINIC], columns=list(vialpolicy.GRID_COLUMNS))
-    timer, sent = interrupt_after(2.0)
+    started = time.monotonic()
+    vialpolicy.evaluate(*RULES_CLINIC, threads=1)
+    induction = time.monotonic() - started
+    started = time.monotonic()
+    vialpolicy.sweep(grid, rules=True, jobs=1)
+    whole = time.monotonic() - started
+    assert whole > 2 * induction, "the rules should take longer than the induction"
+    timer, sent = interrupt_after(induction + (whole - induction) / 2)
     with pytest.raises(KeyboardInterrupt):
         vialpolicy.sweep(grid, rules=True, jobs=1)
     landed = time.monotonic()

@@ -68,6 +68,7 @@ OPTIONS_REFUSED = [
     (dict(session_demand=[1] * 20, demand_ratio=1.1), ["--demand-ratio", "1.1", "--session-demand", ",".join(["1.0"] * 20)]),
     (dict(demand_ratio=1.5), ["--demand-ratio", "1.5"]),
     (dict(opening_weight=9.0), ["--opening-weight", "9.0"]),
+    (dict(keep_open=-1), ["--keep-open", "-1"]),
 ]
 
 
@@ -97,6 +98,12 @@ def test_session_demand_is_a_sequence_of_numbers(session_demand):
 def test_wrong_types(arguments):
     with pytest.raises(TypeError):
         vialpolicy.evaluate(*arguments)
+
+
+@pytest.mark.parametrize("keep_open", [1.5, 3.0, "3", True, None])
+def test_keep_open_is_a_whole_number(keep_open):
+    with pytest.raises(TypeError, match="keep_open"):
+        vialpolicy.evaluate(2, 10, 5, 2, 8, 1, keep_open=keep_open)
 
 
 def test_tables_beyond_memory_raise_memory_error():

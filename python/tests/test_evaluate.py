@@ -106,6 +106,7 @@ def test_options_change_the_model_and_reduce_to_it_at_their_defaults():
     (dict(demand_ratio=1.02, opening_weight=1.5), ["--demand-ratio", "1.02", "--opening-weight", "1.5"]),
     (dict(session_demand=[3, 0, 1, 2.5] * 5, price_per_dose=2.0), ["--session-demand", ",".join(["3", "0", "1", "2.5"] * 5),
                                                                "--price-per-dose", "2"]),
+    (dict(keep_open=3, return_probability=0.25), ["--keep-open", "3", "--return-probability", "0.25"]),
 ], ids=str)
 def test_options_give_the_calculators_files_with_the_same_options(options, words, tmp_path):
     run("vialpolicy", 20, 150, 20, 10, 16, 2, "cli-", *words, cwd=tmp_path)

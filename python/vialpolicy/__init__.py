@@ -44,7 +44,7 @@ GRID_COLUMNS = tuple(_grid_names[:_required])
 
 #: The columns a grid may have, each a model option for its row (a blank
 #: cell leaves the option's default): return_probability, demand_ratio,
-#: opening_weight, session_demand, price_per_dose.
+#: opening_weight, session_demand, price_per_dose, keep_open.
 GRID_OPTION_COLUMNS = tuple(_grid_names[_required:])
 
 # The command-line option of each keyword option: "demand_ratio" -> "--demand-ratio".
@@ -133,7 +133,7 @@ def _list_text(name: str, values: Any) -> str:
 
 
 def _options(return_probability: float, demand_ratio: float, opening_weight: float, session_demand,
-             price_per_dose=None) -> list:
+             price_per_dose=None, keep_open=0) -> list:
     """The options as the command line's option words and value texts; the
     compiled part applies and checks them exactly as the command line does."""
     given = [("return_probability", _real_text("return_probability", return_probability)),
@@ -143,6 +143,7 @@ def _options(return_probability: float, demand_ratio: float, opening_weight: flo
         given.append(("session_demand", _list_text("session_demand", session_demand)))
     if price_per_dose is not None:
         given.append(("price_per_dose", _real_text("price_per_dose", price_per_dose)))
+    given.append(("keep_open", _integer_text("keep_open", keep_open)))
     return [(_OPTIONS[name], text) for name, text in given]
 
 
@@ -325,7 +326,7 @@ class Result:
 def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: int, opening_slots: int, *,
              return_probability: float = 0.0, demand_ratio: float = 1.0, opening_weight: float = 1.0,
              session_demand: Optional[Sequence[float]] = None, price_per_dose: Optional[float] = None,
-             threads: Optional[int] = None, progress: ProgressArgument = None) -> Result:
+             keep_open: int = 0, threads: Optional[int] = None, progress: ProgressArgument = None) -> Result:
     """Evaluates the optimal and the greedy policy for every session and stock.
 
     Parameters
@@ -362,6 +363,11 @@ def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
     price_per_dose : float or None, keyword only
         The price of one dose (0 or more; --price-per-dose), for the costs
         per vaccination and of the doses wasted; None: no costs.
+    keep_open : int, keyword only
+        Later sessions for which an opened vial's remaining doses are kept
+        (0 or more; --keep-open), for vaccines whose opened vials may be
+        kept between sessions; 0, the default, discards them at each
+        session's end.
     threads : int or None, keyword only
         Sessions evaluated side by side (1 to 1024); None: the processors
         this process may use (or VIALPOLICY_THREADS). The results are the
@@ -390,11 +396,12 @@ def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
         On Ctrl-C, within a second; nothing is returned.
     """
     texts = _parameter_texts(sessions, demand, vials, vial_size, slots, opening_slots)
-    options = _options(return_probability, demand_ratio, opening_weight, session_demand, price_per_dose)
+    options = _options(return_probability, demand_ratio, opening_weight, session_demand, price_per_dose, keep_open)
     evaluation = _core.evaluate(texts, options, _threads("threads", threads), _progress(progress, "Calculating"))
     parameters = dict(zip(GRID_COLUMNS, (sessions, demand, vials, vial_size, slots, opening_slots)))
     parameters.update(return_probability=return_probability, demand_ratio=demand_ratio,
-                      opening_weight=opening_weight, session_demand=session_demand, price_per_dose=price_per_dose)
+                      opening_weight=opening_weight, session_demand=session_demand, price_per_dose=price_per_dose,
+                      keep_open=keep_open)
     return Result(evaluation, parameters)
 
 
@@ -539,7 +546,8 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
 def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: int, opening_slots: int, *,
              horizons: int = 10000, seed: int = 1, policy: str = "optimal", return_probability: float = 0.0,
              demand_ratio: float = 1.0, opening_weight: float = 1.0, session_demand: Optional[Sequence[float]] = None,
-             price_per_dose: Optional[float] = None, threads: Optional[int] = None, progress: ProgressArgument = None):
+             price_per_dose: Optional[float] = None, keep_open: int = 0, threads: Optional[int] = None,
+             progress: ProgressArgument = None):
     """Plays the clinic over many horizons, as vialpolicy-simulate does.
 
     The six parameters and the model's options are those of evaluate()
@@ -572,7 +580,7 @@ def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
     import pandas as pd
 
     texts = _parameter_texts(sessions, demand, vials, vial_size, slots, opening_slots)
-    options = _options(return_probability, demand_ratio, opening_weight, session_demand, price_per_dose)
+    options = _options(return_probability, demand_ratio, opening_weight, session_demand, price_per_dose, keep_open)
     if isinstance(horizons, bool) or not isinstance(horizons, numbers.Integral):
         raise TypeError("horizons must be a whole number")
     if not 1 <= horizons <= _core.most_horizons:
@@ -593,7 +601,8 @@ def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
 
 def rules(sessions: int, demand: float, vials: int, vial_size: int, slots: int, opening_slots: int, *,
           return_probability: float = 0.0, demand_ratio: float = 1.0, opening_weight: float = 1.0,
-          session_demand: Optional[Sequence[float]] = None, price_per_dose: Optional[float] = None, threads: Optional[int] = None, progress: ProgressArgument = None):
+          session_demand: Optional[Sequence[float]] = None, price_per_dose: Optional[float] = None,
+          keep_open: int = 0, threads: Optional[int] = None, progress: ProgressArgument = None):
     """Every simple rule a clinic can follow, against the two policies.
 
     The six parameters and the options are those of evaluate(). A last-slot
@@ -623,7 +632,7 @@ def rules(sessions: int, demand: float, vials: int, vial_size: int, slots: int, 
     import pandas as pd
 
     texts = _parameter_texts(sessions, demand, vials, vial_size, slots, opening_slots)
-    options = _options(return_probability, demand_ratio, opening_weight, session_demand, price_per_dose)
+    options = _options(return_probability, demand_ratio, opening_weight, session_demand, price_per_dose, keep_open)
     table = _core.rules(texts, options, _threads("threads", threads), _progress(progress, "Calculating"))
     optimal = table["optimal"]["vaccinations"]
     records = [dict(policy="optimal", kind="optimal", **table["optimal"]),

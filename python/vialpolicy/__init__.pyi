@@ -55,6 +55,7 @@ def evaluate(
     opening_weight: float = ...,
     session_demand: Optional[Sequence[float]] = ...,
     price_per_dose: Optional[float] = ...,
+    keep_open: int = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
 ) -> Result: ...
@@ -82,6 +83,7 @@ def simulate(
     opening_weight: float = ...,
     session_demand: Optional[Sequence[float]] = ...,
     price_per_dose: Optional[float] = ...,
+    keep_open: int = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
 ) -> pd.DataFrame: ...
@@ -98,6 +100,7 @@ def rules(
     opening_weight: float = ...,
     session_demand: Optional[Sequence[float]] = ...,
     price_per_dose: Optional[float] = ...,
+    keep_open: int = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
 ) -> pd.DataFrame: ...

@@ -187,6 +187,13 @@ std::string spreadsheetSafe(std::string_view text) {
     return safe;
 }
 
+std::string_view withoutSpreadsheetGuard(std::string_view text) {
+    if (!text.empty() && text.front() == '\'' && spreadsheetSafe(text.substr(1)) == text) {
+        return text.substr(1);
+    }
+    return text;
+}
+
 std::string carriedField(std::string_view text) { return csvField(spreadsheetSafe(text)); }
 
 }  // namespace vialpolicy

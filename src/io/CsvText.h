@@ -49,6 +49,12 @@ std::string csvField(std::string_view text);
 // the program show it as the text it is. Any other text is returned as it is.
 std::string spreadsheetSafe(std::string_view text);
 
+// The text spreadsheetSafe was given, for a text it returned: the
+// apostrophe it put in front taken off again ("'+1,2" gives "+1,2"). Any
+// other text, an apostrophe of the writer's own among them, is returned as
+// it is.
+std::string_view withoutSpreadsheetGuard(std::string_view text);
+
 // csvField(spreadsheetSafe(text)): how a cell that came from outside is written.
 std::string carriedField(std::string_view text);
 

@@ -28,6 +28,43 @@ bool isBlankLine(std::string_view text, const CsvRecord& record) {
            (record.end == record.begin || text[record.begin] != '"');
 }
 
+// A name's letters and digits, in lower case: "Return_Probability" and
+// "return probability" both give "returnprobability".
+std::string letterKey(std::string_view name) {
+    std::string key;
+    for (const char c : name) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            key.push_back(c);
+        } else if (c >= 'A' && c <= 'Z') {
+            key.push_back(static_cast<char>(c - 'A' + 'a'));
+        }
+    }
+    return key;
+}
+
+// A column named like a parameter's but for case or punctuation is that
+// parameter's column misspelt: carried as a label, it would leave every
+// row at the parameter's default without a word.
+std::string findLookAlike(const GridParameterColumns& parameters, const std::vector<std::string>& columns) {
+    std::vector<std::string> keys;
+    for (const std::string_view name : parameters.names) {
+        keys.push_back(letterKey(name));
+    }
+    for (const std::string& column : columns) {
+        if (std::find(parameters.names.begin(), parameters.names.end(), column) != parameters.names.end()) {
+            continue;
+        }
+        const auto found = std::find(keys.begin(), keys.end(), letterKey(column));
+        if (found != keys.end()) {
+            const std::string_view name = parameters.names[static_cast<std::size_t>(found - keys.begin())];
+            return "line 1: the column " + printableText(column) + " looks like " + std::string(name) +
+                   ", which is read only under that exact name: rename it " + std::string(name) +
+                   ", or to something else to carry it as a label";
+        }
+    }
+    return {};
+}
+
 std::string checkHeader(const GridParameterColumns& parameters, Grid& grid) {
     const std::vector<std::string>& columns = grid.columns;
     // One pass through a hash table of the names seen (open addressing, at
@@ -52,6 +89,9 @@ std::string checkHeader(const GridParameterColumns& parameters, Grid& grid) {
             slot = (slot + 1) & (slots - 1);
         }
         seen[slot] = static_cast<std::uint32_t>(i);
+    }
+    if (std::string lookAlike = findLookAlike(parameters, columns); !lookAlike.empty()) {
+        return lookAlike;
     }
     std::string missing;
     std::string required;

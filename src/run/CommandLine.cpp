@@ -9,6 +9,7 @@
 #include "io/MessageText.h"
 #include "io/NumberText.h"
 #include "run/ArgumentConversion.h"
+#include "run/OptionParsing.h"
 #include "run/ParameterDescription.h"
 #include "run/SlotProbabilityFault.h"
 
@@ -86,29 +87,52 @@ bool applyModelOption(std::string_view option, std::string_view value, ModelPara
 }
 
 bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err) {
-    std::vector<std::string> given;
-    for (int i = 0; i < count; ++i) {
-        const std::string_view word = words[i];
-        if (word.substr(0, 2) != "--") {
-            continue;  // further arguments are ignored, as they always were
-        }
-        const std::size_t equals = word.find('=');
-        const std::string_view option = word.substr(0, equals);
-        std::string_view value;
-        if (equals != std::string_view::npos) {
-            value = word.substr(equals + 1);
-        } else if (findParameterByOption(option) != nullptr) {
-            if (i + 1 >= count) {
-                *err = std::string(option) + " needs a value";
-                return false;
-            }
-            value = words[++i];
-        }
-        if (!applyModelOption(option, value, params, &given, err)) {
-            return false;
+    // The words after the seventh, read as the other programs read theirs:
+    // the options by the one parser; other words, "-h" among them, are
+    // ignored, as they always were, but an option given after "--" is not.
+    std::vector<const char*> all{programName};
+    all.insert(all.end(), words, words + std::max(count, 0));
+    ParsedCommandLine parsed;
+    if (!parseCommandLine(static_cast<int>(all.size()), all.data(), modelOptionSpecs(), parsed, err,
+                          DashWords::arguments)) {
+        return false;
+    }
+    if (const std::optional<std::string> ignored = findIgnoredOption(parsed, 0)) {
+        *err = *ignored;
+        return false;
+    }
+    return applyModelOptions(parsed, params, err);
+}
+
+namespace {
+
+// An option's name as the parser reads it, shortened or not: one of the
+// model's options, or --help or --version.
+bool namesModelOption(std::string_view name) {
+    if (name == "--help" || name == "--version") {
+        return true;
+    }
+    const std::string_view given = name.substr(2);
+    for (const OptionSpec& spec : modelOptionSpecs()) {
+        if (spec.name.compare(0, given.size(), given) == 0) {
+            return true;
         }
     }
-    return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> findMisplacedOption(int argc, const char* const* argv) {
+    for (int p = 1; p < std::min(argc, 8); ++p) {
+        const std::string_view word = argv[p];
+        const std::string_view name = word.substr(0, word.find('='));
+        if (name.size() > 2 && name.substr(0, 2) == "--" && namesModelOption(name)) {
+            return std::string(name) + " is an option, given as argument " + std::to_string(p) +
+                   ": options go after the seven arguments";
+        }
+    }
+    return std::nullopt;
 }
 
 namespace {

@@ -42,12 +42,21 @@ void writeUsage(std::ostream& out);
 // (it is taken only when the result files are written).
 ModelParameters convertArguments(const ArgumentTexts& texts);
 
-// The model options after the seven arguments of the calculator: words
-// beginning with "--" must be options of the parameter description, as
-// "--name VALUE" or "--name=VALUE", each given once; other words are
-// ignored. False, with *err set to one line without the program's name,
-// when a word is not such an option or its value is not accepted.
+// The model options after the seven arguments of the calculator, read by
+// the parser the other programs use (run/OptionParsing.h): words beginning
+// with "--" must be options of the parameter description, each name
+// shortened or not, as "--name VALUE" or "--name=VALUE", each given once;
+// other words are ignored, but not an option after "--". False, with *err
+// set to one line without the program's name, when a word is not such an
+// option, is ambiguous, or its value is not accepted.
 bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err);
+
+// The first of the seven arguments of the calculator's command line
+// (argv[1] to argv[7]) that names an option, "--demand-ratio" or
+// "--demand=1.02" (or --help, --version), as one line without the
+// program's name; nothing when none is. Read as an argument, such a word
+// would run a clinic not asked for.
+std::optional<std::string> findMisplacedOption(int argc, const char* const* argv);
 
 // Applies one option of the parameter description ("--demand-ratio") with
 // its text; false, with *err set, when either is not accepted. given, when

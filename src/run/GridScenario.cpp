@@ -1,5 +1,6 @@
 #include "run/GridScenario.h"
 
+#include "io/CsvText.h"
 #include "io/MessageText.h"
 #include "run/CommandLine.h"
 #include "run/ParameterDescription.h"
@@ -24,6 +25,19 @@ bool parseScenarioGrid(std::string_view text, Grid& grid, std::string* err) {
 
 namespace {
 
+// A parameter's cell as it is read: without the apostrophe a sweep's
+// table puts in front of a text a spreadsheet would take for a formula
+// (so that a table's cells read back as the grid's), and without the
+// blanks around it, in every parameter column alike.
+std::string_view cellValue(std::string_view field) {
+    std::string_view value = withoutSpreadsheetGuard(field);
+    const std::size_t first = value.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return value.substr(first, value.find_last_not_of(" \t") - first + 1);
+}
+
 std::string rowFault(const Grid& grid, const GridRow& row, ModelParameters& params) {
     if (row.fields.size() != grid.columns.size()) {
         const std::string fields = std::to_string(row.fields.size()) + (row.fields.size() == 1 ? " field" : " fields");
@@ -31,25 +45,26 @@ std::string rowFault(const Grid& grid, const GridRow& row, ModelParameters& para
     }
     ArgumentTexts texts;
     for (std::size_t p = 0; p < positionalParameterCount; ++p) {
-        const std::string& field = row.fields[grid.parameterColumn[p]];
-        if (field.find_first_not_of(" \t") == std::string::npos) {
+        const std::string_view value = cellValue(row.fields[grid.parameterColumn[p]]);
+        if (value.empty()) {
             return "no value in column " + std::string(parameterDescriptions[p].name);
         }
-        texts.*argumentTextFields[p] = field;
+        texts.*argumentTextFields[p] = value;
     }
     params = convertArguments(texts);
     // The optional columns, read as their options are; a blank field leaves
     // the default.
     for (std::size_t p = positionalParameterCount; p < parameterDescriptions.size(); ++p) {
         const std::size_t column = grid.parameterColumn[p];
-        if (column == noGridColumn || row.fields[column].find_first_not_of(" \t") == std::string::npos) {
+        const std::string_view value = column == noGridColumn ? std::string_view() : cellValue(row.fields[column]);
+        if (value.empty()) {
             continue;
         }
         const ParameterDescription& entry = parameterDescriptions[p];
         std::string accepted;
-        if (!entry.read(row.fields[column], params, &accepted)) {
+        if (!entry.read(value, params, &accepted)) {
             return "column " + std::string(entry.name) + " (" + std::string(entry.meaning) + ") is read as " +
-                   printableText(row.fields[column]) + "; accepted: " + accepted;
+                   printableText(value) + "; accepted: " + accepted;
         }
     }
     return {};

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "io/MessageText.h"
@@ -12,23 +13,60 @@ namespace vialpolicy {
 
 namespace {
 
-bool isNegativeNumber(std::string_view word) {
-    return word.size() >= 2 && word[0] == '-' && ((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
+// A word that begins with one "-" is an option where it can be one: when
+// it begins with a short option's letter ("-j2"), or, unless such words
+// are taken as arguments, could be a cluster of them ("-x", refused as
+// unknown). Any other such word is an argument: "-5" a number, "-o/" a
+// prefix, as the calculator reads them.
+bool isArgumentWord(std::string_view word, const std::vector<OptionSpec>& specs, DashWords dashWords) {
+    if (word.size() < 2 || word[0] != '-' || word[1] == '-') {
+        return false;
+    }
+    for (const OptionSpec& spec : specs) {
+        if (spec.shortName != 0 && spec.shortName == word[1]) {
+            return false;
+        }
+    }
+    const bool number = (word[1] >= '0' && word[1] <= '9') || word[1] == '.';
+    const bool cluster = std::all_of(word.begin() + 1, word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    return number || !cluster || dashWords == DashWords::arguments;
+}
+
+// The options whose long names begin with a shortened one, when it is not
+// a name of its own: "--s" may be "--shard" or "--seed".
+std::string ambiguity(std::string_view word, const std::vector<OptionSpec>& specs) {
+    if (word.substr(0, 2) != "--") {
+        return {};
+    }
+    const std::string_view name = word.substr(2, word.find('=') - 2);
+    std::string candidates;
+    int count = 0;
+    for (const OptionSpec& spec : specs) {
+        if (spec.name == name) {
+            return {};
+        }
+        if (spec.name.compare(0, name.size(), name) == 0) {
+            candidates += (count++ == 0 ? "--" : ", --") + spec.name;
+        }
+    }
+    return count >= 2 ? candidates : std::string();
 }
 
 }  // namespace
 
 bool parseCommandLine(int argc, const char* const* argv, const std::vector<OptionSpec>& specs,
-                      ParsedCommandLine& parsed, std::string* err) {
+                      ParsedCommandLine& parsed, std::string* err, DashWords dashWords) {
     parsed = ParsedCommandLine{};
-    // getopt_long takes every word that begins with "-" for options; a
-    // negative number is shown to it behind a shield that does not, and
-    // taken back from behind it.
+    // getopt_long takes every word that begins with "-" for options; an
+    // argument that does (a negative number, a prefix "-o/") is shown to it
+    // behind a shield that does not, and taken back from behind it.
     std::vector<std::string> words(argv, argv + argc);
     std::vector<std::string> shields(words.size());
     std::vector<char*> pointers;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0 && isNegativeNumber(words[i])) {
+        if (i > 0 && isArgumentWord(words[i], specs, dashWords)) {
             shields[i] = "shielded";
             pointers.push_back(shields[i].data());
         } else {
@@ -68,6 +106,11 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
         int index = -1;
         const int code = getopt_long(count, pointers.data(), shortOptions.c_str(), longOptions.data(), &index);
         if (code == -1) {
+            // "--" ends the options: every word after it is an argument.
+            parsed.endOfOptions = parsed.arguments.size();
+            for (int i = optind; i < count; ++i) {
+                parsed.arguments.push_back(original(pointers[static_cast<std::size_t>(i)]));
+            }
             break;
         }
         // The word that held the option, for messages.
@@ -83,7 +126,11 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
             } else if (const std::size_t equals = word.find('='); equals != std::string::npos) {
                 word.erase(equals);
             }
-            *err = code == '?' ? "unknown option " + printableText(word) : printableText(word) + " needs a value";
+            if (const std::string candidates = ambiguity(word, specs); code == '?' && !candidates.empty()) {
+                *err = "option " + printableText(word) + " is ambiguous: it may be " + candidates;
+            } else {
+                *err = code == '?' ? "unknown option " + printableText(word) : printableText(word) + " needs a value";
+            }
             return false;
         }
         const OptionSpec* spec = nullptr;
@@ -101,6 +148,16 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
     }
     optind = 0;
     return true;
+}
+
+std::optional<std::string> findIgnoredOption(const ParsedCommandLine& parsed, std::size_t taken) {
+    for (std::size_t i = std::max(taken, parsed.endOfOptions); i < parsed.arguments.size(); ++i) {
+        if (parsed.arguments[i].substr(0, 2) == "--") {
+            return printableText(parsed.arguments[i]) + " comes after \"--\", which ends the options, and would " +
+                   "be ignored: give the options before \"--\"";
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<OptionSpec> modelOptionSpecs() {

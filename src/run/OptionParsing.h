@@ -3,9 +3,12 @@
 // options and arguments may come in any order, and a long option may be
 // shortened to any prefix that names only it. A word that is a negative
 // number ("-5", "-.5") is an argument, not an option, so that a refusal
-// names the argument it holds.
+// names the argument it holds. The calculator reads the words after its
+// seven arguments with the same parser, the other programs every word.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,13 +33,28 @@ struct GivenOption {
 struct ParsedCommandLine {
     std::vector<GivenOption> options;    // in the order given
     std::vector<std::string> arguments;  // every other word, in order
+    // The arguments from this one on came after "--" (none did when it is
+    // the number of arguments or more).
+    std::size_t endOfOptions = static_cast<std::size_t>(-1);
 };
 
 // Reads words 1 to argc-1. False, with *err one line without the program's
-// name ("unknown option --jbos", "--jobs needs a value"), when a word is not
-// one of the options or an option's value is missing.
+// name ("unknown option --jbos", "--jobs needs a value", "option --s is
+// ambiguous: it may be --seed, --shard"), when a word is not one of the
+// options or an option's value is missing. A word that begins with one "-"
+// is an option when it begins with a short option's letter, or could be a
+// cluster of them ("-x": unknown) unless dashWords says such words are
+// arguments; otherwise ("-5", "-o/") it is an argument. "--" ends the
+// options, every word after it being an argument.
+enum class DashWords { options, arguments };
 bool parseCommandLine(int argc, const char* const* argv, const std::vector<OptionSpec>& specs,
-                      ParsedCommandLine& parsed, std::string* err);
+                      ParsedCommandLine& parsed, std::string* err, DashWords dashWords = DashWords::options);
+
+// For a program that ignores the arguments after its first `taken`: the
+// first ignored one that begins with "--" (an option given after "--"),
+// as one line without the program's name; nothing when there is none. An
+// option never goes unread without a word.
+std::optional<std::string> findIgnoredOption(const ParsedCommandLine& parsed, std::size_t taken);
 
 // The parameter description's model options as option specs, each with the
 // code modelOptionCode + its index in the description.

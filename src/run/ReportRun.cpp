@@ -60,6 +60,10 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
         writeReportUsage(errors);
         return statusRefused;
     }
+    if (const std::optional<std::string> ignored = findIgnoredOption(parsed, 7)) {
+        errors << reportProgramName << ": " << *ignored << '\n';
+        return statusRefused;
+    }
     // Arguments after the seventh are ignored, as the calculator ignores them.
     ModelParameters params = convertArguments(copyArgumentTexts(parsed.arguments.data()));
     if (!applyModelOptions(parsed, params, &fault)) {

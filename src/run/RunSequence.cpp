@@ -21,6 +21,13 @@ int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std
         return *answered;
     }
 
+    // An option among the seven arguments would be read as one of them
+    // (an option's name as SESSIONS, say), running a clinic not asked for.
+    if (const std::optional<std::string> misplaced = findMisplacedOption(argc, argv)) {
+        errors << programName << ": " << *misplaced << '\n';
+        writeUsage(errors);
+        return statusRefused;
+    }
     // Arguments 1 to 6 are copied, then converted in order, into the model's
     // parameters; the options after the seventh set the model's constants.
     // A mistyped option, a run the model cannot evaluate, or one that does
@@ -28,7 +35,7 @@ int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std
     ModelParameters params = convertArguments(copyArgumentTexts(argv + 1));
     if (std::string err; !readModelOptions(argc - 8, argv + 8, params, &err)) {
         errors << programName << ": " << err << '\n';
-        if (err.rfind("unknown option", 0) == 0) {
+        if (err.rfind("unknown option", 0) == 0 || err.find(" is ambiguous: ") != std::string::npos) {
             writeUsage(errors);
         }
         return statusRefused;
