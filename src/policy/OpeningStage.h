@@ -345,16 +345,86 @@ struct PolicyKeptOpening {
     double* opened = nullptr;
 };
 
+namespace openingstage {
+
+// The openings with a kept vial of e doses of one policy, for the ages
+// first+1..first+8*Groups (those up to `ages` are stored): each lane's sum
+// stays in a register while the terms a = 0..A are added to it in turn.
+template <bool Opened, int Groups>
+[[gnu::always_inline]] inline void formKeptOpeningAges(std::int64_t e, std::int32_t d, std::int64_t first,
+                                                       std::int64_t ages, std::int64_t V, std::int64_t M,
+                                                       double back, const SessionKernels& kernels,
+                                                       const PolicyKeptOpening& policy, double* value,
+                                                       double* opened) {
+    LaneGroup sumValue[Groups];
+    LaneGroup sumOpened[Groups];
+    const std::int64_t atHand = e + V * d;
+    const std::int64_t A = std::min(M, atHand);
+    for (std::int64_t a = 0; a <= A; ++a) {
+        const double w = openingWeight(kernels, a, atHand, M);
+        const KeptVialServed kept = servedWithKeptVial(a, e, d, V);
+        const OpeningServed& served = kept.served;
+        const double doses = static_cast<double>(served.doses);
+        if (kept.fromKeptVial) {
+            // The kept vial alone: each age continues with its own sums.
+            const double* keptValue = policy.keptValue->row(served.leftover) + first;
+            const double* keptOpened = Opened ? policy.keptOpened->row(served.leftover) + first : nullptr;
+            for (int g = 0; g < Groups; ++g) {
+                const LaneGroup next = loadLanes(keptValue + g * lanes);
+                sumValue[g].lanes = ((doses + next.lanes) * w) * back + sumValue[g].lanes;
+                if constexpr (Opened) {
+                    const LaneGroup nextOpened = loadLanes(keptOpened + g * lanes);
+                    sumOpened[g].lanes = ((0.0 + nextOpened.lanes) * w) * back + sumOpened[g].lanes;
+                }
+            }
+            continue;
+        }
+        // New vials: what follows is the same whatever the kept vial's age.
+        const double termValue =
+            ((doses + policy.continuationValue->at(served.vialsLeft, served.leftover)) * w) * back;
+        double termOpened = 0.0;
+        if constexpr (Opened) {
+            termOpened = ((static_cast<double>(served.vials) +
+                           policy.continuationOpened->at(served.vialsLeft, served.leftover)) *
+                          w) *
+                         back;
+        }
+        for (int g = 0; g < Groups; ++g) {
+            sumValue[g].lanes = termValue + sumValue[g].lanes;
+            if constexpr (Opened) {
+                sumOpened[g].lanes = termOpened + sumOpened[g].lanes;
+            }
+        }
+    }
+    for (int g = 0; g < Groups; ++g) {
+        const std::int64_t at = first + g * lanes;
+        const std::int64_t count = std::min(lanes, ages - at);
+        double stored[2][lanes];
+        storeLanes(sumValue[g], stored[0]);
+        storeLanes(sumOpened[g], stored[1]);
+        for (std::int64_t i = 0; i < count; ++i) {
+            value[at + i] = stored[0][i];
+            if constexpr (Opened) {
+                opened[at + i] = stored[1][i];
+            }
+        }
+    }
+}
+
+}  // namespace openingstage
+
 // The openings of step (t, d) with a kept vial of e doses (1..V-1) that has
 // passed g session ends, g = 1..ages (the ages it can have at session t);
 // zeros for the older ones. Nobody is carried over with a kept vial, so each
 // entry receives the terms a = 0..A of j = b = 0, with the return weight of
-// nobody carried; the ages of one e lie side by side and are formed together.
+// nobody carried; the ages of one e lie side by side and are formed together,
+// up to four groups of lanes at once.
 template <class Pass>
 [[gnu::always_inline]] inline void evaluateKeptOpenings(std::int32_t d, std::int64_t ages, const OpeningStates& states,
                                                         const ModelParameters& params, const SessionKernels& kernels,
                                                         const InductionKernels& rearranged,
                                                         PolicyKeptOpening* policy) {
+    constexpr std::int64_t lanes = openingstage::lanes;
     constexpr int P = Pass::policies;
     const std::int64_t V = params.VSize;
     const std::int64_t M = params.hhat;
@@ -362,50 +432,20 @@ template <class Pass>
     for (std::int64_t e = 1; e <= states.keptDoses; ++e) {
         const std::size_t youngest = static_cast<std::size_t>(states.kept(e, 1));  // ages 1..keptAges follow
         for (int p = 0; p < P; ++p) {
-            std::fill(policy[p].value + youngest, policy[p].value + youngest + states.keptAges, 0.0);
+            double* value = policy[p].value + youngest;
+            double* opened = policy[p].opened + youngest;
+            std::fill(value, value + states.keptAges, 0.0);
             if constexpr (Pass::carriesOpened) {
-                std::fill(policy[p].opened + youngest, policy[p].opened + youngest + states.keptAges, 0.0);
+                std::fill(opened, opened + states.keptAges, 0.0);
             }
-        }
-        const std::int64_t atHand = e + V * d;
-        const std::int64_t A = std::min(M, atHand);
-        for (std::int64_t a = 0; a <= A; ++a) {
-            const double w = openingWeight(kernels, a, atHand, M);
-            const KeptVialServed kept = servedWithKeptVial(a, e, d, V);
-            const OpeningServed& served = kept.served;
-            const double doses = static_cast<double>(served.doses);
-            for (int p = 0; p < P; ++p) {
-                double* __restrict value = policy[p].value + youngest;
-                double* __restrict opened = policy[p].opened + youngest;
-                if (kept.fromKeptVial) {
-                    // The kept vial alone: each age continues with its own sums.
-                    const double* __restrict keptValue = policy[p].keptValue->row(served.leftover);
-                    for (std::int64_t g = 0; g < ages; ++g) {
-                        value[g] = ((doses + keptValue[g]) * w) * back + value[g];
-                    }
-                    if constexpr (Pass::carriesOpened) {
-                        const double* __restrict keptOpened = policy[p].keptOpened->row(served.leftover);
-                        for (std::int64_t g = 0; g < ages; ++g) {
-                            opened[g] = ((0.0 + keptOpened[g]) * w) * back + opened[g];
-                        }
-                    }
-                    continue;
-                }
-                // New vials: what follows is the same whatever the kept vial's age.
-                const double termValue =
-                    ((doses + policy[p].continuationValue->at(served.vialsLeft, served.leftover)) * w) * back;
-                for (std::int64_t g = 0; g < ages; ++g) {
-                    value[g] = termValue + value[g];
-                }
-                if constexpr (Pass::carriesOpened) {
-                    const double termOpened = ((static_cast<double>(served.vials) +
-                                                policy[p].continuationOpened->at(served.vialsLeft, served.leftover)) *
-                                               w) *
-                                              back;
-                    for (std::int64_t g = 0; g < ages; ++g) {
-                        opened[g] = termOpened + opened[g];
-                    }
-                }
+            std::int64_t first = 0;
+            for (; first + 3 * lanes < ages; first += 4 * lanes) {
+                openingstage::formKeptOpeningAges<Pass::carriesOpened, 4>(e, d, first, ages, V, M, back, kernels,
+                                                                          policy[p], value, opened);
+            }
+            for (; first < ages; first += lanes) {
+                openingstage::formKeptOpeningAges<Pass::carriesOpened, 1>(e, d, first, ages, V, M, back, kernels,
+                                                                          policy[p], value, opened);
             }
         }
     }

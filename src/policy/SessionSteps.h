@@ -67,14 +67,23 @@ template <class Pass>
     for (int p = 0; p < Pass::policies; ++p) {
         PolicySessionWork& work = *policy[p].work;
         const OpeningTable& openings = *policy[p].openings;
+        // The next opening after i doses left in a vial of age g: nobody
+        // carried for i = 0 and for the oldest age, else the kept vial of i
+        // doses one age older, so that the ages of one i are read side by side.
+        const double* openedValue = openings.value.row(place.next, static_cast<std::size_t>(d));
+        const double* openedOpened = openings.opened.row(place.next, static_cast<std::size_t>(d));
+        const std::size_t nobody = static_cast<std::size_t>(states.carried(0));
         for (std::int64_t i = 0; i <= states.leftoverLast; ++i) {
             double* nextValue = work.nextKeptValue.row(static_cast<std::size_t>(i));
             double* nextOpened = work.nextKeptOpened.row(static_cast<std::size_t>(i));
-            for (std::int64_t g = 1; g <= ages; ++g) {
-                const PolicyExpectations next = openings.at(place.next, d, states.afterSession(i, g));
-                nextValue[g - 1] = next.value;
-                nextOpened[g - 1] = next.opened;
+            const std::int64_t older = i >= 1 ? std::min(ages, states.keptAges - 1) : 0;  // ages g with g+1 kept
+            if (older >= 1) {
+                const std::size_t from = static_cast<std::size_t>(states.kept(i, 2));
+                std::copy(openedValue + from, openedValue + from + older, nextValue);
+                std::copy(openedOpened + from, openedOpened + from + older, nextOpened);
             }
+            std::fill(nextValue + older, nextValue + ages, openedValue[nobody]);
+            std::fill(nextOpened + older, nextOpened + ages, openedOpened[nobody]);
         }
         kept[p] = {slots[p], work.nextKeptValue.values.data(), work.nextKeptOpened.values.data(),
                    work.keptValue.values.data(), work.keptOpened.values.data()};
