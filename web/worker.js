@@ -5,9 +5,11 @@
 //
 // Requests: {kind: "run", args: [six texts], options: "name=value&..."} or {kind: "sweep", grid: text}.
 // Messages back: {kind: "progress", line}, {kind: "files", parts} (the five
-// files and the clinic's line of a sweep) and {kind: "summary", parts} (the
-// line again with the best rule), while the report is still being made, {kind: "phase", step, percent} (the
-// report's three steps, each with its share done),
+// files and the clinic's line of a sweep), with opened vials kept {kind:
+// "keeping", parts} (the same clinic's line with them not kept), and {kind:
+// "summary", parts} (the line again with the best rule), while the report is
+// still being made, {kind: "phase", step, steps, percent} (the steps after
+// the five files, three or with opened vials kept five, each with its share done),
 // {kind: "sweep-step", done, total}, and at the end {kind: "done", status,
 // parts}, or {kind: "error", message}. Parts are {name: Uint8Array}, but the
 // files offered for download (the five .CSV files, Report.html and, at the
@@ -29,12 +31,12 @@ function calculator() {
         loading = moduleBinary().then((wasmBinary) => createVialpolicyModule({
             wasmBinary,
             onProgressLine: (line) => postMessage({ kind: "progress", line }),
-            onPhase: (step, percent) => postMessage({ kind: "phase", step, percent }),
+            onPhase: (step, steps, percent) => postMessage({ kind: "phase", step, steps, percent }),
             onSweepStep: (done, total) => postMessage({ kind: "sweep-step", done, total }),
-            // The five files, then the clinic's line with its rule, before the
-            // report is made; the files are sent once, not again with the rule.
+            // The five files, then the clinic's lines, before the report is
+            // made; the files are sent once, not again with a later stage.
             onPartsReady: (module, stage) =>
-                postParts({ kind: stage }, takeParts(module, (name) => stage !== "summary" || !isFile(name))),
+                postParts({ kind: stage }, takeParts(module, (name) => stage === "files" || !isFile(name))),
         }));
     }
     return loading;

@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -28,6 +30,7 @@
 #include "io/MessageText.h"
 #include "io/NumberText.h"
 #include "policy/ClinicSimulation.h"
+#include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleComparison.h"
 #include "results/HtmlReport.h"
@@ -52,14 +55,17 @@ EM_JS(void, tellProgressLine, (const char* line), {
 EM_JS(void, tellSweepStep, (int done, int total), {
     if (Module.onSweepStep) Module.onSweepStep(done, total);
 });
-// The report's steps after the five files: the rules compared, the
-// horizons played and the page drawn, each with its share done (0 to 100).
-EM_JS(void, tellPhase, (int step, int percent), {
-    if (Module.onPhase) Module.onPhase(step, percent);
+// The report's steps after the five files, each with its share done (0 to
+// 100) and the number of steps: the rules compared, the horizons played and
+// the page drawn; with opened vials kept, also the same clinic's policies
+// and rules with opened vials not kept.
+EM_JS(void, tellPhase, (int step, int steps, int percent), {
+    if (Module.onPhase) Module.onPhase(step, steps, percent);
 });
 // The parts made so far can be shown while the rest is being made: the
-// page's script copies them out at once, first the five files, then the
-// clinic's summary.
+// page's script copies them out at once, first the five files, then (with
+// opened vials kept) the same clinic's line with opened vials not kept,
+// then the clinic's summary.
 EM_JS(void, tellPartsReady, (const char* stage), {
     if (Module.onPartsReady) Module.onPartsReady(Module, UTF8ToString(stage));
 });
@@ -180,6 +186,20 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     if (const std::optional<RunStop> stop = prepareModel(params, evaluation, 1, true)) {
         return refuse(*stop);
     }
+    // With opened vials kept, the same clinic without is evaluated too, as
+    // the report program does, for the answer and the report to set the two
+    // side by side. Its tables are counted with the run's own before
+    // anything is computed, and held until its rules are compared.
+    const bool keeping = params.keepOpen >= 1;
+    ModelParameters notKept = params;
+    notKept.keepOpen = 0;
+    ModelEvaluation without;
+    if (keeping) {
+        const std::uint64_t held = evaluationBytes(params, 1, true);
+        if (const std::optional<RunStop> stop = prepareModel(notKept, without, 1, false, held)) {
+            return refuse(*stop);
+        }
+    }
     ConsoleLine console;
     std::ostream out(&console);
     ProgressDisplay progress{&out};
@@ -210,40 +230,71 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     const std::vector<std::string> fields{texts.strNses,     texts.strTDem,  texts.strIInv,
                                          texts.strVSize,     texts.strTimeslot, texts.strhhat};
     const StartSummary start = summariseStart(params, evaluation.results);
-    const auto summaryLine = [&](bool withRule, const LastSlotSummary& rule) {
-        const SweepColumns figures{withRule, params.pricePerDose.has_value()};
+    const auto summaryLine = [&](const ModelParameters& clinic, const StartSummary& summary, bool withRule,
+                                 const LastSlotSummary& rule) {
+        const SweepColumns figures{withRule, clinic.pricePerDose.has_value()};
         return sweepHeaderLine(columns, figures) +
-               sweepRowLine(1, fields, figures, SweepRowResults{params.TDem, start, rule, params.pricePerDose});
+               sweepRowLine(1, fields, figures, SweepRowResults{clinic.TDem, summary, rule, clinic.pricePerDose});
     };
-    addPart("summary.csv", summaryLine(false, {}));
+    addPart("summary.csv", summaryLine(params, start, false, {}));
     tellPartsReady("files");
-    // Each step's share is told in whole percents, once each, so that the
-    // page is sent a hundred messages a step at most.
+    // The steps after the five files, each told in whole percents, once
+    // each, so that the page is sent a hundred messages a step at most.
+    // With opened vials kept: the same clinic with them not kept (its
+    // policies, then after the run's own rules its rules) before the
+    // horizons and the drawing.
+    const int steps = keeping ? 5 : 3;
+    const int rulesStep = keeping ? 2 : 1;
+    const int horizonsStep = steps - 1;
     int toldStep = 0;
     int toldPercent = -1;
-    const auto tellStep = [&toldStep, &toldPercent](int step, double fraction) {
+    const auto tellStep = [&toldStep, &toldPercent, steps](int step, double fraction) {
         const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100.0);
         if (step != toldStep || percent != toldPercent) {
             toldStep = step;
             toldPercent = percent;
-            tellPhase(step, percent);
+            tellPhase(step, steps, percent);
         }
     };
-    tellStep(1, 0.0);
-    RuleComparison rules =
-        compareClinicRules(params, evaluation, [&tellStep](double fraction) { tellStep(1, fraction); });
-    addPart("summary.csv", summaryLine(true, LastSlotSummary{rules.bestLastSlot, rules.best}));
+    if (keeping) {
+        tellStep(1, 0.0);
+        InductionProgress sessions;
+        sessions.sessionStarted = [&tellStep](std::int32_t t, std::int32_t T) {
+            // The middle of session t's share, as the calculator shows it.
+            const double a = static_cast<double>(t - 1) / static_cast<double>(T);
+            const double b = static_cast<double>(t) / static_cast<double>(T);
+            tellStep(1, (a + b) / 2.0);
+        };
+        runInduction(without, notKept, sessions);
+        tellStep(1, 1.0);
+        // The clinic's line of a sweep with opened vials not kept, for the
+        // answer's comparison.
+        addPart("summary_not_kept.csv", summaryLine(notKept, summariseStart(notKept, without.results), false, {}));
+        tellPartsReady("keeping");
+    }
+    tellStep(rulesStep, 0.0);
+    RuleComparison rules = compareClinicRules(params, evaluation,
+                                              [&tellStep, rulesStep](double fraction) { tellStep(rulesStep, fraction); });
+    addPart("summary.csv", summaryLine(params, start, true, LastSlotSummary{rules.bestLastSlot, rules.best}));
     // The sweep has no column for the rule's wastage rate; the page's
     // Summary.csv has, with the same digits as the policies' rates.
     addPart("best_last_slot_wastage_rate", roundTripText(rules.best.wastageRate));
     tellPartsReady("summary");
 
-    tellStep(2, 0.0);
-    const ReportAnalysis analysis = analyseWithRules(params, evaluation, std::move(rules), 1,
-                                                     [&tellStep](AnalysisPart, double fraction) { tellStep(2, fraction); });
-    tellStep(3, 0.0);
+    std::optional<WithoutKeeping> withoutKeeping;
+    if (keeping) {
+        tellStep(3, 0.0);
+        withoutKeeping = analyseWithoutKeeping(notKept, without, [&tellStep](double fraction) { tellStep(3, fraction); });
+        without = ModelEvaluation{};  // given back before the horizons
+    }
+    tellStep(horizonsStep, 0.0);
+    ReportAnalysis analysis =
+        analyseWithRules(params, evaluation, std::move(rules), 1,
+                         [&tellStep, horizonsStep](AnalysisPart, double fraction) { tellStep(horizonsStep, fraction); });
+    analysis.withoutKeeping = std::move(withoutKeeping);
+    tellStep(steps, 0.0);
     addPart(reportFileName, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis));
-    tellStep(3, 1.0);
+    tellStep(steps, 1.0);
     return statusSuccess;
 }
 

@@ -347,7 +347,7 @@ try {
           JSON.stringify(card));
     await page.waitForSelector(doneStates, { timeout: patient });
     const formFields = await page.evaluate(() =>
-        [...document.querySelectorAll("#fields input, #more-fields input")].map((input) => input.name));
+        [...document.querySelectorAll("#fields > .field input, #more-fields > .field input")].map((input) => input.name));
     check("the form has a field for every parameter the calculator describes, in its order",
           JSON.stringify(formFields) === JSON.stringify(allNames) && fieldNames.length === 6,
           JSON.stringify(formFields));
@@ -630,6 +630,112 @@ try {
           decodeURIComponent(new URL(patterned.url).hash) === yearHash + "&session_demand=1,1,1,2" &&
           /market days: 1,1,1,2 repeated over the 52 sessions/.test(patterned.clinic));
 
+    // 2e. Opened vials kept (pentavalent at weekly outreach, the README's
+    // example): the helper works out K = 3 from a session every 7 days and
+    // 28 days kept, and fills the field; the run's files, report and card
+    // are the native programs' with --keep-open 3, the report with its
+    // section on kept vials, and one line of the card sets the run against
+    // the same clinic with opened vials discarded (the native programs
+    // without --keep-open), after five steps in order.
+    const keptArgs = ["52", "312", "45", "10", "12", "2"];
+    await page.goto("about:blank");
+    await page.goto(pageUrl);
+    await fillForm(page, keptArgs);
+    await page.click("#more > summary");
+    await page.click("#keep-open-helper > summary");
+    const helperSays = async (between, kept) => {
+        await page.fill("#keep_days_between", between);
+        await page.fill("#keep_days_kept", kept);
+        return page.evaluate(() => [document.getElementById("keep-open-advice").textContent,
+                                    document.getElementById("keep-open-use").hidden,
+                                    document.getElementById("keep-open-use").dataset.value]);
+    };
+    // [days between, days kept, K]: K = floor((days kept - 1) / days between)
+    const helperCases = [["28", "28", "0"], ["14", "29", "2"], ["9", "28", "3"], ["7", "28", "3"]];
+    const helperShown = [];
+    for (const [between, kept, k] of helperCases) {
+        const [words, hidden, value] = await helperSays(between, kept);
+        helperShown.push([between, kept, value, hidden, words]);
+    }
+    check(`kept vials: the helper works out K from the days (${helperShown.map((c) => c.slice(0, 3).join("/")).join(", ")})`,
+          helperShown.every(([, , value, hidden], i) => value === helperCases[i][2] && !hidden) &&
+          /used up to day 27 and serves the sessions on days 7, 14 and 21 after its own: K = 3\.$/.test(helperShown[3][4]) &&
+          /no later session falls before day 28/.test(helperShown[0][4]) &&
+          (await page.getAttribute("#results", "data-stale")) === null, JSON.stringify(helperShown));
+    const [badDays] = await helperSays("1.5", "28");
+    check(`kept vials: the helper refuses days that are not a whole number (${badDays})`,
+          /whole number/.test(badDays) && (await page.isHidden("#keep-open-use")));
+    await helperSays("7", "28");
+    await page.click("#keep-open-use");
+    check("kept vials: the helper's button fills the field with 3",
+          (await page.inputValue("#keep_open")) === "3" && (await page.evaluate(() => document.activeElement.id)) === "keep_open");
+    const keptViolations = await axeViolations(page);
+    check("kept vials: axe-core finds no violation with the field and its helper open", keptViolations.length === 0,
+          keptViolations.join("; "));
+    await watchProgressLines(page);
+    await page.click("#run");
+    await page.waitForSelector(doneStates, { timeout: patient });
+    check("kept vials: the address names keep_open=3", /&keep_open=3$/.test(new URL(page.url()).hash), page.url());
+    const keptNative = await checkRun(page, "kept run", keptArgs, { keep_open: "3" });
+    const discardedRun = nativeRun(keptArgs);
+    const discarded = discardedRun.files.sweepRow;
+    const keptReport = keptNative.files["Report.html"].toString();
+    const reportCell = (metric, column) => (new RegExp(`data-keeping-policy="optimal" data-keeping-metric="${metric}" ` +
+                                                       `data-keep-open="${column}" data-value="([^"]*)"`).exec(keptReport) || [])[1];
+    const keepingLine = await page.evaluate(() => {
+        const line = document.getElementById("summary-keeping");
+        return { hidden: line.hidden, text: line.textContent, ready: document.getElementById("results").dataset.keeping,
+                 figures: Object.fromEntries([...line.querySelectorAll("[data-field]")]
+                     .map((e) => [e.dataset.field, [e.dataset.value, e.textContent]])) };
+    });
+    const expectedLine = {
+        kept_optimal_vaccinations: [keptNative.files.sweepRow.optimal_vaccinations, reportCell("vaccinations", "3")],
+        not_kept_optimal_vaccinations: [discarded.optimal_vaccinations, reportCell("vaccinations", "0")],
+        kept_optimal_doses_wasted: [keptNative.files.sweepRow.optimal_doses_wasted, reportCell("doses_wasted", "3")],
+        not_kept_optimal_doses_wasted: [discarded.optimal_doses_wasted, reportCell("doses_wasted", "0")],
+    };
+    const wrongLine = Object.entries(expectedLine).filter(([name, [sweep, report]]) =>
+        !keepingLine.figures[name] || keepingLine.figures[name][0] !== sweep || sweep !== report ||
+        keepingLine.figures[name][1] !== String(Math.round(Number(sweep))));
+    check(`kept vials: the card's line, the native figures with K = 3 and K = 0 (${keepingLine.text})`,
+          !keepingLine.hidden && keepingLine.ready === "ready" && wrongLine.length === 0 &&
+          Object.keys(keepingLine.figures).length === 4 &&
+          discarded.optimal_vaccinations !== keptNative.files.sweepRow.optimal_vaccinations &&
+          /^Opened vials kept for up to 3 later sessions: 312 people vaccinated against 279 if they were discarded at each session's end; doses wasted 5 against 171\.$/
+              .test(keepingLine.text), JSON.stringify([keepingLine, wrongLine]));
+    const keptSection = await page.frameLocator("#report").locator("#keeping").count();
+    check("kept vials: the page's report has the section on kept vials", keptSection === 1 &&
+          keptReport.includes('id="keeping"'));
+    const keptSteps = (await page.evaluate(() => window.shownLines))
+        .map((line) => /^Step (\d) of (\d), (.*): (\d+)%$/.exec(line)).filter(Boolean);
+    const stepOrder = [...new Set(keptSteps.map(([, step, of, words]) => `${step}/${of} ${words}`))];
+    check(`kept vials: five steps shown in order (${stepOrder.join("; ")})`,
+          keptSteps.every(([, , of]) => of === "5") &&
+          JSON.stringify(stepOrder.map((words) => words.slice(0, 3))) === JSON.stringify(["1/5", "2/5", "3/5", "4/5", "5/5"]) &&
+          /^1\/5 the same clinic with opened vials discarded/.test(stepOrder[0]) &&
+          /^3\/5 the clinic rules with opened vials discarded/.test(stepOrder[2]), JSON.stringify(stepOrder));
+    const keptClinic = await page.textContent("#summary-clinic");
+    check(`kept vials: the answer's clinic says it in the page's words (${keptClinic})`,
+          /opened vials kept for up to 3 later sessions/.test(keptClinic) && !/--|_/.test(keptClinic));
+    const keptAxe = await axeViolations(page);
+    check("kept vials: axe-core finds no violation on the page and its report", keptAxe.length === 0, keptAxe.join("; "));
+    // K = 0 given: the run of the clinic as before, no line and three steps.
+    await page.goto("about:blank");
+    await page.goto(pageUrl);
+    await watchProgressLines(page);
+    await page.goto(pageUrl + "#" + fieldNames.map((name, i) => `${name}=${keptArgs[i]}`).join("&") + "&keep_open=0");
+    await page.waitForSelector(doneStates, { timeout: patient });
+    const zeroFiles = [];
+    for (const name of [...resultFiles, "Report.html"]) {
+        zeroFiles.push((await linkBytes(page, `a[data-download="${name}"]`)).equals(discardedRun.files[name]));
+    }
+    const zeroLine = await page.evaluate(() => [document.getElementById("summary-keeping").hidden,
+                                                document.getElementById("results").dataset.keeping]);
+    const zeroSteps = (await page.evaluate(() => window.shownLines)).filter((line) => /^Step /.test(line));
+    check("kept vials: K = 0 gives the native files and report without the option, no line on the card, three steps",
+          zeroFiles.every(Boolean) && zeroLine[0] === true && zeroLine[1] === undefined && zeroSteps.length > 0 &&
+          zeroSteps.every((line) => /^Step [1-3] of 3, /.test(line)), JSON.stringify([zeroFiles, zeroLine, zeroSteps.slice(0, 5)]));
+
     // 3. Refused input: every wrong field marked at once with its message
     // beside it, the keyboard on the first, and nothing computed (no
     // progress line ever shown).
@@ -646,6 +752,9 @@ try {
         { session_demand: Array(6).fill("3,1,1,1").join(",") },
         { session_demand: "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", opening_weight: "0" },
         { demand_ratio: "1.1", session_demand: "3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1" },
+        { keep_open: "-1" },
+        { keep_open: "1.5" },
+        { keep_open: "x" },
     ]) {
         const label = JSON.stringify(wrong);
         await page.goto(pageUrl);
@@ -679,6 +788,14 @@ try {
             check(`refusal of ${label}: asked which is meant in ${asked.join(", ")}, never guessed`,
                   asked.every((name) => /could mean \d+ or [\d.]+/.test(marks.find(([field]) => field === name)[2])),
                   JSON.stringify(marks));
+        }
+        // The kept vials' field in the page's own words.
+        const keptMessages = { "-1": /^Opened vials kept for later sessions cannot be negative\.$/,
+                               "1.5": /^Opened vials kept for later sessions must be a whole number \(for example 3\)\.$/,
+                               "x": /^Enter the number of later sessions an opened vial may still serve as a number in digits \(for example 3\)\.$/ };
+        if ("keep_open" in wrong) {
+            const message = marks.find(([name]) => name === "keep_open")[2];
+            check(`refusal of ${label}: the page's message (${message})`, keptMessages[wrong.keep_open].test(message));
         }
         check(`refusal of ${label}: the keyboard on the first wrong field`,
               (await page.evaluate(() => document.activeElement.id)) === expected[0]);

@@ -45,6 +45,13 @@ export const WORDS = {
                       help: "how busy each session is, in proportion, separated by commas, first session first " +
                             "(decimals with a point); at least one above 0; a pattern shorter than the sessions " +
                             "repeats over them: 1,1,1,2 makes every fourth session twice as busy; empty: all alike" },
+    keep_open: { label: "Opened vials kept for later sessions", unit: "sessions", example: "3",
+                 word: "opened vials kept for later sessions",
+                 what: "the number of later sessions an opened vial may still serve",
+                 help: "only for vaccines whose opened vials may be kept between sessions (pentavalent, " +
+                       "hepatitis B, polio, tetanus, for up to 28 days): the later sessions the doses left in an " +
+                       "opened vial may still serve, a whole number; never for measles, BCG or yellow fever: " +
+                       "leave empty for those; empty: opened vials are discarded at each session's end" },
     price_per_dose: { label: "Price of one dose", unit: "per dose", example: "0.5",
                       word: "this price of one dose",
                       what: "the price of one dose",

@@ -15,6 +15,7 @@ import { ResultsView, fitReport, printReport } from "./results-view.mjs";
 import { SweepView } from "./sweep-view.mjs";
 import { MarketDaysView } from "./market-days-view.mjs";
 import { VialsView } from "./vials-view.mjs";
+import { KeepOpenView } from "./keep-open-view.mjs";
 
 // The parameters as the calculator describes them, put into the page when
 // it is built.
@@ -38,6 +39,9 @@ const vials = new VialsView(() => {
 const results = new ResultsView(FIELDS, form, status, vials);
 const sweep = new SweepView(status);
 const marketDays = new MarketDaysView(FIELDS);
+if (FIELDS.some((field) => field.name === "keep_open")) {
+    new KeepOpenView();
+}
 
 let worker = null;
 // A run's files, answer and report are shown in the order they came, each
@@ -182,11 +186,13 @@ function receive(message) {
             results.showFiles(message.parts);
             return new Promise((next) => setTimeout(next, 0));
         }).then(() => results.showSummary(message.parts)));
+    } else if (message.kind === "keeping") {
+        inTurn(() => results.showKeeping(message.parts));
     } else if (message.kind === "summary") {
         inTurn(() => results.showSummary(message.parts));
     } else if (message.kind === "phase") {
-        // After the five files, the report's three steps, each with its own share.
-        status.set(message.percent, stepWords(message.step, message.percent), "step " + message.step);
+        // After the five files, the report's steps, each with its own share.
+        status.set(message.percent, stepWords(message.step, message.percent, message.steps), "step " + message.step);
     } else if (message.kind === "sweep-step") {
         status.set(...sweepStepWords(message.done, message.total), "sizes");
     } else if (message.kind === "done") {

@@ -116,6 +116,8 @@ export function settingWords(field, text, shown = text) {
         return `market days: ${shares.length > 12 ? shares.slice(0, 12).join(",") + ",…" : shown}` +
                (shares.length < sessions ? ` repeated over the ${sessions} sessions` : "");
     }
+    case "keep_open":
+        return `opened vials kept for up to ${text} later session${text === "1" ? "" : "s"}`;
     case "price_per_dose":
         return `price of one dose: ${text}`;
     default:

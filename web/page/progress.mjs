@@ -2,6 +2,13 @@
 
 export const REPORT_STEPS = ["the best simple rule for the answer (every last opening slot compared)",
                              "the report's 2,000 simulated runs of the sessions", "drawing the report"];
+// With opened vials kept, the same clinic with them discarded at each
+// session's end is computed too: its policies, for the answer, and its
+// rules, for the report.
+export const KEEPING_STEPS = ["the same clinic with opened vials discarded at each session's end",
+                              REPORT_STEPS[0],
+                              "the clinic rules with opened vials discarded at each session's end",
+                              ...REPORT_STEPS.slice(1)];
 
 // The console's progress line ("Calculating... 42%") as [percent, words].
 export function progressWords(line) {
@@ -10,9 +17,11 @@ export function progressWords(line) {
             shown ? `Computing the policies: ${shown[1]}%` : line.replace(/^Calculating\.*\s*/, "Computing the policies ")];
 }
 
-// One of the report's three steps, with its share done.
-export function stepWords(step, percent) {
-    return `Step ${step} of 3, ${REPORT_STEPS[step - 1]}: ${percent}%`;
+// One of the steps after the five files (steps: 3, or 5 with opened vials
+// kept), with its share done.
+export function stepWords(step, percent, steps = REPORT_STEPS.length) {
+    const names = steps === KEEPING_STEPS.length ? KEEPING_STEPS : REPORT_STEPS;
+    return `Step ${step} of ${names.length}, ${names[step - 1]}: ${percent}%`;
 }
 
 export function sweepStepWords(done, total) {

@@ -35,6 +35,10 @@ export class ResultsView {
         delete area.dataset.files;
         delete area.dataset.rule;
         delete area.dataset.order;
+        delete area.dataset.keeping;
+        $("summary-keeping").hidden = true;
+        $("summary-keeping").textContent = "";
+        this.row = null;
         $("results-message").textContent = "";
         $("results-body").hidden = true;
         $("stale").hidden = true;
@@ -90,6 +94,7 @@ export class ResultsView {
         if (row === null) {
             return;
         }
+        this.row = row;
         const [sentence, rule] = this.writeSummary(row);
         const list = $("downloads");
         this.links.remove(list, "Summary.csv");
@@ -105,10 +110,46 @@ export class ResultsView {
             return;
         }
         this.area.dataset.files = "ready";
+        if (this.keptFor() >= 1) {
+            $("summary-keeping").hidden = false;
+            $("summary-keeping").textContent = "Kept against discarded: being worked out (the same clinic with " +
+                "opened vials discarded at each session's end)…";
+        }
         $("announce").textContent = sentence;
         const card = $("summary");
         card.scrollIntoView({ block: "start" });
         card.focus({ preventScroll: true });
+    }
+
+    // The later sessions an opened vial is kept for in the run shown (0: not kept).
+    keptFor() {
+        return Number(this.run.options.keep_open || "0");
+    }
+
+    // With opened vials kept: one line of the answer setting the run against
+    // the same clinic with opened vials discarded at each session's end
+    // (parts: that clinic's line of a sweep), the optimal policy's people
+    // vaccinated and doses wasted, as the report's section on kept vials.
+    showKeeping(parts) {
+        const without = sweepLine(partText(parts, "summary_not_kept.csv"));
+        const row = this.row;
+        if (without === null || row === null) {
+            return;
+        }
+        const line = $("summary-keeping");
+        line.textContent = "";
+        const k = this.keptFor();
+        const shown = (name, from, column) => figure(name, from[column], forReading(Number(from[column])));
+        const strong = document.createElement("strong");
+        strong.append(`Opened vials kept for up to ${k} later session${k === 1 ? "" : "s"}`);
+        line.append(strong, ": ", shown("kept_optimal_vaccinations", row, "optimal_vaccinations"),
+                    " people vaccinated against ", shown("not_kept_optimal_vaccinations", without, "optimal_vaccinations"),
+                    " if they were discarded at each session's end; doses wasted ",
+                    shown("kept_optimal_doses_wasted", row, "optimal_doses_wasted"), " against ",
+                    shown("not_kept_optimal_doses_wasted", without, "optimal_doses_wasted"), ".");
+        line.hidden = false;
+        this.area.dataset.keeping = "ready";
+        $("announce").textContent = line.textContent;
     }
 
     writeSummary(row) {
@@ -359,6 +400,10 @@ export class ResultsView {
             $("report-wait").textContent = `Cancelled before the report; ${what} above are complete.`;
             if (this.area.dataset.rule !== "ready" && $("summary-rule")) {
                 $("summary-rule").textContent = "rule: not worked out, cancelled before the clinic rules were compared.";
+            }
+            if (this.keptFor() >= 1 && this.area.dataset.keeping !== "ready") {
+                $("summary-keeping").textContent = "Kept against discarded: not worked out, cancelled before the " +
+                    "same clinic with opened vials discarded was computed.";
             }
         }
         return files ? `Cancelled: ${what} are kept; the report was not made.`

@@ -10,7 +10,7 @@ const byName = Object.fromEntries(fields.map((field) => [field.name, field]));
 test("the arguments in the calculator's order, then the options", () => {
     assert.deepEqual(argumentNames(fields), ["sessions", "demand", "vials", "vial_size", "slots", "opening_slots"]);
     assert.deepEqual(optionNames(fields), ["return_probability", "demand_ratio", "opening_weight", "session_demand",
-                                           "price_per_dose", "queue_rule"]);
+                                           "keep_open", "price_per_dose", "queue_rule"]);
 });
 
 test("kinds, bounds and the 32-bit limit of whole numbers", () => {
@@ -32,6 +32,12 @@ test("a planner's words where the page has them, the calculator's own otherwise"
     assert.equal(byName.queue_rule.example, "1");
     assert.equal(byName.queue_rule.help, "a later option (above 0, default 1)");
     assert.equal(byName.queue_rule.option, true);
+    // Kept vials: for which vaccines, and what an empty field means.
+    assert.equal(byName.keep_open.label, "Opened vials kept for later sessions");
+    assert.equal(byName.keep_open.kind, "whole");
+    assert.match(byName.keep_open.help, /pentavalent, hepatitis B, polio, tetanus/);
+    assert.match(byName.keep_open.help, /never for measles, BCG or yellow fever: leave empty for those/);
+    assert.match(byName.keep_open.help, /empty: opened vials are discarded at each session's end$/);
 });
 
 test("a price field for each vial size of the vial-size question", () => {

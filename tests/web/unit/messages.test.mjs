@@ -64,5 +64,7 @@ test("the options set, in the page's words", () => {
     assert.equal(settingWords(byName.session_demand, "1,1,1,2,1,1,1,2", "1,1,1,2"),
                  "market days: 1,1,1,2 repeated over the 8 sessions");
     assert.equal(settingWords(byName.price_per_dose, "0.5"), "price of one dose: 0.5");
+    assert.equal(settingWords(byName.keep_open, "3"), "opened vials kept for up to 3 later sessions");
+    assert.equal(settingWords(byName.keep_open, "1"), "opened vials kept for up to 1 later session");
     assert.equal(settingWords(byName.queue_rule, "2"), "queue rule weight: 2");
 });

@@ -29,6 +29,9 @@ const accepted = [
     ["return_probability", "1", "1"],
     ["return_probability", "", ""],
     ["price_per_dose", "0", "0"],
+    ["keep_open", "3", "3"],
+    ["keep_open", "0", "0"],
+    ["keep_open", "", ""],
 ];
 
 for (const [name, typed, text] of accepted) {
@@ -59,6 +62,9 @@ const refused = [
     ["return_probability", "1.5", /at most 1/],
     ["demand_ratio", "0", /above 0/],
     ["price_per_dose", "-1", /cannot be negative/],
+    ["keep_open", "-1", /^Opened vials kept for later sessions cannot be negative\.$/],
+    ["keep_open", "1.5", /^Opened vials kept for later sessions must be a whole number \(for example 3\)\.$/],
+    ["keep_open", "x", /^Enter the number of later sessions an opened vial may still serve as a number in digits/],
 ];
 
 for (const [name, typed, message] of refused) {

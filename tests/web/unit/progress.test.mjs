@@ -10,6 +10,14 @@ test("the console's line", () => {
 
 test("the report's steps and the vial sizes", () => {
     assert.equal(stepWords(2, 7), "Step 2 of 3, the report's 2,000 simulated runs of the sessions: 7%");
+    assert.equal(stepWords(1, 0, 3), "Step 1 of 3, the best simple rule for the answer (every last opening slot compared): 0%");
+    // with opened vials kept, the same clinic with them discarded comes first, its rules after the run's own
+    assert.deepEqual([1, 2, 3, 4, 5].map((step) => stepWords(step, 50, 5)), [
+        "Step 1 of 5, the same clinic with opened vials discarded at each session's end: 50%",
+        "Step 2 of 5, the best simple rule for the answer (every last opening slot compared): 50%",
+        "Step 3 of 5, the clinic rules with opened vials discarded at each session's end: 50%",
+        "Step 4 of 5, the report's 2,000 simulated runs of the sessions: 50%",
+        "Step 5 of 5, drawing the report: 50%"]);
     assert.deepEqual(sweepStepWords(2, 6), [33, "Which vial size: 2 of 6 vial sizes done"]);
 });
 
