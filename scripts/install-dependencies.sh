@@ -13,7 +13,7 @@ extra=()
 for argument in "$@"; do
     if [[ $argument == python ]]; then extra+=("${python_group[@]}"); else extra+=("$argument"); fi
 done
-wanted=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev hyperfine time locales man-db groff-base
+wanted=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev hyperfine time locales man-db groff-base
     ${extra[@]+"${extra[@]}"})
 missing=()
 for package in "${wanted[@]}"; do

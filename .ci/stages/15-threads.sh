@@ -10,15 +10,19 @@ build=build/threads
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIALPOLICY_TESTS=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 cmake --build "$build" --target vialpolicy
-cmake --preset release >/dev/null
-cmake --build --preset release --target vialpolicy
+# The reference: the CI build, or another build folder named in VIALPOLICY_BUILD.
+release=${VIALPOLICY_BUILD:-build/ci}
+if [[ ! -f $release/CMakeCache.txt ]]; then
+    cmake --preset ci >/dev/null
+fi
+cmake --build "$release" --target vialpolicy
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export TSAN_OPTIONS=halt_on_error=1:exitcode=66
 runs=("20 200 30 10 12 2" "52 2000 150 20 96 10" "30 0 0 10 12 2" "7 40 25 3 8 0" "1 5 9 2 10 10")
 for run in "${runs[@]}"; do
-    VIALPOLICY_THREADS=1 build/release/vialpolicy $run "$work/one-" >"$work/one.console"
+    VIALPOLICY_THREADS=1 "$release/vialpolicy" $run "$work/one-" >"$work/one.console"
     for workers in 2 3 4; do
         VIALPOLICY_THREADS=$workers "$build/vialpolicy" $run "$work/many-" >"$work/many.console"
         for file in one.console OptimalClose.CSV ExpectedVaccinations.CSV GreedyExpectedVaccinations.CSV \

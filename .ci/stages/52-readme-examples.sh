@@ -13,7 +13,11 @@ cd "$(dirname "$0")/../.."
 bash scripts/install-dependencies.sh git parallel
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The clone lies inside the checkout's build folder, where the run's
+# compiler cache (.ci/run) finds the objects of the same sources.
+mkdir -p build
+clone=$(mktemp -d "$PWD/build/readme-clone.XXXXXX")
+trap 'rm -rf "$work" "$clone"' EXIT
 
 # The blocks, as one script; the skipped ones only named.
 script=$work/readme-examples.sh
@@ -38,8 +42,8 @@ awk -v out="$script" '
     }
 ' README.md
 
-git clone --quiet --no-checkout . "$work/clone"
-git -C "$work/clone" checkout --quiet "$(git rev-parse HEAD)"
+git clone --quiet --no-checkout . "$clone"
+git -C "$clone" checkout --quiet "$(git rev-parse HEAD)"
 mkdir -p "$work/home"
-(cd "$work/clone" && HOME=$work/home bash "$script")
+(cd "$clone" && HOME=$work/home bash "$script")
 echo "every README example that names no other stage ran, as written, from a fresh clone"
