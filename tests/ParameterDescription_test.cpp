@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,31 @@ TEST(ParameterDescription, OptionsSetAreWrittenAsTheCommandLineReadsThem) {
     ModelParameters one;
     one.rateRatio = 0.9;
     EXPECT_EQ(modelOptionsSet(one), std::vector<std::string>{"--demand-ratio 0.9"});
+}
+
+// The model's defaults are the description's: an option's default text,
+// read over any other value, sets the value the model starts with (a model
+// with no option set lists none), and the converted arguments set no option.
+TEST(ParameterDescription, EachOptionsDefaultIsTheModelsOwn) {
+    EXPECT_TRUE(modelOptionsSet(ModelParameters{}).empty());
+    for (std::size_t p = positionalParameterCount; p < parameterDescriptions.size(); ++p) {
+        const ParameterDescription& entry = parameterDescriptions[p];
+        if (entry.defaultText.empty()) {
+            continue;  // no value when not given (a list, a price)
+        }
+        SCOPED_TRACE(entry.name);
+        ModelParameters params;
+        std::string err;
+        ASSERT_TRUE(entry.read("0.5", params, &err) || entry.read("7", params, &err)) << err;
+        std::string text;
+        ASSERT_TRUE(entry.write(params, &text));  // off its default
+        ASSERT_TRUE(entry.read(entry.defaultText, params, &err)) << err;
+        EXPECT_FALSE(entry.write(params, &text)) << text;
+    }
+    const ModelParameters converted =
+        convertArguments(copyArgumentTexts(std::array<const char*, 6>{"4", "30", "6", "5", "12", "2"}.data()));
+    EXPECT_TRUE(modelOptionsSet(converted).empty());
+    EXPECT_EQ(argumentSynopsis(), "SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS");
 }
 
 TEST(ParameterDescription, ArgumentsKeepTheirPlacesAndTheGridItsNames) {

@@ -16,7 +16,7 @@
 namespace vialpolicy {
 
 void writeUsage(std::ostream& out) {
-    out << "usage: vialpolicy SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS PREFIX [OPTION]...\n"
+    out << "usage: vialpolicy " << argumentSynopsis() << " PREFIX [OPTION]...\n"
            "\n"
            "Evaluates, for a clinic giving doses from multi-dose vials, the optimal policy\n"
            "(open a new vial for a late patient, or close for the rest of the session)\n"
@@ -58,9 +58,8 @@ ModelParameters convertArguments(const ArgumentTexts& texts) {
     for (std::size_t p = 0; p < positionalParameterCount; ++p) {
         parameterDescriptions[p].read(texts.*argumentTextFields[p], params, nullptr);
     }
-    params.openingSlotWeight = 1.0;
-    params.rateRatio = 1.0;
-    params.returnProbability = 0.0;
+    // The options keep the model's defaults, which are their descriptions'
+    // (the tests hold the two together).
     return params;
 }
 
@@ -142,6 +141,12 @@ ArgumentFault fault(int position, const std::string& value, const std::string& a
     return ArgumentFault{position, std::string(positionalParameter(position).meaning), value, accepted, {}, 0};
 }
 
+// Argument K's least value, from its description: "0 or more".
+bool belowLeast(int position, double value) { return value < positionalParameter(position).minimum; }
+std::string fromLeast(int position) {
+    return std::to_string(static_cast<long long>(positionalParameter(position).minimum)) + " or more";
+}
+
 template <typename Number>
 std::string text(Number value) {
     if constexpr (std::is_floating_point_v<Number>) {
@@ -179,20 +184,22 @@ std::string describeArgumentFault(std::string_view program, const ArgumentFault&
 std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params) {
     const std::int32_t T = params.Nses;
     const std::int32_t N = params.Timeslot;
-    if (T < 0) {
-        return fault(1, text(T), "0 or more");
+    // Each argument's own least value is its description's; the bounds
+    // between arguments follow.
+    if (belowLeast(1, T)) {
+        return fault(1, text(T), fromLeast(1));
     }
-    if (!std::isfinite(params.TDem) || params.TDem < 0.0) {
-        return fault(2, text(params.TDem), "a finite number, 0 or more");
+    if (!std::isfinite(params.TDem) || belowLeast(2, params.TDem)) {
+        return fault(2, text(params.TDem), "a finite number, " + fromLeast(2));
     }
-    if (params.IInv < 0) {
-        return fault(3, text(params.IInv), "0 or more");
+    if (belowLeast(3, params.IInv)) {
+        return fault(3, text(params.IInv), fromLeast(3));
     }
-    if (params.VSize < 1) {
-        return fault(4, text(params.VSize), "1 or more");
+    if (belowLeast(4, params.VSize)) {
+        return fault(4, text(params.VSize), fromLeast(4));
     }
-    if (N < 0) {
-        return fault(5, text(N), "0 or more");
+    if (belowLeast(5, N)) {
+        return fault(5, text(N), fromLeast(5));
     }
     if (params.hhat < 0 || params.hhat > N) {
         return fault(6, text(params.hhat), "0 to the slots per session, " + text(N));

@@ -294,6 +294,17 @@ std::string modelOptionSynopsis() {
     return synopsis;
 }
 
+std::string argumentSynopsis() {
+    std::string synopsis;
+    for (std::size_t p = 0; p < positionalParameterCount; ++p) {
+        if (p != 0) {
+            synopsis += ' ';
+        }
+        synopsis += parameterDescriptions[p].metavar;
+    }
+    return synopsis;
+}
+
 std::string parameterDescriptionsJson() {
     std::string json = "[";
     for (const ParameterDescription& entry : parameterDescriptions) {

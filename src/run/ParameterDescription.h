@@ -72,6 +72,10 @@ std::vector<std::string> modelOptionsSet(const ModelParameters& params);
 // Every option's name and metavar for a usage line: "[--return-probability Q] ...".
 std::string modelOptionSynopsis();
 
+// The six arguments' metavars in their order, for a usage line:
+// "SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS".
+std::string argumentSynopsis();
+
 // The table as a JSON array of records {name, label, unit, help, kind,
 // minimum, maximum, default, option, position}, for the web page's form.
 std::string parameterDescriptionsJson();

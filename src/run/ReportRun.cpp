@@ -22,7 +22,7 @@
 namespace vialpolicy {
 
 void writeReportUsage(std::ostream& out) {
-    out << "usage: vialpolicy-report SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS PREFIX [OPTION]...\n"
+    out << "usage: vialpolicy-report " << argumentSynopsis() << " PREFIX [OPTION]...\n"
            "\n"
            "Evaluates the model as vialpolicy does, with the same arguments, and writes one\n"
            "HTML page, PREFIX followed by Report.html: the parameters, the optimal and the\n"

@@ -142,7 +142,7 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
 }
 
 void writeSimulateUsage(std::ostream& out) {
-    out << "usage: vialpolicy-simulate SESSIONS DEMAND VIALS VIAL_SIZE SLOTS OPENING_SLOTS PREFIX\n"
+    out << "usage: vialpolicy-simulate " << argumentSynopsis() << " PREFIX\n"
            "                           [--horizons H] [--seed S] [--policy P] [--threads N]\n"
            "                           [MODEL_OPTION]...\n"
            "\n"
