@@ -62,21 +62,37 @@ bool readBounded(std::string_view text, double minimum, bool minimumExcluded, do
     return true;
 }
 
+// An option's number within the bounds of its entry (found by its grid
+// name), which also say what is accepted: "a number from 0 to 1", "a number
+// above 0", "a number, 0 or more".
+bool readInEntryBounds(std::string_view name, std::string_view text, double& value, std::string* err) {
+    const ParameterDescription& entry = *findParameterByName(name);
+    const std::string least = roundTripText(entry.minimum);
+    const std::string taken = entry.minimumExcluded      ? "a number above " + least
+                              : std::isfinite(entry.maximum) ? "a number from " + least + " to " + roundTripText(entry.maximum)
+                                                             : "a number, " + least + " or more";
+    return readBounded(text, entry.minimum, entry.minimumExcluded, entry.maximum, taken, value, err);
+}
+
 bool readReturnProbability(std::string_view text, ModelParameters& params, std::string* err) {
-    return readBounded(text, 0.0, false, 1.0, "a number from 0 to 1", params.returnProbability, err);
+    return readInEntryBounds("return_probability", text, params.returnProbability, err);
 }
 bool readDemandRatio(std::string_view text, ModelParameters& params, std::string* err) {
-    return readBounded(text, 0.0, true, none, "a number above 0", params.rateRatio, err);
+    return readInEntryBounds("demand_ratio", text, params.rateRatio, err);
 }
 bool readOpeningWeight(std::string_view text, ModelParameters& params, std::string* err) {
-    return readBounded(text, 0.0, true, none, "a number above 0", params.openingSlotWeight, err);
+    return readInEntryBounds("opening_weight", text, params.openingSlotWeight, err);
 }
 bool readPricePerDose(std::string_view text, ModelParameters& params, std::string* err) {
+    // Below its least value the price is refused as any number is; beyond
+    // its largest, for what that largest value is there for.
+    const ParameterDescription& entry = *findParameterByName("price_per_dose");
     double price = 0.0;
-    if (!readBounded(text, 0.0, false, none, "a number, 0 or more", price, err)) {
+    if (!readBounded(text, entry.minimum, false, none, "a number, " + roundTripText(entry.minimum) + " or more", price,
+                     err)) {
         return false;
     }
-    if (price > largestPricePerDose) {
+    if (price > entry.maximum) {
         if (err != nullptr) {
             *err = "a number up to 1e289, beyond which its costs pass double precision";
         }
