@@ -31,6 +31,20 @@ static_assert(inductionLanes == 8, "a lane group holds eight lanes");
 
 [[gnu::always_inline]] inline void storeLanes(const LaneGroup& group, double* values) { std::memcpy(values, &group.lanes, sizeof group.lanes); }
 
+// The first `count` lanes (1..8) into values[0..count-1], the others left
+// alone: a whole group at once where it is whole.
+[[gnu::always_inline]] inline void storeCounted(const LaneGroup& group, std::int64_t count, double* values) {
+    if (count == inductionLanes) {
+        storeLanes(group, values);
+        return;
+    }
+    double stored[inductionLanes];
+    storeLanes(group, stored);
+    for (std::int64_t i = 0; i < count; ++i) {
+        values[i] = stored[i];
+    }
+}
+
 // sum = sum + factor * weight, in every lane.
 [[gnu::always_inline]] inline void addTerm(LaneGroup& sum, double factor, const LaneGroup& weight) {
     sum.lanes = sum.lanes + factor * weight.lanes;

@@ -91,14 +91,9 @@ template <class Pass, int Groups>
         const std::int64_t at = first + g * lanes;
         const std::int64_t count = std::min(lanes, R - at + 1);
         for (int p = 0; p < P; ++p) {
-            double stored[2][lanes];
-            storeLanes(sumValue[g][p], stored[0]);
-            storeLanes(sumOpened[g][p], stored[1]);
-            for (std::int64_t i = 0; i < count; ++i) {
-                policy[p].value[at + i] = stored[0][i];
-                if constexpr (Pass::carriesOpened) {
-                    policy[p].opened[at + i] = stored[1][i];
-                }
+            storeCounted(sumValue[g][p], count, policy[p].value + at);
+            if constexpr (Pass::carriesOpened) {
+                storeCounted(sumOpened[g][p], count, policy[p].opened + at);
             }
         }
     }
@@ -399,14 +394,9 @@ template <bool Opened, int Groups>
     for (int g = 0; g < Groups; ++g) {
         const std::int64_t at = first + g * lanes;
         const std::int64_t count = std::min(lanes, ages - at);
-        double stored[2][lanes];
-        storeLanes(sumValue[g], stored[0]);
-        storeLanes(sumOpened[g], stored[1]);
-        for (std::int64_t i = 0; i < count; ++i) {
-            value[at + i] = stored[0][i];
-            if constexpr (Opened) {
-                opened[at + i] = stored[1][i];
-            }
+        storeCounted(sumValue[g], count, value + at);
+        if constexpr (Opened) {
+            storeCounted(sumOpened[g], count, opened + at);
         }
     }
 }

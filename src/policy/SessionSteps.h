@@ -12,6 +12,7 @@
 
 #include "model/ModelParameters.h"
 #include "policy/Expectations.h"
+#include "policy/LaneGroup.h"
 #include "policy/OpeningStage.h"
 #include "policy/OpeningStates.h"
 #include "policy/OpeningTable.h"
@@ -21,6 +22,18 @@
 namespace vialpolicy {
 
 namespace sessionsteps {
+
+// count values from `from` to `to`, whole groups of lanes first: a run too
+// short for a library call to pay.
+[[gnu::always_inline]] inline void copyRun(const double* from, std::int64_t count, double* to) {
+    std::int64_t i = 0;
+    for (; i + inductionLanes <= count; i += inductionLanes) {
+        storeLanes(loadLanes(from + i), to + i);
+    }
+    for (; i < count; ++i) {
+        to[i] = from[i];
+    }
+}
 
 // The continuation sums from d' = dLeft vials and a vial in use that had
 // passed h session ends at the session's start (0: opened in it), into the
@@ -79,8 +92,8 @@ template <class Pass>
             const std::int64_t older = i >= 1 ? std::min(ages, states.keptAges - 1) : 0;  // ages g with g+1 kept
             if (older >= 1) {
                 const std::size_t from = static_cast<std::size_t>(states.kept(i, 2));
-                std::copy(openedValue + from, openedValue + from + older, nextValue);
-                std::copy(openedOpened + from, openedOpened + from + older, nextOpened);
+                copyRun(openedValue + from, older, nextValue);
+                copyRun(openedOpened + from, older, nextOpened);
             }
             std::fill(nextValue + older, nextValue + ages, openedValue[nobody]);
             std::fill(nextOpened + older, nextOpened + ages, openedOpened[nobody]);
