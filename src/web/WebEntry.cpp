@@ -369,16 +369,10 @@ int guarded(Run run) {
 
 extern "C" {
 
-// Runs the clinic of the calculator's arguments 1 to 6, as texts. Returns the
-// calculator's exit status: 0 done, 1 a failure, 2 refused (nothing computed).
-EMSCRIPTEN_KEEPALIVE int vialpolicyRun(const char* sessions, const char* demand, const char* vials,
-                                       const char* vialSize, const char* slots, const char* openingSlots) {
-    using namespace vialpolicy;
-    return guarded([&] { return runClinic(copyArgumentTexts(std::array<const char*, 6>{sessions, demand, vials, vialSize, slots, openingSlots}.data())); });
-}
-
-// The same with the model's options, "name=value&..." as the page's address
-// holds them (names as in the parameter description).
+// Runs the clinic of the calculator's arguments 1 to 6, as texts, with the
+// model's options, "name=value&..." as the page's address holds them (names
+// as in the parameter description). Returns the calculator's exit status: 0
+// done, 1 a failure, 2 refused (nothing computed).
 EMSCRIPTEN_KEEPALIVE int vialpolicyRunWithOptions(const char* sessions, const char* demand, const char* vials,
                                                   const char* vialSize, const char* slots, const char* openingSlots,
                                                   const char* options) {
@@ -388,14 +382,6 @@ EMSCRIPTEN_KEEPALIVE int vialpolicyRunWithOptions(const char* sessions, const ch
             copyArgumentTexts(std::array<const char*, 6>{sessions, demand, vials, vialSize, slots, openingSlots}.data()),
             options);
     });
-}
-
-// The description of every parameter, as a JSON array of records (name,
-// label, unit, help, kind integer/real/list, minimum, maximum, default,
-// option, position), for the page's form.
-EMSCRIPTEN_KEEPALIVE const char* vialpolicyParameters() {
-    static const std::string json = vialpolicy::parameterDescriptionsJson();
-    return json.c_str();
 }
 
 // Evaluates every scenario of a grid (the text of a sweep's grid file).
