@@ -85,6 +85,7 @@ TEST(SweepTable, ColumnsComeWithTheRulesAndThePrice) {
     // Every column name is one a grid may not use.
     EXPECT_EQ(findReservedColumn({"clinic", "greedy_cost_of_doses_wasted"}), "greedy_cost_of_doses_wasted");
     EXPECT_EQ(findReservedColumn({"clinic", "best_last_slot"}), "best_last_slot");
+    EXPECT_EQ(findReservedColumn({"clinic", "sessions"}), std::nullopt);
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ std::string sweepRefusedRowLine(std::int64_t index, std::size_t gridColumns, con
     return line + '\n';
 }
 
-std::string findReservedColumn(const std::vector<std::string>& gridColumns) {
+std::optional<std::string> findReservedColumn(const std::vector<std::string>& gridColumns) {
     for (const std::string& column : gridColumns) {
         if (column == sweepRowColumn || column == sweepFingerprintColumn) {
             return column;
@@ -140,7 +140,7 @@ std::string findReservedColumn(const std::vector<std::string>& gridColumns) {
             }
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace vialpolicy

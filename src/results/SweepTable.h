@@ -91,7 +91,8 @@ std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fie
 std::string sweepRefusedRowLine(std::int64_t index, std::size_t gridColumns, const SweepColumns& columns,
                                 std::string_view fingerprint);
 
-// A grid column whose name the sweep writes itself, or the empty text.
-std::string findReservedColumn(const std::vector<std::string>& gridColumns);
+// The first grid column whose name the sweep writes itself; nothing when
+// there is none.
+std::optional<std::string> findReservedColumn(const std::vector<std::string>& gridColumns);
 
 }  // namespace vialpolicy

@@ -236,9 +236,8 @@ void writeVersion(std::ostream& out) { out << sweepProgramName << ' ' << program
 bool readSweepGrid(std::string_view text, Grid& grid, std::string* reason) {
     reason->clear();
     if (parseScenarioGrid(text, grid, reason)) {
-        const std::string reserved = findReservedColumn(grid.columns);
-        if (!reserved.empty()) {
-            *reason = "line 1: the column " + printableText(reserved) + " is one the sweep writes itself; rename it";
+        if (const std::optional<std::string> reserved = findReservedColumn(grid.columns)) {
+            *reason = "line 1: the column " + printableText(*reserved) + " is one the sweep writes itself; rename it";
         }
     }
     return reason->empty();
