@@ -3,14 +3,16 @@
 // page, so that the page stays responsive and Cancel can end a run by ending
 // the worker.
 //
-// Requests: {kind: "run", args: [six texts], options: "name=value&..."} or {kind: "sweep", grid: text}.
+// Requests: {kind: "run", args: [six texts], options: "name=value&..."} or {kind: "sweep", grid: text, rules:
+// whether to find each size's best last opening slot}.
 // Messages back: {kind: "progress", line}, {kind: "files", parts} (the five
 // files and the clinic's line of a sweep), with opened vials kept {kind:
 // "keeping", parts} (the same clinic's line with them not kept), and {kind:
 // "summary", parts} (the line again with the best rule), while the report is
 // still being made, {kind: "phase", step, steps, percent} (the steps after
 // the five files, three or with opened vials kept five, each with its share done),
-// {kind: "sweep-step", done, total}, and at the end {kind: "done", status,
+// {kind: "sweep-step", done, total, part, percent} (the sizes done, and of the
+// one under way its part, 0 the policies or 1 the rules, with its percent), and at the end {kind: "done", status,
 // parts}, or {kind: "error", message}. Parts are {name: Uint8Array}, but the
 // files offered for download (the five .CSV files, Report.html and, at the
 // end of a run, "zip", all of them in one archive) come as Blobs: made here,
@@ -32,7 +34,7 @@ function calculator() {
             wasmBinary,
             onProgressLine: (line) => postMessage({ kind: "progress", line }),
             onPhase: (step, steps, percent) => postMessage({ kind: "phase", step, steps, percent }),
-            onSweepStep: (done, total) => postMessage({ kind: "sweep-step", done, total }),
+            onSweepStep: (done, total, part, percent) => postMessage({ kind: "sweep-step", done, total, part, percent }),
             // The five files, then the clinic's lines, before the report is
             // made; the files are sent once, not again with a later stage.
             onPartsReady: (module, stage) =>
@@ -160,7 +162,7 @@ self.onmessage = async (event) => {
                                   ["string", "string", "string", "string", "string", "string", "string"],
                                   [...request.args, request.options || ""]);
         } else {
-            status = module.ccall("vialpolicySweep", "number", ["string"], [request.grid]);
+            status = module.ccall("vialpolicySweep", "number", ["string", "number"], [request.grid, request.rules ? 1 : 0]);
         }
         const parts = takeParts(module);
         if (request.kind === "run" && status === 0) {

@@ -76,8 +76,9 @@ RuleComparison compareClinicRules(const ModelParameters& params, const ModelEval
 }
 
 RuleComparison compareLastSlotRules(const ModelParameters& params, const ModelEvaluation& evaluation,
-                                    const std::function<bool()>& stopRequested) {
-    return compare(params, evaluation, false, false, {}, stopRequested);
+                                    const std::function<bool()>& stopRequested,
+                                    const std::function<void(double)>& progress) {
+    return compare(params, evaluation, false, false, progress, stopRequested);
 }
 
 }  // namespace vialpolicy

@@ -48,8 +48,9 @@ RuleComparison compareClinicRules(const ModelParameters& params, const ModelEval
 
 // Only the best last opening slot: every c's expected vaccinations, but the
 // vials opened of the best alone (the others' vialsOpened read 0, and
-// minimumUse is left empty).
+// minimumUse is left empty). `progress` as above.
 RuleComparison compareLastSlotRules(const ModelParameters& params, const ModelEvaluation& evaluation,
-                                    const std::function<bool()>& stopRequested = {});
+                                    const std::function<bool()>& stopRequested = {},
+                                    const std::function<void(double)>& progress = {});
 
 }  // namespace vialpolicy

@@ -60,7 +60,8 @@ std::string scenarioMemoryShortage(std::uint64_t bytes) {
 }
 
 ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
-                                 const std::function<bool()>& stopRequested) {
+                                 const std::function<bool()>& stopRequested,
+                                 const std::function<void(ScenarioPart, double)>& progress) {
     ScenarioOutcome outcome;
     outcome.demand = params.TDem;
     // Any allocation of the evaluation can fail, on any thread: that ends
@@ -74,14 +75,23 @@ ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
             outcome.memoryShortage = std::holds_alternative<MemoryShortage>(stop->fault);
             return outcome;
         }
-        runInduction(evaluation, params, InductionProgress{{}, {}, stopRequested});
+        InductionProgress sessions{{}, {}, stopRequested};
+        if (progress) {
+            sessions.sessionStarted = [&progress](std::int32_t t, std::int32_t T) {
+                progress(ScenarioPart::policies, static_cast<double>(t - 1) / static_cast<double>(T));
+            };
+        }
+        runInduction(evaluation, params, sessions);
         if (stopRequested && stopRequested()) {
             outcome.fault = scenarioStopped;
             return outcome;
         }
         outcome.summary = summariseStart(params, evaluation.results);
         if (withRules) {
-            const RuleComparison rules = compareLastSlotRules(params, evaluation, stopRequested);
+            const RuleComparison rules = compareLastSlotRules(
+                params, evaluation, stopRequested,
+                progress ? std::function<void(double)>([&progress](double share) { progress(ScenarioPart::rules, share); })
+                         : std::function<void(double)>());
             if (stopRequested && stopRequested()) {
                 outcome.fault = scenarioStopped;
                 return outcome;

@@ -40,9 +40,13 @@ std::string scenarioMemoryShortage(std::uint64_t bytes);
 // and an allocation that fails on the way, are this scenario's fault; the
 // memory it had is given back either way. stopRequested, when given, is
 // asked before every session: once it says yes the scenario ends with the
-// fault scenarioStopped and no figures.
+// fault scenarioStopped and no figures. progress, when given, is told the
+// part under way and its share done (0 to 1): the policies at the start of
+// every session, the rules after every pass of them.
 inline constexpr const char* scenarioStopped = "stopped";
+enum class ScenarioPart { policies, rules };
 ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
-                                 const std::function<bool()>& stopRequested = {});
+                                 const std::function<bool()>& stopRequested = {},
+                                 const std::function<void(ScenarioPart, double)>& progress = {});
 
 }  // namespace vialpolicy

@@ -45,15 +45,18 @@
 #include "run/ReportRun.h"
 #include "run/RunSteps.h"
 #include "run/ScenarioEvaluation.h"
+#include "run/SweepRun.h"
 #include "system/MemoryBudget.h"
 
 // The page's script receives each state of the console's progress line
-// (backspaces applied) as it is flushed, and each finished sweep scenario.
+// (backspaces applied) as it is flushed, and the sweep's progress: the
+// scenarios done of the total, and of the one under way its part (0 the
+// policies, 1 the rules) and that part's percent done.
 EM_JS(void, tellProgressLine, (const char* line), {
     if (Module.onProgressLine) Module.onProgressLine(UTF8ToString(line));
 });
-EM_JS(void, tellSweepStep, (int done, int total), {
-    if (Module.onSweepStep) Module.onSweepStep(done, total);
+EM_JS(void, tellSweepStep, (int done, int total, int part, int percent), {
+    if (Module.onSweepStep) Module.onSweepStep(done, total, part, percent);
 });
 // The report's steps after the five files, each with its share done (0 to
 // 100) and the number of steps: the rules compared, the horizons played and
@@ -299,35 +302,47 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
 }
 
 // The sweep's table for a grid given as text, one scenario after the other,
-// through the same checks and evaluation as vialpolicy-sweep. Refused rows
-// are left out of the table as there, with their line on the "message" part.
-int runGrid(const std::string& gridText) {
+// through the same checks and evaluation as vialpolicy-sweep (withRules: as
+// its --rules, the best last opening slot of each, some twenty evaluations'
+// work more). Refused rows are left out of the table as there, with their
+// line on the "message" part.
+int runGrid(const std::string& gridText, bool withRules) {
+    // The grid and each row are read by the sweep's own functions: the same
+    // columns refused, the same checks of each row.
     Grid grid;
-    if (std::string reason; !parseScenarioGrid(gridText, grid, &reason)) {
+    if (std::string reason; !readSweepGrid(gridText, grid, &reason)) {
         addPart("message", reason);
         return statusRefused;
     }
-    // The page's vial-size table shows the best last opening slot: the
-    // rules are always asked for here. A price per dose column brings the
-    // costs, as in vialpolicy-sweep.
+    // A price per dose column brings the costs, as in vialpolicy-sweep.
     const bool priced =
         std::find(grid.columns.begin(), grid.columns.end(), "price_per_dose") != grid.columns.end();
-    const SweepColumns columns{true, priced};
+    const SweepColumns columns{withRules, priced};
     std::string table = sweepHeaderLine(grid.columns, columns);
     std::string faults;
     const int total = static_cast<int>(grid.rows.size());
     int done = 0;
+    // Told from the start, and then at each whole percent of a part.
+    int toldPart = -1;
+    int toldPercent = -1;
+    const auto tellShare = [&](ScenarioPart part, double share) {
+        const int index = part == ScenarioPart::rules ? 1 : 0;
+        const int percent = static_cast<int>(std::clamp(share, 0.0, 1.0) * 100.0);
+        if (index != toldPart || percent != toldPercent) {
+            toldPart = index;
+            toldPercent = percent;
+            tellSweepStep(done, total, index, percent);
+        }
+    };
     for (const GridRow& row : grid.rows) {
+        toldPart = -1;
+        tellShare(ScenarioPart::policies, 0.0);
         ModelParameters params;
         std::string fault;
-        if (convertGridRow(grid, row, params, &fault)) {
-            if (const std::optional<ArgumentFault> argument = findArgumentFault(params)) {
-                fault = describeInGrid(*argument);
-            }
-        }
+        convertSweepRow(grid, row, std::nullopt, params, &fault);
         ScenarioOutcome outcome;
         if (fault.empty()) {
-            outcome = evaluateScenario(params, true);
+            outcome = evaluateScenario(params, withRules, {}, tellShare);
             outcome.pricePerDose = params.pricePerDose;
             fault = outcome.fault;
         }
@@ -338,7 +353,7 @@ int runGrid(const std::string& gridText) {
         } else {
             faults += "line " + std::to_string(row.line) + ": " + fault + "\n";
         }
-        tellSweepStep(++done, total);
+        tellSweepStep(++done, total, 0, 0);
     }
     addPart("grid.csv", gridText);
     addPart("table.csv", table);
@@ -384,10 +399,12 @@ EMSCRIPTEN_KEEPALIVE int vialpolicyRunWithOptions(const char* sessions, const ch
     });
 }
 
-// Evaluates every scenario of a grid (the text of a sweep's grid file).
-EMSCRIPTEN_KEEPALIVE int vialpolicySweep(const char* gridText) {
+// Evaluates every scenario of a grid (the text of a sweep's grid file);
+// withRules non-zero: with the best last opening slot of each, as
+// vialpolicy-sweep --rules.
+EMSCRIPTEN_KEEPALIVE int vialpolicySweep(const char* gridText, int withRules) {
     using namespace vialpolicy;
-    return guarded([&] { return runGrid(gridText); });
+    return guarded([&] { return runGrid(gridText, withRules != 0); });
 }
 
 EMSCRIPTEN_KEEPALIVE int vialpolicyPartCount() { return static_cast<int>(vialpolicy::parts.size()); }

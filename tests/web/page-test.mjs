@@ -502,34 +502,35 @@ try {
           /returning caregivers/.test(clinicLine) && /market days/.test(clinicLine) && !/--|_/.test(clinicLine));
     check("options run: the options change the answer",
           optionsNative.files.sweepRow.optimal_vaccinations !== nativeRun(example).files.sweepRow.optimal_vaccinations);
-    // Prices of their own for the 1-dose and 20-dose vials; the others take the common price.
-    await page.click("#size-prices > summary");
-    await page.fill("#price_per_dose_1", "0.3");
-    await page.fill("#price_per_dose_20", "0,7");
+    // "Which vial size?" with its default sizes, 10 and 20 doses: a price of
+    // one vial of 20 (7, so 0.35 a dose); the 10-dose vials take the common price.
+    await page.fill("#price_per_vial_20", "7");
+    const derived = await page.textContent("#size-price-20");
     await page.click("#which-size");
     await page.waitForSelector("#sweep[data-state=done], #sweep[data-state=failed], #sweep[data-state=partial]",
                                { timeout: patient });
     const pricedFolder = join(workDir, "sweep-priced");
     const pricedGrid = await download(page, 'a[data-download="vial-size-grid.csv"]', pricedFolder);
     const pricedTable = await download(page, 'a[data-download="vial-size-results.csv"]', pricedFolder);
-    execFileSync(join(nativeDir, "vialpolicy-sweep"),
-                 [pricedGrid.path, join(pricedFolder, "native.csv"), "--jobs", "1", "--rules"],
+    execFileSync(join(nativeDir, "vialpolicy-sweep"), [pricedGrid.path, join(pricedFolder, "native.csv"), "--jobs", "1"],
                  { stdio: ["ignore", "ignore", "ignore"] });
     const pricedNative = readFileSync(join(pricedFolder, "native.csv"));
     const [pricedHeader, ...pricedRows] = csvRows(pricedNative.toString());
+    check(`which vial size with options: the price of one dose worked out from the vial's (${derived})`,
+          derived === "0.35 per dose, 7 per vial of 20.");
     check("which vial size with options: the grid has the options as columns, the list quoted",
           pricedGrid.bytes.toString().split("\n")[0].endsWith(",return_probability,session_demand,price_per_dose") &&
           pricedGrid.bytes.toString().includes(`,0.4,"${options.session_demand}",0.5`));
-    const gridPrices = csvRows(pricedGrid.bytes.toString()).slice(1).map((row) => `${row[0]}:${row[row.length - 1]}`);
-    check(`which vial size with options: each size's own price per dose, else the common one (${gridPrices.join(" ")})`,
-          gridPrices.join(" ") === "1:0.3 2:0.5 5:0.5 10:0.5 20:0.7");
-    check("which vial size with options: the address keeps the prices by vial size",
-          decodeURIComponent(new URL(page.url()).hash) === optionsHash + "&price_per_dose_1=0.3&price_per_dose_20=0.7",
+    const gridPrices = csvRows(pricedGrid.bytes.toString()).slice(1).map((row) => `${row[0]}:${row[1]}:${row[row.length - 1]}`);
+    check(`which vial size with options: the sizes ticked, the same 200 doses, each size's price (${gridPrices.join(" ")})`,
+          gridPrices.join(" ") === "10:20:0.5 20:10:0.35");
+    check("which vial size with options: the address keeps the sizes and the price of a vial",
+          decodeURIComponent(new URL(page.url()).hash) === optionsHash + "&compare_sizes=10,20&price_per_vial_20=7",
           page.url());
-    const shownPrices = await page.$$eval("#sweep-table td[data-column=price_per_dose]", (cells) =>
-        cells.map((c) => c.textContent));
-    check("which vial size with options: the table shows each size's price per dose",
-          shownPrices.join(" ") === "0.3 0.5 0.5 0.5 0.7", shownPrices.join(" "));
+    const shownColumns = await page.$$eval("#sweep-table thead th", (cells) => cells.map((c) => c.textContent));
+    check(`which vial size with options: the size, its cost per vaccinated patient, vaccinations and doses wasted first (${shownColumns.slice(0, 4).join(", ")})`,
+          shownColumns.slice(0, 4).join("|") ===
+          "doses in one vial|cost per vaccinated patient|expected vaccinations|doses wasted");
     check("which vial size with options: the table is vialpolicy-sweep's byte for byte, with the costs",
           pricedTable.bytes.equals(pricedNative) && pricedHeader.includes("optimal_cost_per_vaccination"));
     const costCells = await page.$$eval("#sweep-table td[data-column=optimal_cost_per_vaccination]",
@@ -537,14 +538,14 @@ try {
     const costColumn = pricedHeader.indexOf("optimal_cost_per_vaccination");
     check("which vial size with options: the costs per vaccination in the page's table",
           JSON.stringify(costCells) === JSON.stringify(pricedRows.map((row) => row[costColumn])));
-    const cheapestShown = await page.getAttribute("#sweep-answer [data-field=cheapest_vial_size]", "data-value");
-    const vaccinatedColumn = pricedHeader.indexOf("optimal_vaccinations");
-    const lowest = Math.min(...pricedRows.filter((row) => Number(row[vaccinatedColumn]) > 0)
-        .map((row) => Number(row[costColumn])));
-    const cheapestRow = pricedRows.find((row) => row[pricedHeader.indexOf("vial_size")] === cheapestShown);
-    check(`which vial size with options: the answer names the lowest cost per vaccination (${cheapestShown}-dose vials)`,
+    const recommended = await page.getAttribute("#sweep-answer [data-field=size_recommendation]", "data-value");
+    const lowest = Math.min(...pricedRows.map((row) => Number(row[costColumn])));
+    const cheapestRow = pricedRows.find((row) => row[pricedHeader.indexOf("vial_size")] === recommended);
+    const pricedAnswer = await page.textContent("#sweep-answer");
+    check(`which vial size with options: the answer names the lowest cost per vaccinated patient and how many more or fewer it vaccinates (${pricedAnswer})`,
           cheapestRow !== undefined && Number(cheapestRow[costColumn]) === lowest &&
-          /At these prices, the lowest cost per vaccination: \d+-dose vials/.test(await page.textContent("#sweep-answer")));
+          /^Lowest cost per vaccinated patient: \d+-dose vials \([\d.]+ against [\d.]+ for \d+-dose vials\)\. They vaccinate (\d+ (more|fewer) patients?|as many patients as)/
+              .test(pricedAnswer));
 
     // 2c. Clock times: the sessions start at 08:00 and last 8 hours (16
     // slots of 30 minutes): the rule and the wall card say when to stop
@@ -804,22 +805,31 @@ try {
               !lines.some((line) => line.startsWith("Computing")) && (await page.isHidden("#results-body")),
               JSON.stringify(lines));
     }
-    // Prices by vial size: each checked beside its field, and a size
-    // without its own price needs the common one.
-    for (const [wrong, marked] of [[{ price_per_dose_2: "abc", price_per_dose_10: "-1" },
-                                    ["price_per_dose_2", "price_per_dose_10"]],
-                                   [{ price_per_dose_5: "0.2" }, ["price_per_dose"]]]) {
+    // "Which vial size?": each price checked beside its field; with a price
+    // for one size ticked, the others need theirs; a dose's and a vial's
+    // price that disagree; no size ticked.
+    for (const [wrong, marked] of [[{ price_per_dose_10: "abc", price_per_vial_20: "-1" },
+                                    ["price_per_dose_10", "price_per_vial_20"]],
+                                   [{ price_per_dose_10: "0.2" }, ["price_per_dose_20"]],
+                                   [{ price_per_dose_20: "0.35", price_per_vial_20: "7.5" }, ["price_per_vial_20"]],
+                                   [{ stock_doses: "1.500" }, ["stock_doses"]],
+                                   [{ compare_size_10: false, compare_size_20: false }, ["compare_size_1"]]]) {
         await page.goto(pageUrl);
-        await page.click("#size-prices > summary");
         for (const [name, value] of Object.entries(wrong)) {
-            await page.fill("#" + name, value);
+            if (value === false) {
+                await page.uncheck("#" + name);
+            } else {
+                await page.fill("#" + name, value);
+            }
         }
         await page.click("#which-size");
         await page.waitForSelector("#sweep[data-state=refused]", { timeout: patient });
         const invalid = await page.$$eval("[aria-invalid=true]", (all) => all.map((e) => e.id));
-        const messages = await Promise.all(marked.map((name) => page.textContent(`#${name}-refusal`)));
-        check(`which vial size refuses ${JSON.stringify(wrong)} beside ${marked.join(", ")}, nothing computed`,
-              JSON.stringify(invalid) === JSON.stringify(marked) && messages.every((m) => m !== "") &&
+        const messages = await Promise.all(marked.map((name) =>
+            page.textContent(name.startsWith("compare_size") ? "#compare_sizes-refusal" : `#${name}-refusal`)));
+        check(`which vial size refuses ${JSON.stringify(wrong)} beside ${marked.join(", ")}, nothing computed (${messages.join(" | ")})`,
+              JSON.stringify(invalid) === JSON.stringify(marked.filter((name) => !name.startsWith("compare_size"))) &&
+              messages.every((m) => m !== "") &&
               (await page.isHidden("#sweep-body")) && (await page.evaluate(() => document.activeElement.id)) === marked[0],
               JSON.stringify([invalid, messages]));
     }
@@ -887,22 +897,30 @@ try {
     check("cancel: a new run after it ends done", (await page.getAttribute("#results", "data-state")) === "done");
 
     // 5. Which vial size: the table is vialpolicy-sweep's for the same grid,
-    // and the chart's points carry its numbers.
+    // and the chart's points carry its numbers. The sizes 1, 10 and 20
+    // ticked, without prices, with each size's best rule asked for.
+    await page.check("#compare_size_1");
+    await page.check("#size_rules");
+    const stockLines = await page.$$eval(".size-stock", (all) => all.filter((p) => !p.closest("[hidden]"))
+        .map((p) => `${p.dataset.size}:${p.textContent}`));
+    check(`which vial size: each size's vials shown before the run (${stockLines.join("; ")})`,
+          stockLines.join("; ") === "1:200 vials (200 doses); 10:20 vials (200 doses); 20:10 vials (200 doses)");
     await page.click("#which-size");
     await page.waitForSelector("#sweep[data-state=done], #sweep[data-state=failed], #sweep[data-state=partial]",
                                { timeout: patient });
     const sweepFolder = join(workDir, "sweep");
     const grid = await download(page, 'a[data-download="vial-size-grid.csv"]', sweepFolder);
     const table = await download(page, 'a[data-download="vial-size-results.csv"]', sweepFolder);
-    // The page shows the best last opening slot, so its table is the sweep's with --rules.
+    // With the rules asked for, the table is the sweep's with --rules.
     execFileSync(join(nativeDir, "vialpolicy-sweep"),
                  [grid.path, join(sweepFolder, "native.csv"), "--jobs", "1", "--rules"],
                  { stdio: ["ignore", "ignore", "ignore"] });
     const nativeTable = readFileSync(join(sweepFolder, "native.csv"));
-    check("which vial size: the table is vialpolicy-sweep's byte for byte", table.bytes.equals(nativeTable));
-    check("which vial size: the grid keeps the doses in stock, vial sizes 1, 2, 5, 10, 20",
+    check("which vial size: the table is vialpolicy-sweep's with --rules byte for byte", table.bytes.equals(nativeTable) &&
+          nativeTable.toString().includes("best_last_slot"));
+    check("which vial size: the grid keeps the doses in stock, in the sizes ticked 1, 10, 20",
           grid.bytes.toString() === "vial_size,vials,sessions,demand,slots,opening_slots\n1,200,20,150,16,2\n" +
-          "2,100,20,150,16,2\n5,40,20,150,16,2\n10,20,20,150,16,2\n20,10,20,150,16,2\n");
+          "10,20,20,150,16,2\n20,10,20,150,16,2\n");
     const [header, ...rows] = nativeTable.toString().trim().split("\n").map((line) => line.split(","));
     const expectedPoints = rows.flatMap((row) => ["optimal_vaccinations", "greedy_vaccinations", "optimal_doses_wasted",
                                                   "greedy_doses_wasted"].map((key) => `${key} ${row[header.indexOf("vial_size")]} ${row[header.indexOf(key)]}`));
@@ -915,14 +933,40 @@ try {
     check("which vial size: the chart names its axes with their units",
           axisTexts.includes("Vial size (doses in one vial)") &&
           axisTexts.includes("People or doses, expected over all sessions"));
-    check("which vial size: the answer in words, with the exact value kept",
-          /^Most people vaccinated: \d+-dose vials/.test(await page.textContent("#sweep-answer")));
-    await page.setViewportSize({ width: 390, height: 844 });
+    // Without prices: the most expected vaccinations, a tie to the fewer doses wasted.
+    const at = (row, name) => Number(row[header.indexOf(name)]);
+    const mostVaccinated = [...rows].sort((p, q) => (Math.abs(at(q, "optimal_vaccinations") - at(p, "optimal_vaccinations")) >= 1e-6
+        ? at(q, "optimal_vaccinations") - at(p, "optimal_vaccinations")
+        : at(p, "optimal_doses_wasted") - at(q, "optimal_doses_wasted")))[0][header.indexOf("vial_size")];
+    const unpricedAnswer = await page.textContent("#sweep-answer");
+    check(`which vial size: without prices, the most vaccinations and says so (${unpricedAnswer})`,
+          (await page.getAttribute("#sweep-answer [data-field=size_recommendation]", "data-value")) === mostVaccinated &&
+          /^No prices given, so the sizes are compared on expected vaccinations \(a tie goes to the fewer doses wasted\): \d+-dose vials\./
+              .test(unpricedAnswer));
+    for (const width of [1280, 390, 320]) {
+        await page.setViewportSize({ width, height: 844 });
+        const sweepLayout = await layoutAt(page, width);
+        check(`which vial size at ${width} px: nothing wider than the screen (${sweepLayout.page})`, sweepLayout.page <= 0);
+    }
     const sweepViolations = await axeViolations(page);
-    check("which vial size at 390 px: axe-core finds no violation", sweepViolations.length === 0,
+    check("which vial size at 320 px: axe-core finds no violation", sweepViolations.length === 0,
           sweepViolations.join("; "));
-    const sweepLayout = await layoutAt(page, 390);
-    check(`which vial size at 390 px: nothing wider than the screen (${sweepLayout.page})`, sweepLayout.page <= 0);
+    // Stock as vials of each size: the grid takes them as given.
+    await page.uncheck("#compare_size_1");
+    await page.uncheck("#size_rules");
+    await page.check("#stock_by_vials");
+    await page.fill("#stock_vials_10", "25");
+    await page.fill("#stock_vials_20", "8");
+    const byVialsViolations = await axeViolations(page);
+    check("which vial size with vials of each size: axe-core finds no violation", byVialsViolations.length === 0,
+          byVialsViolations.join("; "));
+    await page.click("#which-size");
+    await page.waitForSelector("#sweep[data-state=done]:not([data-stale])", { timeout: patient });
+    const vialsGrid = await download(page, 'a[data-download="vial-size-grid.csv"]', join(workDir, "sweep-vials"));
+    check("which vial size with vials of each size: the grid has them, the address too",
+          vialsGrid.bytes.toString() === "vial_size,vials,sessions,demand,slots,opening_slots\n10,25,20,150,16,2\n" +
+          "20,8,20,150,16,2\n" && new URL(page.url()).hash.endsWith("&compare_sizes=10,20&stock_vials_10=25&stock_vials_20=8"),
+          page.url());
     await page.setViewportSize({ width: 1200, height: 900 });
 
     // 6. The year of weekly sessions, timed in the page (from Run to the
@@ -946,12 +990,20 @@ try {
         new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((task) => task.duration)))
             .observe({ entryTypes: ["longtask"] });
     });
+    // "Which vial size?" for its default sizes, 10 and 20 doses, priced: a
+    // dose of 10 at 0.5, a vial of 20 at 9; timed after each run.
+    await page.fill("#price_per_dose_10", "0.5");
+    await page.fill("#price_per_vial_20", "9");
+    const sweepTimes = [];
     for (let k = 0; k < 5; ++k) {
         await page.click("#run");
         await page.waitForSelector("#results[data-state=running]", { timeout: 30000 }).catch(() => {});
         await page.waitForSelector(doneStates, { timeout: patient });
         filesTimes.push(Number(await page.getAttribute("#timing", "data-files-ms")));
         reportTimes.push(Number(await page.getAttribute("#timing", "data-report-ms")));
+        await page.click("#which-size");
+        await page.waitForSelector("#sweep[data-sweep-ms]", { timeout: patient });
+        sweepTimes.push(Number(await page.getAttribute("#sweep", "data-sweep-ms")));
         nativeFiles.push(elapsed("vialpolicy"));
         nativeReport.push(elapsed("vialpolicy-report"));
     }
@@ -959,7 +1011,31 @@ try {
     console.log(`time   52 2000 150 20 96 10, medians of 5 runs taken in turn: the five files in the page ` +
                 `${median(filesTimes)} ms, native vialpolicy (whole process) ${median(nativeFiles)} ms; ` +
                 `with the report in the page ${median(reportTimes)} ms, native vialpolicy-report ` +
-                `${median(nativeReport)} ms`);
+                `${median(nativeReport)} ms; which vial size, 10 and 20 doses, in the page ${median(sweepTimes)} ms`);
+    check(`year run: which vial size for two sizes within 3 times the answer's time (medians ${median(sweepTimes)} ` +
+          `against ${median(filesTimes)} ms)`, Number(median(sweepTimes)) <= 3 * Number(median(filesTimes)),
+          JSON.stringify([sweepTimes, filesTimes]));
+    // Its progress from the start: the first size's policies from 0%, moving within each size.
+    const sizeSteps = (await page.evaluate(() => window.shownLines))
+        .map((line) => /^Which vial size: (\d+)-dose vials \((\d) of 2\), the policies: (\d+)%$/.exec(line)).filter(Boolean);
+    const firstSteps = new Set(sizeSteps.filter((m) => m[1] === "10").map((m) => m[3]));
+    check(`year run: which vial size shows its progress from the start, within each size (${firstSteps.size} percents for the first)`,
+          firstSteps.has("0") && firstSteps.size >= 10 && sizeSteps.some((m) => m[1] === "20" && m[2] === "2"));
+    // The recommendation is the size of the lowest cost per vaccination in
+    // the native sweep's table for the same grid: 300 vials of 10, 150 of 20.
+    const yearFolder = join(workDir, "sweep-year");
+    const yearGrid = await download(page, 'a[data-download="vial-size-grid.csv"]', yearFolder);
+    execFileSync(join(nativeDir, "vialpolicy-sweep"), [yearGrid.path, join(yearFolder, "native.csv"), "--jobs", "1"],
+                 { stdio: ["ignore", "ignore", "ignore"] });
+    const [yearHeader, ...yearRows] = csvRows(readFileSync(join(yearFolder, "native.csv"), "utf8"));
+    const yearCost = (row) => Number(row[yearHeader.indexOf("optimal_cost_per_vaccination")]);
+    const yearCheapest = yearRows.reduce((best, row) => (yearCost(row) < yearCost(best) ? row : best));
+    const yearRecommended = await page.getAttribute("#sweep-answer [data-field=size_recommendation]", "data-value");
+    check(`year run: which vial size recommends the lowest cost per vaccination of the native table ` +
+          `(${yearRecommended}-dose vials; ${yearRows.map((row) => `${row[1]}: ${yearCost(row)}`).join(", ")})`,
+          yearRecommended === yearCheapest[yearHeader.indexOf("vial_size")] &&
+          csvRows(yearGrid.bytes.toString()).slice(1).map((row) => `${row[0]}:${row[1]}:${row[row.length - 1]}`).join(" ") ===
+          "10:300:0.5 20:150:0.45");
     check("year run: done", (await page.getAttribute("#results", "data-state")) === "done");
     // Rounding noise of values that are exactly 0 shows as 0; no exponent anywhere on the card.
     const yearFigures = await page.$$eval("#summary [data-field][data-value]", (all) =>

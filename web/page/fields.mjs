@@ -81,19 +81,6 @@ export function describeFields(described, words = WORDS) {
     });
 }
 
-// The vial sizes of "Which vial size?".
-export const SWEEP_SIZES = [1, 2, 5, 10, 20];
-
-// A price of one dose for each vial size of "Which vial size?", empty for
-// the common price; its name is also the address's key.
-export function sizePriceFields(fields, sizes = SWEEP_SIZES) {
-    const priceField = fields.find((field) => field.name === "price_per_dose");
-    return sizes.map((size) => ({
-        ...priceField, name: `price_per_dose_${size}`, size, label: `Price of one dose in ${size}-dose vials`,
-        what: `the price of one dose in ${size}-dose vials`,
-        help: "0 or more, in the same currency; empty: the price of one dose above" }));
-}
-
 // The calculator's arguments (in their order) and options, by name.
 export function argumentNames(fields) {
     return fields.filter((field) => !field.option).map((field) => field.name);

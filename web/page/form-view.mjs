@@ -6,19 +6,48 @@ import { readField } from "./numbers.mjs";
 import { parseAddress } from "./address.mjs";
 import { readClock } from "./clock.mjs";
 
+// A field of the page: its label, input, unit, refusal and hint, in one
+// element; value: the text it starts with.
+export function makeField(field, value = "") {
+    const wrap = document.createElement("div");
+    wrap.className = "field";
+    const label = document.createElement("label");
+    label.htmlFor = field.name;
+    label.textContent = field.label;
+    const input = document.createElement("input");
+    Object.assign(input, { id: field.name, name: field.name, type: "text", value, autocomplete: "off" });
+    input.inputMode = field.kind === "whole" ? "numeric" : field.kind === "decimal" ? "decimal" : "text";
+    input.setAttribute("aria-describedby", `${field.name}-refusal ${field.name}-hint`);
+    const unit = document.createElement("span");
+    unit.className = "unit";
+    unit.textContent = field.unit;
+    unit.setAttribute("aria-hidden", "true");
+    const hint = document.createElement("p");
+    hint.className = "hint";
+    hint.id = field.name + "-hint";
+    hint.textContent = field.help;
+    const refusal = document.createElement("p");
+    refusal.className = "refusal";
+    refusal.id = field.name + "-refusal";
+    refusal.dataset.refusalFor = field.name;
+    const line = document.createElement("div");
+    line.className = "input-line";
+    line.append(input, unit);
+    wrap.append(label, line, refusal, hint);
+    return wrap;
+}
+
 export class FormView {
-    // fields: the clinic's fields (describeFields); sizePrices: the prices
-    // by vial size of "Which vial size?" (sizePriceFields); clockFields: the
-    // sessions' clock times (CLOCK_FIELDS).
-    constructor(fields, sizePrices, clockFields, pageNames = []) {
+    // fields: the clinic's fields (describeFields); clockFields: the
+    // sessions' clock times (CLOCK_FIELDS); pageNames: further names the
+    // address may hold (the page's own settings).
+    constructor(fields, clockFields, pageNames = []) {
         this.fields = fields;
-        this.sizePrices = sizePrices;
         this.clockFields = clockFields;
         this.names = fields.map((field) => field.name);
         this.optionNames = fields.filter((field) => field.option).map((field) => field.name);
-        this.sizePriceNames = sizePrices.map((field) => field.name);
         this.clockNames = clockFields.map((field) => field.name);
-        this.markable = [...this.names, ...this.clockNames, ...this.sizePriceNames];
+        this.markable = [...this.names, ...this.clockNames];
         // Further settings of the page that the address may name (their
         // values, as the address gives them, in addressValues).
         this.pageNames = pageNames;
@@ -30,35 +59,9 @@ export class FormView {
     }
 
     make() {
-        for (const field of [...this.fields, ...this.clockFields, ...this.sizePrices]) {
-            const box = $(field.box || (field.size ? "size-price-fields" : field.option ? "more-fields" : "fields"));
-            const wrap = document.createElement("div");
-            wrap.className = "field";
-            const label = document.createElement("label");
-            label.htmlFor = field.name;
-            label.textContent = field.label;
-            const input = document.createElement("input");
-            Object.assign(input, { id: field.name, name: field.name, type: "text",
-                                   value: field.option || field.box ? "" : field.example, autocomplete: "off" });
-            input.inputMode = field.kind === "whole" ? "numeric" : field.kind === "decimal" ? "decimal" : "text";
-            input.setAttribute("aria-describedby", `${field.name}-refusal ${field.name}-hint`);
-            const unit = document.createElement("span");
-            unit.className = "unit";
-            unit.textContent = field.unit;
-            unit.setAttribute("aria-hidden", "true");
-            const hint = document.createElement("p");
-            hint.className = "hint";
-            hint.id = field.name + "-hint";
-            hint.textContent = field.help;
-            const refusal = document.createElement("p");
-            refusal.className = "refusal";
-            refusal.id = field.name + "-refusal";
-            refusal.dataset.refusalFor = field.name;
-            const line = document.createElement("div");
-            line.className = "input-line";
-            line.append(input, unit);
-            wrap.append(label, line, refusal, hint);
-            box.appendChild(wrap);
+        for (const field of [...this.fields, ...this.clockFields]) {
+            $(field.box || (field.option ? "more-fields" : "fields"))
+                .appendChild(makeField(field, field.option || field.box ? "" : field.example));
         }
     }
 
@@ -82,9 +85,6 @@ export class FormView {
         // A refused option is shown: its section opens.
         if ([...this.optionNames, ...this.clockNames].some((name) => errors[name])) {
             $("more").open = true;
-        }
-        if (this.sizePriceNames.some((name) => errors[name])) {
-            $("size-prices").open = true;
         }
         for (const name of this.markable) {
             if (errors[name]) {
@@ -115,29 +115,6 @@ export class FormView {
         return { ...read, clock: clock.clock };
     }
 
-    // The prices by vial size as typed: {prices: {size: text}} for those
-    // given, or {errors: {name: message}}.
-    readSizePrices() {
-        const errors = {};
-        const prices = {};
-        for (const field of this.sizePrices) {
-            const one = readField(field, $(field.name).value);
-            if (one.error) {
-                errors[field.name] = one.error;
-            } else if (one.text !== "") {
-                prices[field.size] = one.text;
-            }
-        }
-        return Object.keys(errors).length > 0 ? { errors } : { prices };
-    }
-
-    // The prices by vial size typed and valid, "price_per_dose_1=0.3&...".
-    sizePriceQuery() {
-        return this.sizePrices.map((field) => [field.name, readField(field, $(field.name).value)])
-            .filter(([, read]) => !read.error && read.text !== "")
-            .map(([name, read]) => name + "=" + read.text).join("&");
-    }
-
     // The form filled from the page's address; whether it names anything.
     fillFromAddress(hash) {
         const { values, unknown } = parseAddress(hash, [...this.markable, ...this.pageNames]);
@@ -154,12 +131,6 @@ export class FormView {
         }
         if ([...this.optionNames, ...this.clockNames].some((name) => name in values)) {
             $("more").open = true;
-        }
-        for (const name of this.sizePriceNames) {
-            $(name).value = name in values ? values[name] : "";
-        }
-        if (this.sizePriceNames.some((name) => name in values)) {
-            $("size-prices").open = true;
         }
         this.unknownInAddress = unknown;
         return this.names.some((name) => name in values) || unknown.length > 0;

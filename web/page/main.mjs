@@ -4,8 +4,9 @@
 // results on the page and rounds them for reading (the exact values stay in
 // data-value attributes).
 import { $ } from "./dom.mjs";
-import { describeFields, sizePriceFields, SWEEP_SIZES, argumentNames, CLOCK_FIELDS } from "./fields.mjs";
+import { describeFields, argumentNames, CLOCK_FIELDS } from "./fields.mjs";
 import { clockQuery } from "./clock.mjs";
+import { readField } from "./numbers.mjs";
 import { addressHash } from "./address.mjs";
 import { sweepGrid } from "./tables.mjs";
 import { progressWords, stepWords, sweepStepWords } from "./progress.mjs";
@@ -13,6 +14,8 @@ import { FormView } from "./form-view.mjs";
 import { StatusLine } from "./status-view.mjs";
 import { ResultsView, fitReport, printReport } from "./results-view.mjs";
 import { SweepView } from "./sweep-view.mjs";
+import { SizeFormView } from "./size-form-view.mjs";
+import { sizeAddressNames } from "./vial-sizes.mjs";
 import { MarketDaysView } from "./market-days-view.mjs";
 import { VialsView } from "./vials-view.mjs";
 import { KeepOpenView } from "./keep-open-view.mjs";
@@ -20,10 +23,10 @@ import { KeepOpenView } from "./keep-open-view.mjs";
 // The parameters as the calculator describes them, put into the page when
 // it is built.
 const FIELDS = describeFields(JSON.parse($("parameters").textContent));
-const SIZE_PRICES = sizePriceFields(FIELDS);
 const ARGUMENTS = argumentNames(FIELDS);
 
-const form = new FormView(FIELDS, SIZE_PRICES, CLOCK_FIELDS, ["target_share"]);
+const form = new FormView(FIELDS, CLOCK_FIELDS, ["target_share", ...sizeAddressNames()]);
+const sizeForm = new SizeFormView();
 const status = new StatusLine();
 // The share of the patients to vaccinate, changed after a run, goes into the
 // address at once.
@@ -84,9 +87,9 @@ function startWorker() {
 }
 
 // The parameters in the page's address, so that the link reproduces the run
-// (and the prices by vial size of "Which vial size?").
-function writeAddress(read) {
-    const extras = [clockQuery(read.clock), form.sizePriceQuery(), vials.query()].filter((query) => query !== "")
+// (and the settings of "Which vial size?", the sizes named always after it).
+function writeAddress(read, sizesNamed = false) {
+    const extras = [clockQuery(read.clock), sizeForm.query(sizesNamed), vials.query()].filter((query) => query !== "")
         .join("&");
     const hash = addressHash(ARGUMENTS, read.texts, read.addressOptions, extras);
     if (location.hash !== hash) {
@@ -127,38 +130,27 @@ function runSweep() {
     if (status.busy !== null) {
         return;
     }
-    let read = form.checked();
-    // The prices by vial size, each checked as the price of one dose; a size
-    // without its own price takes the common one, which must then be given.
-    let sizePrices = {};
-    if (read !== null) {
-        const prices = form.readSizePrices();
-        const errors = prices.errors || {};
-        if (prices.prices) {
-            sizePrices = prices.prices;
-            const own = Object.keys(sizePrices).length;
-            const needed = SWEEP_SIZES.length - own + (SWEEP_SIZES.includes(read.values.vial_size) ? 0 : 1);
-            if (own > 0 && needed > 0 && read.optionTexts.price_per_dose === "") {
-                errors.price_per_dose = "Give the price of one dose here too: it is used for the vial sizes " +
-                                        "without a price of their own in “Which vial size?”.";
-            }
-        }
-        if (Object.keys(errors).length > 0) {
-            form.markRefusals(errors);
-            read = null;
-        }
-    }
-    if (read === null) {
+    const read = form.checked();
+    const sizes = read === null ? null : sizeForm.read(read.values, read.optionTexts.price_per_dose || "");
+    if (read === null || sizes.errors) {
         sweep.refused();
         return;
     }
-    writeAddress(read);
-    sweep.start();
-    status.set(0, "Which vial size: starting…", "sizes");
+    writeAddress(read, true);
+    sweep.start(sizes);
+    status.set(...sweepStepWords(0, sizes.sizes, 0, 0, sizes.rules), "sizes");
     status.setBusy("sweep");
     worker = worker || startWorker();
-    worker.postMessage({ kind: "sweep",
-                         grid: sweepGrid(SWEEP_SIZES, read.values, read.texts, read.optionTexts, sizePrices) });
+    worker.postMessage({ kind: "sweep", rules: sizes.rules,
+                         grid: sweepGrid(sizes.stock, read.texts, read.optionTexts, sizes.prices) });
+}
+
+// The clinic's stock as typed, for the doses in hand of "Which vial size?";
+// null while the vials or the doses in one vial cannot be read.
+function clinicStock() {
+    const [count, size] = ["vials", "vial_size"].map((name) =>
+        readField(FIELDS.find((field) => field.name === name), $(name).value));
+    return count.error || size.error ? null : { vials: count.value, vial_size: size.value };
 }
 
 function cancel() {
@@ -194,7 +186,8 @@ function receive(message) {
         // After the five files, the report's steps, each with its own share.
         status.set(message.percent, stepWords(message.step, message.percent, message.steps), "step " + message.step);
     } else if (message.kind === "sweep-step") {
-        status.set(...sweepStepWords(message.done, message.total), "sizes");
+        status.set(...sweepStepWords(message.done, sweep.sizes.sizes, message.part, message.percent, sweep.sizes.rules),
+                   "sizes");
     } else if (message.kind === "done") {
         const kind = status.busy;
         status.setBusy(null);
@@ -225,16 +218,20 @@ $("clinic").addEventListener("submit", (event) => {
     run();
 });
 status.cancelButton.addEventListener("click", cancel);
-$("size-price-fields").addEventListener("input", () => sweep.markStale());
+$("size-form").addEventListener("input", () => sweep.markStale());
+$("size-form").addEventListener("change", () => sweep.markStale());
 status.sizeButton.addEventListener("click", runSweep);
 // Results that no longer match the form say so.
 $("clinic").addEventListener("input", () => {
+    sizeForm.setClinic(clinicStock());
     results.markStale();
     sweep.markStale();
 });
 window.addEventListener("hashchange", () => {
     if (status.busy === null && form.fillFromAddress(location.hash)) {
         vials.setFromAddress(form.addressValues.target_share);
+        sizeForm.fillFromAddress(form.addressValues);
+        sizeForm.setClinic(clinicStock());
         marketDays.update();
         run();
     }
@@ -242,6 +239,8 @@ window.addEventListener("hashchange", () => {
 // A link that names the parameters runs them at once.
 const named = form.fillFromAddress(location.hash);
 vials.setFromAddress(form.addressValues.target_share);
+sizeForm.fillFromAddress(form.addressValues);
+sizeForm.setClinic(clinicStock());
 marketDays.update();
 if (named) {
     run();

@@ -24,8 +24,19 @@ export function stepWords(step, percent, steps = REPORT_STEPS.length) {
     return `Step ${step} of ${names.length}, ${names[step - 1]}: ${percent}%`;
 }
 
-export function sweepStepWords(done, total) {
-    return [Math.round((100 * done) / total), "Which vial size: " + done + " of " + total + " vial sizes done"];
+// "Which vial size?": `done` of the sizes finished and, of the one under
+// way (sizes[done]), its part (0 the policies, 1 the best rule, with
+// rules) and that part's percent. The rules take some twenty times the
+// policies' work, so a size with rules is its policies' 5% and its rules' 95%.
+export function sweepStepWords(done, sizes, part = 0, percent = 0, rules = false) {
+    const total = sizes.length;
+    if (done >= total) {
+        return [100, `Which vial size: all ${total} sizes done`];
+    }
+    const share = !rules ? percent / 100 : part === 0 ? 0.05 * percent / 100 : 0.05 + 0.95 * percent / 100;
+    const what = part === 0 ? "the policies" : "the best last opening slot";
+    return [Math.floor((100 * (done + share)) / total),
+            `Which vial size: ${sizes[done]}-dose vials (${done + 1} of ${total}), ${what}: ${percent}%`];
 }
 
 // An estimate of the time a step has left, from its share done and the

@@ -1,9 +1,55 @@
-// "Which vial size?": the same clinic with the same doses in stock in each
-// vial size, as the sweep's table, a chart and the answer in words.
+// "Which vial size?": the same clinic in each vial size ticked, as the
+// sweep's table, a chart and the answer in words.
 import { $, DownloadLinks, figure, partText } from "./dom.mjs";
-import { fixedForReading, forReading, percentForReading } from "./format.mjs";
+import { fixedForReading, forReading, percentForReading, NOISE } from "./format.mjs";
 import { parseTable } from "./tables.mjs";
 import { drawSweepChart } from "./charts.mjs";
+import { recommendSize } from "./size-recommendation.mjs";
+
+const vials = (size) => `${size}-dose vials`;
+
+// The table's columns: the size and its answer first (optimal policy),
+// then the rest; [column, heading], those the table has.
+const COLUMNS = [
+    ["vial_size", "doses in one vial"], ["optimal_cost_per_vaccination", "cost per vaccinated patient"],
+    ["optimal_vaccinations", "expected vaccinations"], ["optimal_doses_wasted", "doses wasted"],
+    ["vials", "vials"], ["price_per_dose", "price of one dose"], ["optimal_wastage_rate", "wastage"],
+    ["greedy_vaccinations", "expected vaccinations, always open"], ["greedy_doses_wasted", "doses wasted, always open"],
+    ["greedy_wastage_rate", "wastage, always open"], ["greedy_cost_per_vaccination", "cost per vaccinated patient, always open"],
+    ["optimal_cost_of_doses_wasted", "cost of doses wasted"], ["greedy_cost_of_doses_wasted", "cost of doses wasted, always open"],
+    ["best_last_slot", "open up to slot"], ["best_last_slot_vaccinations", "expected vaccinations with that rule"],
+];
+
+// The recommendation in words, its size in data-field="size_recommendation".
+function recommendationWords(found) {
+    const { best, others, basis } = found;
+    const cost = (entry) => fixedForReading(entry.cost, 2);
+    const parts = [];
+    if (basis === "cost") {
+        parts.push("Lowest cost per vaccinated patient: ",
+                   figure("size_recommendation", String(best.size), vials(best.size)), " (",
+                   figure("size_recommendation_cost", best.exact.cost, cost(best)));
+        if (others.length > 0) {
+            parts.push(" against " + others.map((other) => `${cost(other)} for ${vials(other.size)}`).join(", "));
+        }
+        parts.push(").");
+    } else {
+        parts.push("No prices given, so the sizes are compared on expected vaccinations (a tie goes to the fewer " +
+                   "doses wasted): ", figure("size_recommendation", String(best.size), vials(best.size)), ".");
+    }
+    for (const other of others) {
+        const difference = other.moreVaccinated;
+        const shown = forReading(Math.abs(difference));
+        const counts = `${forReading(best.vaccinations)} against ${forReading(other.vaccinations)}`;
+        parts.push(" " + (Math.abs(difference) < NOISE || shown === "0"
+            ? `They vaccinate as many patients as ${vials(other.size)} (${counts})`
+            : `They vaccinate ${shown} ${difference > 0 ? "more" : "fewer"} ` +
+              `${shown === "1" ? "patient" : "patients"} than ${vials(other.size)} (${counts})`) +
+            `, wasting ${forReading(best.dosesWasted)} doses against ${forReading(other.dosesWasted)}.`);
+    }
+    parts.push(" Expected figures with the optimal policy.");
+    return parts;
+}
 
 export class SweepView {
     constructor(status) {
@@ -12,7 +58,11 @@ export class SweepView {
         this.links = new DownloadLinks();
     }
 
-    start() {
+    // sizes: the settings read (SizeFormView.read), for the progress's words.
+    start(sizes) {
+        this.sizes = sizes;
+        this.started = performance.now();
+        delete this.area.dataset.sweepMs;
         this.area.dataset.state = "running";
         $("sweep-message").textContent = "";
         $("sweep-body").hidden = true;
@@ -64,29 +114,15 @@ export class SweepView {
             return;
         }
         const column = Object.fromEntries(header.map((name, i) => [name, i]));
-        const shown = ["vial_size", "vials", "optimal_vaccinations", "greedy_vaccinations", "optimal_doses_wasted",
-                       "greedy_doses_wasted", "optimal_wastage_rate", "greedy_wastage_rate", "best_last_slot",
-                       "best_last_slot_vaccinations"];
-        const headings = ["doses in one vial", "vials", "people vaccinated, optimal", "people vaccinated, always open",
-                          "doses wasted, optimal", "doses wasted, always open", "wastage, optimal",
-                          "wastage, always open", "open up to slot", "people vaccinated with it"];
-        // With a price per dose, what a vaccination costs in each size.
-        const priced = "optimal_cost_per_vaccination" in column;
-        if (priced) {
-            shown.splice(2, 0, "price_per_dose");
-            headings.splice(2, 0, "price of one dose");
-            shown.push("optimal_cost_per_vaccination", "greedy_cost_per_vaccination", "optimal_cost_of_doses_wasted",
-                       "greedy_cost_of_doses_wasted");
-            headings.push("cost per vaccination, optimal", "cost per vaccination, always open",
-                          "cost of doses wasted, optimal", "cost of doses wasted, always open");
-        }
+        const shown = COLUMNS.filter(([name]) => name in column);
         const element = $("sweep-table");
         element.textContent = "";
         const caption = document.createElement("caption");
-        caption.textContent = "Expected figures for the same doses in stock (each cell holds the exact value as its tooltip)";
+        caption.textContent = "Expected figures over all sessions, with the optimal policy unless said " +
+                              "(each cell holds the exact value as its tooltip)";
         element.appendChild(caption);
         const head = element.createTHead().insertRow();
-        headings.forEach((heading) => {
+        shown.forEach(([, heading]) => {
             const cell = document.createElement("th");
             cell.scope = "col";
             cell.textContent = heading;
@@ -95,56 +131,30 @@ export class SweepView {
         const body = element.createTBody();
         for (const row of rows) {
             const line = body.insertRow();
-            for (const name of shown) {
-                const cell = line.insertCell();
+            for (const [name] of shown) {
+                const cell = document.createElement(name === "vial_size" ? "th" : "td");
+                if (name === "vial_size") {
+                    cell.scope = "row";
+                }
+                line.appendChild(cell);
                 const exact = row[column[name]];
                 cell.dataset.column = name;
                 cell.dataset.value = exact;
                 cell.title = exact;
                 const number = Number(exact);
-                cell.textContent = name === "price_per_dose" ? exact
+                cell.textContent = name === "price_per_dose" || exact === "" ? exact
                                  : name.endsWith("rate") ? percentForReading(number)
                                  : name.includes("cost") ? fixedForReading(number, 2)
                                  : Number.isInteger(number) ? exact : fixedForReading(number, 1);
             }
         }
-        // The answer in words: the size with the most people vaccinated under
-        // the optimal policy (on a tie the larger vial, fewer to handle).
-        let best = rows[0];
-        for (const row of rows) {
-            if (Number(row[column.optimal_vaccinations]) >= Number(best[column.optimal_vaccinations])) {
-                best = row;
-            }
-        }
         const answer = $("sweep-answer");
         answer.textContent = "";
-        answer.append("Most people vaccinated: ",
-                      figure("vial_size", best[column.vial_size], best[column.vial_size] + "-dose vials"), " (",
-                      figure("optimal_vaccinations", best[column.optimal_vaccinations],
-                             forReading(Number(best[column.optimal_vaccinations]))),
-                      " people, with the optimal policy).");
-        if (priced) {
-            // The lowest cost per vaccination among the sizes that vaccinate
-            // anyone (on a tie the larger vial).
-            let cheapest = null;
-            for (const row of rows) {
-                const cost = Number(row[column.optimal_cost_per_vaccination]);
-                if (Number(row[column.optimal_vaccinations]) > 0 &&
-                    (cheapest === null || cost <= Number(cheapest[column.optimal_cost_per_vaccination]))) {
-                    cheapest = row;
-                }
-            }
-            if (cheapest !== null) {
-                const cost = cheapest[column.optimal_cost_per_vaccination];
-                answer.append(" At these prices, the lowest cost per vaccination: ",
-                              figure("cheapest_vial_size", cheapest[column.vial_size],
-                                     cheapest[column.vial_size] + "-dose vials"), " (",
-                              figure("optimal_cost_per_vaccination", cost, fixedForReading(Number(cost), 2)),
-                              " for the doses opened per person vaccinated, with the optimal policy).");
-            }
+        const found = recommendSize([header, ...rows]);
+        if (found === null) {
+            answer.textContent = "No size vaccinates anyone: there is nothing to compare.";
         } else {
-            answer.append(" Without prices, smaller vials waste fewer doses; weigh that against their cost per dose " +
-                          "(More about the clinic: price of one dose).");
+            answer.append(...recommendationWords(found));
         }
         const chart = $("sweep-chart");
         chart.textContent = "";
@@ -157,6 +167,9 @@ export class SweepView {
         $("sweep-body").hidden = false;
         sweep.dataset.state = status === 0 ? "done" : "partial";
         this.status.set(100, "Which vial size: done.");
+        if (this.started !== undefined) {
+            sweep.dataset.sweepMs = String(Math.round(performance.now() - this.started));
+        }
         $("sweep-heading").scrollIntoView({ block: "start" });
         answer.setAttribute("tabindex", "-1");
         answer.focus({ preventScroll: true });

@@ -21,26 +21,19 @@ export function parseTable(csv) {
     });
 }
 
-// The grid of the vial-size question: the form's clinic, with the same doses
-// in stock, in each of `sizes` and the form's own size. values: the form's
-// numbers by name; texts: its six arguments; optionTexts: {name: text} of
-// the options, in their order, "" for those not set; sizePrices: {size:
-// price per dose} for the sizes with a price of their own.
-export function sweepGrid(sizes, values, texts, optionTexts, sizePrices = {}) {
+// The grid of the vial-size question: the form's clinic in each size of
+// `stock` ([{size, vials}], stockPerSize). texts: the form's six arguments;
+// optionTexts: {name: text} of the options, in their order, "" for those
+// not set; sizePrices: {size: price per dose} for the sizes with a price of
+// their own (the others take the common price_per_dose, if any).
+export function sweepGrid(stock, texts, optionTexts, sizePrices = {}) {
     const [sessions, demand, , , slots, openingSlots] = texts;
     const priced = Object.keys(sizePrices).length > 0;
     const options = Object.keys(optionTexts)
         .filter((name) => optionTexts[name] !== "" || (priced && name === "price_per_dose"));
-    const doses = values.vials * values.vial_size;
-    const all = sizes.slice();
-    if (!all.includes(values.vial_size)) {
-        all.push(values.vial_size);
-        all.sort((a, b) => a - b);
-    }
     const lines = [["vial_size", "vials", "sessions", "demand", "slots", "opening_slots", ...options].join(",")];
-    for (const size of all) {
-        const count = Math.floor(doses / size);
-        lines.push([String(size), String(count), sessions, demand, slots, openingSlots,
+    for (const { size, vials } of stock) {
+        lines.push([String(size), String(vials), sessions, demand, slots, openingSlots,
                     ...options.map((name) => name === "price_per_dose" && size in sizePrices ? sizePrices[size]
                                                                                            : optionTexts[name])]
             .map(csvCell).join(","));

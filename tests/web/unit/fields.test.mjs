@@ -1,7 +1,7 @@
 // The form's fields as made from the calculator's description.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { describeFields, sizePriceFields, argumentNames, optionNames, LARGEST_WHOLE } from "../../../web/page/fields.mjs";
+import { describeFields, argumentNames, optionNames, LARGEST_WHOLE } from "../../../web/page/fields.mjs";
 import { DESCRIBED } from "./description.mjs";
 
 const fields = describeFields(DESCRIBED);
@@ -38,14 +38,4 @@ test("a planner's words where the page has them, the calculator's own otherwise"
     assert.match(byName.keep_open.help, /pentavalent, hepatitis B, polio, tetanus/);
     assert.match(byName.keep_open.help, /never for measles, BCG or yellow fever: leave empty for those/);
     assert.match(byName.keep_open.help, /empty: opened vials are discarded at each session's end$/);
-});
-
-test("a price field for each vial size of the vial-size question", () => {
-    const prices = sizePriceFields(fields);
-    assert.deepEqual(prices.map((field) => field.name),
-                     ["price_per_dose_1", "price_per_dose_2", "price_per_dose_5", "price_per_dose_10", "price_per_dose_20"]);
-    assert.equal(prices[3].size, 10);
-    assert.equal(prices[3].label, "Price of one dose in 10-dose vials");
-    assert.equal(prices[3].option, true);
-    assert.equal(prices[3].kind, "decimal");
 });

@@ -18,7 +18,14 @@ test("the report's steps and the vial sizes", () => {
         "Step 3 of 5, the clinic rules with opened vials discarded at each session's end: 50%",
         "Step 4 of 5, the report's 2,000 simulated runs of the sessions: 50%",
         "Step 5 of 5, drawing the report: 50%"]);
-    assert.deepEqual(sweepStepWords(2, 6), [33, "Which vial size: 2 of 6 vial sizes done"]);
+    // The second of two sizes half done: three quarters of the whole.
+    assert.deepEqual(sweepStepWords(1, [10, 20], 0, 50), [75, "Which vial size: 20-dose vials (2 of 2), the policies: 50%"]);
+    assert.deepEqual(sweepStepWords(0, [10, 20], 0, 0), [0, "Which vial size: 10-dose vials (1 of 2), the policies: 0%"]);
+    // With rules: the policies are a size's first 5%, the rules the other 95%.
+    assert.deepEqual(sweepStepWords(0, [10, 20], 0, 100, true)[0], 2);
+    assert.deepEqual(sweepStepWords(0, [10, 20], 1, 60, true),
+                     [31, "Which vial size: 10-dose vials (1 of 2), the best last opening slot: 60%"]);
+    assert.deepEqual(sweepStepWords(2, [10, 20]), [100, "Which vial size: all 2 sizes done"]);
 });
 
 test("the time a step has left, at the pace so far", () => {

@@ -15,20 +15,15 @@ test("a table with a quoted list reads back cell by cell", () => {
 
 const noOptions = { return_probability: "", demand_ratio: "", opening_weight: "", session_demand: "", price_per_dose: "" };
 
-test("the vial-size grid: the same doses in every size", () => {
-    const grid = sweepGrid([1, 2, 5, 10, 20], { vials: 20, vial_size: 10 }, ["20", "150", "20", "10", "16", "2"], noOptions);
-    assert.equal(grid, "vial_size,vials,sessions,demand,slots,opening_slots\n1,200,20,150,16,2\n" +
-                       "2,100,20,150,16,2\n5,40,20,150,16,2\n10,20,20,150,16,2\n20,10,20,150,16,2\n");
-});
-
-test("the vial-size grid: an own size added, doses rounded down; options as columns; prices by size", () => {
+test("the vial-size grid: each size with its vials, options as columns, prices by size", () => {
     const options = { ...noOptions, return_probability: "0.4", session_demand: "3,1" };
-    const grid = sweepGrid([1, 2, 5, 10, 20], { vials: 7, vial_size: 3 }, ["2", "15", "7", "3", "16", "2"], options,
-                           { 1: "0.3" });
-    // 21 doses: 21, 10, 7 (size 3), 4, 2, 1 vials
-    assert.equal(grid, "vial_size,vials,sessions,demand,slots,opening_slots,return_probability,session_demand,price_per_dose\n" +
-                       '1,21,2,15,16,2,0.4,"3,1",0.3\n2,10,2,15,16,2,0.4,"3,1",\n3,7,2,15,16,2,0.4,"3,1",\n' +
-                       '5,4,2,15,16,2,0.4,"3,1",\n10,2,2,15,16,2,0.4,"3,1",\n20,1,2,15,16,2,0.4,"3,1",\n');
+    const stock = [{ size: 1, vials: 21 }, { size: 3, vials: 7 }, { size: 20, vials: 1 }];
+    assert.equal(sweepGrid(stock, ["2", "15", "7", "3", "16", "2"], noOptions),
+                 "vial_size,vials,sessions,demand,slots,opening_slots\n1,21,2,15,16,2\n3,7,2,15,16,2\n20,1,2,15,16,2\n");
+    // A size without a price of its own leaves its cell empty: the common price, if any.
+    assert.equal(sweepGrid(stock, ["2", "15", "7", "3", "16", "2"], options, { 1: "0.3", 20: "0.35" }),
+                 "vial_size,vials,sessions,demand,slots,opening_slots,return_probability,session_demand,price_per_dose\n" +
+                 '1,21,2,15,16,2,0.4,"3,1",0.3\n3,7,2,15,16,2,0.4,"3,1",\n20,1,2,15,16,2,0.4,"3,1",0.35\n');
 });
 
 test("the clinic's line of a sweep, and the summary made from it", () => {
