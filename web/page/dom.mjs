@@ -41,8 +41,30 @@ const FILE_LABELS = {
     "GreedyExpectedOpen.CSV": "expected vials opened, always open",
     "Report.html": "the report, to open in a browser or print",
     "Summary.csv": "the answer in one table, for a spreadsheet",
+    "Results.xlsx": "the answer and the five tables, with headings in words, in one workbook for a spreadsheet",
     "zip": "all of these in one file",
 };
+
+// Each link's name for screen readers: what it downloads, in words, then the
+// file (its name without the clinic's prefix, or the whole name of an archive).
+const DOWNLOAD_WORDS = {
+    "OptimalClose.CSV": "the last slot to open a vial, by session and vials in stock",
+    "ExpectedVaccinations.CSV": "the expected vaccinations, optimal policy",
+    "GreedyExpectedVaccinations.CSV": "the expected vaccinations, always open",
+    "ExpectedOpen.CSV": "the expected vials opened, optimal policy",
+    "GreedyExpectedOpen.CSV": "the expected vials opened, always open",
+    "Report.html": "the report, to open in a browser or print",
+    "Summary.csv": "the answer as a table",
+    "Results.xlsx": "the results as a spreadsheet",
+    "zip": "the five files and the report in one zip archive",
+    "vial-size-grid.csv": "the clinic in each vial size, as a grid",
+    "vial-size-results.csv": "the figures of each vial size, as a table",
+};
+
+export function downloadName(key, fileName) {
+    const words = DOWNLOAD_WORDS[key];
+    return words ? `Download ${words} (${key.includes(".") ? key : fileName})` : `Download ${fileName}`;
+}
 
 // The download links of the results shown; their object URLs are released
 // when the results are replaced.
@@ -62,6 +84,7 @@ export class DownloadLinks {
         link.download = fileName;
         link.textContent = fileName;
         link.dataset.download = key;
+        link.setAttribute("aria-label", downloadName(key, fileName));
         item.appendChild(link);
         if (FILE_LABELS[key]) {
             const about = document.createElement("span");
