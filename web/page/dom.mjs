@@ -46,7 +46,8 @@ const FILE_LABELS = {
 };
 
 // Each link's name for screen readers: what it downloads, in words, then the
-// file (its name without the clinic's prefix, or the whole name of an archive).
+// file as the link shows it (linkText), which the name holds whole so that
+// speech input finds the link by what it reads.
 const DOWNLOAD_WORDS = {
     "OptimalClose.CSV": "the last slot to open a vial, by session and vials in stock",
     "ExpectedVaccinations.CSV": "the expected vaccinations, optimal policy",
@@ -61,9 +62,15 @@ const DOWNLOAD_WORDS = {
     "vial-size-results.csv": "the figures of each vial size, as a table",
 };
 
+// A result file's link shows its name without the clinic's prefix (the file
+// is saved under the whole name); an archive's link its whole name.
+export function linkText(key, fileName) {
+    return key.includes(".") ? key : fileName;
+}
+
 export function downloadName(key, fileName) {
     const words = DOWNLOAD_WORDS[key];
-    return words ? `Download ${words} (${key.includes(".") ? key : fileName})` : `Download ${fileName}`;
+    return words ? `Download ${words} (${linkText(key, fileName)})` : `Download ${linkText(key, fileName)}`;
 }
 
 // The download links of the results shown; their object URLs are released
@@ -82,7 +89,7 @@ export class DownloadLinks {
         const link = document.createElement("a");
         link.href = url;
         link.download = fileName;
-        link.textContent = fileName;
+        link.textContent = linkText(key, fileName);
         link.dataset.download = key;
         link.setAttribute("aria-label", downloadName(key, fileName));
         item.appendChild(link);
