@@ -286,7 +286,7 @@ for info in z.infolist():
     // sessions in the file's order, the vials in stock ascending.
     await page.waitForSelector("#results[data-workbook=ready]", { timeout: patient });
     const workbook = await download(page, 'a[data-download="Results.xlsx"]', folder);
-    const workbookName = await page.getAttribute('a[data-download="Results.xlsx"]', "aria-label");
+    const workbookName = await page.textContent('a[data-download="Results.xlsx"]');
     const read = spawnSync("/usr/bin/python3", ["-c", `
 import json, sys, openpyxl
 book = openpyxl.load_workbook(sys.argv[1])

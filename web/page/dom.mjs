@@ -33,21 +33,16 @@ export function partText(parts, name) {
     return parts[name] ? decoder.decode(parts[name]) : "";
 }
 
+// What a download link adds after its name: the files whose name in words
+// does not say it all.
 const FILE_LABELS = {
-    "OptimalClose.CSV": "the last slot to open a vial, by session and vials in stock",
-    "ExpectedVaccinations.CSV": "expected vaccinations, optimal policy",
-    "GreedyExpectedVaccinations.CSV": "expected vaccinations, always open",
-    "ExpectedOpen.CSV": "expected vials opened, optimal policy",
-    "GreedyExpectedOpen.CSV": "expected vials opened, always open",
-    "Report.html": "the report, to open in a browser or print",
-    "Summary.csv": "the answer in one table, for a spreadsheet",
-    "Results.xlsx": "the answer and the five tables, with headings in words, in one workbook for a spreadsheet",
-    "zip": "all of these in one file",
+    "Summary.csv": "a row per policy and rule, with the clinic's parameters",
+    "Results.xlsx": "a Summary sheet in words, then the five tables as sheets with their headings",
 };
 
-// Each link's name for screen readers: what it downloads, in words, then the
-// file as the link shows it (linkText), which the name holds whole so that
-// speech input finds the link by what it reads.
+// Each link reads as its name for everyone, screen readers too: what it
+// downloads, in words, then the file (its own name, without the clinic's
+// prefix it is saved under; an archive's whole name).
 const DOWNLOAD_WORDS = {
     "OptimalClose.CSV": "the last slot to open a vial, by session and vials in stock",
     "ExpectedVaccinations.CSV": "the expected vaccinations, optimal policy",
@@ -62,15 +57,10 @@ const DOWNLOAD_WORDS = {
     "vial-size-results.csv": "the figures of each vial size, as a table",
 };
 
-// A result file's link shows its name without the clinic's prefix (the file
-// is saved under the whole name); an archive's link its whole name.
-export function linkText(key, fileName) {
-    return key.includes(".") ? key : fileName;
-}
-
 export function downloadName(key, fileName) {
+    const file = key.includes(".") ? key : fileName;
     const words = DOWNLOAD_WORDS[key];
-    return words ? `Download ${words} (${linkText(key, fileName)})` : `Download ${linkText(key, fileName)}`;
+    return words ? `Download ${words} (${file})` : `Download ${file}`;
 }
 
 // The download links of the results shown; their object URLs are released
@@ -89,9 +79,8 @@ export class DownloadLinks {
         const link = document.createElement("a");
         link.href = url;
         link.download = fileName;
-        link.textContent = linkText(key, fileName);
+        link.textContent = downloadName(key, fileName);
         link.dataset.download = key;
-        link.setAttribute("aria-label", downloadName(key, fileName));
         item.appendChild(link);
         if (FILE_LABELS[key]) {
             const about = document.createElement("span");

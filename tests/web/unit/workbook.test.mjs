@@ -3,7 +3,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { RESULT_TABLES, fileRows, fitsWorkbook, summarySheet, tableSheet, workbookSheets }
     from "../../../web/page/workbook.mjs";
-import { downloadName, linkText } from "../../../web/page/dom.mjs";
+import { downloadName } from "../../../web/page/dom.mjs";
 
 // A sheet's rows as plain values (null for an empty cell).
 const values = (sheet) => sheet.data.map((row) => row.map((cell) => (cell === null ? null : cell.value)));
@@ -109,13 +109,6 @@ test("download links named in words, then the file", () => {
     assert.equal(downloadName("zip", "vialpolicy-x.zip"),
                  "Download the five files and the report in one zip archive (vialpolicy-x.zip)");
     assert.equal(downloadName("other.csv", "other.csv"), "Download other.csv");
-    // the name holds what the link shows, for speech input
-    const prefix = "vialpolicy-20s-150p-20v-10d-16s-2o";
-    for (const [key, fileName, shown] of [["Results.xlsx", `${prefix}-Results.xlsx`, "Results.xlsx"],
-                                          ["Summary.csv", `${prefix}-Summary.csv`, "Summary.csv"],
-                                          ["zip", `${prefix}.zip`, `${prefix}.zip`],
-                                          ["vial-size-grid.csv", "vial-size-grid.csv", "vial-size-grid.csv"]]) {
-        assert.equal(linkText(key, fileName), shown);
-        assert.ok(downloadName(key, fileName).endsWith(`(${shown})`), key);
-    }
+    assert.equal(downloadName("vial-size-grid.csv", "vial-size-grid.csv"),
+                 "Download the clinic in each vial size, as a grid (vial-size-grid.csv)");
 });
