@@ -1,15 +1,17 @@
 cmake_minimum_required(VERSION 3.25)
 # Puts page.html together with its style, the parameters' description (from
 # which the script makes the form), its script (the modules of web/page
-# bundled into one), and the worker (the compiled module followed by
-# worker.js) into one file. The worker's source stands in a script element
-# the browser does not run, from which the page starts it through a Blob URL;
-# no inline part may therefore hold the text that would end its element.
+# bundled into one), and the worker (the compiled module, the workbook's
+# writer bundled from web/page/workbook-worker.mjs, then worker.js) into one
+# file. The worker's source stands in a script element the browser does not
+# run, from which the page starts it through a Blob URL; no inline part may
+# therefore hold the text that would end its element.
 file(READ ${SOURCE_DIR}/page.html page)
 file(READ ${SOURCE_DIR}/page.css style)
 file(READ ${SCRIPT} script)
 file(READ ${MODULE} module)
 file(READ ${SOURCE_DIR}/worker.js worker)
+file(READ ${WORKBOOK} workbook)
 file(READ ${PARAMETERS} parameters)
 # The worker's script is sent without its comment lines, indentation and
 # blank lines (it holds no text that spans lines, so no string changes): the
@@ -24,13 +26,20 @@ string(REGEX REPLACE "/\\*[^*]*\\*/" "" style "${style}")
 string(REGEX REPLACE "\n[ ]+" "\n" page "${page}")
 string(STRIP "${parameters}" parameters)
 string(STRIP "${script}" script)
-set(worker_source "${module}\n${worker}")
+string(STRIP "${workbook}" workbook)
+set(worker_source "${module}\n${workbook}\n${worker}")
+# Each part stands in an element of its own, the style in a style element and
+# the others in script elements, which only the closing tag of their own kind
+# ends (the script may well hold "</styleSheet>", as the workbook's XML does).
 foreach(part IN ITEMS style parameters script worker_source)
   string(TOLOWER "${${part}}" lowered)
-  string(FIND "${lowered}" "</script" at)
-  string(FIND "${lowered}" "</style" at_style)
-  if(NOT at EQUAL -1 OR NOT at_style EQUAL -1)
-    message(FATAL_ERROR "${part} holds a closing tag and cannot stand inline in the page")
+  if(part STREQUAL "style")
+    string(FIND "${lowered}" "</style" at)
+  else()
+    string(FIND "${lowered}" "</script" at)
+  endif()
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "${part} holds its element's closing tag and cannot stand inline in the page")
   endif()
 endforeach()
 string(REPLACE "@VERSION@" "${VERSION}" page "${page}")

@@ -154,6 +154,15 @@ function takeParts(module, wanted = () => true) {
 
 self.onmessage = async (event) => {
     const request = event.data;
+    // The workbook of a run's results, Results.xlsx, asked of a worker of
+    // its own, which never loads the calculator: {kind: "workbook", files,
+    // row, clinic, parameters} (see resultsWorkbook, bundled from
+    // web/page/workbook-worker.mjs just above), answered {kind: "workbook", blob}.
+    if (request.kind === "workbook") {
+        resultsWorkbook(request).then((blob) => postMessage({ kind: "workbook", blob }), (error) =>
+            postMessage({ kind: "error", message: String(error && error.message ? error.message : error) }));
+        return;
+    }
     try {
         const module = await calculator();
         let status;

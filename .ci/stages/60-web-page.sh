@@ -10,11 +10,12 @@
 # playwright-core (pinned in tests/web, no browser download), must run it
 # from disk as tests/web/page-test.mjs checks: the native bytes, the answer
 # card's exact values, the checks of every field, the layout at 1280, 390
-# and 320 px, and axe-core (pinned there too) with no violation.
+# and 320 px, the workbook Results.xlsx (read back by Debian's openpyxl
+# against the native files), and axe-core (pinned there too) with no violation.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-bash scripts/install-dependencies.sh emscripten chromium python3
+bash scripts/install-dependencies.sh emscripten chromium python3 python3-openpyxl
 if ! command -v npm >/dev/null; then
     bash scripts/install-dependencies.sh npm
 fi

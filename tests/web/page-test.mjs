@@ -280,6 +280,70 @@ for info in z.infolist():
           [...resultFiles, "Report.html"].every((name) => inZip[name] === native.files[name].toString("hex")),
           listed.stderr.toString());
 
+    // The workbook, read by openpyxl (Debian's), apart from the library that
+    // wrote it: the Summary's figures are the sweep's values, the rates with a
+    // percent format; each table's cells are the native file's values, the
+    // sessions in the file's order, the vials in stock ascending.
+    await page.waitForSelector("#results[data-workbook=ready]", { timeout: patient });
+    const workbook = await download(page, 'a[data-download="Results.xlsx"]', folder);
+    const workbookName = await page.textContent('a[data-download="Results.xlsx"]');
+    const read = spawnSync("/usr/bin/python3", ["-c", `
+import json, sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+out = {"sheets": book.sheetnames, "summary": [], "tables": {}}
+for line in book["Summary"].iter_rows():
+    out["summary"].append([[cell.value, cell.number_format] for cell in line])
+for sheet in book.sheetnames[1:]:
+    rows = list(book[sheet].iter_rows(values_only=True))
+    out["tables"][sheet] = [rows[0][0], list(rows[2]), [list(row) for row in rows[3:]]]
+json.dump(out, sys.stdout)
+`, workbook.path]);
+    const book = read.status === 0 ? JSON.parse(read.stdout.toString()) : { sheets: [], summary: [], tables: {} };
+    const tableSheets = ["Close threshold", "Vaccinations optimal", "Vaccinations always open", "Vials opened optimal",
+                         "Vials opened always open"];
+    check(`${label}: ${workbook.name} opens as a workbook with the Summary and the five tables, named in words ` +
+          `(${workbookName})`, workbook.name === `${prefix}-Results.xlsx` &&
+          workbookName === "Download the results as a spreadsheet (Results.xlsx)" &&
+          JSON.stringify(book.sheets) === JSON.stringify(["Summary", ...tableSheets]), read.stderr.toString());
+    const policyColumn = { optimal: 1, greedy: 2, best_last_slot: 3 };
+    const figureLine = (start) => book.summary.find((line) => String(line[0][0]).startsWith(start)) || [];
+    const summaryWrong = [];
+    const figureWords = { vaccinations: "Expected people vaccinated", vials_opened: "Expected vials opened",
+                          doses_wasted: "Expected doses wasted", wastage_rate: "Wastage rate",
+                          wastage_factor: "Doses opened for each dose given", unvaccinated: "People expected but not",
+                          ...(priced ? { cost_per_vaccination: "Cost of the doses opened",
+                                         cost_of_doses_wasted: "Cost of the doses wasted" } : {}) };
+    for (const [name, words] of Object.entries(figureWords)) {
+        for (const policy of ["optimal", "greedy"]) {
+            const [value, format] = figureLine(words)[policyColumn[policy]] || [];
+            if (value !== Number(sweepRow[`${policy}_${name}`]) || (name === "wastage_rate") !== /%$/.test(format)) {
+                summaryWrong.push([policy, name, value, format]);
+            }
+        }
+    }
+    const [ruleSlot] = figureLine("Last slot to open")[3] || [];
+    const [ruleVaccinations] = figureLine("Expected people vaccinated")[3] || [];
+    check(`${label}: ${workbook.name}: the Summary's figures are the sweep's exact values, in words with units, ` +
+          "the rates as percent",
+          book.summary.length > 0 && summaryWrong.length === 0 && String(book.summary[4][0][0]) === "Figure" &&
+          ruleSlot === Number(sweepRow.best_last_slot) &&
+          ruleVaccinations === Number(sweepRow.best_last_slot_vaccinations), JSON.stringify(summaryWrong));
+    const tableWrong = [];
+    resultFiles.forEach((name, k) => {
+        const rows = csvRows(native.files[name].toString()).map((fields) => fields.reverse());
+        const [title, heading, cells] = book.tables[tableSheets[k]] || ["", [], []];
+        const vials = Number(args[2]);
+        const headingRight = heading.length === vials + 1 &&
+            heading.slice(1).every((words, i) => words === `${i + 1} vial${i === 0 ? "" : "s"}`);
+        const cellsRight = cells.length === rows.length && cells.every((line, i) => line[0] === `Session ${i + 1}` &&
+            line.length === rows[i].length + 1 && rows[i].every((text, j) => line[j + 1] === Number(text)));
+        if (!headingRight || !cellsRight || !/\((slot number|people|vials)[;)]/.test(title)) {
+            tableWrong.push(name);
+        }
+    });
+    check(`${label}: ${workbook.name}: each table's cells are the native file's values, sessions as rows from ` +
+          "the first, vials in stock ascending, with titles and labels", tableWrong.length === 0, tableWrong.join(" "));
+
     // The report as the page shows it: the native page's charts, with every
     // data point the native page holds, each with the native value.
     const nativeValues = [...native.files["Report.html"].toString().matchAll(/data-value="([^"]*)"/g)].map((m) => m[1]);
@@ -1079,15 +1143,17 @@ try {
     await page.waitForSelector("#results[data-files=ready]", { timeout: patient });
     await page.click("#cancel");
     await page.waitForTimeout(1000);
+    // The workbook is written apart from the calculator, and still comes.
+    await page.waitForSelector("#results[data-workbook=ready]", { timeout: patient });
     const kept = await page.evaluate(() => [document.getElementById("results").dataset.state,
                                             document.getElementById("results-body").hidden,
                                             document.getElementById("summary-text").textContent,
                                             document.getElementById("report-wait").textContent,
                                             document.getElementById("report").hidden,
                                             [...document.querySelectorAll("#downloads a")].map((a) => a.dataset.download)]);
-    check("cancel during the report: the answer and the six files kept, only the report not made",
+    check("cancel during the report: the answer and the seven files kept, only the report not made",
           kept[0] === "cancelled" && !kept[1] && !/^Cancelled/.test(kept[2]) && /^Cancelled before the report/.test(kept[3]) &&
-          kept[4] && JSON.stringify(kept[5]) === JSON.stringify(["Summary.csv", "OptimalClose.CSV",
+          kept[4] && JSON.stringify(kept[5]) === JSON.stringify(["Summary.csv", "Results.xlsx", "OptimalClose.CSV",
               "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV", "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"]),
           JSON.stringify(kept));
     const keptFile = await linkBytes(page, 'a[data-download="ExpectedVaccinations.CSV"]');
@@ -1108,9 +1174,12 @@ try {
     await longPage.waitForSelector("#results[data-files=ready]", { timeout: patient });
     const early = await longPage.evaluate(() => [document.getElementById("results").dataset.state,
                                                  document.querySelectorAll("#downloads a").length,
-                                                 document.getElementById("summary-text").textContent]);
-    check(`long horizon: the answer and the files shown while the rest is made (${early[2]})`,
-          early[0] === "running" && early[1] === 6 && /people vaccinated.*rule: being worked out/.test(early[2]),
+                                                 document.getElementById("summary-text").textContent,
+                                                 document.getElementById("workbook-refused")?.textContent]);
+    check(`long horizon: the answer and the files shown while the rest is made (${early[2]}); no workbook of ` +
+          "two million figures a table, said beside the files",
+          early[0] === "running" && early[1] === 6 && /people vaccinated.*rule: being worked out/.test(early[2]) &&
+          /^Results\.xlsx is not offered for tables this large/.test(early[3] || ""),
           JSON.stringify(early));
     // The page has brought the answer into view; the status line, with the
     // step, the time it has left and Cancel, stays on the screen.

@@ -33,16 +33,35 @@ export function partText(parts, name) {
     return parts[name] ? decoder.decode(parts[name]) : "";
 }
 
+// What a download link adds after its name: the files whose name in words
+// does not say it all.
 const FILE_LABELS = {
-    "OptimalClose.CSV": "the last slot to open a vial, by session and vials in stock",
-    "ExpectedVaccinations.CSV": "expected vaccinations, optimal policy",
-    "GreedyExpectedVaccinations.CSV": "expected vaccinations, always open",
-    "ExpectedOpen.CSV": "expected vials opened, optimal policy",
-    "GreedyExpectedOpen.CSV": "expected vials opened, always open",
-    "Report.html": "the report, to open in a browser or print",
-    "Summary.csv": "the answer in one table, for a spreadsheet",
-    "zip": "all of these in one file",
+    "Summary.csv": "a row per policy and rule, with the clinic's parameters",
+    "Results.xlsx": "a Summary sheet in words, then the five tables as sheets with their headings",
 };
+
+// Each link reads as its name for everyone, screen readers too: what it
+// downloads, in words, then the file (its own name, without the clinic's
+// prefix it is saved under; an archive's whole name).
+const DOWNLOAD_WORDS = {
+    "OptimalClose.CSV": "the last slot to open a vial, by session and vials in stock",
+    "ExpectedVaccinations.CSV": "the expected vaccinations, optimal policy",
+    "GreedyExpectedVaccinations.CSV": "the expected vaccinations, always open",
+    "ExpectedOpen.CSV": "the expected vials opened, optimal policy",
+    "GreedyExpectedOpen.CSV": "the expected vials opened, always open",
+    "Report.html": "the report, to open in a browser or print",
+    "Summary.csv": "the answer as a table",
+    "Results.xlsx": "the results as a spreadsheet",
+    "zip": "the five files and the report in one zip archive",
+    "vial-size-grid.csv": "the clinic in each vial size, as a grid",
+    "vial-size-results.csv": "the figures of each vial size, as a table",
+};
+
+export function downloadName(key, fileName) {
+    const file = key.includes(".") ? key : fileName;
+    const words = DOWNLOAD_WORDS[key];
+    return words ? `Download ${words} (${file})` : `Download ${file}`;
+}
 
 // The download links of the results shown; their object URLs are released
 // when the results are replaced.
@@ -60,7 +79,7 @@ export class DownloadLinks {
         const link = document.createElement("a");
         link.href = url;
         link.download = fileName;
-        link.textContent = fileName;
+        link.textContent = downloadName(key, fileName);
         link.dataset.download = key;
         item.appendChild(link);
         if (FILE_LABELS[key]) {

@@ -5,10 +5,12 @@ import { clinicName, fixedForReading, forReading, percentForReading, secondsSinc
 import { sweepLine, summaryCsv } from "./tables.mjs";
 import { refusalsByField, settingWords } from "./messages.mjs";
 import { slotEndText } from "./clock.mjs";
+import { fitsWorkbook, SHEET_COLUMNS, SHEET_ROWS, WORKBOOK_FIGURES, WORKBOOK_TYPE } from "./workbook.mjs";
 
 const RESULT_FILES = ["OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
                       "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"];
 const REPORT_FILE = "Report.html";
+const WORKBOOK_FILE = "Results.xlsx";
 
 export class ResultsView {
     // fields: the clinic's fields; form: the FormView; status: the StatusLine.
@@ -25,6 +27,10 @@ export class ResultsView {
         // planner gave them (shownOptions), and its times (from Run to the
         // five files).
         this.run = null;
+        // The run's five files (Blobs), and the worker writing the workbook
+        // of the latest answer, if any.
+        this.files = null;
+        this.workbookWorker = null;
     }
 
     // A new run: what was shown before is put away.
@@ -36,6 +42,9 @@ export class ResultsView {
         delete area.dataset.rule;
         delete area.dataset.order;
         delete area.dataset.keeping;
+        delete area.dataset.workbook;
+        this.files = null;
+        this.stopWorkbook();
         $("summary-keeping").hidden = true;
         $("summary-keeping").textContent = "";
         this.row = null;
@@ -58,6 +67,7 @@ export class ResultsView {
         const name = clinicName(this.run.texts);
         const list = $("downloads");
         list.textContent = "";
+        this.files = parts;
         for (const file of RESULT_FILES) {
             this.links.add(list, file, `${name}-${file}`, parts[file], "text/csv");
         }
@@ -102,6 +112,7 @@ export class ResultsView {
         this.links.add(list, "Summary.csv", clinicName(this.run.texts) + "-Summary.csv",
                        summaryCsv(row, this.argumentNames, this.run.options), "text/csv");
         list.insertBefore(list.lastChild, before);
+        this.offerWorkbook(row);
         if ("best_last_slot" in row) {
             this.area.dataset.rule = "ready";
         }
@@ -119,6 +130,84 @@ export class ResultsView {
         const card = $("summary");
         card.scrollIntoView({ block: "start" });
         card.focus({ preventScroll: true });
+    }
+
+    // The workbook, Results.xlsx, after Summary.csv: the answer's figures in
+    // words and the five files as labelled sheets, made again with each
+    // answer (the rule added once it is known); only the latest is offered.
+    offerWorkbook(row) {
+        const run = this.run;
+        const list = $("downloads");
+        this.stopWorkbook();
+        delete this.area.dataset.workbook;
+        const clear = () => {
+            this.links.remove(list, WORKBOOK_FILE);
+            $("workbook-refused")?.remove();
+        };
+        // What was offered before goes; the new item comes after Summary.csv.
+        const offer = (item) => {
+            const summary = list.querySelector('a[data-download="Summary.csv"]');
+            if (summary !== null) {
+                summary.parentElement.after(item);
+            } else {
+                list.prepend(item);
+            }
+        };
+        const refused = (words) => {
+            const item = document.createElement("li");
+            item.id = "workbook-refused";
+            item.textContent = words;
+            clear();
+            offer(item);
+        };
+        const number = (count) => count.toLocaleString("en");
+        if (!fitsWorkbook(Number(run.texts[0]), Number(run.texts[2]))) {
+            refused(`${WORKBOOK_FILE} is not offered for tables this large: it is made for tables of at most ` +
+                    `${number(WORKBOOK_FIGURES)} figures (sessions × vials in stock), and a spreadsheet's sheet ` +
+                    `holds at most ${number(SHEET_COLUMNS)} columns and ${number(SHEET_ROWS)} rows. The five ` +
+                    "files above hold every figure.");
+            return;
+        }
+        const parameters = this.fields.filter((field) => !field.option || run.options[field.name])
+            .map((field) => ({ label: field.label, unit: field.unit,
+                               text: field.option ? run.options[field.name]
+                                                  : run.texts[this.argumentNames.indexOf(field.name)] }));
+        // Written in a worker of its own, made from the page's worker source
+        // (which holds the workbook's writer), so that the page keeps answering
+        // and the calculator's worker goes on with the report meanwhile.
+        const source = new Blob([$("worker-source").textContent], { type: "text/javascript" });
+        const url = URL.createObjectURL(source);
+        const worker = new Worker(url);
+        URL.revokeObjectURL(url);
+        this.workbookWorker = worker;
+        worker.onmessage = (event) => {
+            this.stopWorkbook();
+            if (event.data.kind !== "workbook") {
+                refused(`${WORKBOOK_FILE} could not be made: ${event.data.message}`);
+                return;
+            }
+            clear();
+            this.links.add(list, WORKBOOK_FILE, `${clinicName(run.texts)}-${WORKBOOK_FILE}`, event.data.blob,
+                           WORKBOOK_TYPE);
+            offer(list.lastChild);
+            this.area.dataset.workbook = "ready";
+        };
+        worker.onerror = (event) => {
+            event.preventDefault();
+            this.stopWorkbook();
+            refused(`${WORKBOOK_FILE} could not be made: ${event.message}`);
+        };
+        const files = Object.fromEntries(RESULT_FILES.map((name) => [name, this.files[name]]));
+        worker.postMessage({ kind: "workbook", files, row, clinic: $("summary-clinic").textContent, parameters });
+    }
+
+    // The workbook's worker, if one is writing, ended: its answer is no
+    // longer wanted (a newer answer or run), or has come.
+    stopWorkbook() {
+        if (this.workbookWorker !== null) {
+            this.workbookWorker.terminate();
+            this.workbookWorker = null;
+        }
     }
 
     // The later sessions an opened vial is kept for in the run shown (0: not kept).
