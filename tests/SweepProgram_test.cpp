@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -68,6 +69,19 @@ std::string asWrittenInFiles(double value) {
 
 std::string firstField(const std::string& file) { return file.substr(0, file.find(',')); }
 
+// A table row's figures for the full stock, to the files' six digits, are
+// the first fields of the calculator's files for the same clinic.
+void expectFiguresAsInFiles(const std::map<std::string, std::string>& row, const std::filesystem::path& folder) {
+    const std::pair<const char*, const char*> files[] = {
+        {"optimal_vaccinations", "ExpectedVaccinations.CSV"},
+        {"greedy_vaccinations", "GreedyExpectedVaccinations.CSV"},
+        {"optimal_vials_opened", "ExpectedOpen.CSV"},
+        {"greedy_vials_opened", "GreedyExpectedOpen.CSV"}};
+    for (const auto& [column, file] : files) {
+        EXPECT_EQ(asWrittenInFiles(number(row.at(column))), firstField(readFile(folder / file))) << column;
+    }
+}
+
 // Scenarios in a column order of their own, with a column the sweep carries through.
 const std::string grid =
     "vials,clinic,slots,sessions,opening_slots,demand,vial_size\n"
@@ -110,15 +124,7 @@ TEST(SweepProgram, ValuesEqualTheFirstRowsOfTheCalculatorsFiles) {
                            scenario.at("vial_size"), scenario.at("slots"), scenario.at("opening_slots"), ""},
                           calculatorFolder.path);
         ASSERT_EQ(calculator.status, 0);
-        const std::pair<const char*, const char*> files[] = {
-            {"optimal_vaccinations", "ExpectedVaccinations.CSV"},
-            {"greedy_vaccinations", "GreedyExpectedVaccinations.CSV"},
-            {"optimal_vials_opened", "ExpectedOpen.CSV"},
-            {"greedy_vials_opened", "GreedyExpectedOpen.CSV"}};
-        for (const auto& [column, file] : files) {
-            EXPECT_EQ(asWrittenInFiles(number(row.at(column))), firstField(readFile(calculatorFolder.path / file)))
-                << column;
-        }
+        expectFiguresAsInFiles(row, calculatorFolder.path);
         // Doses wasted and the wastage rate, from the exact values and the vial size.
         const double V = number(scenario.at("vial_size"));
         for (const char* policy : {"optimal", "greedy"}) {
@@ -234,15 +240,7 @@ TEST(SweepProgram, KeepOpenColumnGivesTheCalculatorsFiguresWithTheOption) {
         }
         ScratchFolder calculatorFolder;
         ASSERT_EQ(runVialpolicy(arguments, calculatorFolder.path).status, 0);
-        const std::pair<const char*, const char*> files[] = {
-            {"optimal_vaccinations", "ExpectedVaccinations.CSV"},
-            {"greedy_vaccinations", "GreedyExpectedVaccinations.CSV"},
-            {"optimal_vials_opened", "ExpectedOpen.CSV"},
-            {"greedy_vials_opened", "GreedyExpectedOpen.CSV"}};
-        for (const auto& [column, file] : files) {
-            EXPECT_EQ(asWrittenInFiles(number(row.at(column))), firstField(readFile(calculatorFolder.path / file)))
-                << column;
-        }
+        expectFiguresAsInFiles(row, calculatorFolder.path);
         // To the bit: the calculator's evaluation with the option, and its best last opening slot.
         ModelEvaluation evaluation;
         ASSERT_TRUE(evaluatePolicies(evaluation, params));

@@ -10,16 +10,18 @@
 
 namespace vialpolicy {
 
+std::string_view withoutBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 namespace {
 
 bool isBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
-}
-
-void trim(std::string& text) {
-    const auto last = text.find_last_not_of(" \t");
-    text.erase(last == std::string::npos ? 0 : last + 1);
-    text.erase(0, text.find_first_not_of(" \t"));
 }
 
 // A line that holds nothing but blanks: one unquoted field of blanks.
@@ -133,7 +135,7 @@ std::string gridFault(std::string_view text, const GridParameterColumns& paramet
     }
     grid.columns = std::move(records[0].fields);
     for (std::string& name : grid.columns) {
-        trim(name);
+        name = std::string(withoutBlanks(name));
     }
     for (std::size_t r = 1; r < records.size(); ++r) {
         if (isBlankLine(text, records[r])) {

@@ -35,6 +35,9 @@ struct Grid {
     std::vector<GridRow> rows;
 };
 
+// The text without the blanks (spaces and tabs) around it.
+std::string_view withoutBlanks(std::string_view text);
+
 // Reads the text of a grid file. True when it is usable; otherwise false,
 // with *err what makes the whole grid unusable ("line 1: ..." for the header, or the line of a quote
 // that is never closed); column names in it are shown with printable().

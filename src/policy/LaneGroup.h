@@ -45,6 +45,18 @@ static_assert(inductionLanes == 8, "a lane group holds eight lanes");
     }
 }
 
+// count values from `from` to `to`, whole groups of lanes first: a run too
+// short for a library call to pay.
+[[gnu::always_inline]] inline void copyRun(const double* from, std::int64_t count, double* to) {
+    std::int64_t i = 0;
+    for (; i + inductionLanes <= count; i += inductionLanes) {
+        storeLanes(loadLanes(from + i), to + i);
+    }
+    for (; i < count; ++i) {
+        to[i] = from[i];
+    }
+}
+
 // sum = sum + factor * weight, in every lane.
 [[gnu::always_inline]] inline void addTerm(LaneGroup& sum, double factor, const LaneGroup& weight) {
     sum.lanes = sum.lanes + factor * weight.lanes;

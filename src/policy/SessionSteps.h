@@ -23,18 +23,6 @@ namespace vialpolicy {
 
 namespace sessionsteps {
 
-// count values from `from` to `to`, whole groups of lanes first: a run too
-// short for a library call to pay.
-[[gnu::always_inline]] inline void copyRun(const double* from, std::int64_t count, double* to) {
-    std::int64_t i = 0;
-    for (; i + inductionLanes <= count; i += inductionLanes) {
-        storeLanes(loadLanes(from + i), to + i);
-    }
-    for (; i < count; ++i) {
-        to[i] = from[i];
-    }
-}
-
 // The continuation sums from d' = dLeft vials and a vial in use that had
 // passed h session ends at the session's start (0: opened in it), into the
 // rows given for each policy.

@@ -103,30 +103,12 @@ bool readModelOptions(int count, const char* const* words, ModelParameters& para
     return applyModelOptions(parsed, params, err);
 }
 
-namespace {
-
-// An option's name as the parser reads it, shortened or not: one of the
-// model's options, or --help or --version.
-bool namesModelOption(std::string_view name) {
-    if (name == "--help" || name == "--version") {
-        return true;
-    }
-    const std::string_view given = name.substr(2);
-    for (const OptionSpec& spec : modelOptionSpecs()) {
-        if (spec.name.compare(0, given.size(), given) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 std::optional<std::string> findMisplacedOption(int argc, const char* const* argv) {
     for (int p = 1; p < std::min(argc, 8); ++p) {
+        // One of the model's options, shortened or not, or --help or --version.
         const std::string_view word = argv[p];
         const std::string_view name = word.substr(0, word.find('='));
-        if (name.size() > 2 && name.substr(0, 2) == "--" && namesModelOption(name)) {
+        if (name == "--help" || name == "--version" || !optionsNamedBy(word, modelOptionSpecs()).empty()) {
             return std::string(name) + " is an option, given as argument " + std::to_string(p) +
                    ": options go after the seven arguments";
         }

@@ -29,14 +29,7 @@ namespace {
 // table puts in front of a text a spreadsheet would take for a formula
 // (so that a table's cells read back as the grid's), and without the
 // blanks around it, in every parameter column alike.
-std::string_view cellValue(std::string_view field) {
-    std::string_view value = withoutSpreadsheetGuard(field);
-    const std::size_t first = value.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return value.substr(first, value.find_last_not_of(" \t") - first + 1);
-}
+std::string_view cellValue(std::string_view field) { return withoutBlanks(withoutSpreadsheetGuard(field)); }
 
 std::string rowFault(const Grid& grid, const GridRow& row, ModelParameters& params) {
     if (row.fields.size() != grid.columns.size()) {

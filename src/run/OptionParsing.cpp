@@ -34,27 +34,38 @@ bool isArgumentWord(std::string_view word, const std::vector<OptionSpec>& specs,
     return number || !cluster || dashWords == DashWords::arguments;
 }
 
-// The options whose long names begin with a shortened one, when it is not
-// a name of its own: "--s" may be "--shard" or "--seed".
+// The options a word of several that begins with "--" names: "--s" may
+// be "--shard" or "--seed", empty: none.
 std::string ambiguity(std::string_view word, const std::vector<OptionSpec>& specs) {
-    if (word.substr(0, 2) != "--") {
-        return {};
-    }
-    const std::string_view name = word.substr(2, word.find('=') - 2);
+    const std::vector<const OptionSpec*> named = optionsNamedBy(word, specs);
     std::string candidates;
-    int count = 0;
-    for (const OptionSpec& spec : specs) {
-        if (spec.name == name) {
-            return {};
-        }
-        if (spec.name.compare(0, name.size(), name) == 0) {
-            candidates += (count++ == 0 ? "--" : ", --") + spec.name;
-        }
+    for (std::size_t i = 0; named.size() >= 2 && i < named.size(); ++i) {
+        candidates += (i == 0 ? "--" : ", --") + named[i]->name;
     }
-    return count >= 2 ? candidates : std::string();
+    return candidates;
 }
 
 }  // namespace
+
+std::vector<const OptionSpec*> optionsNamedBy(std::string_view word, const std::vector<OptionSpec>& specs) {
+    std::vector<const OptionSpec*> named;
+    if (word.size() <= 2 || word.substr(0, 2) != "--") {
+        return named;
+    }
+    const std::string_view name = word.substr(2, word.find('=') - 2);
+    if (name.empty()) {
+        return named;
+    }
+    for (const OptionSpec& spec : specs) {
+        if (spec.name == name) {
+            return {&spec};
+        }
+        if (spec.name.compare(0, name.size(), name) == 0) {
+            named.push_back(&spec);
+        }
+    }
+    return named;
+}
 
 bool parseCommandLine(int argc, const char* const* argv, const std::vector<OptionSpec>& specs,
                       ParsedCommandLine& parsed, std::string* err, DashWords dashWords) {

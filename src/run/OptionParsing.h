@@ -50,6 +50,12 @@ enum class DashWords { options, arguments };
 bool parseCommandLine(int argc, const char* const* argv, const std::vector<OptionSpec>& specs,
                       ParsedCommandLine& parsed, std::string* err, DashWords dashWords = DashWords::options);
 
+// The options a word names as getopt_long reads it ("--demand=2" the option
+// --demand-ratio): its own option where one has that name, else every
+// option whose name it begins; none for a word that does not begin with
+// "--" and a name.
+std::vector<const OptionSpec*> optionsNamedBy(std::string_view word, const std::vector<OptionSpec>& specs);
+
 // For a program that ignores the arguments after its first `taken`: the
 // first ignored one that begins with "--" (an option given after "--"),
 // as one line without the program's name; nothing when there is none. An
