@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -327,18 +328,29 @@ TEST(EndToEndCommandLine, OptionsAmongTheSevenArgumentsAreRefused) {
 TEST(EndToEndCommandLine, RunLargerThanMemoryStopsBeforeAnything) {
     // Two billion sessions of one vial: the values kept for every session
     // alone would take some 80 GB, beyond any machine here, and even the
-    // per-session arrays must not be created before that is known.
-    ScratchFolder folder;
-    const std::string earlier = "an earlier run's results\n";
-    testing::writeFile(folder.path / "OptimalClose.CSV", earlier);
-    const ProgramRun run = runVialpolicy(withPrefix({"2000000000", "0", "1", "1", "1", "0"}, ""), folder.path);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    const std::vector<std::string> messages = lines(run.errors);
-    ASSERT_EQ(messages.size(), 1u) << run.errors;
-    EXPECT_NE(messages[0].find("not enough memory"), std::string::npos) << messages[0];
-    EXPECT_EQ(readFile(folder.path / "OptimalClose.CSV"), earlier);
-    EXPECT_FALSE(std::filesystem::exists(folder.path / "ExpectedVaccinations.CSV"));
+    // per-session arrays must not be created before that is known. With a
+    // demand ratio every session has a demand of its own, and the refusal
+    // must not wait for two billion of them to be formed (read from the
+    // first session, or, at 10, from the last).
+    for (const std::vector<std::string>& options :
+         std::vector<std::vector<std::string>>{{}, {"--demand-ratio", "10"}, {"--demand-ratio", "1.0000001"}}) {
+        ScratchFolder folder;
+        const std::string earlier = "an earlier run's results\n";
+        testing::writeFile(folder.path / "OptimalClose.CSV", earlier);
+        std::vector<std::string> arguments = withPrefix({"2000000000", "0", "1", "1", "1", "0"}, "");
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const auto started = std::chrono::steady_clock::now();
+        const ProgramRun run = runVialpolicy(arguments, folder.path);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_LT(seconds, 2.0) << "refused only after " << seconds << " s";
+        EXPECT_EQ(run.out, "");
+        const std::vector<std::string> messages = lines(run.errors);
+        ASSERT_EQ(messages.size(), 1u) << run.errors;
+        EXPECT_NE(messages[0].find("not enough memory"), std::string::npos) << messages[0];
+        EXPECT_EQ(readFile(folder.path / "OptimalClose.CSV"), earlier);
+        EXPECT_FALSE(std::filesystem::exists(folder.path / "ExpectedVaccinations.CSV"));
+    }
 }
 
 TEST(EndToEndCommandLine, MissingFolderFailsEveryFile) {

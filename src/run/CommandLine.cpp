@@ -7,11 +7,13 @@
 
 #include "model/ArrivalProfile.h"
 #include "io/MessageText.h"
+#include "policy/ModelEvaluation.h"
 #include "io/NumberText.h"
 #include "run/ArgumentConversion.h"
 #include "run/OptionParsing.h"
 #include "run/ParameterDescription.h"
 #include "run/SlotProbabilityFault.h"
+#include "system/MemoryBudget.h"
 
 namespace vialpolicy {
 
@@ -163,6 +165,13 @@ std::string describeArgumentFault(std::string_view program, const ArgumentFault&
     return line.str();
 }
 
+namespace {
+
+// Visiting this many sessions takes a few milliseconds.
+constexpr std::int32_t sessionsVisitedWhateverTheMemory = 1 << 20;
+
+}  // namespace
+
 std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params) {
     const std::int32_t T = params.Nses;
     const std::int32_t N = params.Timeslot;
@@ -205,6 +214,14 @@ std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params) {
         }
     }
 
+    // The probabilities are checked session by session, in time that grows
+    // with the horizon: two billion sessions of a demand ratio take seconds.
+    // A horizon that long whose tables cannot fit in the memory the process
+    // may use is refused for that before anything is made, by every run, so
+    // its sessions are not visited here.
+    if (T > sessionsVisitedWhateverTheMemory && !fitsInMemory(bytesBeforeKernels(params, 1))) {
+        return std::nullopt;
+    }
     return findSlotProbabilityFault(params);
 }
 

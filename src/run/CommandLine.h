@@ -76,7 +76,9 @@ struct ArgumentFault {
 };
 
 // Nothing when the run is within the model's requirements; otherwise the
-// first argument at fault.
+// first argument at fault. A horizon of more than a million sessions whose
+// tables cannot fit in memory is not checked for its slot probabilities:
+// every run refuses it for memory first.
 std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params);
 
 // The fault as a program that takes the seven arguments tells it, in one
