@@ -101,21 +101,18 @@ TEST(ClinicRules, RulesLieBelowTheOptimalPolicyAndTheBestAboveGreedy) {
     }
 }
 
-// The search for the best last opening slot forms the vaccinations alone
-// for every c, then the best one's vials: the same bits as the full figures.
+// The search for the best last opening slot forms the vaccinations alone,
+// then the best one's vials: the same bits as the full figures.
 TEST(ClinicRules, SearchingTheBestSlotGivesTheFullFiguresBits) {
     for (const ModelParameters& params : {commandLine(8, 70, 12, 6, 14, 2), commandLine(20, 150, 20, 10, 16, 2),
                                           commandLine(6, 40, 9, 4, 12, 5)}) {
         const ModelEvaluation e = testing::evaluated(params);
         const RuleComparison full = compareClinicRules(params, e);
         const RuleComparison search = compareLastSlotRules(params, e);
-        ASSERT_EQ(search.lastSlot.size(), full.lastSlot.size());
-        for (std::size_t i = 0; i < full.lastSlot.size(); ++i) {
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(search.lastSlot[i].summary.vaccinations),
-                      std::bit_cast<std::uint64_t>(full.lastSlot[i].summary.vaccinations))
-                << describe(params) << " c " << full.lastSlot[i].rule.lastSlot;
-        }
-        EXPECT_EQ(search.bestLastSlot, full.bestLastSlot);
+        EXPECT_TRUE(search.lastSlot.empty());
+        EXPECT_EQ(search.bestLastSlot, full.bestLastSlot) << describe(params);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(search.best.vaccinations),
+                  std::bit_cast<std::uint64_t>(full.best.vaccinations));
         EXPECT_EQ(std::bit_cast<std::uint64_t>(search.best.vialsOpened),
                   std::bit_cast<std::uint64_t>(full.best.vialsOpened));
         EXPECT_EQ(std::bit_cast<std::uint64_t>(search.best.dosesWasted),

@@ -115,9 +115,12 @@ TEST(Interruption, TheProgramsEndOnSigintWithinASecond) {
         {VIALPOLICY_SIMULATE_EXECUTABLE,
          {"52", "2000", "150", "20", "96", "10", "out-", "--horizons", "2000000", "--threads", "1"},
          {}},
+        // Opened vials kept and too few doses for the demand: every rule uses
+        // the whole stock, their figures differ in rounding alone, and the
+        // search for the best one evaluates most of them, for seconds.
         {VIALPOLICY_SWEEP_EXECUTABLE,
          {"grid.csv", "out.csv", "--rules", "--jobs", "1"},
-         {"sessions,demand,vials,vial_size,slots,opening_slots", "100,4000,300,20,96,10"}},
+         {"sessions,demand,vials,vial_size,slots,opening_slots,keep_open", "100,4000,150,20,96,10,3"}},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.program);

@@ -14,7 +14,17 @@ namespace vialpolicy {
 enum class SlotChoice {
     optimal,     // the option with more expected vaccinations; close on a tie, open if either is not a number
     alwaysOpen,  // the greedy policy
-    fixed        // a rule: its own choice at each slot, whatever the values
+    fixed        // a rule: its own choice at each slot (FixedChoice)
+};
+
+// A fixed choice at one later slot. A rule opens or closes there whatever
+// the values; the passes that bound a range of last opening slots from
+// above (LastSlotSearch.h) leave the slots inside the range to the better
+// option, as the optimal policy takes it.
+enum FixedChoice : unsigned char {
+    closesAtSlot = 0,
+    opensAtSlot = 1,
+    betterAtSlot = 2
 };
 
 // A pass names how many policies it carries, what decides for each

@@ -4,37 +4,37 @@
 #include <cstddef>
 
 #include "policy/ClinicRuleLists.h"
+#include "policy/LastSlotSearch.h"
 
 namespace vialpolicy {
 
 namespace {
 
-// Every last opening slot, with its vials opened when allOpened (otherwise
-// only the best's), and the best of them.
-RuleComparison compare(const ModelParameters& params, const ModelEvaluation& evaluation, bool allOpened,
-                       bool withMinimumUse, const std::function<void(double)>& progress,
-                       const std::function<bool()>& stopRequested) {
+// Every last opening slot and every minimum use, with their vials opened,
+// and the best last opening slot.
+RuleComparison compareEvery(const ModelParameters& params, const ModelEvaluation& evaluation,
+                            const std::function<void(double)>& progress,
+                            const std::function<bool()>& stopRequested) {
     RuleWorkspace workspace;
     allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()));
 
-    // Every rule evaluated, for the progress: the last opening slots, the
-    // best of them again when only its vaccinations were formed, and the
+    // Every rule evaluated, for the progress: the last opening slots and the
     // minimum uses.
     const std::size_t lastSlotCount =
         params.Timeslot >= params.hhat ? static_cast<std::size_t>(params.Timeslot - params.hhat) + 1 : 0;
-    const std::size_t total = lastSlotCount + (allOpened ? 0 : 1) + (withMinimumUse ? minimumUseFractions.size() : 0);
+    const std::size_t total = lastSlotCount + minimumUseFractions.size();
     std::size_t evaluated = 0;
 
     // In passes of rulesInFlight rules, each pass told to the progress; a
     // rule's values are the same bits whichever rules share its pass.
-    const auto evaluateAll = [&](const std::vector<ClinicRule>& rules, bool withOpened) {
+    const auto evaluateAll = [&](const std::vector<ClinicRule>& rules) {
         std::vector<RuleOutcome> outcomes;
         for (std::size_t first = 0; first < rules.size(); first += rulesInFlight) {
             const std::vector<ClinicRule> pass(
                 rules.begin() + static_cast<std::ptrdiff_t>(first),
                 rules.begin() + static_cast<std::ptrdiff_t>(std::min(rules.size(), first + rulesInFlight)));
             const std::vector<RuleExpectations> start = evaluateClinicRules(
-                pass, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, withOpened,
+                pass, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, true,
                 stopRequested);
             for (std::size_t i = 0; i < pass.size(); ++i) {
                 outcomes.push_back({pass[i], summarisePolicy(start[i].value, start[i].opened, params.VSize)});
@@ -48,7 +48,7 @@ RuleComparison compare(const ModelParameters& params, const ModelEvaluation& eva
     };
 
     RuleComparison comparison;
-    comparison.lastSlot = evaluateAll(lastOpeningSlotRules(params), allOpened);
+    comparison.lastSlot = evaluateAll(lastOpeningSlotRules(params));
     for (const RuleOutcome& outcome : comparison.lastSlot) {
         // Ascending c: only a strictly better rule replaces the best so far.
         if (&outcome == &comparison.lastSlot.front() || outcome.summary.vaccinations > comparison.best.vaccinations) {
@@ -56,12 +56,7 @@ RuleComparison compare(const ModelParameters& params, const ModelEvaluation& eva
             comparison.best = outcome.summary;
         }
     }
-    if (!allOpened && !comparison.lastSlot.empty()) {
-        comparison.best = evaluateAll({lastOpeningSlotRule(comparison.bestLastSlot)}, true).front().summary;
-    }
-    if (withMinimumUse) {
-        comparison.minimumUse = evaluateAll(minimumUseRules(minimumUseFractions), true);
-    }
+    comparison.minimumUse = evaluateAll(minimumUseRules(minimumUseFractions));
     const StartSummary start = summariseStart(params, evaluation.results);
     comparison.gapToOptimal = start.optimal.vaccinations - comparison.best.vaccinations;
     return comparison;
@@ -72,13 +67,58 @@ RuleComparison compare(const ModelParameters& params, const ModelEvaluation& eva
 RuleComparison compareClinicRules(const ModelParameters& params, const ModelEvaluation& evaluation,
                                   const std::function<void(double)>& progress,
                                   const std::function<bool()>& stopRequested) {
-    return compare(params, evaluation, true, true, progress, stopRequested);
+    return compareEvery(params, evaluation, progress, stopRequested);
 }
 
 RuleComparison compareLastSlotRules(const ModelParameters& params, const ModelEvaluation& evaluation,
                                     const std::function<bool()>& stopRequested,
                                     const std::function<void(double)>& progress) {
-    return compare(params, evaluation, false, false, progress, stopRequested);
+    RuleComparison comparison;
+    if (params.Timeslot < params.hhat) {
+        return comparison;
+    }
+    RuleWorkspace workspace;
+    allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(evaluation.kernels.kernelSets.size()));
+    // The search's share of the progress, then the best rule's pass with its vials opened.
+    const double rules = static_cast<double>(params.Timeslot - params.hhat) + 1.0;
+    const std::function<void(double)> searched = [&progress, rules](double share) {
+        if (progress) {
+            progress(share * rules / (rules + 1.0));
+        }
+    };
+    // The search starts from the slot the optimal policy stops opening at in
+    // the middle of its steps: the median of its close thresholds over every
+    // session and stock.
+    std::int32_t around = params.hhat;
+    if (params.Nses >= 1 && params.IInv >= 1) {
+        std::vector<std::int32_t> thresholds;
+        thresholds.reserve(static_cast<std::size_t>(params.Nses) * static_cast<std::size_t>(params.IInv));
+        for (std::size_t t = 1; t <= static_cast<std::size_t>(params.Nses); ++t) {
+            for (std::size_t d = 1; d <= static_cast<std::size_t>(params.IInv); ++d) {
+                thresholds.push_back(evaluation.results.optimalClose.at(t, d));
+            }
+        }
+        const auto middle = thresholds.begin() + static_cast<std::ptrdiff_t>(thresholds.size() / 2);
+        std::nth_element(thresholds.begin(), middle, thresholds.end());
+        around = *middle;
+    }
+    const LastSlotSearchResult found = searchBestLastSlot(params, evaluation.kernels, evaluation.workspace.rearranged,
+                                                          workspace, around, searched, stopRequested);
+    if (stopRequested && stopRequested()) {
+        return comparison;
+    }
+    comparison.bestLastSlot = found.lastSlot;
+    const RuleExpectations best = evaluateClinicRules({lastOpeningSlotRule(found.lastSlot)}, params,
+                                                      evaluation.kernels, evaluation.workspace.rearranged, workspace,
+                                                      true, stopRequested)
+                                      .front();
+    comparison.best = summarisePolicy(best.value, best.opened, params.VSize);
+    if (progress) {
+        progress(1.0);
+    }
+    comparison.gapToOptimal = summariseStart(params, evaluation.results).optimal.vaccinations -
+                              comparison.best.vaccinations;
+    return comparison;
 }
 
 }  // namespace vialpolicy

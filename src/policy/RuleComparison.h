@@ -46,9 +46,10 @@ RuleComparison compareClinicRules(const ModelParameters& params, const ModelEval
                                   const std::function<void(double)>& progress = {},
                                   const std::function<bool()>& stopRequested = {});
 
-// Only the best last opening slot: every c's expected vaccinations, but the
-// vials opened of the best alone (the others' vialsOpened read 0, and
-// minimumUse is left empty). `progress` as above.
+// Only the best last opening slot, found without evaluating every c
+// (LastSlotSearch.h): bestLastSlot, best and gapToOptimal are those of
+// compareClinicRules bit for bit; lastSlot and minimumUse are left empty.
+// `progress` and `stopRequested` as above.
 RuleComparison compareLastSlotRules(const ModelParameters& params, const ModelEvaluation& evaluation,
                                     const std::function<bool()>& stopRequested = {},
                                     const std::function<void(double)>& progress = {});

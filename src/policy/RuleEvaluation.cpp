@@ -67,8 +67,12 @@ void ruleSessionStep(int count, bool withOpened, std::int32_t d, const SessionPl
     forRulePass(count, withOpened, RuleSessionSteps{d, place, params, states, doses, rules});
 }
 
-// One pass of the induction for rules[0..count).
-void evaluatePass(const ClinicRule* rules, int count, const ModelParameters& params, const KernelTables& kernels,
+// What each policy of a pass chooses at later slot n of a session whose
+// later slots each hold a patient with probability p: choiceAt(b, p, n).
+using PassChoices = std::function<FixedChoice(int, double, std::int32_t)>;
+
+// One pass of the induction for policies 0..count-1 of choiceAt.
+void evaluatePass(const PassChoices& choiceAt, int count, const ModelParameters& params, const KernelTables& kernels,
                   const std::vector<InductionKernels>& rearranged, RuleWorkspace& workspace, bool withOpened,
                   RuleExpectations* start, const std::function<bool()>& stopRequested) {
     const std::int32_t T = params.Nses;
@@ -77,13 +81,13 @@ void evaluatePass(const ClinicRule* rules, int count, const ModelParameters& par
     const int compiled = compiledPassSize(count);
     for (int b = 0; b < compiled; ++b) {
         RuleState& state = workspace.rule[index(b)];
-        const ClinicRule& rule = rules[std::min(b, count - 1)];
-        // The rule's choice at every later slot, for each kernel set (the
+        const int policy = std::min(b, count - 1);
+        // The policy's choice at every later slot, for each kernel set (the
         // minimum-use rule reads the session's slot probability).
         for (std::size_t set = 0; set < kernels.kernelSets.size(); ++set) {
             unsigned char* opens = state.opens.row(set);
             for (std::int32_t n = params.hhat + 1; n <= params.Timeslot; ++n) {
-                opens[n] = ruleOpens(rule, n, kernels.kernelSets[set].slotProb, params) ? 1 : 0;
+                opens[n] = choiceAt(policy, kernels.kernelSets[set].slotProb, n);
             }
         }
         // Session 0, after the horizon, and every opening without a vial or
@@ -123,9 +127,23 @@ void evaluatePass(const ClinicRule* rules, int count, const ModelParameters& par
     driveInduction(T, D, 1, InductionProgress{{}, {}, stopRequested}, steps);
 }
 
-}  // namespace
-
-namespace {
+// Policies 0..total-1 of choiceAt in passes of up to rulesInFlight.
+std::vector<RuleExpectations> evaluateInPasses(
+    std::size_t total, const std::function<FixedChoice(std::size_t, double, std::int32_t)>& choiceAt,
+    const ModelParameters& params, const KernelTables& kernels, const std::vector<InductionKernels>& rearranged,
+    RuleWorkspace& workspace, bool withOpened, const std::function<bool()>& stopRequested) {
+    std::vector<RuleExpectations> start(total);
+    if (params.Nses < 1 || params.IInv < 1) {
+        return start;
+    }
+    for (std::size_t first = 0; first < total; first += index(rulesInFlight)) {
+        const int count = static_cast<int>(std::min(total - first, index(rulesInFlight)));
+        const PassChoices pass = [&](int b, double p, std::int32_t n) { return choiceAt(first + index(b), p, n); };
+        evaluatePass(pass, count, params, kernels, rearranged, workspace, withOpened, start.data() + first,
+                     stopRequested);
+    }
+    return start;
+}
 
 template <typename Shape>
 void describeRuleChoices(const ModelParameters& params, std::int32_t kernelSets, Shape& shape) {
@@ -164,16 +182,28 @@ std::vector<RuleExpectations> evaluateClinicRules(const std::vector<ClinicRule>&
                                                   const std::vector<InductionKernels>& rearranged,
                                                   RuleWorkspace& workspace, bool withOpened,
                                                   const std::function<bool()>& stopRequested) {
-    std::vector<RuleExpectations> start(rules.size());
-    if (params.Nses < 1 || params.IInv < 1) {
-        return start;
+    const auto choiceAt = [&](std::size_t i, double p, std::int32_t n) {
+        return ruleOpens(rules[i], n, p, params) ? opensAtSlot : closesAtSlot;
+    };
+    return evaluateInPasses(rules.size(), choiceAt, params, kernels, rearranged, workspace, withOpened,
+                            stopRequested);
+}
+
+std::vector<double> evaluateLastSlotRanges(const std::vector<LastSlotRange>& ranges, const ModelParameters& params,
+                                           const KernelTables& kernels,
+                                           const std::vector<InductionKernels>& rearranged,
+                                           RuleWorkspace& workspace, const std::function<bool()>& stopRequested) {
+    const auto choiceAt = [&](std::size_t i, double, std::int32_t n) {
+        return n <= ranges[i].lowest ? opensAtSlot : n > ranges[i].highest ? closesAtSlot : betterAtSlot;
+    };
+    const std::vector<RuleExpectations> start =
+        evaluateInPasses(ranges.size(), choiceAt, params, kernels, rearranged, workspace, false, stopRequested);
+    std::vector<double> vaccinations;
+    vaccinations.reserve(start.size());
+    for (const RuleExpectations& e : start) {
+        vaccinations.push_back(e.value);
     }
-    for (std::size_t first = 0; first < rules.size(); first += index(rulesInFlight)) {
-        const int count = static_cast<int>(std::min(rules.size() - first, index(rulesInFlight)));
-        evaluatePass(rules.data() + first, count, params, kernels, rearranged, workspace, withOpened,
-                     start.data() + first, stopRequested);
-    }
-    return start;
+    return vaccinations;
 }
 
 RuleExpectations evaluateClinicRule(const ClinicRule& rule, const ModelParameters& params,

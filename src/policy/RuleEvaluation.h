@@ -71,6 +71,27 @@ std::vector<RuleExpectations> evaluateClinicRules(const std::vector<ClinicRule>&
                                                   RuleWorkspace& workspace, bool withOpened = true,
                                                   const std::function<bool()>& stopRequested = {});
 
+// A range of last opening slots, lowest..highest (M <= lowest <= highest
+// <= N): the policy that opens at the later slots up to lowest, closes after
+// highest, and between them takes the option with more expected
+// vaccinations, as the optimal policy does. Every last opening slot c of the
+// range is one of the policies it chooses among, so in exact arithmetic its
+// expected vaccinations are at least each of theirs (LastSlotSearch.h says
+// how far rounding can take the two apart); a range of one slot is the rule
+// itself, and gives its vaccinations bit for bit.
+struct LastSlotRange {
+    std::int32_t lowest = 0;
+    std::int32_t highest = 0;
+};
+
+// Each range's expected vaccinations with the full stock at the opening of
+// the first session, in passes of up to rulesInFlight ranges, as
+// evaluateClinicRules forms a rule's without its vials opened.
+std::vector<double> evaluateLastSlotRanges(const std::vector<LastSlotRange>& ranges, const ModelParameters& params,
+                                           const KernelTables& kernels,
+                                           const std::vector<InductionKernels>& rearranged,
+                                           RuleWorkspace& workspace, const std::function<bool()>& stopRequested = {});
+
 // One rule alone.
 RuleExpectations evaluateClinicRule(const ClinicRule& rule, const ModelParameters& params,
                                     const KernelTables& kernels, const std::vector<InductionKernels>& rearranged,

@@ -82,7 +82,7 @@ inline void fillDosesLeft(std::vector<double>& doses) {
 struct PassPolicy {
     OpeningTable* openings = nullptr;          // the sessions in flight, shared by the workers
     PolicySessionWork* work = nullptr;         // the worker's own
-    const unsigned char* fixedOpens = nullptr;  // a rule: [n], 1 where it opens (the session's kernel set)
+    const unsigned char* fixedOpens = nullptr;  // a rule: [n], its FixedChoice (the session's kernel set)
     unsigned char* keptOpens = nullptr;         // the optimal choice at each slot, when asked for
     std::int32_t closeThreshold = 0;            // the optimal policy's, written by each step
 };

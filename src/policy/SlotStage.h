@@ -26,7 +26,7 @@ struct PolicySlotRow {
     const PolicyExpectations* afterNewVial = nullptr;
     const double* carriedValue = nullptr;   // [j]: session t-1 opens with d vials and j carried (policies that may close)
     const double* carriedOpened = nullptr;  // the same, vials opened
-    const unsigned char* fixedOpens = nullptr;  // fixed choice: [n], 1 where the policy opens
+    const unsigned char* fixedOpens = nullptr;  // fixed choice: [n], a FixedChoice
     PolicyExpectations* slots = nullptr;        // [n], n = M+1..N: the option the policy takes, written
     unsigned char* keptOpens = nullptr;  // optimal choice, when given: [n] = 1 where it opens, 0 where it closes
     // Optimal choice, written: the last slot n = 1..N at which the chosen
@@ -38,6 +38,13 @@ struct PolicySlotRow {
 namespace slotstage {
 
 inline constexpr std::int64_t lanes = inductionLanes;
+
+// The optimal policy's choice between the two options: close on a tie; a
+// comparison with a value that is not a number fails, and the vial is opened.
+[[gnu::always_inline]] inline bool closesOnValues(const PolicyExpectations& opening,
+                                                  const PolicyExpectations& closing) {
+    return closing.value >= opening.value;
+}
 
 // Evaluates the slots first..first+8*Groups-1 (those up to N are kept) for
 // every policy of the pass. Groups side by side share every term's factor
@@ -69,7 +76,9 @@ template <class Pass, int Groups>
             case SlotChoice::fixed: {
                 const std::int64_t count = std::min(Groups * lanes, N - first + 1);
                 for (std::int64_t i = 0; i < count; ++i) {
-                    (policy[p].fixedOpens[first + i] != 0 ? anyOpens : anyCloses) = true;
+                    const unsigned char choice = policy[p].fixedOpens[first + i];
+                    anyOpens = anyOpens || choice != closesAtSlot;
+                    anyCloses = anyCloses || choice != opensAtSlot;
                 }
                 break;
             }
@@ -153,9 +162,7 @@ template <class Pass, int Groups>
                 const PolicyExpectations closing{close[0][i], close[1][i]};
                 switch (Pass::choiceOf(p)) {
                     case SlotChoice::optimal: {
-                        // Close on a tie; a comparison with a value that is
-                        // not a number fails, and the vial is opened.
-                        const bool closes = closing.value >= opening.value;
+                        const bool closes = closesOnValues(opening, closing);
                         const PolicyExpectations chosen = closes ? closing : opening;
                         row.slots[n] = chosen;
                         if (chosen.value == opening.value) {
@@ -169,9 +176,13 @@ template <class Pass, int Groups>
                     case SlotChoice::alwaysOpen:
                         row.slots[n] = opening;
                         break;
-                    case SlotChoice::fixed:
-                        row.slots[n] = row.fixedOpens[n] != 0 ? opening : closing;
+                    case SlotChoice::fixed: {
+                        const unsigned char choice = row.fixedOpens[n];
+                        const bool closes =
+                            choice == closesAtSlot || (choice == betterAtSlot && closesOnValues(opening, closing));
+                        row.slots[n] = closes ? closing : opening;
                         break;
+                    }
                 }
             }
         }
