@@ -337,7 +337,7 @@ TEST(ReportProgram, KeptVialsAreSetAgainstTheSameClinicWithoutThem) {
     ASSERT_EQ(zeroRun.status, 0) << zeroRun.errors;
     EXPECT_EQ(keptRun.errors, "");
     expectStepsInOrder(keptRun.out, {"calculating the policies", "calculating the policies with opened vials not kept",
-                                     "comparing the clinic rules with opened vials not kept",
+                                     "finding the best last opening slot with opened vials not kept",
                                      "comparing the clinic rules", "simulating 2000 horizons of each policy"});
     expectStepsInOrder(noneRun.out);
     EXPECT_EQ(zeroRun.out, noneRun.out);

@@ -85,8 +85,8 @@ WithoutKeeping analyseWithoutKeeping(const ModelParameters& params, const ModelE
                                      const std::function<void(double)>& progress) {
     WithoutKeeping without;
     without.summary = summariseStart(params, evaluation.results);
-    const RuleComparison rules = compareClinicRules(params, evaluation, progress);
-    if (!rules.lastSlot.empty()) {
+    if (params.Timeslot >= params.hhat) {
+        const RuleComparison rules = compareLastSlotRules(params, evaluation, {}, progress);
         without.bestLastSlot = LastSlotSummary{rules.bestLastSlot, rules.best};
     }
     return without;

@@ -34,9 +34,9 @@ ReportAnalysis analyseWithRules(const ModelParameters& params, const ModelEvalua
 
 // The same clinic with opened vials not kept, from its own evaluation whose
 // induction has run (params.keepOpen = 0): both policies with the full stock
-// and the best last opening slot, from every rule compared. Throws
+// and the best last opening slot, found by its search. Throws
 // std::bad_alloc when the rules' workspace cannot be had. `progress`, when
-// given, is told the share of the rules evaluated.
+// given, is told the share of the last slots settled.
 WithoutKeeping analyseWithoutKeeping(const ModelParameters& params, const ModelEvaluation& evaluation,
                                      const std::function<void(double)>& progress = {});
 

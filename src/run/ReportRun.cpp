@@ -129,7 +129,7 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
             startPhase(progress, 2, "calculating the policies with opened vials not kept");
             runInduction(without, notKept, sessions);
             showPhase(progress, 1.0);
-            startPhase(progress, 3, "comparing the clinic rules with opened vials not kept");
+            startPhase(progress, 3, "finding the best last opening slot with opened vials not kept");
             withoutKeeping = analyseWithoutKeeping(notKept, without, [&progress](double fraction) {
                 showPhase(progress, fraction);
             });

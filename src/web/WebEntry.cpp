@@ -242,12 +242,14 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     addPart("summary.csv", summaryLine(params, start, false, {}));
     tellPartsReady("files");
     // The steps after the five files, each told in whole percents, once
-    // each, so that the page is sent a hundred messages a step at most.
-    // With opened vials kept: the same clinic with them not kept (its
-    // policies, then after the run's own rules its rules) before the
-    // horizons and the drawing.
-    const int steps = keeping ? 5 : 3;
+    // each, so that the page is sent a hundred messages a step at most: the
+    // best last opening slot for the answer, found by its search; every
+    // rule compared, for the report's charts and table; the horizons; the
+    // drawing. With opened vials kept: first the same clinic with them not
+    // kept (its policies), and after the run's own best rule its best rule.
+    const int steps = keeping ? 6 : 4;
     const int rulesStep = keeping ? 2 : 1;
+    const int everyRuleStep = steps - 2;
     const int horizonsStep = steps - 1;
     int toldStep = 0;
     int toldPercent = -1;
@@ -276,12 +278,12 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
         tellPartsReady("keeping");
     }
     tellStep(rulesStep, 0.0);
-    RuleComparison rules = compareClinicRules(params, evaluation,
-                                              [&tellStep, rulesStep](double fraction) { tellStep(rulesStep, fraction); });
-    addPart("summary.csv", summaryLine(params, start, true, LastSlotSummary{rules.bestLastSlot, rules.best}));
+    const RuleComparison best =
+        compareLastSlotRules(params, evaluation, {}, [&tellStep, rulesStep](double fraction) { tellStep(rulesStep, fraction); });
+    addPart("summary.csv", summaryLine(params, start, true, LastSlotSummary{best.bestLastSlot, best.best}));
     // The sweep has no column for the rule's wastage rate; the page's
     // Summary.csv has, with the same digits as the policies' rates.
-    addPart("best_last_slot_wastage_rate", roundTripText(rules.best.wastageRate));
+    addPart("best_last_slot_wastage_rate", roundTripText(best.best.wastageRate));
     tellPartsReady("summary");
 
     std::optional<WithoutKeeping> withoutKeeping;
@@ -290,6 +292,9 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
         withoutKeeping = analyseWithoutKeeping(notKept, without, [&tellStep](double fraction) { tellStep(3, fraction); });
         without = ModelEvaluation{};  // given back before the horizons
     }
+    tellStep(everyRuleStep, 0.0);
+    RuleComparison rules = compareClinicRules(
+        params, evaluation, [&tellStep, everyRuleStep](double fraction) { tellStep(everyRuleStep, fraction); });
     tellStep(horizonsStep, 0.0);
     ReportAnalysis analysis =
         analyseWithRules(params, evaluation, std::move(rules), 1,

@@ -701,7 +701,7 @@ try {
     // are the native programs' with --keep-open 3, the report with its
     // section on kept vials, and one line of the card sets the run against
     // the same clinic with opened vials discarded (the native programs
-    // without --keep-open), after five steps in order.
+    // without --keep-open), after six steps in order.
     const keptArgs = ["52", "312", "45", "10", "12", "2"];
     await page.goto("about:blank");
     await page.goto(pageUrl);
@@ -774,17 +774,18 @@ try {
     const keptSteps = (await page.evaluate(() => window.shownLines))
         .map((line) => /^Step (\d) of (\d), (.*): (\d+)%$/.exec(line)).filter(Boolean);
     const stepOrder = [...new Set(keptSteps.map(([, step, of, words]) => `${step}/${of} ${words}`))];
-    check(`kept vials: five steps shown in order (${stepOrder.join("; ")})`,
-          keptSteps.every(([, , of]) => of === "5") &&
-          JSON.stringify(stepOrder.map((words) => words.slice(0, 3))) === JSON.stringify(["1/5", "2/5", "3/5", "4/5", "5/5"]) &&
-          /^1\/5 the same clinic with opened vials discarded/.test(stepOrder[0]) &&
-          /^3\/5 the clinic rules with opened vials discarded/.test(stepOrder[2]), JSON.stringify(stepOrder));
+    check(`kept vials: six steps shown in order (${stepOrder.join("; ")})`,
+          keptSteps.every(([, , of]) => of === "6") &&
+          JSON.stringify(stepOrder.map((words) => words.slice(0, 3))) ===
+              JSON.stringify(["1/6", "2/6", "3/6", "4/6", "5/6", "6/6"]) &&
+          /^1\/6 the same clinic with opened vials discarded/.test(stepOrder[0]) &&
+          /^3\/6 the best simple rule with opened vials discarded/.test(stepOrder[2]), JSON.stringify(stepOrder));
     const keptClinic = await page.textContent("#summary-clinic");
     check(`kept vials: the answer's clinic says it in the page's words (${keptClinic})`,
           /opened vials kept for up to 3 later sessions/.test(keptClinic) && !/--|_/.test(keptClinic));
     const keptAxe = await axeViolations(page);
     check("kept vials: axe-core finds no violation on the page and its report", keptAxe.length === 0, keptAxe.join("; "));
-    // K = 0 given: the run of the clinic as before, no line and three steps.
+    // K = 0 given: the run of the clinic as before, no line and four steps.
     await page.goto("about:blank");
     await page.goto(pageUrl);
     await watchProgressLines(page);
@@ -797,9 +798,9 @@ try {
     const zeroLine = await page.evaluate(() => [document.getElementById("summary-keeping").hidden,
                                                 document.getElementById("results").dataset.keeping]);
     const zeroSteps = (await page.evaluate(() => window.shownLines)).filter((line) => /^Step /.test(line));
-    check("kept vials: K = 0 gives the native files and report without the option, no line on the card, three steps",
+    check("kept vials: K = 0 gives the native files and report without the option, no line on the card, four steps",
           zeroFiles.every(Boolean) && zeroLine[0] === true && zeroLine[1] === undefined && zeroSteps.length > 0 &&
-          zeroSteps.every((line) => /^Step [1-3] of 3, /.test(line)), JSON.stringify([zeroFiles, zeroLine, zeroSteps.slice(0, 5)]));
+          zeroSteps.every((line) => /^Step [1-4] of 4, /.test(line)), JSON.stringify([zeroFiles, zeroLine, zeroSteps.slice(0, 5)]));
 
     // 3. Refused input: every wrong field marked at once with its message
     // beside it, the keyboard on the first, and nothing computed (no
@@ -1059,11 +1060,13 @@ try {
     await page.fill("#price_per_dose_10", "0.5");
     await page.fill("#price_per_vial_20", "9");
     const sweepTimes = [];
+    const ruleTimes = [];
     for (let k = 0; k < 5; ++k) {
         await page.click("#run");
         await page.waitForSelector("#results[data-state=running]", { timeout: 30000 }).catch(() => {});
         await page.waitForSelector(doneStates, { timeout: patient });
         filesTimes.push(Number(await page.getAttribute("#timing", "data-files-ms")));
+        ruleTimes.push(Number(await page.getAttribute("#timing", "data-rule-ms")));
         reportTimes.push(Number(await page.getAttribute("#timing", "data-report-ms")));
         await page.click("#which-size");
         await page.waitForSelector("#sweep[data-sweep-ms]", { timeout: patient });
@@ -1076,6 +1079,11 @@ try {
                 `${median(filesTimes)} ms, native vialpolicy (whole process) ${median(nativeFiles)} ms; ` +
                 `with the report in the page ${median(reportTimes)} ms, native vialpolicy-report ` +
                 `${median(nativeReport)} ms; which vial size, 10 and 20 doses, in the page ${median(sweepTimes)} ms`);
+    console.log(`time   52 2000 150 20 96 10, medians of 5 runs: the answer ${median(filesTimes)} ms, the best rule ` +
+                `${median(ruleTimes)} ms after Run`);
+    check(`year run: the best rule shown within 4 times the answer's time (medians ${median(ruleTimes)} against ` +
+          `${median(filesTimes)} ms)`, ruleTimes.every((t) => t > 0) &&
+          Number(median(ruleTimes)) <= 4 * Number(median(filesTimes)), JSON.stringify([ruleTimes, filesTimes]));
     check(`year run: which vial size for two sizes within 3 times the answer's time (medians ${median(sweepTimes)} ` +
           `against ${median(filesTimes)} ms)`, Number(median(sweepTimes)) <= 3 * Number(median(filesTimes)),
           JSON.stringify([sweepTimes, filesTimes]));
@@ -1123,17 +1131,17 @@ try {
     check(`year run: the progress shows the console's percentages as they come (${percents.size} of them)`,
           percents.size >= 10 && percents.has("0"), [...percents].join(" "));
 
-    // After the five files, the report's three steps with their own
+    // After the five files, the report's four steps with their own
     // percentages: in order within each run, each from its start.
     const steps = (await page.evaluate(() => window.shownLines))
-        .map((line) => /^Step (\d) of 3, .*: (\d+)%$/.exec(line)).filter(Boolean)
+        .map((line) => /^Step (\d) of 4, .*: (\d+)%$/.exec(line)).filter(Boolean)
         .map(([, step, percent]) => [Number(step), Number(percent)]);
     const backwards = steps.filter(([step, percent], i) => i > 0 && step !== 1 &&
         (step < steps[i - 1][0] || (step === steps[i - 1][0] && percent < steps[i - 1][1])));
     const seen = (k) => new Set(steps.filter(([step]) => step === k).map(([, percent]) => percent));
-    check(`year run: the report's steps shown with their own percentages (${[1, 2, 3].map((k) => seen(k).size).join(", ")} ` +
-          "of them)", backwards.length === 0 && [1, 2, 3].every((k) => seen(k).has(0)) && seen(2).size >= 10 &&
-          seen(3).has(100), JSON.stringify(steps.slice(0, 40)));
+    check(`year run: the report's steps shown with their own percentages (${[1, 2, 3, 4].map((k) => seen(k).size).join(", ")} ` +
+          "of them)", backwards.length === 0 && [1, 2, 3, 4].every((k) => seen(k).has(0)) && seen(2).size >= 10 &&
+          seen(3).size >= 10 && seen(4).has(100), JSON.stringify(steps.slice(0, 40)));
 
     // Cancel while the report is made keeps the answer and the files already shown.
     // A fresh page, so that Run starts a new run and the files are this run's.

@@ -43,6 +43,7 @@ export class ResultsView {
         delete area.dataset.order;
         delete area.dataset.keeping;
         delete area.dataset.workbook;
+        delete $("timing").dataset.ruleMs;
         this.files = null;
         this.stopWorkbook();
         $("summary-keeping").hidden = true;
@@ -115,6 +116,8 @@ export class ResultsView {
         this.offerWorkbook(row);
         if ("best_last_slot" in row) {
             this.area.dataset.rule = "ready";
+            this.run.ruleReady = this.run.ruleReady || performance.now();
+            $("timing").dataset.ruleMs = (this.run.ruleReady - this.run.started).toFixed(0);
         }
         if (this.area.dataset.files === "ready") {
             $("announce").textContent = rule;
@@ -435,6 +438,7 @@ export class ResultsView {
         const now = performance.now();
         const timing = $("timing");
         timing.textContent = `Computed in this browser: the five files in ${secondsSince(run.started, run.filesReady)}, ` +
+                             (run.ruleReady ? `the best rule in ${secondsSince(run.started, run.ruleReady)}, ` : "") +
                              `the report in ${secondsSince(run.started, now)}.`;
         timing.dataset.filesMs = (run.filesReady - run.started).toFixed(0);
         timing.dataset.reportMs = (now - run.started).toFixed(0);

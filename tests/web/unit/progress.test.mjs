@@ -9,22 +9,25 @@ test("the console's line", () => {
 });
 
 test("the report's steps and the vial sizes", () => {
-    assert.equal(stepWords(2, 7), "Step 2 of 3, the report's 2,000 simulated runs of the sessions: 7%");
-    assert.equal(stepWords(1, 0, 3), "Step 1 of 3, the best simple rule for the answer (every last opening slot compared): 0%");
-    // with opened vials kept, the same clinic with them discarded comes first, its rules after the run's own
-    assert.deepEqual([1, 2, 3, 4, 5].map((step) => stepWords(step, 50, 5)), [
-        "Step 1 of 5, the same clinic with opened vials discarded at each session's end: 50%",
-        "Step 2 of 5, the best simple rule for the answer (every last opening slot compared): 50%",
-        "Step 3 of 5, the clinic rules with opened vials discarded at each session's end: 50%",
-        "Step 4 of 5, the report's 2,000 simulated runs of the sessions: 50%",
-        "Step 5 of 5, drawing the report: 50%"]);
+    assert.equal(stepWords(3, 7), "Step 3 of 4, the report's 2,000 simulated runs of the sessions: 7%");
+    assert.equal(stepWords(1, 0, 4), "Step 1 of 4, the best simple rule for the answer: 0%");
+    assert.equal(stepWords(2, 10, 4),
+                 "Step 2 of 4, the report's clinic rules (every last opening slot and minimum use compared): 10%");
+    // with opened vials kept, the same clinic with them discarded comes first, its best rule after the run's own
+    assert.deepEqual([1, 2, 3, 4, 5, 6].map((step) => stepWords(step, 50, 6)), [
+        "Step 1 of 6, the same clinic with opened vials discarded at each session's end: 50%",
+        "Step 2 of 6, the best simple rule for the answer: 50%",
+        "Step 3 of 6, the best simple rule with opened vials discarded at each session's end: 50%",
+        "Step 4 of 6, the report's clinic rules (every last opening slot and minimum use compared): 50%",
+        "Step 5 of 6, the report's 2,000 simulated runs of the sessions: 50%",
+        "Step 6 of 6, drawing the report: 50%"]);
     // The second of two sizes half done: three quarters of the whole.
     assert.deepEqual(sweepStepWords(1, [10, 20], 0, 50), [75, "Which vial size: 20-dose vials (2 of 2), the policies: 50%"]);
     assert.deepEqual(sweepStepWords(0, [10, 20], 0, 0), [0, "Which vial size: 10-dose vials (1 of 2), the policies: 0%"]);
-    // With rules: the policies are a size's first 5%, the rules the other 95%.
-    assert.deepEqual(sweepStepWords(0, [10, 20], 0, 100, true)[0], 2);
+    // With rules: the policies are a size's first third, the rule the other two thirds.
+    assert.deepEqual(sweepStepWords(0, [10, 20], 0, 100, true)[0], 16);
     assert.deepEqual(sweepStepWords(0, [10, 20], 1, 60, true),
-                     [31, "Which vial size: 10-dose vials (1 of 2), the best last opening slot: 60%"]);
+                     [36, "Which vial size: 10-dose vials (1 of 2), the best last opening slot: 60%"]);
     assert.deepEqual(sweepStepWords(2, [10, 20]), [100, "Which vial size: all 2 sizes done"]);
 });
 
