@@ -230,6 +230,30 @@ plain, rules, calculator = map(float, sys.argv[1:])
 print(f'20 S2-sized rows: sweep {plain:.1f} s, with --rules {rules:.1f} s; 20 calculator runs {calculator:.1f} s; '
       f'a sweep row costs {plain / calculator:.2f}x a calculator run ({rules / calculator:.1f}x with --rules)')
 " "$plain" "$rules" "$calculator"
+# The best last opening slot of one S2-sized clinic, found by the sweep's
+# search (--rules), at four stocks (the best c inside the slots at the
+# smaller ones, always open at 150 vials): a row with --rules against the
+# same row without and against the calculator itself, each on one worker,
+# side by side in one hyperfine run (medians); the search's cost is the
+# difference, counted in calculator runs.
+if command -v hyperfine >/dev/null; then
+    for D in 60 100 120 150; do
+        printf 'sessions,demand,vials,vial_size,slots,opening_slots\n52,2000,%s,20,96,10\n' "$D" >"$work/one-$D.csv"
+        VIALPOLICY_THREADS=1 hyperfine -N --style none --warmup 1 --runs 10 --export-json "$work/search-$D.json" \
+            -n calculator "$build/vialpolicy 52 2000 $D 20 96 10 $work/" \
+            -n row "$build/vialpolicy-sweep $work/one-$D.csv $work/one-$D-plain.csv --jobs 1" \
+            -n rules "$build/vialpolicy-sweep $work/one-$D.csv $work/one-$D-rules.csv --jobs 1 --rules" >/dev/null
+        python3 -c "
+import csv, json, statistics, sys
+runs = {r['command']: statistics.median(r['times']) * 1000 for r in json.load(open(sys.argv[1]))['results']}
+best = list(csv.DictReader(open(sys.argv[3])))[0]['best_last_slot']
+search = runs['rules'] - runs['row']
+print(f'best last opening slot of 52 2000 {sys.argv[2]} 20 96 10 (c = {best}): the row {runs[\"rules\"]:.1f} ms with '
+      f'--rules, {runs[\"row\"]:.1f} ms without, the calculator {runs[\"calculator\"]:.1f} ms; the search '
+      f'{search:.1f} ms, {search / runs[\"calculator\"]:.1f} calculator runs')
+" "$work/search-$D.json" "$D" "$work/one-$D-rules.csv"
+    done
+fi
 # A sweep of a million one-slot scenarios on two jobs: the cost of a
 # scenario beside its evaluation (the memory limits, the progress line, the
 # admission), which for rows this small is nearly all of it.

@@ -21,6 +21,7 @@ constexpr std::size_t lanesPerPass = 4;
 struct OpenRange {
     LastSlotRange range;
     double bound = 0.0;
+    bool cut = false;  // cut from an earlier range rather than from the first pass's
 };
 
 std::int32_t width(const LastSlotRange& range) { return range.highest - range.lowest + 1; }
@@ -113,7 +114,7 @@ LastSlotSearchResult searchBestLastSlot(const ModelParameters& params, const Ker
             if (width(tasks[i]) == 1) {
                 consider(tasks[i].lowest, values[i]);
             } else {
-                open.push_back({tasks[i], values[i]});
+                open.push_back({tasks[i], values[i], result.passes >= 2});
             }
         }
         tasks.clear();
@@ -132,20 +133,28 @@ LastSlotSearchResult searchBestLastSlot(const ModelParameters& params, const Ker
 
         // The next pass: the ranges with the highest bounds first, each cut
         // into the rule next to the best so far and the rest of the range,
-        // so that the ranges beside the best shrink a slot a pass while the
-        // far ones wait, bounded as they are, for a better best.
+        // so that a range beside the best shrinks from that side while the
+        // far ones wait, bounded as they are, for a better best. A range cut
+        // before gives its side as many rules as the pass has lanes left:
+        // the search is walking along it.
         std::sort(open.begin(), open.end(), [](const OpenRange& a, const OpenRange& b) {
             return a.bound > b.bound || (a.bound == b.bound && a.range.lowest < b.range.lowest);
         });
         std::size_t taken = 0;
         while (taken < open.size() && tasks.size() + 2 <= lanesPerPass) {
             const LastSlotRange r = open[taken].range;
+            const std::int32_t lanesLeft = static_cast<std::int32_t>(lanesPerPass - tasks.size());
+            const std::int32_t rules = std::min(open[taken].cut ? lanesLeft - 1 : 1, width(r) - 1);
             if (r.lowest > result.lastSlot) {
-                add(r.lowest, r.lowest);
-                add(r.lowest + 1, r.highest);
+                for (std::int32_t c = r.lowest; c < r.lowest + rules; ++c) {
+                    add(c, c);
+                }
+                add(r.lowest + rules, r.highest);
             } else {
-                add(r.lowest, r.highest - 1);
-                add(r.highest, r.highest);
+                add(r.lowest, r.highest - rules);
+                for (std::int32_t c = r.highest; c > r.highest - rules; --c) {
+                    add(c, c);
+                }
             }
             ++taken;
         }

@@ -1,5 +1,8 @@
 #include "run/GridScenario.h"
 
+#include <optional>
+#include <utility>
+
 #include "io/CsvText.h"
 #include "io/MessageText.h"
 #include "run/CommandLine.h"
@@ -31,7 +34,8 @@ namespace {
 // blanks around it, in every parameter column alike.
 std::string_view cellValue(std::string_view field) { return withoutBlanks(withoutSpreadsheetGuard(field)); }
 
-std::string rowFault(const Grid& grid, const GridRow& row, ModelParameters& params) {
+// What is wrong with the row, if anything, as the row's fault says it.
+std::optional<std::string> rowFault(const Grid& grid, const GridRow& row, ModelParameters& params) {
     if (row.fields.size() != grid.columns.size()) {
         const std::string fields = std::to_string(row.fields.size()) + (row.fields.size() == 1 ? " field" : " fields");
         return "has " + fields + " where the header names " + std::to_string(grid.columns.size()) + " columns";
@@ -60,14 +64,17 @@ std::string rowFault(const Grid& grid, const GridRow& row, ModelParameters& para
                    printableText(value) + "; accepted: " + accepted;
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
 
 bool convertGridRow(const Grid& grid, const GridRow& row, ModelParameters& params, std::string* err) {
-    *err = rowFault(grid, row, params);
-    return err->empty();
+    if (std::optional<std::string> fault = rowFault(grid, row, params)) {
+        *err = std::move(*fault);
+        return false;
+    }
+    return true;
 }
 
 std::string describeInGrid(const ArgumentFault& fault) {

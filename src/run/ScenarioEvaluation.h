@@ -34,8 +34,8 @@ std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules)
 std::string scenarioMemoryShortage(std::uint64_t bytes);
 
 // Evaluates parameters that findArgumentFault accepts: both policies, and
-// with withRules every last opening slot from the same kernels (some twenty
-// evaluations' work, so only when asked for). A run that the
+// with withRules the best last opening slot from the same kernels (its
+// search takes a few evaluations' work, so only when asked for). A run that the
 // calculator would stop for memory or for the range of double precision,
 // and an allocation that fails on the way, are this scenario's fault; the
 // memory it had is given back either way. stopRequested, when given, is

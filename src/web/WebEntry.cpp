@@ -308,8 +308,8 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
 
 // The sweep's table for a grid given as text, one scenario after the other,
 // through the same checks and evaluation as vialpolicy-sweep (withRules: as
-// its --rules, the best last opening slot of each, some twenty evaluations'
-// work more). Refused rows are left out of the table as there, with their
+// its --rules, the best last opening slot of each, a few evaluations' work
+// more). Refused rows are left out of the table as there, with their
 // line on the "message" part.
 int runGrid(const std::string& gridText, bool withRules) {
     // The grid and each row are read by the sweep's own functions: the same
