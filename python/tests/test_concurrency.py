@@ -135,6 +135,7 @@ class InterruptPast:
 
 
 RULES_CLINIC = (100, 4000, 300, 20, 96, 10)  # its rules take some seconds on one thread
+SEARCHED_CLINIC = (100, 4000, 150, 20, 96, 10)  # with keep_open=3 the search for its best rule too
 
 INTERRUPTED = {
     # The rules follow the induction, which is the first tenth of the fraction.
@@ -162,9 +163,12 @@ def test_ctrl_c_interrupts_a_sweep_comparing_rules():
     # One scenario: its induction, then its rules. How long each takes
     # depends on the machine, so both are timed first and the signal goes
     # out halfway through the rules.
-    grid = pd.DataFrame([RULES_CLINIC], columns=list(vialpolicy.GRID_COLUMNS))
+    # Opened vials kept and too few doses for the demand: every rule uses the
+    # whole stock, their figures differ in rounding alone, and the search for
+    # the best one evaluates most of them.
+    grid = pd.DataFrame([SEARCHED_CLINIC + (3,)], columns=list(vialpolicy.GRID_COLUMNS) + ["keep_open"])
     started = time.monotonic()
-    vialpolicy.evaluate(*RULES_CLINIC, threads=1)
+    vialpolicy.evaluate(*SEARCHED_CLINIC, keep_open=3, threads=1)
     induction = time.monotonic() - started
     started = time.monotonic()
     vialpolicy.sweep(grid, rules=True, jobs=1)
