@@ -41,24 +41,20 @@ void writeUsage(std::ostream& out) {
 
 ArgumentTexts copyArgumentTexts(const char* const* words) {
     ArgumentTexts texts;
-    for (std::size_t p = 0; p < argumentTextFields.size(); ++p) {
-        texts.*argumentTextFields[p] = words[p];
-    }
+    std::copy(words, words + texts.size(), texts.begin());
     return texts;
 }
 
 ArgumentTexts copyArgumentTexts(const std::string* words) {
     ArgumentTexts texts;
-    for (std::size_t p = 0; p < argumentTextFields.size(); ++p) {
-        texts.*argumentTextFields[p] = words[p];
-    }
+    std::copy(words, words + texts.size(), texts.begin());
     return texts;
 }
 
 ModelParameters convertArguments(const ArgumentTexts& texts) {
     ModelParameters params;
     for (std::size_t p = 0; p < positionalParameterCount; ++p) {
-        parameterDescriptions[p].read(texts.*argumentTextFields[p], params, nullptr);
+        parameterDescriptions[p].read(texts[p], params, nullptr);
     }
     // The options keep the model's defaults, which are their descriptions'
     // (the tests hold the two together).

@@ -42,7 +42,7 @@ std::string rowFault(const Grid& grid, const GridRow& row, ModelParameters& para
         if (value.empty()) {
             return "no value in column " + std::string(parameterDescriptions[p].name);
         }
-        texts.*argumentTextFields[p] = value;
+        texts[p] = value;
     }
     params = convertArguments(texts);
     // The optional columns, read as their options are; a blank field leaves
