@@ -73,6 +73,11 @@ struct ArgumentFault {
 // every run refuses it for memory first.
 std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params);
 
+// What a refusal for the bound says is accepted, with the values the bound
+// comes to for these parameters: "0 to the slots per session, 16".
+std::string describeAcceptedBound(const ParameterDescription& entry, const ParameterRelation& relation,
+                                  const ModelParameters& params);
+
 // The fault as a program that takes the seven arguments tells it, in one
 // line without a line end: "PROGRAM: argument K (MEANING) is read as VALUE;
 // accepted: ACCEPTED"; for the options, "PROGRAM: OPTION (MEANING) VALUE;
