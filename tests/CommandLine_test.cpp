@@ -146,6 +146,19 @@ TEST(CommandLine, RefusalRecordsAndTheirLines) {
         {{"1", "0", "-5", "1", "3", "0"}, "vialpolicy: argument 3 (vials in stock) is read as -5; accepted: 0 or more"},
         {{"1", "0", "1", "1", "0", "0"},
          "vialpolicy: argument 5 (slots per session) is read as 0; accepted: 1 or more when there is a session"},
+        // An argument's own range before the bounds between arguments; the
+        // opening slots' range is up to the slots, below 0 as above them.
+        {{"2", "4", "2", "10", "0", "1"},
+         "vialpolicy: argument 6 (opening slots) is read as 1; accepted: 0 to the slots per session, 0"},
+        {{"1", "0", "1", "1", "3", "-1"},
+         "vialpolicy: argument 6 (opening slots) is read as -1; accepted: 0 to the slots per session, 3"},
+        {{"1", "-2", "1", "1", "0", "0"}, "vialpolicy: argument 2 (total demand) is read as -2; accepted: a finite "
+                                          "number, 0 or more"},
+        {{"1", "1e999", "1", "1", "3", "0"},
+         "vialpolicy: argument 2 (total demand) is read as a number double precision cannot hold; accepted: a "
+         "finite number, 0 or more"},
+        {{"1", "9", "1", "1", "0", "0"},
+         "vialpolicy: argument 5 (slots per session) is read as 0; accepted: 1 or more when there is a session"},
     };
     for (const Case& c : cases) {
         const std::optional<ArgumentFault> fault = findArgumentFault(convertArguments(c.texts));

@@ -138,6 +138,39 @@ TEST(ParameterDescription, ArgumentsKeepTheirPlacesAndTheGridItsNames) {
     }
 }
 
+// Every bound between parameters names entries that hold a number to
+// compare, and is one the check of a run reads: an argument's bound up to
+// another with its range, the demand's one patient per slot with the slot
+// probabilities, the others after the ranges.
+TEST(ParameterDescription, BoundsBetweenParametersNameEntriesTheChecksRead) {
+    std::size_t bounds = 0;
+    for (const ParameterDescription& entry : parameterDescriptions) {
+        for (const ParameterRelation& relation : entry.relations) {
+            SCOPED_TRACE(std::string(entry.name) + " and " + std::string(relation.other));
+            ++bounds;
+            ASSERT_NE(entry.number, nullptr);
+            const ParameterDescription* other = findParameterByName(relation.other);
+            ASSERT_NE(other, nullptr);
+            EXPECT_NE(other->number, nullptr);
+            EXPECT_NE(other, &entry);
+            EXPECT_EQ(relation.kind == RelationKind::atMostProduct, !relation.times.empty());
+            if (relation.kind == RelationKind::atMostProduct) {
+                ASSERT_NE(findParameterByName(relation.times), nullptr);
+                EXPECT_NE(findParameterByName(relation.times)->number, nullptr);
+                EXPECT_EQ(entry.name, "demand");
+            }
+            if (relation.kind == RelationKind::atMost) {
+                EXPECT_NE(entry.position, 0);
+                EXPECT_LT(other->position, entry.position);  // its bound is checked first
+            }
+            if (relation.kind == RelationKind::onlyWithDefault) {
+                EXPECT_NE(other->write, nullptr);  // an option, with a default
+            }
+        }
+    }
+    EXPECT_EQ(bounds, 5u);
+}
+
 TEST(ParameterDescription, TheJsonForThePageHoldsEveryEntry) {
     const std::string json = parameterDescriptionsJson();
     EXPECT_EQ(json.front(), '[');
@@ -147,9 +180,18 @@ TEST(ParameterDescription, TheJsonForThePageHoldsEveryEntry) {
     EXPECT_NE(json.find("\"name\":\"return_probability\",\"label\":\"Turned-away patients coming back\",\"unit\":\"\","),
               std::string::npos);
     EXPECT_NE(json.find("\"kind\":\"real\",\"minimum\":0,\"minimumExcluded\":false,\"maximum\":1,\"default\":\"0\","
-                        "\"option\":\"--return-probability\",\"position\":0}"),
+                        "\"option\":\"--return-probability\",\"position\":0,\"relations\":[]}"),
               std::string::npos)
         << json;
+    // The bounds between parameters, for the form's own checks.
+    for (const char* relations :
+         {"\"position\":2,\"relations\":[{\"kind\":\"atMostProduct\",\"other\":\"sessions\",\"times\":\"slots\"}]}",
+          "\"position\":5,\"relations\":[{\"kind\":\"oneOrMoreWith\",\"other\":\"sessions\",\"times\":\"\"}]}",
+          "\"position\":6,\"relations\":[{\"kind\":\"atMost\",\"other\":\"slots\",\"times\":\"\"}]}",
+          "\"option\":\"--session-demand\",\"position\":0,\"relations\":[{\"kind\":\"onlyWithDefault\","
+          "\"other\":\"demand_ratio\",\"times\":\"\"},{\"kind\":\"onePer\",\"other\":\"sessions\",\"times\":\"\"}]}"}) {
+        EXPECT_NE(json.find(relations), std::string::npos) << relations;
+    }
     EXPECT_NE(json.find("\"kind\":\"list\""), std::string::npos);
     EXPECT_NE(json.find("\"maximum\":null"), std::string::npos);
     EXPECT_NE(json.find("\"help\":\"each patient turned away comes back at the next session's opening"),

@@ -402,34 +402,25 @@ PYBIND11_MODULE(_core, module) {
         .def_property_readonly("greedy", [](const Evaluation& e) { return summaryRecord(e.start.greedy, e.params); })
         .def("write_files", &writeFiles, py::arg("prefix"));
 
-    // The names the programs use, from their own descriptions.
-    module.def("grid_columns", [] {
-        std::vector<std::string> names;
-        for (const std::string_view name : scenarioGridColumns().names) {
-            names.emplace_back(name);
-        }
-        return py::make_tuple(names, scenarioGridColumns().required);
-    });
-    // The whole-number parameters, whose values the calculator holds in 32 bits.
-    module.def("whole_number_parameters", [] {
-        std::vector<std::string> names;
+    // The parameters as the programs describe them (run/ParameterDescription.h),
+    // from which the Python side takes its names, keywords, defaults and
+    // the whole numbers it holds to 32 bits.
+    module.def("parameter_descriptions", [] {
+        py::list described;
         for (const ParameterDescription& entry : parameterDescriptions) {
-            if (entry.kind == ParameterKind::integer) {
-                names.emplace_back(entry.name);
-            }
+            py::dict record;
+            record["name"] = std::string(entry.name);
+            record["position"] = entry.position;
+            record["option"] = std::string(entry.option);
+            record["kind"] = entry.kind == ParameterKind::integer ? "integer"
+                             : entry.kind == ParameterKind::real  ? "real"
+                                                                  : "list";
+            record["default"] = std::string(entry.defaultText);
+            described.append(record);
         }
-        return names;
+        return described;
     });
     module.attr("most_horizons") = mostHorizons;
-    module.def("parameter_options", [] {
-        py::dict options;
-        for (const ParameterDescription& entry : parameterDescriptions) {
-            if (!entry.option.empty()) {
-                options[py::str(std::string(entry.name))] = std::string(entry.option);
-            }
-        }
-        return options;
-    });
     module.def(
         "sweep_result_names",
         [](bool rules, bool costs) {

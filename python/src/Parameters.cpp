@@ -9,7 +9,7 @@ namespace py = pybind11;
 namespace vialpolicy::python {
 
 ModelParameters convertParameters(const ParameterTexts& texts, const OptionTexts& options) {
-    ModelParameters params = convertArguments(ArgumentTexts{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]});
+    ModelParameters params = convertArguments(texts);
     std::vector<std::string> given;
     for (const auto& [option, value] : options) {
         if (std::string err; !applyModelOption(option, value, params, &given, &err)) {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "model/ModelParameters.h"
+#include "run/CommandLine.h"
 #include "run/RunSteps.h"
 
 namespace vialpolicy::python {
 
-// The six parameters as texts (sessions, demand, vials, vial_size, slots,
-// opening_slots), in the order of the command line.
-using ParameterTexts = std::array<std::string, 6>;
+// The six parameters as texts, in the order of the command line.
+using ParameterTexts = ArgumentTexts;
 
 // The model options given, each as its command-line option and the text of
 // its value: {"--demand-ratio", "1.02"}. None given is the model the

@@ -23,7 +23,9 @@ lock, and Ctrl-C stops it within a second (KeyboardInterrupt).
 
 from __future__ import annotations
 
+import inspect
 import io
+import keyword
 import math
 import numbers
 import os
@@ -37,21 +39,25 @@ __version__: str = _core.__version__
 __all__ = ["evaluate", "sweep", "simulate", "rules", "sweep_result_columns", "Result", "GRID_COLUMNS",
            "GRID_OPTION_COLUMNS", "SWEEP_RESULT_COLUMNS"]
 
-_grid_names, _required = _core.grid_columns()
+# Every parameter as the calculator describes it, in its order: the six
+# arguments, then the model's options. Each a dict of name (a grid's
+# column, a keyword here), position (1 to 6; 0 for an option), option
+# ("--demand-ratio"), kind ("integer", "real" or "list") and default (an
+# option's value when not given, as the command line's text; "" for none).
+_DESCRIBED = tuple(_core.parameter_descriptions())
+
+_ARGUMENTS = tuple(entry for entry in _DESCRIBED if entry["position"] != 0)
 
 #: The parameter columns every sweep grid has, in the command line's order.
-GRID_COLUMNS = tuple(_grid_names[:_required])
+GRID_COLUMNS = tuple(entry["name"] for entry in _ARGUMENTS)
 
 #: The columns a grid may have, each a model option for its row (a blank
 #: cell leaves the option's default): return_probability, demand_ratio,
-#: opening_weight, session_demand, price_per_dose, keep_open.
-GRID_OPTION_COLUMNS = tuple(_grid_names[_required:])
-
-# The command-line option of each keyword option: "demand_ratio" -> "--demand-ratio".
-_OPTIONS = dict(_core.parameter_options())
+#: opening_weight, session_demand, keep_open, price_per_dose.
+GRID_OPTION_COLUMNS = tuple(entry["name"] for entry in _DESCRIBED if entry["position"] == 0)
 
 # The parameters the calculator holds as 32-bit whole numbers.
-_WHOLE_NUMBERS = frozenset(_core.whole_number_parameters())
+_WHOLE_NUMBERS = frozenset(entry["name"] for entry in _DESCRIBED if entry["kind"] == "integer")
 _WHOLE_RANGE = range(-2**31, 2**31)
 
 
@@ -115,15 +121,11 @@ def _finite_text(name: str, value: Any) -> str:
     return text
 
 
-def _parameter_texts(sessions, demand, vials, vial_size, slots, opening_slots) -> list:
-    return [
-        _integer_text("sessions", sessions),
-        _finite_text("demand", demand),
-        _integer_text("vials", vials),
-        _integer_text("vial_size", vial_size),
-        _integer_text("slots", slots),
-        _integer_text("opening_slots", opening_slots),
-    ]
+def _parameter_texts(*values) -> list:
+    """The six arguments' texts, as the command line reads them, each a
+    whole number or a finite one as its description says."""
+    return [(_integer_text if entry["kind"] == "integer" else _finite_text)(entry["name"], value)
+            for entry, value in zip(_ARGUMENTS, values)]
 
 
 def _list_text(name: str, values: Any) -> str:
@@ -132,19 +134,89 @@ def _list_text(name: str, values: Any) -> str:
     return ",".join(_real_text(name, value) for value in values)
 
 
-def _options(return_probability: float, demand_ratio: float, opening_weight: float, session_demand,
-             price_per_dose=None, keep_open=0) -> list:
+class _ModelOption:
+    """One of the model's options as a keyword argument: its name, the
+    command line's option, its default (None: not given unless set), the
+    annotation shown for it and the conversion of a value into the text the
+    command line reads."""
+
+    _KINDS = {"integer": (int, "int", _integer_text), "real": (float, "float", _real_text),
+              "list": (None, "Sequence[float]", _list_text)}
+
+    def __init__(self, entry: dict) -> None:
+        if not entry["name"].isidentifier() or keyword.iskeyword(entry["name"]):
+            raise ImportError(f"the calculator's option {entry['name']!r} cannot be a keyword argument")
+        value, annotation, text = self._KINDS[entry["kind"]]
+        self.name = entry["name"]
+        self.option = entry["option"]
+        self.default = value(entry["default"]) if entry["default"] else None
+        self.annotation = annotation if self.default is not None else f"Optional[{annotation}]"
+        self.text = text
+
+
+# The model's options, in the calculator's order: the keyword arguments of
+# evaluate(), simulate() and rules().
+_MODEL_OPTIONS = tuple(_ModelOption(entry) for entry in _DESCRIBED if entry["position"] == 0)
+
+
+def _options(given: dict) -> list:
     """The options as the command line's option words and value texts; the
-    compiled part applies and checks them exactly as the command line does."""
-    given = [("return_probability", _real_text("return_probability", return_probability)),
-             ("demand_ratio", _real_text("demand_ratio", demand_ratio)),
-             ("opening_weight", _real_text("opening_weight", opening_weight))]
-    if session_demand is not None:
-        given.append(("session_demand", _list_text("session_demand", session_demand)))
-    if price_per_dose is not None:
-        given.append(("price_per_dose", _real_text("price_per_dose", price_per_dose)))
-    given.append(("keep_open", _integer_text("keep_open", keep_open)))
-    return [(_OPTIONS[name], text) for name, text in given]
+    compiled part applies and checks them exactly as the command line does.
+    An option without a default is left out while None; every other is
+    given, its default included."""
+    return [(option.option, option.text(option.name, given[option.name])) for option in _MODEL_OPTIONS
+            if given[option.name] is not None or option.default is not None]
+
+
+def _with_model_options(function):
+    """The function with every model option as a keyword-only argument, in
+    place of its parameter model_options, which receives them as a dict
+    {name: value}.
+
+    The function made has the options' names, defaults and annotations in
+    its own parameter list (written out and compiled once, as the standard
+    library makes a dataclass's __init__), so that Python itself binds the
+    arguments and refuses an unknown or repeated keyword in its own words,
+    and help() and inspect.signature() show every keyword."""
+    signature = inspect.signature(function)
+    names = [option.name for option in _MODEL_OPTIONS]
+    parameters = []
+    for parameter in signature.parameters.values():
+        if parameter.name != "model_options":
+            parameters.append(parameter)
+            continue
+        parameters.extend(inspect.Parameter(option.name, inspect.Parameter.KEYWORD_ONLY, default=option.default,
+                                            annotation=option.annotation) for option in _MODEL_OPTIONS)
+    made = signature.replace(parameters=parameters)
+    listed, passed = [], []
+    for parameter in made.parameters.values():
+        if parameter.kind is inspect.Parameter.KEYWORD_ONLY and "*" not in listed:
+            listed.append("*")
+        listed.append(parameter.name)
+        if parameter.kind is inspect.Parameter.POSITIONAL_OR_KEYWORD:
+            passed.append(parameter.name)
+        elif parameter.name not in names:
+            passed.append(f"{parameter.name}={parameter.name}")
+    given = ", ".join(f"{name!r}: {name}" for name in names)
+    source = (f"def _make(_function):\n"
+              f"    def {function.__name__}({', '.join(listed)}):\n"
+              f"        return _function({', '.join(passed)}, model_options={{{given}}})\n"
+              f"    return {function.__name__}\n")
+    made_here = {}
+    # Compiled with the module's globals, where the annotations' names are.
+    exec(compile(source, f"<vialpolicy.{function.__name__}>", "exec"), globals(), made_here)
+    wrapper = made_here["_make"](function)
+    values = made.parameters.values()
+    wrapper.__defaults__ = tuple(p.default for p in values if p.kind is inspect.Parameter.POSITIONAL_OR_KEYWORD
+                                 and p.default is not p.empty) or None
+    wrapper.__kwdefaults__ = {p.name: p.default for p in values if p.kind is inspect.Parameter.KEYWORD_ONLY
+                              and p.default is not p.empty} or None
+    wrapper.__annotations__ = {p.name: p.annotation for p in values if p.annotation is not p.empty}
+    if made.return_annotation is not made.empty:
+        wrapper.__annotations__["return"] = made.return_annotation
+    wrapper.__doc__ = function.__doc__
+    wrapper.__qualname__ = function.__qualname__
+    return wrapper
 
 
 def _threads(name: str, value: Optional[int]) -> int:
@@ -323,10 +395,9 @@ class Result:
         self._evaluation.write_files(encoded)
 
 
+@_with_model_options
 def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: int, opening_slots: int, *,
-             return_probability: float = 0.0, demand_ratio: float = 1.0, opening_weight: float = 1.0,
-             session_demand: Optional[Sequence[float]] = None, price_per_dose: Optional[float] = None,
-             keep_open: int = 0, threads: Optional[int] = None, progress: ProgressArgument = None) -> Result:
+             model_options: dict, threads: Optional[int] = None, progress: ProgressArgument = None) -> Result:
     """Evaluates the optimal and the greedy policy for every session and stock.
 
     Parameters
@@ -360,14 +431,14 @@ def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
         session first, one number (0 or more, at least one above 0) per
         session (--session-demand); None, the default, spreads it evenly.
         Not with a demand_ratio other than 1.
-    price_per_dose : float or None, keyword only
-        The price of one dose (0 or more; --price-per-dose), for the costs
-        per vaccination and of the doses wasted; None: no costs.
     keep_open : int, keyword only
         Later sessions for which an opened vial's remaining doses are kept
         (0 or more; --keep-open), for vaccines whose opened vials may be
         kept between sessions; 0, the default, discards them at each
         session's end.
+    price_per_dose : float or None, keyword only
+        The price of one dose (0 or more; --price-per-dose), for the costs
+        per vaccination and of the doses wasted; None: no costs.
     threads : int or None, keyword only
         Sessions evaluated side by side (1 to 1024); None: the processors
         this process may use (or VIALPOLICY_THREADS). The results are the
@@ -396,12 +467,10 @@ def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
         On Ctrl-C, within a second; nothing is returned.
     """
     texts = _parameter_texts(sessions, demand, vials, vial_size, slots, opening_slots)
-    options = _options(return_probability, demand_ratio, opening_weight, session_demand, price_per_dose, keep_open)
+    options = _options(model_options)
     evaluation = _core.evaluate(texts, options, _threads("threads", threads), _progress(progress, "Calculating"))
     parameters = dict(zip(GRID_COLUMNS, (sessions, demand, vials, vial_size, slots, opening_slots)))
-    parameters.update(return_probability=return_probability, demand_ratio=demand_ratio,
-                      opening_weight=opening_weight, session_demand=session_demand, price_per_dose=price_per_dose,
-                      keep_open=keep_open)
+    parameters.update(model_options)
     return Result(evaluation, parameters)
 
 
@@ -465,10 +534,10 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
         One scenario per row, with the columns sessions, demand (expected
         patients over the horizon), vials, vial_size (doses per vial), slots
         and opening_slots, in any order, and optionally the columns of the
-        model's options for each row: return_probability, demand_ratio,
-        opening_weight, session_demand (a text "A1,...,AT" or a sequence of
-        numbers) and price_per_dose; a blank or missing cell leaves the
-        option's default. Other columns (a clinic's name, say) are carried
+        model's options for each row (GRID_OPTION_COLUMNS):
+        return_probability, demand_ratio, opening_weight, session_demand (a
+        text "A1,...,AT" or a sequence of numbers), keep_open and
+        price_per_dose; a blank or missing cell leaves the option's default. Other columns (a clinic's name, say) are carried
         through. Cells may be numbers or texts; texts are read as the
         command line reads its arguments and options.
     jobs : int or None, keyword only
@@ -543,11 +612,10 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
     return pd.concat([given, results.reset_index(drop=True)], axis=1)
 
 
+@_with_model_options
 def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: int, opening_slots: int, *,
-             horizons: int = 10000, seed: int = 1, policy: str = "optimal", return_probability: float = 0.0,
-             demand_ratio: float = 1.0, opening_weight: float = 1.0, session_demand: Optional[Sequence[float]] = None,
-             price_per_dose: Optional[float] = None, keep_open: int = 0, threads: Optional[int] = None,
-             progress: ProgressArgument = None):
+             horizons: int = 10000, seed: int = 1, policy: str = "optimal", model_options: dict,
+             threads: Optional[int] = None, progress: ProgressArgument = None):
     """Plays the clinic over many horizons, as vialpolicy-simulate does.
 
     The six parameters and the model's options are those of evaluate()
@@ -580,7 +648,7 @@ def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
     import pandas as pd
 
     texts = _parameter_texts(sessions, demand, vials, vial_size, slots, opening_slots)
-    options = _options(return_probability, demand_ratio, opening_weight, session_demand, price_per_dose, keep_open)
+    options = _options(model_options)
     if isinstance(horizons, bool) or not isinstance(horizons, numbers.Integral):
         raise TypeError("horizons must be a whole number")
     if not 1 <= horizons <= _core.most_horizons:
@@ -599,10 +667,9 @@ def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
     return frame
 
 
+@_with_model_options
 def rules(sessions: int, demand: float, vials: int, vial_size: int, slots: int, opening_slots: int, *,
-          return_probability: float = 0.0, demand_ratio: float = 1.0, opening_weight: float = 1.0,
-          session_demand: Optional[Sequence[float]] = None, price_per_dose: Optional[float] = None,
-          keep_open: int = 0, threads: Optional[int] = None, progress: ProgressArgument = None):
+          model_options: dict, threads: Optional[int] = None, progress: ProgressArgument = None):
     """Every simple rule a clinic can follow, against the two policies.
 
     The six parameters and the options are those of evaluate(). A last-slot
@@ -632,7 +699,7 @@ def rules(sessions: int, demand: float, vials: int, vial_size: int, slots: int, 
     import pandas as pd
 
     texts = _parameter_texts(sessions, demand, vials, vial_size, slots, opening_slots)
-    options = _options(return_probability, demand_ratio, opening_weight, session_demand, price_per_dose, keep_open)
+    options = _options(model_options)
     table = _core.rules(texts, options, _threads("threads", threads), _progress(progress, "Calculating"))
     optimal = table["optimal"]["vaccinations"]
     records = [dict(policy="optimal", kind="optimal", **table["optimal"]),
@@ -651,6 +718,6 @@ def rules(sessions: int, demand: float, vials: int, vial_size: int, slots: int, 
     order = ["policy", "kind", "last_slot", "fraction", "vaccinations", "vials_opened", "doses_opened",
              "doses_wasted", "wastage_rate", "vaccinations_per_vial", "gap_to_optimal", "best", "wastage_factor",
              "unvaccinated"]
-    if price_per_dose is not None:
+    if model_options["price_per_dose"] is not None:
         order += ["cost_per_vaccination", "cost_of_doses_wasted"]
     return frame[order]

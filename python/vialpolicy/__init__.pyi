@@ -1,5 +1,7 @@
 # Type hints of the module vialpolicy; the docstrings (help(vialpolicy.evaluate))
-# give every parameter's meaning and unit.
+# give every parameter's meaning and unit. The model's keyword options are
+# those the calculator describes, in its order (python/tests/test_signatures.py
+# holds these lists to the module's own signatures).
 import os
 from typing import Any, Callable, Mapping, Optional, Sequence, Union
 
@@ -54,8 +56,8 @@ def evaluate(
     demand_ratio: float = ...,
     opening_weight: float = ...,
     session_demand: Optional[Sequence[float]] = ...,
-    price_per_dose: Optional[float] = ...,
     keep_open: int = ...,
+    price_per_dose: Optional[float] = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
 ) -> Result: ...
@@ -82,8 +84,8 @@ def simulate(
     demand_ratio: float = ...,
     opening_weight: float = ...,
     session_demand: Optional[Sequence[float]] = ...,
-    price_per_dose: Optional[float] = ...,
     keep_open: int = ...,
+    price_per_dose: Optional[float] = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
 ) -> pd.DataFrame: ...
@@ -99,8 +101,8 @@ def rules(
     demand_ratio: float = ...,
     opening_weight: float = ...,
     session_demand: Optional[Sequence[float]] = ...,
-    price_per_dose: Optional[float] = ...,
     keep_open: int = ...,
+    price_per_dose: Optional[float] = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
 ) -> pd.DataFrame: ...

@@ -41,24 +41,20 @@ void writeUsage(std::ostream& out) {
 
 ArgumentTexts copyArgumentTexts(const char* const* words) {
     ArgumentTexts texts;
-    for (std::size_t p = 0; p < argumentTextFields.size(); ++p) {
-        texts.*argumentTextFields[p] = words[p];
-    }
+    std::copy(words, words + texts.size(), texts.begin());
     return texts;
 }
 
 ArgumentTexts copyArgumentTexts(const std::string* words) {
     ArgumentTexts texts;
-    for (std::size_t p = 0; p < argumentTextFields.size(); ++p) {
-        texts.*argumentTextFields[p] = words[p];
-    }
+    std::copy(words, words + texts.size(), texts.begin());
     return texts;
 }
 
 ModelParameters convertArguments(const ArgumentTexts& texts) {
     ModelParameters params;
     for (std::size_t p = 0; p < positionalParameterCount; ++p) {
-        parameterDescriptions[p].read(texts.*argumentTextFields[p], params, nullptr);
+        parameterDescriptions[p].read(texts[p], params, nullptr);
     }
     // The options keep the model's defaults, which are their descriptions'
     // (the tests hold the two together).
@@ -125,12 +121,6 @@ ArgumentFault fault(int position, const std::string& value, const std::string& a
     return ArgumentFault{position, std::string(positionalParameter(position).meaning), value, accepted, {}, 0};
 }
 
-// Argument K's least value, from its description: "0 or more".
-bool belowLeast(int position, double value) { return value < positionalParameter(position).minimum; }
-std::string fromLeast(int position) {
-    return std::to_string(static_cast<long long>(positionalParameter(position).minimum)) + " or more";
-}
-
 template <typename Number>
 std::string text(Number value) {
     if constexpr (std::is_floating_point_v<Number>) {
@@ -144,7 +134,108 @@ std::string text(Number value) {
     return out.str();
 }
 
+const ParameterDescription& named(std::string_view name) { return *findParameterByName(name); }
+
+// An argument's least value in words: "0", "1".
+std::string leastText(const ParameterDescription& entry) {
+    return std::to_string(static_cast<long long>(entry.minimum));
+}
+
+// Whether an option holds a value other than its default; the list, any
+// numbers at all (told by their count, not written out).
+bool offDefault(const ParameterDescription& entry, const ModelParameters& params) {
+    if (entry.kind == ParameterKind::list) {
+        return entry.number(params) != 0.0;
+    }
+    std::string value;
+    return entry.write(params, &value);
+}
+
+// Argument K's own range: its least value (and a finite number, for a real
+// one), and up to the argument that bounds it, if one does.
+std::optional<ArgumentFault> rangeFault(int position, const ModelParameters& params) {
+    const ParameterDescription& entry = positionalParameter(position);
+    const double value = entry.number(params);
+    const bool finite = entry.kind != ParameterKind::real || std::isfinite(value);
+    for (const ParameterRelation& relation : entry.relations) {
+        if (relation.kind == RelationKind::atMost) {
+            if (!finite || value < entry.minimum || value > named(relation.other).number(params)) {
+                return fault(position, text(value), describeAcceptedBound(entry, relation, params));
+            }
+            return std::nullopt;
+        }
+    }
+    if (!finite || value < entry.minimum) {
+        return fault(position, text(value),
+                     std::string(entry.kind == ParameterKind::real ? "a finite number, " : "") + leastText(entry) +
+                         " or more");
+    }
+    return std::nullopt;
+}
+
+// The bound between an entry and others when the values break it. The
+// bound up to another argument is checked with the argument's range, and
+// the demand's, one patient per slot at most, by the slot probabilities,
+// which take the spread of the demand into account.
+std::optional<ArgumentFault> relationFault(const ParameterDescription& entry, const ParameterRelation& relation,
+                                           const ModelParameters& params) {
+    const ParameterDescription& other = named(relation.other);
+    const std::string accepted = describeAcceptedBound(entry, relation, params);
+    ArgumentFault option;
+    option.options = {entry.option};
+    option.meaning = std::string(entry.meaning);
+    option.accepted = accepted;
+    switch (relation.kind) {
+        case RelationKind::atMost:
+        case RelationKind::atMostProduct:
+            return std::nullopt;
+        case RelationKind::oneOrMoreWith:
+            if (other.number(params) >= 1.0 && entry.number(params) < 1.0) {
+                return fault(entry.position, text(entry.number(params)), accepted);
+            }
+            return std::nullopt;
+        case RelationKind::onlyWithDefault:
+            if (offDefault(entry, params) && offDefault(other, params)) {
+                option.value = "is given with " + std::string(other.option) + " " + text(other.number(params));
+                return option;
+            }
+            return std::nullopt;
+        case RelationKind::onePer:
+            if (offDefault(entry, params) && entry.number(params) != other.number(params)) {
+                option.value = "has " + text(entry.number(params)) + " numbers";
+                return option;
+            }
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string describeAcceptedBound(const ParameterDescription& entry, const ParameterRelation& relation,
+                                  const ModelParameters& params) {
+    const ParameterDescription& other = named(relation.other);
+    std::string accepted;
+    switch (relation.kind) {
+        case RelationKind::atMost:
+            accepted = leastText(entry) + " to the " + std::string(other.meaning) + ", " + text(other.number(params));
+            break;
+        case RelationKind::atMostProduct:
+            accepted = leastText(entry) + " to " + std::string(relation.other) + " x " + std::string(relation.times) +
+                       " = " + text(other.number(params) * named(relation.times).number(params));
+            break;
+        case RelationKind::oneOrMoreWith:
+            accepted = std::string(relation.accepted);
+            break;
+        case RelationKind::onePer:
+            accepted = std::string(relation.accepted) + ", " + text(other.number(params));
+            break;
+        case RelationKind::onlyWithDefault:
+            accepted = std::string(other.option) + " " + std::string(other.defaultText) + " or none";
+            break;
+    }
+    return relation.reason.empty() ? accepted : accepted + " (" + std::string(relation.reason) + ")";
+}
 
 std::string describeArgumentFault(std::string_view program, const ArgumentFault& fault) {
     std::ostringstream line;
@@ -174,43 +265,18 @@ constexpr std::int32_t sessionsVisitedWhateverTheMemory = 1 << 20;
 
 std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params) {
     const std::int32_t T = params.Nses;
-    const std::int32_t N = params.Timeslot;
-    // Each argument's own least value is its description's; the bounds
-    // between arguments follow.
-    if (belowLeast(1, T)) {
-        return fault(1, text(T), fromLeast(1));
-    }
-    if (!std::isfinite(params.TDem) || belowLeast(2, params.TDem)) {
-        return fault(2, text(params.TDem), "a finite number, " + fromLeast(2));
-    }
-    if (belowLeast(3, params.IInv)) {
-        return fault(3, text(params.IInv), fromLeast(3));
-    }
-    if (belowLeast(4, params.VSize)) {
-        return fault(4, text(params.VSize), fromLeast(4));
-    }
-    if (belowLeast(5, N)) {
-        return fault(5, text(N), fromLeast(5));
-    }
-    if (params.hhat < 0 || params.hhat > N) {
-        return fault(6, text(params.hhat), "0 to the slots per session, " + text(N));
-    }
-    if (T >= 1 && N == 0) {
-        return fault(5, text(N), "1 or more when there is a session");
-    }
-    if (!params.sessionDemand.empty()) {
-        ArgumentFault list;
-        list.options = {"--session-demand"};
-        list.meaning = "session demand";
-        if (params.rateRatio != 1.0) {
-            list.value = "is given with --demand-ratio " + text(params.rateRatio);
-            list.accepted = "--demand-ratio 1 or none (both describe the spread of the demand)";
-            return list;
+    // Each argument's own range, then the bounds between parameters, in the
+    // description's order.
+    for (int position = 1; position <= static_cast<int>(positionalParameterCount); ++position) {
+        if (std::optional<ArgumentFault> found = rangeFault(position, params)) {
+            return found;
         }
-        if (params.sessionDemand.size() != static_cast<std::size_t>(T)) {
-            list.value = "has " + text(params.sessionDemand.size()) + " numbers";
-            list.accepted = "one number per session, " + text(T);
-            return list;
+    }
+    for (const ParameterDescription& entry : parameterDescriptions) {
+        for (const ParameterRelation& relation : entry.relations) {
+            if (std::optional<ArgumentFault> found = relationFault(entry, relation, params)) {
+                return found;
+            }
         }
     }
 

@@ -11,25 +11,17 @@
 
 #include "Version.h"
 #include "model/ModelParameters.h"
+#include "run/ParameterDescription.h"
 
 namespace vialpolicy {
 
 inline constexpr const char* programName = "vialpolicy";
 
-// Arguments 1 to 6 are copied into these texts first, then converted in order.
-struct ArgumentTexts {
-    std::string strNses;
-    std::string strTDem;
-    std::string strIInv;
-    std::string strVSize;
-    std::string strTimeslot;
-    std::string strhhat;
-};
-
-// The text of argument K (1 to 6) is argumentTextFields[K - 1] of the record.
-inline constexpr std::array<std::string ArgumentTexts::*, 6> argumentTextFields{
-    &ArgumentTexts::strNses,  &ArgumentTexts::strTDem,     &ArgumentTexts::strIInv,
-    &ArgumentTexts::strVSize, &ArgumentTexts::strTimeslot, &ArgumentTexts::strhhat};
+// Arguments 1 to 6 are copied into these texts first (the copies strNses,
+// strTDem, strIInv, strVSize, strTimeslot and strhhat), then converted in
+// order: the text of argument K is element K - 1, read by the description's
+// entry of position K.
+using ArgumentTexts = std::array<std::string, positionalParameterCount>;
 
 // Copies the six words that hold arguments 1 to 6 (argv + 1 of a program).
 ArgumentTexts copyArgumentTexts(const char* const* words);
@@ -80,6 +72,11 @@ struct ArgumentFault {
 // tables cannot fit in memory is not checked for its slot probabilities:
 // every run refuses it for memory first.
 std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params);
+
+// What a refusal for the bound says is accepted, with the values the bound
+// comes to for these parameters: "0 to the slots per session, 16".
+std::string describeAcceptedBound(const ParameterDescription& entry, const ParameterRelation& relation,
+                                  const ModelParameters& params);
 
 // The fault as a program that takes the seven arguments tells it, in one
 // line without a line end: "PROGRAM: argument K (MEANING) is read as VALUE;

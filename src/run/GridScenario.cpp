@@ -46,7 +46,7 @@ std::optional<std::string> rowFault(const Grid& grid, const GridRow& row, ModelP
         if (value.empty()) {
             return "no value in column " + std::string(parameterDescriptions[p].name);
         }
-        texts.*argumentTextFields[p] = value;
+        texts[p] = value;
     }
     params = convertArguments(texts);
     // The optional columns, read as their options are; a blank field leaves

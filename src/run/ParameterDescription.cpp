@@ -180,6 +180,33 @@ bool writePricePerDose(const ModelParameters& params, std::string* text) {
     return params.pricePerDose.has_value();
 }
 
+// The value each parameter holds, for the checks between parameters.
+double sessionsNumber(const ModelParameters& params) { return params.Nses; }
+double demandNumber(const ModelParameters& params) { return params.TDem; }
+double vialsNumber(const ModelParameters& params) { return params.IInv; }
+double vialSizeNumber(const ModelParameters& params) { return params.VSize; }
+double slotsNumber(const ModelParameters& params) { return params.Timeslot; }
+double openingSlotsNumber(const ModelParameters& params) { return params.hhat; }
+double returnProbabilityNumber(const ModelParameters& params) { return params.returnProbability; }
+double demandRatioNumber(const ModelParameters& params) { return params.rateRatio; }
+double openingWeightNumber(const ModelParameters& params) { return params.openingSlotWeight; }
+double keepOpenNumber(const ModelParameters& params) { return params.keepOpen; }
+double sessionDemandCount(const ModelParameters& params) { return static_cast<double>(params.sessionDemand.size()); }
+
+// The bounds between parameters. The demand is at most one patient per
+// slot, the opening slots are slots of the session, a session has a slot,
+// and the session demand spreads the demand over the sessions as a demand
+// ratio does, so the two are not given together.
+constexpr ParameterRelation demandBounds[] = {
+    {RelationKind::atMostProduct, "sessions", "slots", "",
+     "more demand than the slots can hold: at most one patient per slot"}};
+constexpr ParameterRelation slotsBounds[] = {
+    {RelationKind::oneOrMoreWith, "sessions", "", "1 or more when there is a session", ""}};
+constexpr ParameterRelation openingSlotsBounds[] = {{RelationKind::atMost, "slots", "", "", ""}};
+constexpr ParameterRelation sessionDemandBounds[] = {
+    {RelationKind::onlyWithDefault, "demand_ratio", "", "", "both describe the spread of the demand"},
+    {RelationKind::onePer, "sessions", "", "one number per session", ""}};
+
 void writePadded(std::ostream& out, std::string_view left, std::size_t width, std::string_view help) {
     out << "  " << left;
     for (std::size_t i = left.size(); i < width; ++i) {
@@ -201,6 +228,22 @@ std::string jsonText(std::string_view text) {
 
 std::string jsonNumber(double value) { return std::isfinite(value) ? roundTripText(value) : "null"; }
 
+const char* relationName(RelationKind kind) {
+    switch (kind) {
+        case RelationKind::atMost:
+            return "atMost";
+        case RelationKind::atMostProduct:
+            return "atMostProduct";
+        case RelationKind::oneOrMoreWith:
+            return "oneOrMoreWith";
+        case RelationKind::onePer:
+            return "onePer";
+        case RelationKind::onlyWithDefault:
+            return "onlyWithDefault";
+    }
+    return "";
+}
+
 const char* kindName(ParameterKind kind) {
     switch (kind) {
         case ParameterKind::integer:
@@ -218,41 +261,42 @@ const char* kindName(ParameterKind kind) {
 const std::array<ParameterDescription, 12> parameterDescriptions{{
     {"sessions", 1, "", "SESSIONS", "Sessions", "sessions", "sessions",
      "number of sessions in the horizon (0 or more)", ParameterKind::integer, 0, none, false, "", readSessions,
-     nullptr},
+     nullptr, sessionsNumber},
     {"demand", 2, "", "DEMAND", "Expected patients", "patients", "total demand",
      "expected patients over the whole horizon (0 to SESSIONS*SLOTS)", ParameterKind::real, 0, none, false, "",
-     readDemand, nullptr},
+     readDemand, nullptr, demandNumber, demandBounds},
     {"vials", 3, "", "VIALS", "Vials in stock", "vials", "vials in stock",
      "vials in stock at the start of the horizon (0 or more)", ParameterKind::integer, 0, none, false, "",
-     readVials, nullptr},
+     readVials, nullptr, vialsNumber},
     {"vial_size", 4, "", "VIAL_SIZE", "Doses per vial", "doses", "doses per vial", "doses in one vial (1 or more)",
-     ParameterKind::integer, 1, none, false, "", readVialSize, nullptr},
+     ParameterKind::integer, 1, none, false, "", readVialSize, nullptr, vialSizeNumber},
     {"slots", 5, "", "SLOTS", "Slots per session", "slots", "slots per session",
      "timeslots in each session, one patient at most each", ParameterKind::integer, 0, none, false, "", readSlots,
-     nullptr},
+     nullptr, slotsNumber, slotsBounds},
     {"opening_slots", 6, "", "OPENING_SLOTS", "Opening slots", "slots", "opening slots",
      "timeslots served together at the opening (0 to SLOTS)", ParameterKind::integer, 0, none, false, "",
-     readOpeningSlots, nullptr},
+     readOpeningSlots, nullptr, openingSlotsNumber, openingSlotsBounds},
     {"return_probability", 0, "--return-probability", "Q", "Turned-away patients coming back", "", "return probability",
      "each patient turned away comes back at the next session's opening with probability Q (0 to 1, default 0)",
-     ParameterKind::real, 0, 1, false, "0", readReturnProbability, writeReturnProbability},
+     ParameterKind::real, 0, 1, false, "0", readReturnProbability, writeReturnProbability, returnProbabilityNumber},
     {"demand_ratio", 0, "--demand-ratio", "R", "Demand ratio between sessions", "", "demand ratio",
      "each session's expected patients over the session before it (above 0, default 1)", ParameterKind::real, 0, none,
-     true, "1", readDemandRatio, writeDemandRatio},
+     true, "1", readDemandRatio, writeDemandRatio, demandRatioNumber},
     {"opening_weight", 0, "--opening-weight", "W", "Weight of an opening slot", "", "opening weight",
      "how many times as likely an opening slot is to hold a patient as a later slot (above 0, default 1)",
-     ParameterKind::real, 0, none, true, "1", readOpeningWeight, writeOpeningWeight},
+     ParameterKind::real, 0, none, true, "1", readOpeningWeight, writeOpeningWeight, openingWeightNumber},
     {"session_demand", 0, "--session-demand", "A1,...,AT", "Demand of each session", "", "session demand",
      "spread DEMAND over the sessions in these proportions, first session first, one number per session "
      "(0 or more, at least one above 0; default: evenly; not with a demand ratio other than 1)",
-     ParameterKind::list, 0, none, false, "", readSessionDemand, writeSessionDemand},
+     ParameterKind::list, 0, none, false, "", readSessionDemand, writeSessionDemand, sessionDemandCount,
+     sessionDemandBounds},
     {"keep_open", 0, "--keep-open", "K", "Sessions an opened vial is kept for", "sessions", "sessions an opened vial is kept",
      "the doses left in an opened vial at the end of a session serve the next K sessions before they are lost "
      "(a whole number, 0 or more, default 0: lost at the end of the session)",
-     ParameterKind::integer, 0, 2147483647, false, "0", readKeepOpen, writeKeepOpen},
+     ParameterKind::integer, 0, 2147483647, false, "0", readKeepOpen, writeKeepOpen, keepOpenNumber},
     {"price_per_dose", 0, "--price-per-dose", "P", "Price of a dose", "per dose", "price per dose",
      "the price of one dose, for the costs per vaccination (0 or more; default: no costs)", ParameterKind::real, 0,
-     largestPricePerDose, false, "", readPricePerDose, writePricePerDose},
+     largestPricePerDose, false, "", readPricePerDose, writePricePerDose, nullptr},
 }};
 
 const ParameterDescription& positionalParameter(int position) {
@@ -330,7 +374,14 @@ std::string parameterDescriptionsJson() {
                 ",\"kind\":" + jsonText(kindName(entry.kind)) + ",\"minimum\":" + jsonNumber(entry.minimum) +
                 ",\"minimumExcluded\":" + (entry.minimumExcluded ? "true" : "false") +
                 ",\"maximum\":" + jsonNumber(entry.maximum) + ",\"default\":" + jsonText(entry.defaultText) +
-                ",\"option\":" + jsonText(entry.option) + ",\"position\":" + std::to_string(entry.position) + "}";
+                ",\"option\":" + jsonText(entry.option) + ",\"position\":" + std::to_string(entry.position) +
+                ",\"relations\":[";
+        for (std::size_t r = 0; r < entry.relations.size(); ++r) {
+            const ParameterRelation& relation = entry.relations[r];
+            json += std::string(r == 0 ? "" : ",") + "{\"kind\":" + jsonText(relationName(relation.kind)) +
+                    ",\"other\":" + jsonText(relation.other) + ",\"times\":" + jsonText(relation.times) + "}";
+        }
+        json += "]}";
     }
     return json + "\n]\n";
 }

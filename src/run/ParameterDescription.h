@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,28 @@
 namespace vialpolicy {
 
 enum class ParameterKind { integer, real, list };
+
+// A bound a parameter has against other parameters, which no value shows
+// alone. The calculator's check of a run (findArgumentFault) and the page's
+// form both read these, each telling a refusal in its own words.
+enum class RelationKind {
+    atMost,           // up to the other: the opening slots, at most the slots
+    atMostProduct,    // up to the other times a third: the demand, at most sessions x slots
+    oneOrMoreWith,    // 1 or more while the other is 1 or more: the slots, once there is a session
+    onePer,           // a list of one number for each one the other counts: the session demand, per session
+    onlyWithDefault,  // given only while the other keeps its default: the session demand, demand ratio 1
+};
+
+struct ParameterRelation {
+    RelationKind kind;
+    std::string_view other;  // the other parameter, by its grid name: "slots"
+    std::string_view times;  // atMostProduct: the parameter the other is multiplied by; empty otherwise
+    // The command line's refusal: its words for the values accepted where the
+    // entries' own do not give them (oneOrMoreWith, onePer), and why the
+    // bound holds, told in brackets after them ("" for none).
+    std::string_view accepted;
+    std::string_view reason;
+};
 
 struct ParameterDescription {
     std::string_view name;       // in the grid and the page: "vial_size"
@@ -44,6 +67,13 @@ struct ParameterDescription {
     // which read takes back to the same value: false while the value is the
     // default. nullptr for the six arguments.
     bool (*write)(const ModelParameters& params, std::string* text);
+    // The value held, as a number, for the checks of a run; for the list,
+    // how many numbers it holds (0: not given). nullptr for the price, which
+    // may hold none.
+    double (*number)(const ModelParameters& params) = nullptr;
+    // Its bounds against other parameters, each checked once the values it
+    // names are within their own ranges.
+    std::span<const ParameterRelation> relations = {};
 };
 
 // The six positional arguments in their order, then the options.
@@ -77,7 +107,8 @@ std::string modelOptionSynopsis();
 std::string argumentSynopsis();
 
 // The table as a JSON array of records {name, label, unit, help, kind,
-// minimum, maximum, default, option, position}, for the web page's form.
+// minimum, maximum, default, option, position, relations: [{kind, other,
+// times}]}, for the web page's form.
 std::string parameterDescriptionsJson();
 
 }  // namespace vialpolicy

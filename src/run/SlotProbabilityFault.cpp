@@ -74,7 +74,6 @@ std::string beyondPrecision(const ModelParameters& params) {
 
 std::optional<ArgumentFault> findSlotProbabilityFault(const ModelParameters& params) {
     const std::int32_t T = params.Nses;
-    const std::int32_t N = params.Timeslot;
 
     // The rates are those of the arrival profile, formed by the same operations.
     std::int32_t outside = 0;
@@ -101,11 +100,13 @@ std::optional<ArgumentFault> findSlotProbabilityFault(const ModelParameters& par
     even.sessionDemand.clear();
     const SlotProbabilities evenSlot = slotProbabilitiesOf(params.TDem / static_cast<double>(T), even);
     if (slotOutOfRange(evenSlot, even) != Slot::none) {
-        const double largest = static_cast<double>(T) * static_cast<double>(N);
-        return ArgumentFault{2, std::string(positionalParameter(2).meaning), text(params.TDem),
-                             "0 to sessions x slots = " + text(largest) +
-                                 " (more demand than the slots can hold: at most one patient per slot)",
-                             {}, 0};
+        const ParameterDescription& demand = *findParameterByName("demand");
+        for (const ParameterRelation& relation : demand.relations) {
+            if (relation.kind == RelationKind::atMostProduct) {
+                return ArgumentFault{demand.position, std::string(demand.meaning), text(params.TDem),
+                                     describeAcceptedBound(demand, relation, params), {}, 0};
+            }
+        }
     }
     ArgumentFault spread;
     spread.options = spreadOptionsSet(params);

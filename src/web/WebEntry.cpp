@@ -229,9 +229,11 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     // planner's figures, with the sweep's digits, and with a price per dose
     // the costs too, as a priced sweep's. It comes with the five files, and
     // again with the best last opening slot once the rules are compared.
-    const std::vector<std::string> columns{"sessions", "demand", "vials", "vial_size", "slots", "opening_slots"};
-    const std::vector<std::string> fields{texts.strNses,     texts.strTDem,  texts.strIInv,
-                                         texts.strVSize,     texts.strTimeslot, texts.strhhat};
+    std::vector<std::string> columns;
+    for (std::size_t p = 0; p < positionalParameterCount; ++p) {
+        columns.emplace_back(parameterDescriptions[p].name);
+    }
+    const std::vector<std::string> fields(texts.begin(), texts.end());
     const StartSummary start = summariseStart(params, evaluation.results);
     const auto summaryLine = [&](const ModelParameters& clinic, const StartSummary& summary, bool withRule,
                                  const LastSlotSummary& rule) {
@@ -398,9 +400,11 @@ EMSCRIPTEN_KEEPALIVE int vialpolicyRunWithOptions(const char* sessions, const ch
                                                   const char* options) {
     using namespace vialpolicy;
     return guarded([&] {
-        return runClinic(
-            copyArgumentTexts(std::array<const char*, 6>{sessions, demand, vials, vialSize, slots, openingSlots}.data()),
-            options);
+        return runClinic(copyArgumentTexts(
+                             std::array<const char*, positionalParameterCount>{sessions, demand, vials, vialSize,
+                                                                                slots, openingSlots}
+                                 .data()),
+                         options);
     });
 }
 

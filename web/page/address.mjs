@@ -16,9 +16,9 @@ export function parseAddress(hash, known) {
     return { values, unknown };
 }
 
-// The address of a run: the arguments by name (texts in their order), the
+// The address of a run: the arguments ({name: text}, in their order), the
 // options set ("name=value&..."), then further settings ("name=value&...").
-export function addressHash(argumentNames, texts, options, extras = "") {
-    return "#" + argumentNames.map((name, i) => name + "=" + encodeURIComponent(texts[i])).join("&") +
+export function addressHash(clinic, options, extras = "") {
+    return "#" + Object.entries(clinic).map(([name, text]) => name + "=" + encodeURIComponent(text)).join("&") +
            (options === "" ? "" : "&" + options) + (extras === "" ? "" : "&" + extras);
 }

@@ -1,8 +1,15 @@
 // The page's fields, made from the calculator's description of its
 // parameters (which fields there are and in what order, each one's kind and
-// accepted range, and whether it is one of the model's options), with a
-// planner's words for each kept here. A parameter without words here still
-// gets its field, with the calculator's own label, unit and help.
+// accepted range, its bounds against other fields, and whether it is one of
+// the model's options), with a planner's words for each kept here. A
+// parameter without words here still gets its field, with the calculator's
+// own label, unit and help, and its bounds are told in words made from the
+// fields' (form-check.mjs).
+//
+// bounds: the planner's words for a field's bounds against others, by the
+// bound's kind (the description's relations), given {bound, other, times,
+// count}: the value the field may reach, the values of the fields it is
+// bounded by, and the count of numbers a list holds.
 
 export const WORDS = {
     sessions: { label: "Clinic sessions to plan for", unit: "sessions", example: "20",
@@ -10,18 +17,22 @@ export const WORDS = {
                 help: "sessions, a whole number; 0 or more" },
     demand: { label: "Patients expected over all these sessions", unit: "patients", example: "150",
               what: "the number of patients expected",
-              help: "patients, may have decimals (an average); at most one a slot" },
+              help: "patients, may have decimals (an average); at most one a slot",
+              bounds: { atMostProduct: ({ bound, other, times }) => `At most ${bound} patients: ${other} sessions of ` +
+                                                                   `${times} slots, one patient a slot.` } },
     vials: { label: "Vials in stock at the start", unit: "vials", example: "20",
              what: "the number of vials in stock", help: "vials, a whole number; 0 or more" },
     vial_size: { label: "Doses in one vial", unit: "doses", example: "10",
                  what: "the number of doses in one vial", help: "doses, a whole number; 1 or more" },
     slots: { label: "Appointment slots in each session", unit: "slots", example: "16",
              what: "the number of appointment slots in a session",
-             help: "slots of at most one patient each; 1 or more" },
+             help: "slots of at most one patient each; 1 or more",
+             bounds: { oneOrMoreWith: () => "Each session needs at least 1 appointment slot." } },
     opening_slots: { label: "Slots whose patients wait for the opening", unit: "slots", example: "2",
                      what: "the number of slots served together at the opening",
                      help: "the first slots of a session, served together when it opens; " +
-                           "0 up to the slots in a session" },
+                           "0 up to the slots in a session",
+                     bounds: { atMost: ({ bound }) => `At most the ${bound} slots of a session.` } },
     // The model's options ("More about the clinic"): left empty, each
     // keeps the calculator's default and is not given to it at all.
     return_probability: { label: "Returning caregivers", unit: "of those turned away", example: "0.4",
@@ -44,7 +55,15 @@ export const WORDS = {
                       what: "how busy each session is, in proportion",
                       help: "how busy each session is, in proportion, separated by commas, first session first " +
                             "(decimals with a point); at least one above 0; a pattern shorter than the sessions " +
-                            "repeats over them: 1,1,1,2 makes every fourth session twice as busy; empty: all alike" },
+                            "repeats over them: 1,1,1,2 makes every fourth session twice as busy; empty: all alike",
+                      bounds: {
+                          onePer: ({ count, other }) => `More numbers (${count}) than sessions (${other}): one for ` +
+                                                        "each session, or a shorter pattern that repeats over them.",
+                          // told beside the growth from one session to the next, the field to empty
+                          onlyWithDefault: () => "Leave this empty (or 1) when the patients of each session are " +
+                                                 "given below: both say how the patients are spread over the " +
+                                                 "sessions.",
+                      } },
     keep_open: { label: "Opened vials kept for later sessions", unit: "sessions", example: "3",
                  word: "opened vials kept for later sessions",
                  what: "the number of later sessions an opened vial may still serve",
@@ -65,8 +84,9 @@ const KINDS = { integer: "whole", real: "decimal", list: "list" };
 // The clinic's fields, in the calculator's order of arguments, then its
 // options. name is the sweep grid's column and the address's key; kind
 // "whole", "decimal" or "list"; above: the minimum itself is refused; min
-// and max bound the value alone (bounds between fields are checked by
-// readForm).
+// and max bound the value alone; default: an option's value when left
+// empty ("" for none); relations: its bounds against other fields
+// ({kind, other, times}, checked by readForm).
 export function describeFields(described, words = WORDS) {
     return described.map((entry) => {
         const kind = KINDS[entry.kind];
@@ -74,7 +94,8 @@ export function describeFields(described, words = WORDS) {
         return {
             name: entry.name, option: entry.position === 0, kind, min: entry.minimum,
             above: entry.minimumExcluded, max: kind === "whole" ? Math.min(largest, LARGEST_WHOLE) : largest,
-            label: entry.label, unit: entry.unit, example: entry.default,
+            label: entry.label, unit: entry.unit, example: entry.default, default: entry.default,
+            relations: entry.relations || [], bounds: {},
             what: entry.label.toLowerCase(), word: entry.label.toLowerCase(), help: entry.help,
             ...words[entry.name],
         };

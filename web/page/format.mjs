@@ -30,10 +30,11 @@ export function percentForReading(rate) {
     return (Math.abs(percent) >= 1 || percent === 0 ? String(Math.round(percent)) : fixedForReading(percent, 1)) + "%";
 }
 
-// The clinic in a file name: vialpolicy-20s-150p-20v-10d-16s-2o.
-export function clinicName(texts) {
-    const [sessions, demand, vials, size, slots, opening] = texts;
-    return `vialpolicy-${sessions}s-${demand}p-${vials}v-${size}d-${slots}s-${opening}o`;
+// The clinic in a file name: vialpolicy-20s-150p-20v-10d-16s-2o. clinic:
+// the six arguments' texts by name.
+export function clinicName(clinic) {
+    return `vialpolicy-${clinic.sessions}s-${clinic.demand}p-${clinic.vials}v-${clinic.vial_size}d-` +
+           `${clinic.slots}s-${clinic.opening_slots}o`;
 }
 
 // A time since `from`, in seconds with two decimals: "0.81 s".

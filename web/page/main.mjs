@@ -4,7 +4,7 @@
 // results on the page and rounds them for reading (the exact values stay in
 // data-value attributes).
 import { $ } from "./dom.mjs";
-import { describeFields, argumentNames, CLOCK_FIELDS } from "./fields.mjs";
+import { describeFields, CLOCK_FIELDS } from "./fields.mjs";
 import { clockQuery } from "./clock.mjs";
 import { readField } from "./numbers.mjs";
 import { addressHash } from "./address.mjs";
@@ -23,7 +23,6 @@ import { KeepOpenView } from "./keep-open-view.mjs";
 // The parameters as the calculator describes them, put into the page when
 // it is built.
 const FIELDS = describeFields(JSON.parse($("parameters").textContent));
-const ARGUMENTS = argumentNames(FIELDS);
 
 const form = new FormView(FIELDS, CLOCK_FIELDS, ["target_share", ...sizeAddressNames()]);
 const sizeForm = new SizeFormView();
@@ -91,7 +90,7 @@ function startWorker() {
 function writeAddress(read, sizesNamed = false) {
     const extras = [clockQuery(read.clock), sizeForm.query(sizesNamed), vials.query()].filter((query) => query !== "")
         .join("&");
-    const hash = addressHash(ARGUMENTS, read.texts, read.addressOptions, extras);
+    const hash = addressHash(read.arguments, read.addressOptions, extras);
     if (location.hash !== hash) {
         history.replaceState(null, "", hash);
     }
@@ -117,8 +116,8 @@ function run() {
         return;
     }
     writeAddress(read);
-    results.start({ texts: read.texts, options: read.optionTexts, shownOptions: read.shownOptions, clock: read.clock,
-                    started: performance.now(), filesReady: 0 });
+    results.start({ arguments: read.arguments, options: read.optionTexts, shownOptions: read.shownOptions,
+                    clock: read.clock, started: performance.now(), filesReady: 0 });
     status.set(0, "Starting…", "policies");
     status.setBusy("run");
     worker = worker || startWorker();
@@ -142,7 +141,7 @@ function runSweep() {
     status.setBusy("sweep");
     worker = worker || startWorker();
     worker.postMessage({ kind: "sweep", rules: sizes.rules,
-                         grid: sweepGrid(sizes.stock, read.texts, read.optionTexts, sizes.prices) });
+                         grid: sweepGrid(sizes.stock, read.arguments, read.optionTexts, sizes.prices) });
 }
 
 // The clinic's stock as typed, for the doses in hand of "Which vial size?";

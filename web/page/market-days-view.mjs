@@ -2,7 +2,7 @@
 // session, as the form now stands, under the market days' field.
 import { $ } from "./dom.mjs";
 import { readField } from "./numbers.mjs";
-import { expandPattern, patternWords, patientsBySession } from "./market-days.mjs";
+import { repeatedOver, patternWords, patientsBySession } from "./market-days.mjs";
 import { drawPatientsChart } from "./charts.mjs";
 import { forReading } from "./format.mjs";
 
@@ -23,13 +23,13 @@ export class MarketDaysView {
         const read = (name) => readField(this.byName[name], $(name).value);
         const [sessions, demand, shares] = ["sessions", "demand", "session_demand"].map(read);
         const figure = this.figure;
-        if (sessions.error || demand.error || shares.error || shares.value === null ||
-            shares.value.length > sessions.value || sessions.value === 0) {
+        const pieces = sessions.error || demand.error || shares.error || shares.value === null ? null
+            : repeatedOver(shares.text.split(","), sessions.value);
+        if (pieces === null || pieces.length === 0) {
             figure.hidden = true;
             figure.textContent = "";
             return;
         }
-        const pieces = expandPattern(shares.text.split(","), sessions.value);
         const perSession = patientsBySession(demand.value, pieces.map(Number));
         const low = Math.min(...perSession);
         const high = Math.max(...perSession);

@@ -10,6 +10,14 @@ export function expandPattern(pieces, sessions) {
     return Array.from({ length: sessions }, (_, i) => pieces[i % pieces.length]);
 }
 
+// A list of one number for each of `count` sessions, from the pieces
+// typed: the list itself, or a shorter pattern repeated over them (the
+// calculator takes one number per session); null when there are more
+// pieces than sessions.
+export function repeatedOver(pieces, count) {
+    return pieces.length > count ? null : expandPattern(pieces, count);
+}
+
 // How a pattern of `length` shares covers `sessions` sessions, in words:
 // "" when there is a share for every session.
 export function patternWords(length, sessions) {

@@ -22,10 +22,10 @@ export class ResultsView {
         this.status = status;
         this.area = $("results");
         this.links = new DownloadLinks();
-        // The run shown: its six texts as given to the calculator, its
-        // options ({name: text}, "" for those not set) and the same as the
-        // planner gave them (shownOptions), and its times (from Run to the
-        // five files).
+        // The run shown: its six arguments' texts as given to the
+        // calculator, by name (arguments), its options ({name: text}, ""
+        // for those not set) and the same as the planner gave them
+        // (shownOptions), and its times (from Run to the five files).
         this.run = null;
         // The run's five files (Blobs), and the worker writing the workbook
         // of the latest answer, if any.
@@ -65,7 +65,7 @@ export class ResultsView {
     // The five files, as soon as they are made.
     showFiles(parts) {
         this.links.releaseAll();
-        const name = clinicName(this.run.texts);
+        const name = clinicName(this.run.arguments);
         const list = $("downloads");
         list.textContent = "";
         this.files = parts;
@@ -80,7 +80,7 @@ export class ResultsView {
         $("timing").dataset.filesMs = (this.run.filesReady - this.run.started).toFixed(0);
         // How many vials to order, once the two files' first rows are read.
         const run = this.run;
-        this.vials.show(parts, run.texts[1]).then(() => {
+        this.vials.show(parts, run.arguments.demand).then(() => {
             if (this.run === run) {
                 this.area.dataset.order = "ready";
             }
@@ -110,7 +110,7 @@ export class ResultsView {
         const list = $("downloads");
         this.links.remove(list, "Summary.csv");
         const before = list.firstChild;
-        this.links.add(list, "Summary.csv", clinicName(this.run.texts) + "-Summary.csv",
+        this.links.add(list, "Summary.csv", clinicName(this.run.arguments) + "-Summary.csv",
                        summaryCsv(row, this.argumentNames, this.run.options), "text/csv");
         list.insertBefore(list.lastChild, before);
         this.offerWorkbook(row);
@@ -164,7 +164,7 @@ export class ResultsView {
             offer(item);
         };
         const number = (count) => count.toLocaleString("en");
-        if (!fitsWorkbook(Number(run.texts[0]), Number(run.texts[2]))) {
+        if (!fitsWorkbook(Number(run.arguments.sessions), Number(run.arguments.vials))) {
             refused(`${WORKBOOK_FILE} is not offered for tables this large: it is made for tables of at most ` +
                     `${number(WORKBOOK_FIGURES)} figures (sessions × vials in stock), and a spreadsheet's sheet ` +
                     `holds at most ${number(SHEET_COLUMNS)} columns and ${number(SHEET_ROWS)} rows. The five ` +
@@ -173,8 +173,7 @@ export class ResultsView {
         }
         const parameters = this.fields.filter((field) => !field.option || run.options[field.name])
             .map((field) => ({ label: field.label, unit: field.unit,
-                               text: field.option ? run.options[field.name]
-                                                  : run.texts[this.argumentNames.indexOf(field.name)] }));
+                               text: field.option ? run.options[field.name] : run.arguments[field.name] }));
         // Written in a worker of its own, made from the page's worker source
         // (which holds the workbook's writer), so that the page keeps answering
         // and the calculator's worker goes on with the report meanwhile.
@@ -190,7 +189,7 @@ export class ResultsView {
                 return;
             }
             clear();
-            this.links.add(list, WORKBOOK_FILE, `${clinicName(run.texts)}-${WORKBOOK_FILE}`, event.data.blob,
+            this.links.add(list, WORKBOOK_FILE, `${clinicName(run.arguments)}-${WORKBOOK_FILE}`, event.data.blob,
                            WORKBOOK_TYPE);
             offer(list.lastChild);
             this.area.dataset.workbook = "ready";
@@ -253,11 +252,9 @@ export class ResultsView {
                 card.append(typeof piece === "string" ? document.createTextNode(piece) : piece);
             }
         };
-        const texts = this.run.texts;
+        const { sessions, demand, vials, vial_size: size, slots } = this.run.arguments;
         const clock = this.run.clock;
         const gain = n("optimal_vaccinations") - n("greedy_vaccinations");
-        const vials = texts[2];
-        const slots = texts[4];
         const optimal = figure("optimal_vaccinations", row.optimal_vaccinations, forReading(n("optimal_vaccinations")));
         const greedy = figure("greedy_vaccinations", row.greedy_vaccinations, forReading(n("greedy_vaccinations")));
         const wastedOptimal = figure("optimal_doses_wasted", row.optimal_doses_wasted, forReading(n("optimal_doses_wasted")));
@@ -302,7 +299,6 @@ export class ResultsView {
         }
         put(rule);
         this.writeFigures(row);
-        const [sessions, demand, , size] = texts;
         $("summary-clinic").textContent = `For ${demand} patients expected over ${sessions} sessions of ${slots} ` +
             `slots, with ${vials} vials of ${size} doses in stock` +
             this.settings().map((words) => "; " + words).join("") +
@@ -350,7 +346,7 @@ export class ResultsView {
             return;
         }
         const clock = this.run.clock;
-        const slots = Number(this.run.texts[4]);
+        const slots = Number(this.run.arguments.slots);
         const time = (k) => slotEndText(clock.start, clock.hours, k, slots);
         for (const cell of card.querySelectorAll("td.card-cell")) {
             cell.textContent = time(Number(cell.dataset.value));
@@ -432,7 +428,7 @@ export class ResultsView {
             this.showFiles(parts);
             this.showSummary(parts);
         }
-        const name = clinicName(run.texts);
+        const name = clinicName(run.arguments);
         const list = $("downloads");
         const reportUrl = this.links.add(list, REPORT_FILE, `${name}-${REPORT_FILE}`, parts[REPORT_FILE], "text/html");
         const now = performance.now();

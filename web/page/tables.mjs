@@ -22,18 +22,19 @@ export function parseTable(csv) {
 }
 
 // The grid of the vial-size question: the form's clinic in each size of
-// `stock` ([{size, vials}], stockPerSize). texts: the form's six arguments;
+// `stock` ([{size, vials}], stockPerSize), the size and its vials first.
+// clinic: the form's six arguments' texts by name, in their order;
 // optionTexts: {name: text} of the options, in their order, "" for those
 // not set; sizePrices: {size: price per dose} for the sizes with a price of
 // their own (the others take the common price_per_dose, if any).
-export function sweepGrid(stock, texts, optionTexts, sizePrices = {}) {
-    const [sessions, demand, , , slots, openingSlots] = texts;
+export function sweepGrid(stock, clinic, optionTexts, sizePrices = {}) {
+    const kept = Object.keys(clinic).filter((name) => name !== "vial_size" && name !== "vials");
     const priced = Object.keys(sizePrices).length > 0;
     const options = Object.keys(optionTexts)
         .filter((name) => optionTexts[name] !== "" || (priced && name === "price_per_dose"));
-    const lines = [["vial_size", "vials", "sessions", "demand", "slots", "opening_slots", ...options].join(",")];
+    const lines = [["vial_size", "vials", ...kept, ...options].join(",")];
     for (const { size, vials } of stock) {
-        lines.push([String(size), String(vials), sessions, demand, slots, openingSlots,
+        lines.push([String(size), String(vials), ...kept.map((name) => clinic[name]),
                     ...options.map((name) => name === "price_per_dose" && size in sizePrices ? sizePrices[size]
                                                                                            : optionTexts[name])]
             .map(csvCell).join(","));

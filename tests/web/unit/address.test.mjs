@@ -12,9 +12,9 @@ test("the names given, and those the page does not know", () => {
 });
 
 test("a run's address, read back", () => {
-    const hash = addressHash(["sessions", "demand"], ["20", "1 50"], "session_demand=3,1", "price_per_dose_1=0.3");
+    const hash = addressHash({ sessions: "20", demand: "1 50" }, "session_demand=3,1", "price_per_dose_1=0.3");
     assert.equal(hash, "#sessions=20&demand=1%2050&session_demand=3,1&price_per_dose_1=0.3");
     assert.deepEqual(parseAddress(hash, [...known, "price_per_dose_1"]).values,
                      { sessions: "20", demand: "1 50", session_demand: "3,1", price_per_dose_1: "0.3" });
-    assert.equal(addressHash(["sessions"], ["4"], "", ""), "#sessions=4");
+    assert.equal(addressHash({ sessions: "4" }, "", ""), "#sessions=4");
 });

@@ -14,6 +14,8 @@ const errorsOf = (given) => Object.keys(readForm(fields, typed(given)).errors ||
 test("the example: the six texts, no options", () => {
     const read = readForm(fields, typed());
     assert.deepEqual(read.texts, ["20", "150", "20", "10", "16", "2"]);
+    assert.deepEqual(read.arguments, example);
+    assert.deepEqual(Object.keys(read.arguments), Object.keys(example));
     assert.equal(read.options, "");
     assert.equal(read.values.demand, 150);
     assert.equal(read.optionTexts.return_probability, "");
@@ -42,6 +44,15 @@ const cases = [
     [{ session_demand: "3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1", demand_ratio: "1" }, []],
     [{ session_demand: "3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1,3,1,1,1", demand_ratio: "1.1" }, ["demand_ratio"]],
     [{ vials: "x", slots: "0" }, ["vials", "slots"]],
+    // a bound is checked once the fields it reads are within their own
+    [{ slots: "x", opening_slots: "17", demand: "400" }, ["slots"]],
+    [{ sessions: "x", demand: "400", slots: "0" }, ["sessions", "opening_slots"]],
+    [{ sessions: "3", demand: "30", session_demand: "1,1,1,2", demand_ratio: "1.1" }, ["session_demand", "demand_ratio"]],
+    [{ session_demand: "1", demand_ratio: "x" }, ["demand_ratio"]],
+    // an option the page has no words for, bounded by another
+    [{ queue_rule: "2", opening_weight: "1.5" }, ["queue_rule"]],
+    [{ queue_rule: "1.5", opening_weight: "1.5" }, []],
+    [{ queue_rule: "2" }, []],
 ];
 
 for (const [given, refused] of cases) {
@@ -72,4 +83,21 @@ test("market days: a pattern repeated over the sessions, given to the calculator
 test("the bound between fields is said in the clinic's numbers", () => {
     const read = readForm(fields, typed({ demand: "400" }));
     assert.equal(read.errors.demand, "At most 320 patients: 20 sessions of 16 slots, one patient a slot.");
+    assert.deepEqual(readForm(fields, typed({ slots: "0", opening_slots: "0", demand: "0" })).errors,
+                     { slots: "Each session needs at least 1 appointment slot." });
+    assert.deepEqual(readForm(fields, typed({ opening_slots: "17" })).errors,
+                     { opening_slots: "At most the 16 slots of a session." });
+    assert.deepEqual(readForm(fields, typed({ sessions: "3", demand: "30", session_demand: "1,1,1,2" })).errors,
+                     { session_demand: "More numbers (4) than sessions (3): one for each session, or a shorter " +
+                                       "pattern that repeats over them." });
+    // Both say how the patients are spread: the ratio is the field to empty.
+    assert.deepEqual(readForm(fields, typed({ session_demand: "3,1,1,1", demand_ratio: "1.1" })).errors,
+                     { demand_ratio: "Leave this empty (or 1) when the patients of each session are given below: " +
+                                     "both say how the patients are spread over the sessions." });
+});
+
+test("a bound the page has no words for is told in the fields' own", () => {
+    assert.deepEqual(readForm(fields, typed({ queue_rule: "2", opening_weight: "1.5" })).errors,
+                     { queue_rule: "Queue rule weight: at most 1.5 (how many times as likely an opening slot is " +
+                                   "to hold a patient as a later slot)." });
 });

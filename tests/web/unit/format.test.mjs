@@ -19,7 +19,8 @@ test("shares as percentages", () => {
 });
 
 test("the clinic in a file name", () => {
-    assert.equal(clinicName(["20", "97.5", "25", "5", "20", "3"]), "vialpolicy-20s-97.5p-25v-5d-20s-3o");
+    assert.equal(clinicName({ sessions: "20", demand: "97.5", vials: "25", vial_size: "5", slots: "20",
+                              opening_slots: "3" }), "vialpolicy-20s-97.5p-25v-5d-20s-3o");
 });
 
 test("times in seconds", () => {

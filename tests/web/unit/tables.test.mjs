@@ -13,15 +13,16 @@ test("a table with a quoted list reads back cell by cell", () => {
     assert.deepEqual(parseTable('a,b,c\n1,"3,1,""x""",\n\n'), [["a", "b", "c"], ["1", '3,1,"x"', ""]]);
 });
 
+const clinic = { sessions: "2", demand: "15", vials: "7", vial_size: "3", slots: "16", opening_slots: "2" };
 const noOptions = { return_probability: "", demand_ratio: "", opening_weight: "", session_demand: "", price_per_dose: "" };
 
 test("the vial-size grid: each size with its vials, options as columns, prices by size", () => {
     const options = { ...noOptions, return_probability: "0.4", session_demand: "3,1" };
     const stock = [{ size: 1, vials: 21 }, { size: 3, vials: 7 }, { size: 20, vials: 1 }];
-    assert.equal(sweepGrid(stock, ["2", "15", "7", "3", "16", "2"], noOptions),
+    assert.equal(sweepGrid(stock, clinic, noOptions),
                  "vial_size,vials,sessions,demand,slots,opening_slots\n1,21,2,15,16,2\n3,7,2,15,16,2\n20,1,2,15,16,2\n");
     // A size without a price of its own leaves its cell empty: the common price, if any.
-    assert.equal(sweepGrid(stock, ["2", "15", "7", "3", "16", "2"], options, { 1: "0.3", 20: "0.35" }),
+    assert.equal(sweepGrid(stock, clinic, options, { 1: "0.3", 20: "0.35" }),
                  "vial_size,vials,sessions,demand,slots,opening_slots,return_probability,session_demand,price_per_dose\n" +
                  '1,21,2,15,16,2,0.4,"3,1",0.3\n3,7,2,15,16,2,0.4,"3,1",\n20,1,2,15,16,2,0.4,"3,1",0.35\n');
 });
