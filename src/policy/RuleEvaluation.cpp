@@ -67,12 +67,22 @@ void ruleSessionStep(int count, bool withOpened, std::int32_t d, const SessionPl
     forRulePass(count, withOpened, RuleSessionSteps{d, place, params, states, doses, rules});
 }
 
-// What each policy of a pass chooses at later slot n of a session whose
-// later slots each hold a patient with probability p: choiceAt(b, p, n).
-using PassChoices = std::function<FixedChoice(int, double, std::int32_t)>;
+// What each policy of a pass chooses at the later slots: rows of fixed
+// choices, the same rows for each policy (choiceAt(b, row, n): policy b's
+// choice at later slot n in row `row`), and the row that decides for policy
+// b at step (t, d) of a session of kernel set `set` (rowAt(b, t, d, set)).
+// A rule that reads the session's slot probability has a row per kernel
+// set; a rule of the session and the vials left, a row per cell of its
+// bands. The stages read the row of the step alone, so that every policy
+// is formed by the same operations whatever its rows.
+struct PassChoices {
+    std::size_t rows = 0;
+    std::function<FixedChoice(int, std::size_t, std::int32_t)> choiceAt;
+    std::function<std::size_t(int, std::int32_t, std::int32_t, std::size_t)> rowAt;
+};
 
-// One pass of the induction for policies 0..count-1 of choiceAt.
-void evaluatePass(const PassChoices& choiceAt, int count, const ModelParameters& params, const KernelTables& kernels,
+// One pass of the induction for policies 0..count-1 of choices.
+void evaluatePass(const PassChoices& choices, int count, const ModelParameters& params, const KernelTables& kernels,
                   const std::vector<InductionKernels>& rearranged, RuleWorkspace& workspace, bool withOpened,
                   RuleExpectations* start, const std::function<bool()>& stopRequested) {
     const std::int32_t T = params.Nses;
@@ -82,12 +92,11 @@ void evaluatePass(const PassChoices& choiceAt, int count, const ModelParameters&
     for (int b = 0; b < compiled; ++b) {
         RuleState& state = workspace.rule[index(b)];
         const int policy = std::min(b, count - 1);
-        // The policy's choice at every later slot, for each kernel set (the
-        // minimum-use rule reads the session's slot probability).
-        for (std::size_t set = 0; set < kernels.kernelSets.size(); ++set) {
-            unsigned char* opens = state.opens.row(set);
+        // The policy's choice at every later slot, in each of its rows.
+        for (std::size_t row = 0; row < choices.rows; ++row) {
+            unsigned char* opens = state.opens.row(row);
             for (std::int32_t n = params.hhat + 1; n <= params.Timeslot; ++n) {
-                opens[n] = choiceAt(policy, kernels.kernelSets[set].slotProb, n);
+                opens[n] = choices.choiceAt(policy, row, n);
             }
         }
         // Session 0, after the horizon, and every opening without a vial or
@@ -110,7 +119,7 @@ void evaluatePass(const PassChoices& choiceAt, int count, const ModelParameters&
             RuleState& state = workspace.rule[index(b)];
             policies[b].openings = &state.openings;
             policies[b].work = &state.work;
-            policies[b].fixedOpens = state.opens.row(set);
+            policies[b].fixedOpens = state.opens.row(choices.rowAt(std::min(b, count - 1), t, d, set));
         }
         ruleSessionStep(compiled, withOpened, d, place, params, states, workspace.doses.data(), policies);
         if (t == T && d == D) {
@@ -127,7 +136,9 @@ void evaluatePass(const PassChoices& choiceAt, int count, const ModelParameters&
     driveInduction(T, D, 1, InductionProgress{{}, {}, stopRequested}, steps);
 }
 
-// Policies 0..total-1 of choiceAt in passes of up to rulesInFlight.
+// Policies 0..total-1 of choiceAt(i, p, n), each choosing at later slot n of
+// a session whose later slots hold a patient with probability p, in passes
+// of up to rulesInFlight: a row of choices for each kernel set.
 std::vector<RuleExpectations> evaluateInPasses(
     std::size_t total, const std::function<FixedChoice(std::size_t, double, std::int32_t)>& choiceAt,
     const ModelParameters& params, const KernelTables& kernels, const std::vector<InductionKernels>& rearranged,
@@ -138,7 +149,12 @@ std::vector<RuleExpectations> evaluateInPasses(
     }
     for (std::size_t first = 0; first < total; first += index(rulesInFlight)) {
         const int count = static_cast<int>(std::min(total - first, index(rulesInFlight)));
-        const PassChoices pass = [&](int b, double p, std::int32_t n) { return choiceAt(first + index(b), p, n); };
+        PassChoices pass;
+        pass.rows = kernels.kernelSets.size();
+        pass.choiceAt = [&](int b, std::size_t set, std::int32_t n) {
+            return choiceAt(first + index(b), kernels.kernelSets[set].slotProb, n);
+        };
+        pass.rowAt = [](int, std::int32_t, std::int32_t, std::size_t set) { return set; };
         evaluatePass(pass, count, params, kernels, rearranged, workspace, withOpened, start.data() + first,
                      stopRequested);
     }
@@ -146,9 +162,9 @@ std::vector<RuleExpectations> evaluateInPasses(
 }
 
 template <typename Shape>
-void describeRuleChoices(const ModelParameters& params, std::int32_t kernelSets, Shape& shape) {
+void describeRuleChoices(const ModelParameters& params, std::int32_t choiceRows, Shape& shape) {
     const std::uint64_t slots = static_cast<std::uint64_t>(params.Timeslot) + 2;  // n = 0..N+1
-    shape(&RuleState::opens, static_cast<std::uint64_t>(kernelSets), slots);
+    shape(&RuleState::opens, static_cast<std::uint64_t>(choiceRows), slots);
 }
 
 template <typename Shape>
@@ -158,20 +174,21 @@ void describeRuleDoses(const ModelParameters& params, Shape& shape) {
 
 }  // namespace
 
-std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t kernelSets) {
+std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t choiceRows, int rules) {
     std::uint64_t state = describedBytes([&](auto& shape) { describeOpeningTable(params, 2, shape); });
     state = saturatingAdd(state, describedBytes([&](auto& shape) { describePolicySessionWork(params, shape); }));
-    state = saturatingAdd(state, describedBytes([&](auto& shape) { describeRuleChoices(params, kernelSets, shape); }));
+    state = saturatingAdd(state, describedBytes([&](auto& shape) { describeRuleChoices(params, choiceRows, shape); }));
     const std::uint64_t doses = describedBytes([&](auto& shape) { describeRuleDoses(params, shape); });
-    return saturatingAdd(saturatingMultiply(static_cast<std::uint64_t>(rulesInFlight), state), doses);
+    return saturatingAdd(saturatingMultiply(static_cast<std::uint64_t>(rules), state), doses);
 }
 
-void allocateRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, std::int32_t kernelSets) {
-    workspace.rule.resize(index(rulesInFlight));
+void allocateRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, std::int32_t choiceRows,
+                           int rules) {
+    workspace.rule.resize(index(rules));
     for (RuleState& state : workspace.rule) {
         createDescribed(state.openings, [&](auto& shape) { describeOpeningTable(params, 2, shape); });
         createDescribed(state.work, [&](auto& shape) { describePolicySessionWork(params, shape); });
-        createDescribed(state, [&](auto& shape) { describeRuleChoices(params, kernelSets, shape); });
+        createDescribed(state, [&](auto& shape) { describeRuleChoices(params, choiceRows, shape); });
     }
     createDescribed(workspace, [&](auto& shape) { describeRuleDoses(params, shape); });
     fillDosesLeft(workspace.doses);
@@ -204,6 +221,28 @@ std::vector<double> evaluateLastSlotRanges(const std::vector<LastSlotRange>& ran
         vaccinations.push_back(e.value);
     }
     return vaccinations;
+}
+
+RuleExpectations evaluateBandedLastSlotRule(const BandedLastSlotRule& rule, const ModelParameters& params,
+                                           const KernelTables& kernels,
+                                           const std::vector<InductionKernels>& rearranged,
+                                           RuleWorkspace& workspace, const std::function<bool()>& stopRequested) {
+    RuleExpectations start;
+    if (params.Nses < 1 || params.IInv < 1) {
+        return start;
+    }
+    const std::int32_t T = params.Nses;
+    PassChoices pass;
+    pass.rows = rule.lastSlot.size();
+    pass.choiceAt = [&rule](int, std::size_t cell, std::int32_t n) {
+        return n <= rule.lastSlot[cell] ? opensAtSlot : closesAtSlot;
+    };
+    // t counts sessions to go; the bands count sessions in calendar order.
+    pass.rowAt = [&rule, T](int, std::int32_t t, std::int32_t d, std::size_t) {
+        return bandedCell(rule, T - t + 1, d);
+    };
+    evaluatePass(pass, 1, params, kernels, rearranged, workspace, true, &start, stopRequested);
+    return start;
 }
 
 RuleExpectations evaluateClinicRule(const ClinicRule& rule, const ModelParameters& params,

@@ -19,6 +19,7 @@
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
 #include "model/TableShapes.h"
+#include "policy/BandedLastSlotRule.h"
 #include "policy/ClinicRules.h"
 #include "policy/Expectations.h"
 #include "policy/InductionKernels.h"
@@ -35,25 +36,30 @@ using RuleExpectations = PolicyExpectations;
 inline constexpr int rulesInFlight = 8;
 
 // What one rule of a pass keeps: its openings of sessions t-1 and t, its
-// work of the session being evaluated, and its choice at each slot of each
-// kernel set.
+// work of the session being evaluated, and its rows of choices at each
+// slot: one for each kernel set (a rule that may read the session's slot
+// probability), or one for each cell of a banded rule.
 struct RuleState {
     OpeningTable openings;              // [t % 2][d][state]
     PolicySessionWork work;
-    Table2<unsigned char> opens;        // [kernel set][n]: 1 where the rule opens
+    Table2<unsigned char> opens;        // [row][n]: a FixedChoice
 };
 
 // Sized once and reused for every pass of a run.
 struct RuleWorkspace {
-    std::vector<RuleState> rule;  // rulesInFlight of them
+    std::vector<RuleState> rule;  // rulesInFlight of them, or as many as created
     std::vector<double> doses;    // r as a double (fillDosesLeft)
 };
 
 // The bytes of the workspace for a run's parameters, saturating, and its
-// creation (tables zero-filled); creation throws std::bad_alloc when memory
+// creation (tables zero-filled): `rules` rules side by side, each with
+// choiceRows rows of choices (the kernel sets for evaluateClinicRules and
+// evaluateLastSlotRanges, the cells of the rule, and one rule, for
+// evaluateBandedLastSlotRule). Creation throws std::bad_alloc when memory
 // cannot be had.
-std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t kernelSets);
-void allocateRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, std::int32_t kernelSets);
+std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t choiceRows, int rules = rulesInFlight);
+void allocateRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, std::int32_t choiceRows,
+                           int rules = rulesInFlight);
 
 // Each rule's expected vaccinations and vials opened with the full stock at
 // the opening of the first session (t = T, d = D, nobody carried over), in
@@ -88,6 +94,18 @@ struct LastSlotRange {
 // the first session, in passes of up to rulesInFlight ranges, as
 // evaluateClinicRules forms a rule's without its vials opened.
 std::vector<double> evaluateLastSlotRanges(const std::vector<LastSlotRange>& ranges, const ModelParameters& params,
+                                           const KernelTables& kernels,
+                                           const std::vector<InductionKernels>& rearranged,
+                                           RuleWorkspace& workspace, const std::function<bool()>& stopRequested = {});
+
+// A banded rule's expected vaccinations and vials opened with the full
+// stock at the opening of the first session, by one pass of the induction
+// whose slot stage at step (t, d) takes the choices of the cell of session
+// T-t+1 and d vials left (zeros when T < 1 or D < 1). The stages are those
+// of every rule, so a banded rule whose cells all hold c gives the last
+// opening slot rule c bit for bit. The workspace holds at least one rule
+// with a row of choices for each cell. stopRequested as above.
+RuleExpectations evaluateBandedLastSlotRule(const BandedLastSlotRule& rule, const ModelParameters& params,
                                            const KernelTables& kernels,
                                            const std::vector<InductionKernels>& rearranged,
                                            RuleWorkspace& workspace, const std::function<bool()>& stopRequested = {});

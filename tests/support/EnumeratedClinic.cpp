@@ -94,6 +94,10 @@ int serveLater(const TinyClinic& c, bool opensVial, Moment& m, int& opened) {
 }  // namespace
 
 ClinicExpectation sumOverPatterns(const TinyClinic& c, const FixedPolicy& opens, int t0, int d0) {
+    return sumOverPatterns(c, StockPolicy([&opens](int t, int, int n) { return opens(t, n); }), t0, d0);
+}
+
+ClinicExpectation sumOverPatterns(const TinyClinic& c, const StockPolicy& opens, int t0, int d0) {
     // Bits of a pattern: the N slots of each session t0..1, then, when
     // patients come back, one bit for each of the (at most N-M) patients a
     // session can carry into each following one: the i-th carried patient
@@ -141,7 +145,7 @@ ClinicExpectation sumOverPatterns(const TinyClinic& c, const FixedPolicy& opens,
             vaccinations += serveAtOpening(c, demand, m, opened);
             for (int n = c.M + 1; n <= c.N; ++n) {
                 if (bit(s * c.N + n - 1)) {
-                    vaccinations += serveLater(c, m.doses == 0 && !m.closed && opens(t, n), m, opened);
+                    vaccinations += serveLater(c, m.doses == 0 && !m.closed && m.d >= 1 && opens(t, m.d, n), m, opened);
                 }
             }
             carried = c.q > 0.0 ? m.turnedAway : 0;

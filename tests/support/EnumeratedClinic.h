@@ -53,11 +53,16 @@ struct ClinicExpectation {
 // no dose gets a new vial (asked only when one is left).
 using FixedPolicy = std::function<bool(int t, int n)>;
 
+// A fixed policy that also reads the vials left unopened when the patient
+// finds no dose (d >= 1), as a card on the wall does.
+using StockPolicy = std::function<bool(int t, int d, int n)>;
+
 // The expectations from the opening of session t with d vials unopened,
 // nobody carried and no kept vial, to the end of the horizon, under a fixed
 // policy: a plain sum over every arrival pattern of sessions t..1 (and every
 // pattern of returns), each played as the clinic plays it.
 ClinicExpectation sumOverPatterns(const TinyClinic& clinic, const FixedPolicy& opens, int t, int d);
+ClinicExpectation sumOverPatterns(const TinyClinic& clinic, const StockPolicy& opens, int t, int d);
 
 // What an opening state leads to under the optimal policy (or a fixed one),
 // as an expectimax over the tree of slot outcomes.
