@@ -33,9 +33,6 @@ constexpr std::array<std::array<double, 3>, 9> stops{{{68, 1, 84},
                                                       {173, 220, 48},
                                                       {253, 231, 37}}};
 
-// Up to this position on the scale the colours are dark enough for white text.
-constexpr double darkUpTo = 0.55;
-
 // The whole numbers 1..last to label along an axis of the given length: every
 // one while each has at least `spacing` units, past that round steps about
 // twice as far apart.
@@ -94,20 +91,38 @@ double ThresholdScale::position(std::int32_t k) const {
     return static_cast<double>(rank) / static_cast<double>(values.size() - 1);
 }
 
-std::string ThresholdScale::colour(std::int32_t k) const {
+std::array<int, 3> ThresholdScale::channels(std::int32_t k) const {
     const double place = position(k) * static_cast<double>(stops.size() - 1);
     const auto below = std::min(static_cast<std::size_t>(place), stops.size() - 2);
     const double share = place - static_cast<double>(below);
-    char text[8];
-    int channel[3];
+    std::array<int, 3> channel{};
     for (std::size_t c = 0; c < 3; ++c) {
         channel[c] = static_cast<int>(std::lround(stops[below][c] + (stops[below + 1][c] - stops[below][c]) * share));
     }
+    return channel;
+}
+
+std::string ThresholdScale::colour(std::int32_t k) const {
+    const std::array<int, 3> channel = channels(k);
+    char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", channel[0], channel[1], channel[2]);
     return text;
 }
 
-bool ThresholdScale::darkColour(std::int32_t k) const { return position(k) <= darkUpTo; }
+// Text on a colour of relative luminance Y stands out by the contrast ratio
+// (Y + 0.05) / 0.05 in black and 1.05 / (Y + 0.05) in white (the web's
+// accessibility guidelines); the better of the two is at least the square
+// root of 21, about 4.58, whatever the colour, above the 4.5 that normal
+// text needs.
+bool ThresholdScale::darkColour(std::int32_t k) const {
+    const std::array<int, 3> channel = channels(k);
+    const auto linear = [](int value) {
+        const double c = static_cast<double>(value) / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * linear(channel[0]) + 0.7152 * linear(channel[1]) + 0.0722 * linear(channel[2]);
+    return 1.05 / (luminance + 0.05) > (luminance + 0.05) / 0.05;
+}
 
 ThresholdScale thresholdScale(const ModelParameters& params, const ResultTables& results) {
     std::set<std::int32_t> seen;

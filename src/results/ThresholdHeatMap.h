@@ -13,6 +13,7 @@
 // rectangles.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,11 +32,13 @@ struct ThresholdScale {
     // latest. A value that does not occur gets the colour of the next one up.
     std::string colour(std::int32_t k) const;
 
-    // Whether text written on the colour of k reads better in white than in black.
+    // Whether text written on the colour of k stands out more in white than
+    // in black (by the contrast ratio of the two).
     bool darkColour(std::int32_t k) const;
 
 private:
     double position(std::int32_t k) const;
+    std::array<int, 3> channels(std::int32_t k) const;  // red, green, blue, 0..255
 };
 
 // Neighbouring vial counts from..to (1 <= from <= to <= D) of one session
