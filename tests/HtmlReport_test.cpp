@@ -18,6 +18,7 @@
 #include "policy/ClinicSimulation.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleComparison.h"
+#include "policy/RuleEvaluation.h"
 #include "results/HtmlReport.h"
 #include "results/LineChart.h"
 #include "results/SvgChart.h"
@@ -256,11 +257,13 @@ TEST(HtmlReport, WallCardHoldsTheThresholdOfEverySessionAndStock) {
     }
 }
 
-using Band = std::array<int, 6>;  // sessions from, to; vials from, to; smallest and largest slot
+using Band = std::array<int, 7>;  // sessions from, to; vials from, to; smallest and largest slot; the card's slot
 
 // The condensed card of a close threshold written by hand, one row of slots
-// per session in calendar order, cut into at most rows by columns bands.
-std::vector<std::vector<Band>> handCardBands(const std::vector<std::vector<int>>& slots, int rows, int columns) {
+// per session in calendar order (slots 0..4), cut into at most rows by
+// columns bands, each cell's slot by `choice` with the rule c.
+std::vector<std::vector<Band>> handCardBands(const std::vector<std::vector<int>>& slots, int rows, int columns,
+                                             CardSlotChoice choice, int c) {
     const int T = static_cast<int>(slots.size());
     const int D = static_cast<int>(slots.front().size());
     ResultTables results;
@@ -271,52 +274,94 @@ std::vector<std::vector<Band>> handCardBands(const std::vector<std::vector<int>>
         }
     }
     std::vector<std::vector<Band>> shown;
-    for (const std::vector<ThresholdBand>& row : condensedCard(results, T, D, rows, columns)) {
+    for (const std::vector<ThresholdBand>& row : condensedCard(results, T, D, 4, choice, c, rows, columns)) {
         shown.emplace_back();
         for (const ThresholdBand& b : row) {
-            shown.back().push_back({b.sessionFrom, b.sessionTo, b.vialsFrom, b.vialsTo, b.slotMin, b.slotMax});
+            shown.back().push_back(
+                {b.sessionFrom, b.sessionTo, b.vialsFrom, b.vialsTo, b.slotMin, b.slotMax, b.lastSlot});
         }
     }
     return shown;
 }
 
-// A card of five sessions and five vial counts (the smallest slot of a block
-// not always at its corner), cut into bands: rows of bands with equal cells
-// merge, and every cell gives the smallest and largest slot over its block.
-TEST(HtmlReport, CondensedCardBandsGiveTheSlotRangeOfTheirBlock) {
+// A card of five sessions and five vial counts in three bands of sessions
+// (1-2, 3, 4-5: their rows alike) by three bands of vial counts (1-2, 3-4,
+// 5), each cell one slot: the optimal policy's where it is the same
+// throughout the cell and the rule elsewhere, 4 (N) only where the optimal
+// policy is 4 throughout, the optimal policy's only where it is below the
+// rule, the rule everywhere, or the lower median of the cell's slots.
+// Neighbouring rows, and columns, that give the same slots merge; every cell
+// keeps the smallest and largest slot over its block.
+TEST(HtmlReport, CondensedCardCellsGiveOneSlotEach) {
     const std::vector<std::vector<int>> slots{
         {1, 1, 2, 2, 3}, {1, 1, 2, 2, 3}, {1, 2, 2, 1, 3}, {4, 4, 4, 4, 4}, {4, 4, 4, 4, 4}};
-    // A band of sessions each, vial counts two by two: sessions 1 and 2 share a row, and 4 and 5.
-    EXPECT_EQ(handCardBands(slots, 5, 3), (std::vector<std::vector<Band>>{
-                                              {{1, 2, 1, 2, 1, 1}, {1, 2, 3, 4, 2, 2}, {1, 2, 5, 5, 3, 3}},
-                                              {{3, 3, 1, 2, 1, 2}, {3, 3, 3, 4, 1, 2}, {3, 3, 5, 5, 3, 3}},
-                                              {{4, 5, 1, 2, 4, 4}, {4, 5, 3, 4, 4, 4}, {4, 5, 5, 5, 4, 4}},
-                                          }));
-    // Sessions three by three and vial counts three by three.
-    EXPECT_EQ(handCardBands(slots, 2, 2), (std::vector<std::vector<Band>>{
-                                              {{1, 3, 1, 3, 1, 2}, {1, 3, 4, 5, 1, 3}},
-                                              {{4, 5, 1, 3, 4, 4}, {4, 5, 4, 5, 4, 4}},
-                                          }));
-    EXPECT_EQ(handCardBands(slots, 1, 1), (std::vector<std::vector<Band>>{{{1, 5, 1, 5, 1, 4}}}));
+    using Choice = CardSlotChoice;
+    EXPECT_EQ(handCardBands(slots, 5, 3, Choice::plainElseRule, 3),
+              (std::vector<std::vector<Band>>{
+                  {{1, 2, 1, 2, 1, 1, 1}, {1, 2, 3, 4, 2, 2, 2}, {1, 2, 5, 5, 3, 3, 3}},
+                  {{3, 3, 1, 2, 1, 2, 3}, {3, 3, 3, 4, 1, 2, 3}, {3, 3, 5, 5, 3, 3, 3}},
+                  {{4, 5, 1, 2, 4, 4, 4}, {4, 5, 3, 4, 4, 4, 4}, {4, 5, 5, 5, 4, 4, 4}},
+              }));
+    EXPECT_EQ(handCardBands(slots, 5, 3, Choice::openElseRule, 2),
+              (std::vector<std::vector<Band>>{{{1, 3, 1, 5, 1, 3, 2}}, {{4, 5, 1, 5, 4, 4, 4}}}));
+    EXPECT_EQ(handCardBands(slots, 5, 3, Choice::stopElseRule, 2),
+              (std::vector<std::vector<Band>>{
+                  {{1, 2, 1, 2, 1, 1, 1}, {1, 2, 3, 5, 2, 3, 2}},
+                  {{3, 5, 1, 2, 1, 4, 2}, {3, 5, 3, 5, 1, 4, 2}},
+              }));
+    EXPECT_EQ(handCardBands(slots, 5, 3, Choice::rule, 2), (std::vector<std::vector<Band>>{{{1, 5, 1, 5, 1, 4, 2}}}));
+    // Session 3 with 1 or 2 vials has slots 1 and 2, with 3 or 4 vials 2 and 1: the lower median 1.
+    EXPECT_EQ(handCardBands(slots, 5, 3, Choice::median, 0),
+              (std::vector<std::vector<Band>>{
+                  {{1, 2, 1, 2, 1, 1, 1}, {1, 2, 3, 4, 2, 2, 2}, {1, 2, 5, 5, 3, 3, 3}},
+                  {{3, 3, 1, 2, 1, 2, 1}, {3, 3, 3, 4, 1, 2, 1}, {3, 3, 5, 5, 3, 3, 3}},
+                  {{4, 5, 1, 2, 4, 4, 4}, {4, 5, 3, 4, 4, 4, 4}, {4, 5, 5, 5, 4, 4, 4}},
+              }));
+    // Sessions three by three and vial counts three by three: the rule in both cells of the first row, so
+    // that the two columns merge.
+    EXPECT_EQ(handCardBands(slots, 2, 2, Choice::plainElseRule, 3),
+              (std::vector<std::vector<Band>>{{{1, 3, 1, 5, 1, 3, 3}}, {{4, 5, 1, 5, 4, 4, 4}}}));
 }
 
 // Bands cut where the slots change: a long stretch of alike rows is one
 // band, leaving the other bands to the sessions where the rows change; alike
-// columns of vial counts likewise share a band.
+// columns of vial counts likewise share a band, and so every cell holds one
+// slot of the optimal policy.
 TEST(HtmlReport, CondensedCardBandsFollowWhereTheSlotsChange) {
     const std::vector<std::vector<int>> slots{{2, 2, 3, 4}, {2, 2, 3, 4}, {2, 2, 3, 4},
                                               {2, 2, 3, 4}, {1, 1, 2, 3}, {1, 1, 1, 2}};
     // Three bands of two sessions each would mix sessions 5 and 6; vial counts 1 and 2 are alike throughout.
-    EXPECT_EQ(handCardBands(slots, 3, 3), (std::vector<std::vector<Band>>{
-                                              {{1, 4, 1, 2, 2, 2}, {1, 4, 3, 3, 3, 3}, {1, 4, 4, 4, 4, 4}},
-                                              {{5, 5, 1, 2, 1, 1}, {5, 5, 3, 3, 2, 2}, {5, 5, 4, 4, 3, 3}},
-                                              {{6, 6, 1, 2, 1, 1}, {6, 6, 3, 3, 1, 1}, {6, 6, 4, 4, 2, 2}},
-                                          }));
+    EXPECT_EQ(handCardBands(slots, 3, 3, CardSlotChoice::plainElseRule, 4),
+              (std::vector<std::vector<Band>>{
+                  {{1, 4, 1, 2, 2, 2, 2}, {1, 4, 3, 3, 3, 3, 3}, {1, 4, 4, 4, 4, 4, 4}},
+                  {{5, 5, 1, 2, 1, 1, 1}, {5, 5, 3, 3, 2, 2, 2}, {5, 5, 4, 4, 3, 3, 3}},
+                  {{6, 6, 1, 2, 1, 1, 1}, {6, 6, 3, 3, 1, 1, 1}, {6, 6, 4, 4, 2, 2, 2}},
+              }));
+}
+
+// A row in words, from its most vials left down, a clause for each slot.
+TEST(HtmlReport, ACondensedRowSaysItsSlotsFromTheMostVialsDown) {
+    const auto words = [](const std::vector<std::array<int, 3>>& cells) {  // vials from, to; slot
+        std::vector<ThresholdBand> row;
+        for (const auto& [from, to, slot] : cells) {
+            row.push_back({3, 4, from, to, slot, slot, slot});
+        }
+        std::vector<std::array<int, 2>> said;
+        for (const CardRowWords::Slot& slot : cardRowWords(row).slots) {
+            said.push_back({slot.vialsTo, slot.lastSlot});
+        }
+        return said;
+    };
+    using Said = std::vector<std::array<int, 2>>;
+    EXPECT_EQ(words({{1, 10, 2}, {11, 20, 2}, {21, 30, 9}, {31, 40, 16}}), (Said{{40, 16}, {30, 9}, {20, 2}}));
+    EXPECT_EQ(words({{1, 10, 16}, {11, 40, 16}}), (Said{{40, 16}}));
+    EXPECT_EQ(words({{1, 5, 9}, {6, 40, 2}}), (Said{{40, 2}, {5, 9}}));
 }
 
 // A card that would not print on one page carries the condensed card for
-// print, covering every session and stock once with the range of its slots;
-// one that fits prints whole and has none.
+// print, covering every session and stock once with one slot a cell, and
+// the range of the optimal policy's slots over it; one that fits prints
+// whole and has none. Without the rules the cells give the lower median.
 TEST(HtmlReport, CondensedCardForPrintCoversEverySessionAndStockOnce) {
     for (const ModelParameters& params : cardScenarios) {
         SCOPED_TRACE(describe(params));
@@ -325,6 +370,7 @@ TEST(HtmlReport, CondensedCardForPrintCoversEverySessionAndStockOnce) {
         const std::int32_t T = params.Nses;
         const std::int32_t D = params.IInv;
         const std::vector<Attributes> bands = findElements(s.page, "td", "card-band");
+        const std::vector<std::string> texts = elementTexts(s.page, "td", "card-band");
         const bool condensed = D > 40 || bands.size() > 0;
         EXPECT_EQ(s.page.find("data-layout=\"condensed\"") != std::string::npos, condensed);
         if (D > 40) {
@@ -338,21 +384,22 @@ TEST(HtmlReport, CondensedCardForPrintCoversEverySessionAndStockOnce) {
         }
         std::set<std::string> rows;
         std::set<std::pair<int, int>> covered;
-        for (const Attributes& band : bands) {
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            const Attributes& band = bands[i];
             rows.insert(band.at("data-session-from"));
-            int smallest = params.Timeslot + 1;
-            int largest = -1;
+            std::vector<int> inside;
             for (int session = std::stoi(band.at("data-session-from")); session <= std::stoi(band.at("data-session-to"));
                  ++session) {
                 for (int d = std::stoi(band.at("data-vials-from")); d <= std::stoi(band.at("data-vials-to")); ++d) {
                     EXPECT_TRUE(covered.insert({session, d}).second) << session << ", " << d;
-                    const int k = s.evaluation.results.optimalClose.at(T - session + 1, d);
-                    smallest = std::min(smallest, k);
-                    largest = std::max(largest, k);
+                    inside.push_back(s.evaluation.results.optimalClose.at(T - session + 1, d));
                 }
             }
-            EXPECT_EQ(std::stoi(band.at("data-slot-min")), smallest);
-            EXPECT_EQ(std::stoi(band.at("data-slot-max")), largest);
+            std::sort(inside.begin(), inside.end());
+            EXPECT_EQ(std::stoi(band.at("data-optimal-min")), inside.front());
+            EXPECT_EQ(std::stoi(band.at("data-optimal-max")), inside.back());
+            EXPECT_EQ(std::stoi(band.at("data-value")), inside[(inside.size() - 1) / 2]);
+            EXPECT_EQ(texts[i], band.at("data-value"));  // one slot written in each cell
         }
         EXPECT_EQ(covered.size(), static_cast<std::size_t>(T) * static_cast<std::size_t>(D));
         EXPECT_LE(rows.size(), static_cast<std::size_t>(cardPrintRows));
@@ -463,10 +510,11 @@ TEST(HtmlReport, OneNameForTheStockAndTheTieRuleSaid) {
         SCOPED_TRACE(describe(params));
         Scenario s{params, {}, {}};
         evaluate(s);
-        for (const char* other : {"unopened", "vials left", "Vials left", "still optimal"}) {
+        // The card and the heat map read the vials left in stock when a late patient finds no dose.
+        for (const char* other : {"unopened", "start of the session", "when the session started", "still optimal"}) {
             EXPECT_EQ(s.page.find(other), std::string::npos) << other;
         }
-        EXPECT_NE(s.page.find("Vials in stock at the start of the session"), std::string::npos);
+        EXPECT_NE(s.page.find("Vials left in stock"), std::string::npos);
         EXPECT_NE(s.page.find("at least as good as closing (a tie counts; the optimal policy closes on a tie)"),
                   std::string::npos);
     }
@@ -715,6 +763,118 @@ TEST(HtmlReport, RulesTableRowsAreTheFiguresOfEveryRule) {
             EXPECT_EQ(number(cells[1].at("data-value")), outcome.summary.vialsOpened);
             EXPECT_EQ(number(cells[2].at("data-value")), outcome.summary.dosesWasted);
         }
+    }
+}
+
+// The card condensed for print, as the report program makes it: a rule of
+// its own, read back from the page's cells and evaluated, whose figures the
+// rules' table and the card give; the best of the cards tried, so at least
+// the rule's vaccinations; each row's words true of its cells; and the
+// clinic's rule written on the card.
+TEST(HtmlReport, ThePrintedCardIsARuleEvaluatedAndSaidInWords) {
+    // Stock short of the demand (the card beats the rule by a little, taking the optimal policy's slot where
+    // it is the same throughout a cell, or only where it opens for any late patient), plenty of it, and
+    // opened vials kept.
+    ModelParameters kept = commandLine(36, 360.0, 44, 8, 16, 2);
+    kept.keepOpen = 1;
+    for (const ModelParameters& params : {commandLine(30, 300.0, 42, 8, 20, 2), commandLine(20, 300.0, 42, 6, 20, 2),
+                                          commandLine(8, 60.0, 55, 5, 10, 2), kept}) {
+        SCOPED_TRACE(describe(params));
+        const AnalysedScenario s = analysed(params);
+        const std::int32_t N = params.Timeslot;
+        ASSERT_TRUE(s.analysis.printedCard.has_value());
+        // The card from its cells: the rows by their sessions, the columns by the first row's vial counts.
+        BandedLastSlotRule card;
+        std::vector<std::vector<Attributes>> rows;
+        for (const Attributes& cell : findElements(s.page, "td", "card-band")) {
+            if (rows.empty() || rows.back().front().at("data-session-from") != cell.at("data-session-from")) {
+                rows.emplace_back();
+                card.sessionsTo.push_back(std::stoi(cell.at("data-session-to")));
+            }
+            rows.back().push_back(cell);
+            if (rows.size() == 1) {
+                card.vialsTo.push_back(std::stoi(cell.at("data-vials-to")));
+            }
+            card.lastSlot.push_back(std::stoi(cell.at("data-value")));
+        }
+        ASSERT_EQ(card.lastSlot.size(), card.sessionsTo.size() * card.vialsTo.size());
+        RuleWorkspace workspace;
+        allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(card.lastSlot.size()), 1);
+        const RuleExpectations start = evaluateBandedLastSlotRule(card, params, s.evaluation.kernels,
+                                                                  s.evaluation.workspace.rearranged, workspace);
+        const PolicySummary printed = summarisePolicy(start.value, start.opened, params.VSize);
+        const std::vector<Attributes> figures = cellsWith(s.page, {{"data-rule", "printed-card"}});
+        ASSERT_EQ(figures.size(), 4u);
+        EXPECT_EQ(number(figures[0].at("data-value")), printed.vaccinations);
+        EXPECT_EQ(number(figures[1].at("data-value")), printed.vialsOpened);
+        EXPECT_EQ(number(figures[2].at("data-value")), printed.dosesWasted);
+        for (const Attributes& mark : findElements(s.page, "span")) {
+            if (mark.count("data-policy") != 0 && mark.at("data-policy") == "printed-card") {
+                EXPECT_EQ(number(mark.at("data-value")),
+                          mark.at("data-metric") == "vaccinations" ? printed.vaccinations : printed.dosesWasted);
+            }
+        }
+        // The most vaccinations of the cards tried, the first of them on a tie; never fewer than the rule's.
+        double most = 0.0;
+        CardSlotChoice first = CardSlotChoice::median;
+        for (const PrintedCard& candidate :
+             printedCardCandidates(params, s.evaluation.results, s.analysis.rules.bestLastSlot)) {
+            const BandedLastSlotRule tried = cardRule(candidate.rows);
+            RuleWorkspace triedWorkspace;
+            allocateRuleWorkspace(triedWorkspace, params, static_cast<std::int32_t>(tried.lastSlot.size()), 1);
+            const double value = evaluateBandedLastSlotRule(tried, params, s.evaluation.kernels,
+                                                            s.evaluation.workspace.rearranged, triedWorkspace)
+                                     .value;
+            if (first == CardSlotChoice::median || value > most) {
+                most = value;
+                first = candidate.choice;
+            }
+        }
+        EXPECT_EQ(printed.vaccinations, most);
+        EXPECT_EQ(s.analysis.printedCard->choice, first);
+        EXPECT_GE(printed.vaccinations, s.analysis.rules.best.vaccinations);
+        EXPECT_LE(printed.vaccinations, s.evaluation.results.expectedVaccinations.at(params.Nses, params.IInv));
+        // Each row's words: clause by clause, from the most vials left down, the slot of its cells.
+        const std::vector<Attributes> lines = findElements(s.page, "li");
+        const std::vector<Attributes> clauses = findElements(s.page, "span", "card-clause");
+        ASSERT_EQ(lines.size(), rows.size());
+        std::size_t clause = 0;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            EXPECT_EQ(lines[r].at("data-session-from"), rows[r].front().at("data-session-from"));
+            EXPECT_EQ(lines[r].at("data-session-to"), rows[r].front().at("data-session-to"));
+            std::size_t said = 0;
+            for (auto cell = rows[r].rbegin(); cell != rows[r].rend(); ++cell) {
+                if (said == 0 || clauses[clause + said - 1].at("data-value") != cell->at("data-value")) {
+                    ASSERT_LT(clause + said, clauses.size());
+                    EXPECT_EQ(clauses[clause + said].at("data-value"), cell->at("data-value"));
+                    EXPECT_EQ(clauses[clause + said].at("data-vials-to"), cell->at("data-vials-to"));
+                    ++said;
+                }
+            }
+            EXPECT_LE(said, cardRowSlots);
+            clause += said;
+        }
+        EXPECT_EQ(clause, clauses.size());
+        // The words as the card's own: a row that opens for any late patient with more than X vials left.
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const Attributes& most = rows[r].back();
+            if (std::stoi(most.at("data-value")) == N && std::stoi(rows[r].front().at("data-value")) != N) {
+                std::int32_t x = 0;
+                for (const Attributes& cell : rows[r]) {
+                    if (std::stoi(cell.at("data-value")) != N) {
+                        x = std::stoi(cell.at("data-vials-to"));
+                    }
+                }
+                EXPECT_NE(s.page.find("with more than " + std::to_string(x) + " vials left, open a new vial for any "
+                                      "late patient</span>; <span class=\"card-clause\" data-vials-to=\"" +
+                                      std::to_string(x)),
+                          std::string::npos) << x;
+            }
+        }
+        EXPECT_NE(s.page.find("The clinic's rule for every session: stop opening new vials after <span "
+                              "class=\"card-slot\" data-value=\"" + std::to_string(s.analysis.rules.bestLastSlot) +
+                              "\">slot " + std::to_string(s.analysis.rules.bestLastSlot) + "</span>."),
+                  std::string::npos);
     }
 }
 

@@ -223,26 +223,41 @@ std::vector<double> evaluateLastSlotRanges(const std::vector<LastSlotRange>& ran
     return vaccinations;
 }
 
-RuleExpectations evaluateBandedLastSlotRule(const BandedLastSlotRule& rule, const ModelParameters& params,
-                                           const KernelTables& kernels,
-                                           const std::vector<InductionKernels>& rearranged,
-                                           RuleWorkspace& workspace, const std::function<bool()>& stopRequested) {
-    RuleExpectations start;
+std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<BandedLastSlotRule>& rules,
+                                                          const ModelParameters& params, const KernelTables& kernels,
+                                                          const std::vector<InductionKernels>& rearranged,
+                                                          RuleWorkspace& workspace,
+                                                          const std::function<bool()>& stopRequested) {
+    std::vector<RuleExpectations> start(rules.size());
     if (params.Nses < 1 || params.IInv < 1) {
         return start;
     }
     const std::int32_t T = params.Nses;
-    PassChoices pass;
-    pass.rows = rule.lastSlot.size();
-    pass.choiceAt = [&rule](int, std::size_t cell, std::int32_t n) {
-        return n <= rule.lastSlot[cell] ? opensAtSlot : closesAtSlot;
-    };
-    // t counts sessions to go; the bands count sessions in calendar order.
-    pass.rowAt = [&rule, T](int, std::int32_t t, std::int32_t d, std::size_t) {
-        return bandedCell(rule, T - t + 1, d);
-    };
-    evaluatePass(pass, 1, params, kernels, rearranged, workspace, true, &start, stopRequested);
+    for (std::size_t first = 0; first < rules.size(); first += index(rulesInFlight)) {
+        const int count = static_cast<int>(std::min(rules.size() - first, index(rulesInFlight)));
+        PassChoices pass;
+        for (int b = 0; b < count; ++b) {
+            pass.rows = std::max(pass.rows, rules[first + index(b)].lastSlot.size());
+        }
+        // A rule's rows past its own cells are never read.
+        pass.choiceAt = [&rules, first](int b, std::size_t cell, std::int32_t n) {
+            const BandedLastSlotRule& rule = rules[first + index(b)];
+            return cell < rule.lastSlot.size() && n <= rule.lastSlot[cell] ? opensAtSlot : closesAtSlot;
+        };
+        // t counts sessions to go; the bands count sessions in calendar order.
+        pass.rowAt = [&rules, first, T](int b, std::int32_t t, std::int32_t d, std::size_t) {
+            return bandedCell(rules[first + index(b)], T - t + 1, d);
+        };
+        evaluatePass(pass, count, params, kernels, rearranged, workspace, true, start.data() + first, stopRequested);
+    }
     return start;
+}
+
+RuleExpectations evaluateBandedLastSlotRule(const BandedLastSlotRule& rule, const ModelParameters& params,
+                                           const KernelTables& kernels,
+                                           const std::vector<InductionKernels>& rearranged,
+                                           RuleWorkspace& workspace, const std::function<bool()>& stopRequested) {
+    return evaluateBandedLastSlotRules({rule}, params, kernels, rearranged, workspace, stopRequested).front();
 }
 
 RuleExpectations evaluateClinicRule(const ClinicRule& rule, const ModelParameters& params,

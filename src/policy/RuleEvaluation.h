@@ -98,13 +98,20 @@ std::vector<double> evaluateLastSlotRanges(const std::vector<LastSlotRange>& ran
                                            const std::vector<InductionKernels>& rearranged,
                                            RuleWorkspace& workspace, const std::function<bool()>& stopRequested = {});
 
-// A banded rule's expected vaccinations and vials opened with the full
-// stock at the opening of the first session, by one pass of the induction
-// whose slot stage at step (t, d) takes the choices of the cell of session
-// T-t+1 and d vials left (zeros when T < 1 or D < 1). The stages are those
-// of every rule, so a banded rule whose cells all hold c gives the last
-// opening slot rule c bit for bit. The workspace holds at least one rule
-// with a row of choices for each cell. stopRequested as above.
+// Each banded rule's expected vaccinations and vials opened with the full
+// stock at the opening of the first session, in passes of up to
+// rulesInFlight rules, the slot stage at step (t, d) taking the choices of
+// the cell of session T-t+1 and d vials left (zeros when T < 1 or D < 1).
+// The stages are those of every rule, so a banded rule whose cells all hold
+// c gives the last opening slot rule c bit for bit, whichever rules share
+// its pass. The workspace holds a row of choices for each cell of the rule
+// with the most, and as many rules as a pass compiles (rulesInFlight for
+// more than four, one for one alone). stopRequested as above.
+std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<BandedLastSlotRule>& rules,
+                                                          const ModelParameters& params, const KernelTables& kernels,
+                                                          const std::vector<InductionKernels>& rearranged,
+                                                          RuleWorkspace& workspace,
+                                                          const std::function<bool()>& stopRequested = {});
 RuleExpectations evaluateBandedLastSlotRule(const BandedLastSlotRule& rule, const ModelParameters& params,
                                            const KernelTables& kernels,
                                            const std::vector<InductionKernels>& rearranged,

@@ -85,15 +85,18 @@ table.card-runs th, table.card-runs td { border-bottom: 1px solid #ddd; padding:
                                          vertical-align: top; }
 table.card-runs .card-cell { display: inline-block; margin: 0.1em 0.2em; padding: 0 0.4em; border-radius: 3px;
                              white-space: nowrap; }
-p.card-lead { max-width: 860px; }
+p.card-lead, p.card-note, p.card-figures, ul.card-words { max-width: 860px; }
+p.card-rule { font-weight: 600; }
 p.card-end { color: #555; font-size: 0.92em; }
-.card-print { display: none; }
+ul.card-words { padding-left: 1.2em; }
+ul.card-words li { margin: 0.15em 0; }
+.card-print h3 { font-size: 1.05em; margin: 1.4em 0 0.3em; }
 @page { size: A4; margin: 12mm; }
 /* Printed: one A4 page with the clinic, the answer and the rules, then the
    wall card on a page of its own; the charts and the simulated spread stay
    on the screen. With the body's class print-card only the card prints. A
-   card too large for one page prints condensed into bands, the full card
-   staying on the screen. */
+   card too large for one page prints condensed into bands, in words and in
+   its grid; the screen shows the full card above the condensed one. */
 @media print {
   body { margin: 0; max-width: none; font-size: 9pt; line-height: 1.3; }
   .screen-only { display: none; }
@@ -120,9 +123,13 @@ p.card-end { color: #555; font-size: 0.92em; }
   table.card-grid thead, table.card-runs thead { display: table-header-group; }
   table.card-grid tr, table.card-runs tr { break-inside: avoid; page-break-inside: avoid; }
   section.card.condensed .card-frame { display: none; }
-  section.card.condensed .card-print { display: block; }
+  section.card.condensed p.card-lead { display: none; }
+  p.card-note, p.card-figures, ul.card-words { max-width: none; font-size: 8pt; }
+  ul.card-words { margin: 0.2em 0; padding-left: 1.1em; columns: 2; column-gap: 2em; font-size: 7.5pt; }
+  ul.card-words li { margin: 0; break-inside: avoid; page-break-inside: avoid; }
   table.card-grid.card-condensed { font-size: 7.5pt; table-layout: fixed; }
-  table.card-condensed thead th.corner, table.card-condensed tbody th { width: 4.5em; }
+  table.card-grid.card-condensed th, table.card-grid.card-condensed td { padding: 0.1em 0; }
+  table.card-condensed thead th.corner, table.card-condensed tbody th { width: 6.5em; }
 }
 )";
 
@@ -354,7 +361,7 @@ LineChart ruleChart(const char* id, const char* title, const char* yTitle, const
 }
 
 void writeRules(std::ostringstream& page, const ModelParameters& params, const StartSummary& summary,
-                const RuleComparison& rules) {
+                const RuleComparison& rules, const std::optional<PrintedCard>& printedCard) {
     page << "<section id=\"rules\">\n<h2>Rules a clinic can follow</h2>\n<div class=\"single\">\n";
     page << "<p>The optimal policy's choice depends on the session, the vials in stock and the slot. Two rules "
             "are simpler to follow: <b>open up to slot c</b> opens a vial for a late patient who finds no opened "
@@ -362,8 +369,13 @@ void writeRules(std::ostringstream& page, const ModelParameters& params, const S
             "patient and the expected arrivals of the session's remaining slots would use at least a fraction f "
             "of the vial. Open up to slot "
          << params.Timeslot
-         << " and minimum use 0 are the always-open (greedy) policy. Expectations over the whole horizon with "
-         << plural(params.IInv, "vial", "vials") << " at the start, exact as above.</p>\n";
+         << " and minimum use 0 are the always-open (greedy) policy.";
+    if (printedCard && printedCard->summary) {
+        page << " The wall card, condensed to print on one page, is a rule too: one last slot for each band of "
+                "sessions and band of vials left (see the card below).";
+    }
+    page << " Expectations over the whole horizon with " << plural(params.IInv, "vial", "vials")
+         << " at the start, exact as above.</p>\n";
     openTableFrame(page, "Rules compared");
     page << "<table class=\"summary\" id=\"rules-table\">\n<thead><tr><th scope=\"col\">Policy or rule</th>"
             "<th scope=\"col\">Expected vaccinations</th><th scope=\"col\">Expected vials opened</th>"
@@ -374,6 +386,10 @@ void writeRules(std::ostringstream& page, const ModelParameters& params, const S
     if (!rules.lastSlot.empty()) {
         writeRuleRow(page, " data-rule=\"last-slot\" data-slot=\"" + std::to_string(rules.bestLastSlot) + "\"",
                      "Open up to slot " + std::to_string(rules.bestLastSlot) + " (the best c)", rules.best, true);
+    }
+    if (printedCard && printedCard->summary) {
+        writeRuleRow(page, " data-rule=\"printed-card\"", "The wall card as printed (condensed)",
+                     *printedCard->summary, true);
     }
     for (const RuleOutcome& outcome : rules.minimumUse) {
         writeRuleRow(page, " data-rule=\"min-use\" data-fraction=\"" + roundTripText(outcome.rule.fraction) + "\"",
@@ -493,7 +509,7 @@ void writePlannerFigures(std::ostringstream& page, const ModelParameters& params
     }
     page << "<section class=\"single\" id=\"planner-figures\">\n<h2>Figures planners report</h2>\n";
     openTableFrame(page, "Figures planners report");
-    page << "<table class=\"summary\" id=\"planner-table\">\n<thead><tr><th scope=\"col\"></th>";
+    page << "<table class=\"summary\" id=\"planner-table\">\n<thead><tr><th scope=\"col\">Figure</th>";
     for (const Column& column : columns) {
         page << "<th scope=\"col\">" << escapeMarkup(column.heading) << "</th>";
     }
@@ -709,8 +725,8 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
             "vial is at least as good as closing, by vials in stock</figcaption>\n"
          << renderThresholdHeatMap(params, results, scale)
          << "</figure>\n<p>Each row is a session, the first of the horizon at the top; each column the number of "
-            "vials in stock when that session starts. The colour gives the last slot at which opening a new vial, "
-            "for a patient who finds no opened dose left, is at least as good as closing; from the next slot on "
+            "vials left in stock, not yet opened, when a patient finds no opened dose left. The colour gives the last "
+            "slot at which opening a new vial for that patient is at least as good as closing; from the next slot on "
             "closing is strictly better. A tie counts: a slot where opening and closing are worth exactly the same "
             "still counts, although the optimal policy closes on a tie. The colours step through the slots that "
             "occur, darker for earlier ones, and the legend shows exactly those slots";
@@ -725,10 +741,17 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
         writeKeeping(page, params, summary, analysis->rules, *analysis->withoutKeeping);
     }
     if (analysis != nullptr) {
-        writeRules(page, params, summary, analysis->rules);
+        writeRules(page, params, summary, analysis->rules, analysis->printedCard);
         writeSpread(page, *analysis);
     }
-    page << renderThresholdCard(params, results, scale);
+    CardFigures cardFigures{summary.optimal, std::nullopt, nullptr};
+    if (analysis != nullptr) {
+        if (!analysis->rules.lastSlot.empty()) {
+            cardFigures.bestLastSlot = LastSlotSummary{analysis->rules.bestLastSlot, analysis->rules.best};
+        }
+        cardFigures.printed = analysis->printedCard ? &*analysis->printedCard : nullptr;
+    }
+    page << renderThresholdCard(params, results, scale, analysis != nullptr ? &cardFigures : nullptr);
     page << "</main>\n</body>\n</html>\n";
     return completeText(page);
 }

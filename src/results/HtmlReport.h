@@ -17,6 +17,7 @@
 #include "policy/RuleComparison.h"
 #include "policy/StartSummary.h"
 #include "results/SimulationSummary.h"
+#include "results/ThresholdCard.h"
 
 namespace vialpolicy {
 
@@ -42,8 +43,11 @@ struct WithoutKeeping {
 // The rules compared, and the horizons simulated (every policy over the same
 // horizons 1..horizons of the same seed). With opened vials kept
 // (params.keepOpen >= 1), withoutKeeping holds the same clinic without.
+// When the wall card prints condensed, printedCard holds the card printed,
+// chosen among the candidates and evaluated (ThresholdCard.h).
 struct ReportAnalysis {
     RuleComparison rules;
+    std::optional<PrintedCard> printedCard;
     std::uint64_t seed = 0;
     std::int64_t horizons = 0;
     std::vector<PolicySpread> spreads;

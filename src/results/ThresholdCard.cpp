@@ -1,6 +1,7 @@
 #include "results/ThresholdCard.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -25,21 +26,26 @@ std::vector<SessionGroup> sessionGroups(const ResultTables& results, std::int32_
     return groups;
 }
 
+// The heat map's colour of slot k behind the text, and the text in white or
+// black, whichever stands out more from it.
+void writeColours(std::ostringstream& html, std::int32_t k, const ThresholdScale& scale) {
+    html << " style=\"background:" << scale.colour(k) << (scale.darkColour(k) ? ";color:#fff" : ";color:#000") << "\"";
+}
+
 void writeCellAttributes(std::ostringstream& html, const SessionGroup& group, std::int32_t from, std::int32_t to,
                          std::int32_t k, const ThresholdScale& scale) {
     html << " data-session-from=\"" << group.first << "\" data-session-to=\"" << group.last
-         << "\" data-vials-from=\"" << from << "\" data-vials-to=\"" << to << "\" data-value=\"" << k
-         << "\" style=\"background:" << scale.colour(k) << (scale.darkColour(k) ? ";color:#fff" : ";color:#000")
-         << "\"";
+         << "\" data-vials-from=\"" << from << "\" data-vials-to=\"" << to << "\" data-value=\"" << k << "\"";
+    writeColours(html, k, scale);
 }
 
 void writeSessionHeader(std::ostringstream& html, const SessionGroup& group) {
     html << "<th scope=\"row\">" << rangeText(group.first, group.last) << "</th>";
 }
 
-bool sameCells(const std::vector<ThresholdBand>& a, const std::vector<ThresholdBand>& b) {
+bool sameSlots(const std::vector<ThresholdBand>& a, const std::vector<ThresholdBand>& b) {
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].slotMin != b[i].slotMin || a[i].slotMax != b[i].slotMax) {
+        if (a[i].lastSlot != b[i].lastSlot) {
             return false;
         }
     }
@@ -58,17 +64,117 @@ std::vector<SessionGroup> fewerBands(const std::vector<SessionGroup>& groups, st
     return bands;
 }
 
+// The words of a row, in the card's own terms: slot numbers in marks that
+// carry them (data-value), so that the page can write them as clock times.
+void writeSlot(std::ostringstream& html, std::int32_t c) {
+    html << "<span class=\"card-slot\" data-value=\"" << c << "\">slot " << c << "</span>";
+}
+
+std::string vialsText(std::int32_t count) {
+    return groupedInteger(count) + (count == 1 ? " vial" : " vials");
+}
+
+// A row in words, from its most vials left down: "with more than X vials
+// left, open a new vial for any late patient; with X or fewer, stop opening
+// after slot c", a clause for each slot the row gives. Each clause is a mark
+// with the vial count it holds up to and its slot.
+void writeRowWords(std::ostringstream& html, const CardRowWords& words, std::int32_t D, std::int32_t N) {
+    html << "<li data-session-from=\"" << words.sessionFrom << "\" data-session-to=\"" << words.sessionTo << "\">"
+         << (words.sessionFrom == words.sessionTo ? "Session " : "Sessions ")
+         << rangeText(words.sessionFrom, words.sessionTo) << ": ";
+    const auto action = [&html, N](std::int32_t c) {
+        if (c == N) {
+            html << "open a new vial for any late patient";
+        } else {
+            html << "stop opening after ";
+            writeSlot(html, c);
+        }
+    };
+    html << "<span class=\"card-clause\" data-vials-to=\"" << D << "\" data-value=\"" << words.slots.front().lastSlot
+         << "\">";
+    if (words.slots.size() >= 2 && words.slots.front().lastSlot == N) {
+        html << "with more than " << vialsText(words.slots[1].vialsTo) << " left, ";
+    }
+    action(words.slots.front().lastSlot);
+    html << "</span>";
+    for (std::size_t i = 1; i < words.slots.size(); ++i) {
+        const bool namedBefore = words.slots.front().lastSlot == N;  // "vials left" said in the first clause
+        html << "; <span class=\"card-clause\" data-vials-to=\"" << words.slots[i].vialsTo << "\" data-value=\""
+             << words.slots[i].lastSlot << "\">with " << groupedInteger(words.slots[i].vialsTo)
+             << (namedBefore || i >= 2 ? " or fewer, " : " or fewer vials left, ");
+        action(words.slots[i].lastSlot);
+        html << "</span>";
+    }
+    html << ".</li>\n";
+}
+
+// A figure on the card, its exact value kept.
+void writeCardFigure(std::ostringstream& html, const char* policy, const char* metric, double value) {
+    html << "<span data-policy=\"" << policy << "\" data-metric=\"" << metric << "\" data-value=\""
+         << roundTripText(value) << "\">" << escapeMarkup(groupedFixed(value, 2)) << "</span>";
+}
+
 // The condensed card for print, in place of the full one there: a grid of
-// bands, each cell the slot, or the smallest to the largest slot inside it.
-void writeCondensedCard(std::ostringstream& html, const std::vector<std::vector<ThresholdBand>>& rows,
+// bands, each cell the one slot it gives, and each row in words.
+// How the card's cells were chosen, in words.
+void writeChoice(std::ostringstream& html, const PrintedCard& card, std::int32_t N) {
+    const auto rule = [&html, &card] {
+        html << "the clinic's rule, ";
+        writeSlot(html, card.rule.value_or(0));
+    };
+    switch (card.choice) {
+        case CardSlotChoice::plainElseRule:
+            html << "the optimal policy's slot where it is the same for every session and stock of the cell, and ";
+            rule();
+            html << ", where they differ";
+            break;
+        case CardSlotChoice::openElseRule:
+            html << "slot " << N << " where the optimal policy opens a new vial for any late patient in every "
+                    "session and stock of the cell, and ";
+            rule();
+            html << ", elsewhere";
+            break;
+        case CardSlotChoice::stopElseRule:
+            html << "the optimal policy's slot where it is the same for every session and stock of the cell and "
+                    "comes before ";
+            rule();
+            html << ", and the rule elsewhere";
+            break;
+        case CardSlotChoice::median:
+            html << "the middle one of the optimal policy's slots over the cell's sessions and stocks (of two, the "
+                    "earlier)";
+            break;
+        case CardSlotChoice::rule:
+            rule();
+            html << ", in every cell";
+            break;
+    }
+}
+
+// The condensed card for print, in place of the full one there: a grid of
+// bands, each cell the one slot it gives, and each row in words.
+void writeCondensedCard(std::ostringstream& html, const PrintedCard& card, std::int32_t D, std::int32_t N,
                         const ThresholdScale& scale) {
-    html << "<div class=\"card-print\"><p class=\"card-note\">Condensed to fit one printed page: each cell "
-            "covers the sessions of its row and the vial counts of its column. Where the last slot differs inside "
-            "a cell, it gives the smallest and the largest; the report on the screen has the slot of every "
-            "session and stock.</p>\n<table class=\"card-grid card-condensed\" data-layout=\"condensed\">\n"
-            "<thead><tr><th scope=\"col\" class=\"corner\">Session</th><th scope=\"colgroup\" colspan=\""
-         << rows.front().size() << "\">Vials in stock at the start of the session</th></tr>\n<tr><th scope=\"col\">"
-            "<span class=\"hidden-text\">Session</span></th>";
+    const std::vector<std::vector<ThresholdBand>>& rows = card.rows;
+    html << "<div class=\"card-print\" id=\"printed-card\" data-choice=\"" << static_cast<int>(card.choice)
+         << "\">\n<h3 class=\"screen-only\">The card as printed</h3>\n"
+            "<p class=\"card-note\">Condensed to fit one printed page: each cell covers the sessions of its row and "
+            "the vials left of its column, and gives one last slot for all of them: ";
+    writeChoice(html, card, N);
+    html << ". A cell that gives the session's last slot, ";
+    writeSlot(html, N);
+    html << ", opens a new vial for any late patient.";
+    if (card.summary) {
+        html << " Of the cards tried (the rule in every cell, or the optimal policy's slot in the cells where it is the "
+                "same throughout and the rule in the others), this one vaccinates the most.";
+    }
+    html << " The card on the screen has the optimal slot of every session and stock.</p>\n<ul class=\"card-words\">\n";
+    for (const std::vector<ThresholdBand>& row : rows) {
+        writeRowWords(html, cardRowWords(row), D, N);
+    }
+    html << "</ul>\n<table class=\"card-grid card-condensed\" data-layout=\"condensed\">\n"
+            "<thead><tr><th scope=\"col\" rowspan=\"2\" class=\"corner\">Session</th><th scope=\"colgroup\" colspan=\""
+         << rows.front().size() << "\">Vials left in stock</th></tr>\n<tr>";
     for (const ThresholdBand& band : rows.front()) {
         html << "<th scope=\"col\">" << rangeText(band.vialsFrom, band.vialsTo) << "</th>";
     }
@@ -78,19 +184,53 @@ void writeCondensedCard(std::ostringstream& html, const std::vector<std::vector<
         for (const ThresholdBand& band : row) {
             html << "<td class=\"card-band\" data-session-from=\"" << band.sessionFrom << "\" data-session-to=\""
                  << band.sessionTo << "\" data-vials-from=\"" << band.vialsFrom << "\" data-vials-to=\""
-                 << band.vialsTo << "\" data-slot-min=\"" << band.slotMin << "\" data-slot-max=\"" << band.slotMax
-                 << "\" style=\"background:" << scale.colour(band.slotMin)
-                 << (scale.darkColour(band.slotMin) ? ";color:#fff" : ";color:#000") << "\">"
-                 << rangeText(band.slotMin, band.slotMax) << "</td>";
+                 << band.vialsTo << "\" data-value=\"" << band.lastSlot << "\" data-optimal-min=\"" << band.slotMin
+                 << "\" data-optimal-max=\"" << band.slotMax << "\"";
+            writeColours(html, band.lastSlot, scale);
+            html << ">" << band.lastSlot << "</td>";
         }
         html << "</tr>\n";
     }
-    html << "</tbody>\n</table></div>\n";
+    html << "</tbody>\n</table>\n</div>\n";
+}
+
+// The figures of the card: the optimal policy's, the card's as printed
+// (condensed), and the clinic's rule, each its expected vaccinations and
+// doses wasted with the full stock.
+void writeCardFigures(std::ostringstream& html, const CardFigures& figures, bool condensed) {
+    html << "<p class=\"card-figures\">";
+    if (condensed && figures.printed != nullptr && figures.printed->summary) {
+        html << "Followed as printed, this card vaccinates ";
+        writeCardFigure(html, "printed-card", "vaccinations", figures.printed->summary->vaccinations);
+        html << " patients and wastes ";
+        writeCardFigure(html, "printed-card", "doses_wasted", figures.printed->summary->dosesWasted);
+        html << " doses in expectation, against ";
+        writeCardFigure(html, "optimal", "vaccinations", figures.optimal.vaccinations);
+        html << " and ";
+        writeCardFigure(html, "optimal", "doses_wasted", figures.optimal.dosesWasted);
+        html << " under the optimal policy";
+    } else {
+        html << "The optimal policy, whose slots the card gives, vaccinates ";
+        writeCardFigure(html, "optimal", "vaccinations", figures.optimal.vaccinations);
+        html << " patients and wastes ";
+        writeCardFigure(html, "optimal", "doses_wasted", figures.optimal.dosesWasted);
+        html << " doses in expectation";
+    }
+    if (figures.bestLastSlot) {
+        html << "; the clinic's rule, to stop opening new vials after ";
+        writeSlot(html, figures.bestLastSlot->lastSlot);
+        html << " in every session, ";
+        writeCardFigure(html, "last-slot", "vaccinations", figures.bestLastSlot->summary.vaccinations);
+        html << " and ";
+        writeCardFigure(html, "last-slot", "doses_wasted", figures.bestLastSlot->summary.dosesWasted);
+    }
+    html << " (with the full stock at the start, over the whole horizon).</p>\n";
 }
 
 }  // namespace
 
 std::vector<std::vector<ThresholdBand>> condensedCard(const ResultTables& results, std::int32_t T, std::int32_t D,
+                                                      std::int32_t N, CardSlotChoice choice, std::int32_t c,
                                                       std::int32_t rows, std::int32_t columns) {
     // Vial counts whose columns are alike in every session, as sessions
     // whose rows are alike, go into the same band.
@@ -108,41 +248,145 @@ std::vector<std::vector<ThresholdBand>> condensedCard(const ResultTables& result
     }
     const std::vector<SessionGroup> sessionBands = fewerBands(alikeSessions(results, T, D), rows);
     const std::vector<SessionGroup> vialBands = fewerBands(alikeVials, columns);
+    // For the median: how many of a cell's sessions and stocks have each slot 0..N.
+    const std::size_t slots = choice == CardSlotChoice::median ? static_cast<std::size_t>(std::max(N, 0)) + 1 : 0;
+    std::vector<std::int64_t> counts(slots);
     std::vector<std::vector<ThresholdBand>> card;
     for (const auto& [first, last] : sessionBands) {
         std::vector<ThresholdBand> row;
         for (const auto& [from, to] : vialBands) {
-            ThresholdBand band{first, last, from, to, results.optimalClose.at(T - first + 1, from),
-                               results.optimalClose.at(T - first + 1, from)};
+            const std::int32_t corner = results.optimalClose.at(T - first + 1, from);
+            ThresholdBand band{first, last, from, to, corner, corner, corner};
+            std::fill(counts.begin(), counts.end(), 0);
             for (std::int32_t session = first; session <= last; ++session) {
                 for (std::int32_t d = from; d <= to; ++d) {
                     const std::int32_t k = results.optimalClose.at(T - session + 1, d);
                     band.slotMin = std::min(band.slotMin, k);
                     band.slotMax = std::max(band.slotMax, k);
+                    if (!counts.empty()) {
+                        ++counts[static_cast<std::size_t>(std::clamp(k, 0, N))];
+                    }
+                }
+            }
+            const bool plain = band.slotMin == band.slotMax;
+            switch (choice) {
+                case CardSlotChoice::plainElseRule: band.lastSlot = plain ? band.slotMin : c; break;
+                case CardSlotChoice::openElseRule: band.lastSlot = band.slotMin == N ? N : c; break;
+                case CardSlotChoice::stopElseRule: band.lastSlot = plain && band.slotMin < c ? band.slotMin : c; break;
+                case CardSlotChoice::rule: band.lastSlot = c; break;
+                case CardSlotChoice::median: {
+                    // The lower median: the (count+1)/2-th slot in ascending order.
+                    const std::int64_t cells = static_cast<std::int64_t>(last - first + 1) * (to - from + 1);
+                    std::int64_t seen = 0;
+                    std::size_t k = 0;
+                    while (seen + counts[k] < (cells + 1) / 2) {
+                        seen += counts[k];
+                        ++k;
+                    }
+                    band.lastSlot = static_cast<std::int32_t>(k);
+                    break;
                 }
             }
             row.push_back(band);
         }
-        if (!card.empty() && sameCells(card.back(), row)) {
-            for (ThresholdBand& band : card.back()) {
+        if (!card.empty() && sameSlots(card.back(), row)) {
+            for (std::size_t j = 0; j < row.size(); ++j) {
+                ThresholdBand& band = card.back()[j];
                 band.sessionTo = last;
+                band.slotMin = std::min(band.slotMin, row[j].slotMin);
+                band.slotMax = std::max(band.slotMax, row[j].slotMax);
             }
         } else {
             card.push_back(std::move(row));
         }
     }
+    // Neighbouring columns that give the same slot in every row, one.
+    for (std::size_t j = 1; j < card.front().size();) {
+        bool same = true;
+        for (const std::vector<ThresholdBand>& row : card) {
+            same = same && row[j].lastSlot == row[j - 1].lastSlot;
+        }
+        if (!same) {
+            ++j;
+            continue;
+        }
+        for (std::vector<ThresholdBand>& row : card) {
+            row[j - 1].vialsTo = row[j].vialsTo;
+            row[j - 1].slotMin = std::min(row[j - 1].slotMin, row[j].slotMin);
+            row[j - 1].slotMax = std::max(row[j - 1].slotMax, row[j].slotMax);
+            row.erase(row.begin() + static_cast<std::ptrdiff_t>(j));
+        }
+    }
     return card;
 }
 
+bool cardPrintsCondensed(const ModelParameters& params, const ResultTables& results) {
+    const std::int32_t T = params.Nses;
+    const std::int32_t D = params.IInv;
+    return T >= 1 && D >= 1 &&
+           (D > cardVials || sessionGroups(results, T, D).size() > static_cast<std::size_t>(cardWholeRows));
+}
+
+std::vector<PrintedCard> printedCardCandidates(const ModelParameters& params, const ResultTables& results,
+                                               std::optional<std::int32_t> rule) {
+    std::vector<PrintedCard> candidates;
+    if (!cardPrintsCondensed(params, results)) {
+        return candidates;
+    }
+    const auto card = [&](CardSlotChoice choice) {
+        return PrintedCard{choice, rule,
+                           condensedCard(results, params.Nses, params.IInv, params.Timeslot, choice,
+                                         rule.value_or(params.Timeslot), cardPrintRows, cardPrintColumns),
+                           std::nullopt};
+    };
+    if (!rule) {
+        candidates.push_back(card(CardSlotChoice::median));
+        return candidates;
+    }
+    for (const CardSlotChoice choice : cardSlotChoices) {
+        PrintedCard candidate = card(choice);
+        const bool readable = std::all_of(candidate.rows.begin(), candidate.rows.end(), [](const auto& row) {
+            return cardRowWords(row).slots.size() <= cardRowSlots;
+        });
+        if (readable) {
+            candidates.push_back(std::move(candidate));
+        }
+    }
+    return candidates;
+}
+
+CardRowWords cardRowWords(const std::vector<ThresholdBand>& row) {
+    CardRowWords words{row.front().sessionFrom, row.front().sessionTo, {}};
+    for (auto band = row.rbegin(); band != row.rend(); ++band) {
+        if (words.slots.empty() || words.slots.back().lastSlot != band->lastSlot) {
+            words.slots.push_back({band->vialsTo, band->lastSlot});
+        }
+    }
+    return words;
+}
+
+BandedLastSlotRule cardRule(const std::vector<std::vector<ThresholdBand>>& card) {
+    BandedLastSlotRule rule;
+    for (const ThresholdBand& band : card.front()) {
+        rule.vialsTo.push_back(band.vialsTo);
+    }
+    for (const std::vector<ThresholdBand>& row : card) {
+        rule.sessionsTo.push_back(row.front().sessionTo);
+        for (const ThresholdBand& band : row) {
+            rule.lastSlot.push_back(band.lastSlot);
+        }
+    }
+    return rule;
+}
+
 std::string renderThresholdCard(const ModelParameters& params, const ResultTables& results,
-                                const ThresholdScale& scale) {
+                                const ThresholdScale& scale, const CardFigures* figures) {
     const std::int32_t T = params.Nses;
     const std::int32_t D = params.IInv;
     const std::int32_t N = params.Timeslot;
     const std::int32_t M = params.hhat;
     std::ostringstream html;
-    const bool condensed = T >= 1 && D >= 1 && (D > cardVials || sessionGroups(results, T, D).size() >
-                                                                       static_cast<std::size_t>(cardPrintRows));
+    const bool condensed = cardPrintsCondensed(params, results);
     html << "<section class=\"card" << (condensed ? " condensed" : "") << "\" id=\"threshold-card\">\n<h2>The card for the wall: last slot to open a new "
             "vial</h2>\n";
     if (T < 1 || D < 1) {
@@ -150,14 +394,20 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
              << ": no vial to open.</p>\n</section>\n";
         return completeText(html);
     }
+    if (figures != nullptr && figures->bestLastSlot) {
+        html << "<p class=\"card-rule\" data-field=\"card_rule\" data-slot=\"" << figures->bestLastSlot->lastSlot
+             << "\">The clinic's rule for every session: stop opening new vials after ";
+        writeSlot(html, figures->bestLastSlot->lastSlot);
+        html << ".</p>\n";
+    }
     html << "<p class=\"card-lead\">A patient arrives ";
     if (M >= 1) {
         html << "after the opening slots ";
     }
-    html << "and finds no opened dose left. Find the session's row and the column of the vials in stock when the "
-            "session started: open a new vial when the patient's slot is at most the number written there, and "
-            "close for the rest of the session after it. The number is the last slot at which opening a vial is at "
-            "least as good as closing (a tie counts; the optimal policy closes on a tie); from the next slot on "
+    html << "and finds no opened dose left. Find the session's row and the column of the vials left in stock, not yet "
+            "opened, at that moment: open a new vial when the patient's slot is at most the number written there, "
+            "and close for the rest of the session after it. The number is the last slot at which opening a vial is "
+            "at least as good as closing (a tie counts; the optimal policy closes on a tie); from the next slot on "
             "closing is strictly better. Slots run 1 to "
          << N << ".</p>\n";
 
@@ -167,10 +417,8 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
         // A wide stock gets a smaller print font, so that forty columns fit an A4 page.
         html << "<div class=\"card-frame\" tabindex=\"0\" role=\"region\" aria-label=\"Wall card, scrolls sideways\">"
                 "<table class=\"card-grid" << (D > 24 ? " dense" : "")
-             << "\" data-layout=\"grid\">\n<thead><tr><th scope=\"col\" class=\"corner\">Session</th>"
-             << "<th scope=\"colgroup\" colspan=\"" << D
-             << "\">Vials in stock at the start of the session</th></tr>\n"
-                "<tr><th scope=\"col\"><span class=\"hidden-text\">Session</span></th>";
+             << "\" data-layout=\"grid\">\n<thead><tr><th scope=\"col\" rowspan=\"2\" class=\"corner\">Session</th>"
+             << "<th scope=\"colgroup\" colspan=\"" << D << "\">Vials left in stock</th></tr>\n<tr>";
         for (std::int32_t d = 1; d <= D; ++d) {
             html << "<th scope=\"col\">" << d << "</th>";
         }
@@ -192,8 +440,8 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
         // vial counts that share a slot.
         html << "<div class=\"card-frame\" tabindex=\"0\" role=\"region\" aria-label=\"Wall card, scrolls sideways\">"
                 "<table class=\"card-runs\" data-layout=\"runs\">\n<thead><tr><th "
-                "scope=\"col\">Session</th><th scope=\"col\">Vials in stock at the start of the session: last slot "
-                "to open</th></tr></thead>\n<tbody>\n";
+                "scope=\"col\">Session</th><th scope=\"col\">Vials left in stock: last slot to open</th></tr></thead>\n"
+                "<tbody>\n";
         for (const SessionGroup& group : groups) {
             const std::int32_t t = T - group.first + 1;
             html << "<tr>";
@@ -208,8 +456,16 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
         }
     }
     html << "</tbody>\n</table></div>\n";
+    const PrintedCard* printed = figures != nullptr ? figures->printed : nullptr;
     if (condensed) {
-        writeCondensedCard(html, condensedCard(results, T, D, cardPrintRows, cardPrintColumns), scale);
+        if (printed != nullptr) {
+            writeCondensedCard(html, *printed, D, N, scale);
+        } else {
+            writeCondensedCard(html, printedCardCandidates(params, results, std::nullopt).front(), D, N, scale);
+        }
+    }
+    if (figures != nullptr) {
+        writeCardFigures(html, *figures, condensed);
     }
     html << "<p class=\"card-end\">" << groupedInteger(T)
          << (T == 1 ? " session" : " sessions") << ", 1\xe2\x80\x93" << groupedInteger(D)

@@ -182,13 +182,13 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
                 << "\" height=\"" << coordinate(groupHeight + (group.last < T ? overlap : 0.0)) << "\" fill=\""
                 << scale.colour(k) << "\"><title>" << (group.first == group.last ? "Session " : "Sessions ")
                 << rangeText(group.first, group.last) << ", " << rangeText(from, to)
-                << (to == 1 ? " vial" : " vials") << " in stock: opening is at least as good as closing up to slot " << k
+                << (to == 1 ? " vial" : " vials") << " left: opening is at least as good as closing up to slot " << k
                 << " of " << N << "</title></rect>\n";
         }
     }
     svg << "</g>\n";
 
-    // Axes: vials in stock along the bottom, sessions down the side. Every
+    // Axes: vials left in stock along the bottom, sessions down the side. Every
     // column and row is labelled while the labels have room; past that, round
     // steps that keep the labels apart.
     svg << "<g class=\"axis x-axis\">\n";
@@ -201,7 +201,7 @@ std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTa
     }
     svg << "<text class=\"axis-title\" x=\"" << coordinate(left + plotWidth / 2) << "\" y=\""
         << coordinate(top + plotHeight + 42)
-        << "\" text-anchor=\"middle\">Vials in stock at the start of the session</text>\n</g>\n";
+        << "\" text-anchor=\"middle\">Vials left in stock</text>\n</g>\n";
     svg << "<g class=\"axis y-axis\">\n";
     for (long long session : axisLabels(T, plotHeight, 15.0)) {
         const double y = top + rowHeight * (static_cast<double>(session) - 0.5);

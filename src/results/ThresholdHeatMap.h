@@ -1,6 +1,7 @@
 // The close threshold as a heat map: one row per session in calendar order
 // (the first session of the horizon at the top), one column per number of
-// vials in stock when the session starts, the colour the last slot at which
+// vials left in stock when a late patient finds no opened dose (the vials
+// not yet opened at that moment), the colour the last slot at which
 // opening a vial is at least as good as closing (a tie counts there, although
 // the optimal policy itself closes on a tie).
 // The colours are fitted to the slot values that occur: each of them gets its

@@ -1,5 +1,7 @@
 #include "run/ReportAnalysis.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,8 +9,10 @@
 #include "policy/ClinicRuleLists.h"
 #include "policy/ClinicSimulation.h"
 #include "policy/RuleComparison.h"
+#include "policy/RuleEvaluation.h"
 #include "policy/StartSummary.h"
 #include "results/SimulationSummary.h"
+#include "results/ThresholdCard.h"
 
 namespace vialpolicy {
 
@@ -32,27 +36,72 @@ PolicySpread playPolicy(const ModelParameters& params, const ModelEvaluation& ev
     return {std::move(key), std::move(label), spreadOf(vaccinations), spreadOf(wasted)};
 }
 
+constexpr std::int32_t printedCardCells = cardPrintRows * cardPrintColumns;
+
+// The wall card as printed, when it prints condensed: a rule of its own,
+// one last slot for each band of sessions and band of vials left. Each way
+// of choosing the cells' slots gives a card; all of them are evaluated in
+// one pass of the induction, as the other rules are, and the one that
+// vaccinates the most is printed (on a tie the first).
+std::optional<PrintedCard> choosePrintedCard(const ModelParameters& params, const ModelEvaluation& evaluation,
+                                             const RuleComparison& rules,
+                                             const std::function<bool()>& stopRequested) {
+    const std::optional<std::int32_t> rule =
+        rules.lastSlot.empty() ? std::nullopt : std::optional(rules.bestLastSlot);
+    std::vector<PrintedCard> candidates = printedCardCandidates(params, evaluation.results, rule);
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    std::vector<BandedLastSlotRule> cards;
+    std::int32_t cells = 0;
+    for (const PrintedCard& candidate : candidates) {
+        cards.push_back(cardRule(candidate.rows));
+        cells = std::max(cells, static_cast<std::int32_t>(cards.back().lastSlot.size()));
+    }
+    RuleWorkspace workspace;
+    allocateRuleWorkspace(workspace, params, cells);
+    const std::vector<RuleExpectations> start = evaluateBandedLastSlotRules(
+        cards, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, stopRequested);
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        candidates[i].summary = summarisePolicy(start[i].value, start[i].opened, params.VSize);
+        if (start[i].value > start[best].value) {
+            best = i;
+        }
+    }
+    return std::move(candidates[best]);
+}
+
 }  // namespace
 
+std::uint64_t reportAnalysisBytes(const ModelParameters& params) {
+    return ruleWorkspaceBytes(params, printedCardCells);
+}
+
 ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads,
-                                const AnalysisProgress& progress) {
+                                const AnalysisProgress& progress, const std::function<bool()>& stopRequested) {
     if (progress) {
         progress(AnalysisPart::rules, 0.0);
     }
-    RuleComparison rules = compareClinicRules(params, evaluation, [&progress](double fraction) {
-        if (progress) {
-            progress(AnalysisPart::rules, fraction);
-        }
-    });
-    return analyseWithRules(params, evaluation, std::move(rules), threads, progress);
+    RuleComparison rules = compareClinicRules(
+        params, evaluation,
+        [&progress](double fraction) {
+            if (progress) {
+                progress(AnalysisPart::rules, fraction);
+            }
+        },
+        stopRequested);
+    return analyseWithRules(params, evaluation, std::move(rules), threads, progress, stopRequested);
 }
 
 ReportAnalysis analyseWithRules(const ModelParameters& params, const ModelEvaluation& evaluation, RuleComparison rules,
-                                int threads, const AnalysisProgress& progress) {
+                                int threads, const AnalysisProgress& progress,
+                                const std::function<bool()>& stopRequested) {
     ReportAnalysis analysis;
     analysis.rules = std::move(rules);
     analysis.seed = reportSeed;
     analysis.horizons = reportHorizons;
+    analysis.printedCard = choosePrintedCard(params, evaluation, analysis.rules, stopRequested);
 
     // The horizons of every policy count towards one share.
     const double toPlay = static_cast<double>(analysis.rules.lastSlot.empty() ? 2 * reportHorizons

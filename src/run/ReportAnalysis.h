@@ -24,13 +24,28 @@ using AnalysisProgress = std::function<void(AnalysisPart part, double fraction)>
 // From an evaluation whose induction has run with keepDecisions. Throws
 // std::bad_alloc when the rules' workspace or the horizons cannot be had.
 // `progress`, when given, is told each part's share done (0 at its start).
+// When the wall card prints condensed, the cards it may print are
+// evaluated as rules after the rules are compared, and the one that
+// vaccinates the most is printed (their pass tells no progress of its own). stopRequested, when given, is asked before every session of the
+// rules' passes and the card's, as the induction asks it; once it says yes
+// the analysis is not whole and the caller discards it.
 ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads,
-                                const AnalysisProgress& progress = {});
+                                const AnalysisProgress& progress = {},
+                                const std::function<bool()>& stopRequested = {});
 
 // The same from rules compared already (the page compares them first, for
-// its answer, and they are the slowest part): the horizons alone are played.
+// its answer, and they are the slowest part): the card and the horizons.
 ReportAnalysis analyseWithRules(const ModelParameters& params, const ModelEvaluation& evaluation, RuleComparison rules,
-                                int threads, const AnalysisProgress& progress = {});
+                                int threads, const AnalysisProgress& progress = {},
+                                const std::function<bool()>& stopRequested = {});
+
+// What the analysis creates beside the evaluation that its parameters
+// alone tell, for a run to count with its tables before anything is
+// computed: the workspace of the condensed cards' pass, rules side by side
+// with a row of choices for each cell a card can have. The rules' workspace is
+// given back before the card's is created, and the horizons are played
+// after.
+std::uint64_t reportAnalysisBytes(const ModelParameters& params);
 
 // The same clinic with opened vials not kept, from its own evaluation whose
 // induction has run (params.keepOpen = 0): both policies with the full stock

@@ -70,9 +70,11 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
         errors << reportProgramName << ": " << fault << '\n';
         return statusRefused;
     }
+    // The condensed wall card's pass is counted with the tables it is
+    // evaluated beside, before anything is computed.
     ModelEvaluation evaluation;
     if (const std::optional<RunStop> stop =
-            prepareModel(params, evaluation, defaultWorkers(), true)) {
+            prepareModel(params, evaluation, defaultWorkers(), true, reportAnalysisBytes(params))) {
         errors << describeRunStop(reportProgramName, *stop) << '\n';
         return stop->status;
     }

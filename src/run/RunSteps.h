@@ -75,8 +75,9 @@ std::string describeRunStop(const char* program, const RunStop& stop);
 // Nothing is shown or written; the evaluation is ready for its induction
 // unless a stop is returned. With keepDecisions the induction will also keep
 // the optimal choice at every step, counted in the memory check. heldBeside:
-// the bytes of another evaluation the run holds at the same time, counted
-// with this one's (the report's second evaluation of the same clinic).
+// the bytes of what the run holds at the same time, counted with this
+// evaluation's (the report's second evaluation of the same clinic, or the
+// workspace of its wall card's pass).
 std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluation& evaluation, int workers,
                                     bool keepDecisions = false, std::uint64_t heldBeside = 0);
 

@@ -185,8 +185,9 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     }
     ModelEvaluation evaluation;
     // The report's evaluation keeps the optimal choice at every step for its
-    // simulated horizons; the five files are the same bytes either way.
-    if (const std::optional<RunStop> stop = prepareModel(params, evaluation, 1, true)) {
+    // simulated horizons; the five files are the same bytes either way. The
+    // report's wall card pass is counted with it.
+    if (const std::optional<RunStop> stop = prepareModel(params, evaluation, 1, true, reportAnalysisBytes(params))) {
         return refuse(*stop);
     }
     // With opened vials kept, the same clinic without is evaluated too, as
