@@ -337,9 +337,9 @@ export class ResultsView {
         }
     }
 
-    // The wall card in the frame with clock times: each cell the time its
-    // slot ends, the lead saying so, and the answer's rule above it (the
-    // file offered for download keeps the slot numbers).
+    // The wall card in the frame with clock times: each cell, and each slot
+    // the card's words and its rule name, the time the slot ends, and the
+    // lead saying so (the file offered for download keeps the slot numbers).
     timeCard(page) {
         const card = page.getElementById("threshold-card");
         if (card === null) {
@@ -354,22 +354,22 @@ export class ResultsView {
         for (const cell of card.querySelectorAll("span.card-cell > b")) {
             cell.textContent = time(Number(cell.parentElement.dataset.value));
         }
-        for (const cell of card.querySelectorAll("td.card-band")) {
-            const [low, high] = [Number(cell.dataset.slotMin), Number(cell.dataset.slotMax)];
-            cell.textContent = low === high ? time(low) : `${time(low)}–${time(high)}`;
+        for (const cell of card.querySelectorAll("td.card-band, span.card-slot")) {
+            cell.textContent = time(Number(cell.dataset.value));
         }
         const end = time(slots);
         const lead = card.querySelector("p.card-lead");
         if (lead !== null) {
             lead.textContent = "A patient arrives after the opening and finds no opened dose left. Find the " +
-                "session's row and the column of the vials in stock when the session started: open a new vial " +
+                "session's row and the column of the vials left in stock, not yet opened, at that moment: open a new vial " +
                 "when the patient's slot ends by the time written there, and stop opening new vials after it. " +
                 `Sessions run from ${time(0)} to ${end}, ${slots} slots; slot c ends at the start + c × the ` +
                 "length / the slots, rounded down to the minute.";
         }
+        // The report's card names the rule once the rules are compared.
         const rule = $("summary-rule");
         const stop = rule && rule.querySelector('[data-field="stop_opening_after"]');
-        if (stop) {
+        if (stop && card.querySelector('[data-field="card_rule"]') === null) {
             const line = page.createElement("p");
             line.className = "card-rule";
             line.dataset.field = "card_rule";
