@@ -16,6 +16,7 @@
 
 #include "policy/ClinicSimulation.h"
 #include "policy/RuleComparison.h"
+#include "run/ReportAnalysis.h"
 #include "support/ModelRuns.h"
 #include "support/RunProgram.h"
 
@@ -60,6 +61,24 @@ TEST(Interruption, TheRuleComparisonStopsAtTheNextSession) {
     StopAfter search{1};
     const RuleComparison best = compareLastSlotRules(params, e, std::ref(search));
     EXPECT_EQ(best.best.vaccinations, 0.0);
+}
+
+// The report's analysis asks the same stop in every pass of its rules and
+// in the pass of the cards it may print (a stock too large for the card's
+// columns: condensed).
+TEST(Interruption, TheReportsRulesAndCardsStopAtTheNextSession) {
+    const ModelParameters params = testing::commandLine(6, 30.0, 45, 5, 12, 2);
+    const ModelEvaluation e = testing::evaluated(params, 1, true);
+    // Three passes of rules and one of the four cards, 7 questions each.
+    StopAfter never{1000};
+    const ReportAnalysis whole = analyseForReport(params, e, 1, {}, std::ref(never));
+    EXPECT_EQ(never.asked, 4 * 7);
+    ASSERT_TRUE(whole.printedCard.has_value());
+    EXPECT_GT(whole.printedCard->summary->vaccinations, 0.0);
+    StopAfter atOnce{1};
+    const ReportAnalysis stopped = analyseForReport(params, e, 1, {}, std::ref(atOnce));
+    EXPECT_EQ(atOnce.asked, 4);
+    EXPECT_EQ(stopped.printedCard->summary->vaccinations, 0.0);
 }
 
 TEST(Interruption, TheSimulationStopsAtTheNextHorizon) {

@@ -12,6 +12,8 @@
 
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleEvaluation.h"
+#include "results/ThresholdCard.h"
+#include "run/ReportAnalysis.h"
 #include "run/ScenarioEvaluation.h"
 #include "support/ModelRuns.h"
 #include "support/RunProgram.h"
@@ -157,6 +159,15 @@ TEST(MemoryNeed, EachRecordHoldsWhatItsBytesSay) {
         RuleWorkspace rules;
         allocateRuleWorkspace(rules, params, c.kernelSets);
         EXPECT_EQ(ruleWorkspaceBytes(params, c.kernelSets), held(rules));
+        // One rule alone, and the report's condensed wall cards: a row of
+        // choices for each cell a card can have, counted with the report's
+        // tables before anything is computed.
+        RuleWorkspace one;
+        allocateRuleWorkspace(one, params, 7, 1);
+        EXPECT_EQ(ruleWorkspaceBytes(params, 7, 1), held(one));
+        RuleWorkspace cards;
+        allocateRuleWorkspace(cards, params, cardPrintRows * cardPrintColumns);
+        EXPECT_EQ(reportAnalysisBytes(params), held(cards));
 
         // Every session with a kernel set of its own, as the reference evaluation has them.
         KernelTables perSession;
