@@ -5,7 +5,9 @@
 # outcomes) with all their data points and marks and the wall card with every
 # threshold, the screenshot must not be blank, and the printed page must hold
 # the card whole on one A4 page. A year of weekly sessions with a large stock
-# prints its card, alone, on one A4 page too (condensed there).
+# prints its card, alone, on one A4 page too (condensed there: one slot in
+# each cell, each row in words true of its cells, the clinic's rule and the
+# card's own figures).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -53,6 +55,12 @@ timeout 180 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-f
     --disable-background-networking --disable-component-update --disable-sync --user-data-dir="$profile" \
     --print-to-pdf="$work/year/card.pdf" --no-pdf-header-footer "file://$work/year/Card.html" \
     > "$work/chromium-year.log" 2>&1 || { cat "$work/chromium-year.log"; exit 1; }
+profile=$(mktemp -d "$work/profile.XXXXXX")
+timeout 180 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync --user-data-dir="$profile" \
+    --dump-dom "file://$work/year/Card.html" > "$work/year/dom.html" 2> "$work/chromium-year-dom.log" ||
+    { cat "$work/chromium-year-dom.log"; exit 1; }
+python3 scripts/check-printed-card.py "$work/year/dom.html" "$work/year/card.pdf"
 pages=$(pdfinfo "$work/year/card.pdf" | sed -n 's/^Pages:[[:space:]]*//p')
 text=$(pdftotext "$work/year/card.pdf" -)
 echo "year clinic: the wall card alone prints on $pages A4 page(s)"
