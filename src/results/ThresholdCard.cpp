@@ -172,7 +172,8 @@ void writeCondensedCard(std::ostringstream& html, const PrintedCard& card, std::
     for (const std::vector<ThresholdBand>& row : rows) {
         writeRowWords(html, cardRowWords(row), D, N);
     }
-    html << "</ul>\n<table class=\"card-grid card-condensed\" data-layout=\"condensed\">\n"
+    html << "</ul>\n<div class=\"table-frame\" tabindex=\"0\" role=\"region\" aria-label=\"Wall card as printed, scrolls "
+            "sideways\"><table class=\"card-grid card-condensed\" data-layout=\"condensed\">\n"
             "<thead><tr><th scope=\"col\" rowspan=\"2\" class=\"corner\">Session</th><th scope=\"colgroup\" colspan=\""
          << rows.front().size() << "\">Vials left in stock</th></tr>\n<tr>";
     for (const ThresholdBand& band : rows.front()) {
@@ -191,7 +192,7 @@ void writeCondensedCard(std::ostringstream& html, const PrintedCard& card, std::
         }
         html << "</tr>\n";
     }
-    html << "</tbody>\n</table>\n</div>\n";
+    html << "</tbody>\n</table></div>\n</div>\n";
 }
 
 // The figures of the card: the optimal policy's, the card's as printed
