@@ -649,6 +649,24 @@ try {
     check("clock times: a start without a length is refused beside the length",
           (await page.getAttribute("#results", "data-state")) === "refused" &&
           (await page.getAttribute("#session_hours", "aria-invalid")) === "true");
+    // A stock too large for the card's columns: the card condensed for
+    // print, every cell and every slot its words name the time the slot
+    // ends (10 slots of 30 minutes from 08:00), one time in each cell.
+    const condensedArgs = ["8", "60", "55", "5", "10", "2"];
+    await page.goto("about:blank");
+    await page.goto(pageUrl + "#" + fieldNames.map((name, i) => `${name}=${condensedArgs[i]}`).join("&") +
+                    "&session_start=08:00&session_hours=5");
+    await page.waitForSelector(doneStates, { timeout: patient });
+    const condensedCard = await page.frameLocator("#report").locator("#printed-card").evaluate((card) => ({
+        cells: [...card.querySelectorAll("td.card-band")].map((cell) => [cell.dataset.value, cell.textContent]),
+        slots: [...card.querySelectorAll("span.card-slot")].map((mark) => [mark.dataset.value, mark.textContent]),
+        words: [...card.querySelectorAll("ul.card-words li")].map((line) => line.textContent) }));
+    const untimed = [...condensedCard.cells, ...condensedCard.slots]
+        .filter(([k, shown]) => shown !== hhmm(480 + 30 * Number(k)));
+    check(`clock times: the condensed card's cells and words give the times their slots end (${condensedCard.words[0]})`,
+          condensedCard.cells.length > 0 && condensedCard.words.length > 0 && untimed.length === 0 &&
+          condensedCard.words.every((line) => /^Sessions? [\d–]+: /.test(line) && !/slot \d/.test(line)),
+          JSON.stringify(untimed.slice(0, 5)));
 
     // 2d. Market days as a pattern: "1,1,1,2" over a year of weekly
     // sessions, drawn before the run, gives the same exact figures and
