@@ -116,6 +116,18 @@ void writeCardFigure(std::ostringstream& html, const char* policy, const char* m
 
 // The condensed card for print, in place of the full one there: a grid of
 // bands, each cell the one slot it gives, and each row in words.
+// The choice's name in the page's data attributes.
+const char* choiceName(CardSlotChoice choice) {
+    switch (choice) {
+        case CardSlotChoice::plainElseRule: return "plain-else-rule";
+        case CardSlotChoice::openElseRule: return "open-else-rule";
+        case CardSlotChoice::stopElseRule: return "stop-else-rule";
+        case CardSlotChoice::rule: return "rule";
+        case CardSlotChoice::median: return "median";
+    }
+    return "";
+}
+
 // How the card's cells were chosen, in words.
 void writeChoice(std::ostringstream& html, const PrintedCard& card, std::int32_t N) {
     const auto rule = [&html, &card] {
@@ -156,7 +168,7 @@ void writeChoice(std::ostringstream& html, const PrintedCard& card, std::int32_t
 void writeCondensedCard(std::ostringstream& html, const PrintedCard& card, std::int32_t D, std::int32_t N,
                         const ThresholdScale& scale) {
     const std::vector<std::vector<ThresholdBand>>& rows = card.rows;
-    html << "<div class=\"card-print\" id=\"printed-card\" data-choice=\"" << static_cast<int>(card.choice)
+    html << "<div class=\"card-print\" id=\"printed-card\" data-choice=\"" << choiceName(card.choice)
          << "\">\n<h3 class=\"screen-only\">The card as printed</h3>\n"
             "<p class=\"card-note\">Condensed to fit one printed page: each cell covers the sessions of its row and "
             "the vials left of its column, and gives one last slot for all of them: ";
