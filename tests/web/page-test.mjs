@@ -651,11 +651,11 @@ try {
           (await page.getAttribute("#session_hours", "aria-invalid")) === "true");
     // A stock too large for the card's columns: the card condensed for
     // print, every cell and every slot its words name the time the slot
-    // ends (10 slots of 30 minutes from 08:00), one time in each cell.
-    const condensedArgs = ["8", "60", "55", "5", "10", "2"];
+    // ends (20 slots of 30 minutes from 08:00), one time in each cell.
+    const condensedArgs = ["20", "300", "42", "6", "20", "2"];
     await page.goto("about:blank");
     await page.goto(pageUrl + "#" + fieldNames.map((name, i) => `${name}=${condensedArgs[i]}`).join("&") +
-                    "&session_start=08:00&session_hours=5");
+                    "&session_start=08:00&session_hours=10");
     await page.waitForSelector(doneStates, { timeout: patient });
     const condensedCard = await page.frameLocator("#report").locator("#printed-card").evaluate((card) => ({
         cells: [...card.querySelectorAll("td.card-band")].map((cell) => [cell.dataset.value, cell.textContent]),
@@ -665,7 +665,8 @@ try {
         .filter(([k, shown]) => shown !== hhmm(480 + 30 * Number(k)));
     check(`clock times: the condensed card's cells and words give the times their slots end (${condensedCard.words[0]})`,
           condensedCard.cells.length > 0 && condensedCard.words.length > 0 && untimed.length === 0 &&
-          condensedCard.words.every((line) => /^Sessions? [\d–]+: /.test(line) && !/slot \d/.test(line)),
+          condensedCard.words.every((line) => /^Sessions? [\d–]+: /.test(line) && !/slot \d/.test(line)) &&
+          condensedCard.words.some((line) => /or fewer, stop opening after \d\d:\d\d/.test(line)),
           JSON.stringify(untimed.slice(0, 5)));
 
     // 2d. Market days as a pattern: "1,1,1,2" over a year of weekly
