@@ -25,6 +25,16 @@ int compiledPassSize(int count) {
     return size;
 }
 
+// The most rules a pass can take with the rules the workspace holds: a
+// compiled size, so that the pass never reads a rule's records it lacks.
+std::size_t passSizeFor(const RuleWorkspace& workspace) {
+    std::size_t size = 1;
+    while (size * 2 <= std::min(workspace.rule.size(), index(rulesInFlight))) {
+        size *= 2;
+    }
+    return size;
+}
+
 // Runs a session's steps for a pass of `count` (a compiled size) rules, each
 // with its vials opened or with its vaccinations alone.
 template <bool Opened, class Steps>
@@ -147,8 +157,9 @@ std::vector<RuleExpectations> evaluateInPasses(
     if (params.Nses < 1 || params.IInv < 1) {
         return start;
     }
-    for (std::size_t first = 0; first < total; first += index(rulesInFlight)) {
-        const int count = static_cast<int>(std::min(total - first, index(rulesInFlight)));
+    const std::size_t inFlight = passSizeFor(workspace);
+    for (std::size_t first = 0; first < total; first += inFlight) {
+        const int count = static_cast<int>(std::min(total - first, inFlight));
         PassChoices pass;
         pass.rows = kernels.kernelSets.size();
         pass.choiceAt = [&](int b, std::size_t set, std::int32_t n) {
@@ -233,8 +244,9 @@ std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<Band
         return start;
     }
     const std::int32_t T = params.Nses;
-    for (std::size_t first = 0; first < rules.size(); first += index(rulesInFlight)) {
-        const int count = static_cast<int>(std::min(rules.size() - first, index(rulesInFlight)));
+    const std::size_t inFlight = passSizeFor(workspace);
+    for (std::size_t first = 0; first < rules.size(); first += inFlight) {
+        const int count = static_cast<int>(std::min(rules.size() - first, inFlight));
         PassChoices pass;
         for (int b = 0; b < count; ++b) {
             pass.rows = std::max(pass.rows, rules[first + index(b)].lastSlot.size());

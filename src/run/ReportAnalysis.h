@@ -26,7 +26,8 @@ using AnalysisProgress = std::function<void(AnalysisPart part, double fraction)>
 // `progress`, when given, is told each part's share done (0 at its start).
 // When the wall card prints condensed, the cards it may print are
 // evaluated as rules after the rules are compared, and the one that
-// vaccinates the most is printed (their pass tells no progress of its own). stopRequested, when given, is asked before every session of the
+// vaccinates the most is printed (their pass tells no progress of its
+// own). stopRequested, when given, is asked before every session of the
 // rules' passes and the card's, as the induction asks it; once it says yes
 // the analysis is not whole and the caller discards it.
 ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads,
@@ -42,8 +43,8 @@ ReportAnalysis analyseWithRules(const ModelParameters& params, const ModelEvalua
 // What the analysis creates beside the evaluation that its parameters
 // alone tell, for a run to count with its tables before anything is
 // computed: the workspace of the condensed cards' pass, rules side by side
-// with a row of choices for each cell a card can have. The rules' workspace is
-// given back before the card's is created, and the horizons are played
+// with a row of choices for each cell a card can have. The rules' workspace
+// is given back before the card's is created, and the horizons are played
 // after.
 std::uint64_t reportAnalysisBytes(const ModelParameters& params);
 
