@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# The Debian package: built by cpack in a release build folder of its own,
-# checked by lintian (no error, no warning), installed with apt-get, its
-# programs and its Python module run from /usr and compared byte for byte
-# with the build folder's, and removed again, also when a check fails.
+# The Debian package: built by cpack in the release build (the CI build, whose
+# tests install nothing), checked by lintian (no error, no warning), installed
+# with apt-get, its programs and its Python module run from /usr and compared
+# byte for byte with the build folder's, and removed again, also when a check
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 bash scripts/install-dependencies.sh dpkg-dev lintian python
 
-build=build/package
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIALPOLICY_TESTS=OFF -DVIALPOLICY_BENCHMARKS=OFF \
-    -DVIALPOLICY_WERROR=ON >/dev/null
+# The CI build, or another release build folder named in VIALPOLICY_BUILD.
+build=${VIALPOLICY_BUILD:-build/ci}
+if [[ ! -f $build/CMakeCache.txt ]]; then
+    cmake --preset ci
+fi
+# Everything the package holds, the Python module too; after the README's
+# test command, nothing is left to build.
 cmake --build "$build" -j2
 rm -f "$build"/vialpolicy_*.deb
 (cd "$build" && cpack -G DEB)
