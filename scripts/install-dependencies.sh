@@ -39,8 +39,16 @@ quietly() {
         exit 1
     fi
 }
+# One installation at a time on the machine: a stage may ask while a build
+# ahead of its own stage (.ci/run) installs, and apt refuses a second.
+locked=0
 updated=0
 install_packages() {
+    if ((!locked)); then
+        exec 9>/tmp/vialpolicy-install-dependencies.lock
+        flock 9
+        locked=1
+    fi
     echo "installing: $*"
     if ((!updated)); then
         quietly $sudo apt-get update -qq
