@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The web stage's WebAssembly build (preset wasm, Debian's Emscripten, the
 # page's bundler from npm), which needs nothing from any other stage. The web
-# stage runs it itself; .ci/run also starts it with the run, at the lowest
-# priority (see there), so that by the web stage little or nothing of it is
-# left to do.
+# stage runs it itself; .ci/run also starts it with the run, as idle work
+# (see there), so that by the web stage little or nothing of it is left to
+# do.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -55,10 +55,10 @@ trap cleanup EXIT
 
 # The number texts of both builds, on 2.4 million doubles (compared below).
 # The WebAssembly build's take one core some twenty seconds: they are counted
-# beside the runs and the browser test, at the lowest priority, so that the
+# beside the runs and the browser test, as idle work (SCHED_IDLE), so that the
 # test's own timings are not disturbed.
 native_texts=$("$native/tests/vialpolicy-number-texts")
-nice -n 19 node "$wasm/web/vialpolicy-number-texts.js" >"$work/wasm-texts" &
+chrt --idle 0 node "$wasm/web/vialpolicy-number-texts.js" >"$work/wasm-texts" &
 texts_pid=$!
 
 # One run of a program in a fresh folder, with a relative prefix, keeping
