@@ -39,8 +39,9 @@ quietly() {
         exit 1
     fi
 }
-# One installation at a time on the machine: a stage may ask while a build
-# ahead of its own stage (.ci/run) installs, and apt refuses a second.
+# One installation of this script at a time on the machine: a stage may ask
+# while a build ahead of its own stage (.ci/run) installs; and any other
+# user of dpkg is waited for rather than failed on (DPkg::Lock::Timeout).
 locked=0
 updated=0
 install_packages() {
@@ -54,7 +55,7 @@ install_packages() {
         quietly $sudo apt-get update -qq
         updated=1
     fi
-    quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
+    quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends "$@"
 }
 if ((${#missing[@]} > 0)); then
     install_packages "${missing[@]}"

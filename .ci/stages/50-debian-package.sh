@@ -33,7 +33,7 @@ installed=0
 quiet_log=$work/apt.log
 cleanup() {
     if ((installed)); then
-        apt-get remove -y -qq --purge vialpolicy >"$quiet_log" 2>&1 || cat "$quiet_log" >&2
+        apt-get remove -o DPkg::Lock::Timeout=600 -y -qq --purge vialpolicy >"$quiet_log" 2>&1 || cat "$quiet_log" >&2
     fi
     rm -rf "$work"
 }
@@ -47,7 +47,7 @@ if dpkg-query -W -f='${Status}' vialpolicy 2>/dev/null | grep -q "install ok ins
 else
     echo "--- apt-get install $(basename "$deb")"
     installed=1
-    if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >"$quiet_log" 2>&1; then
+    if ! DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends "$deb" >"$quiet_log" 2>&1; then
         cat "$quiet_log" >&2
         exit 1
     fi
@@ -101,7 +101,7 @@ echo "$(basename "$deb"): lintian clean, installed, its four programs and its Py
 
 if ((installed)); then
     installed=0
-    apt-get remove -y -qq --purge vialpolicy >"$quiet_log" 2>&1 || { cat "$quiet_log" >&2; exit 1; }
+    apt-get remove -o DPkg::Lock::Timeout=600 -y -qq --purge vialpolicy >"$quiet_log" 2>&1 || { cat "$quiet_log" >&2; exit 1; }
     [[ ! -e /usr/bin/vialpolicy ]] || { echo "removing the package left /usr/bin/vialpolicy" >&2; exit 1; }
     echo "removed again"
 fi
