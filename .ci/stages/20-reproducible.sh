@@ -11,14 +11,25 @@ if ! command -v clang++ >/dev/null; then
     bash scripts/install-dependencies.sh clang
 fi
 
+# The run's compiler cache (.ci/run) tells compilers apart by their name as
+# well as by their file. Where c++, the name CMake gives the release builds
+# by default, is this g++, the g++ builds use that name, so that the -O3 one
+# is made of the release build's objects rather than compiled again.
+gxx=g++
+if command -v c++ >/dev/null && [[ $(realpath "$(command -v c++)") == "$(realpath "$(command -v g++)")" ]]; then
+    gxx=c++
+fi
+
 scenarios=tests/scenarios.txt
 builds=()
 for compiler in g++ clang++; do
     for level in O0 O3; do
         build=build/repro-${compiler%++}-$level
+        command=$compiler
+        if [[ $compiler == g++ ]]; then command=$gxx; fi
         # Only the optimisation level differs from the release flags; the
         # core library gives -ffp-contract=off to every target that links it.
-        cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=Release \
+        cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$command" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_CXX_FLAGS_RELEASE="-$level -DNDEBUG" -DVIALPOLICY_TESTS=OFF -DVIALPOLICY_WERROR=ON >/dev/null
         cmake --build "$build" -j2 --target vialpolicy
         builds+=("$build")

@@ -4,34 +4,20 @@
 # arbitrary texts, the grid reader against an oracle and its own writer, and
 # the result files' number formatting against the C library's "%g"). Any
 # crash, sanitizer report or disagreement fails the stage. They are built by
-# the project's fuzz preset (clang++ with libFuzzer) in build/fuzz, and run
-# two at a time, one a core.
+# the project's fuzz preset (clang++ with libFuzzer), which is the sanitize
+# build (build/sanitize): after the sanitizer stage nothing is left to build.
+# They run two at a time, one a core.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# libFuzzer's runtime ships apart from clang in Debian (libclang-rt-MAJOR-dev):
-# whatever clang++ is installed, its own runtime must link a trivial target.
-links_fuzzer() {
-    local probe
-    probe=$(mktemp -d)
-    echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/probe.cpp"
-    clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1
-    local status=$?
-    rm -rf "$probe"
-    return $status
-}
-if ! command -v clang++ >/dev/null; then
-    bash scripts/install-dependencies.sh clang
-fi
-if ! links_fuzzer; then
-    major=$(clang++ -dumpversion | cut -d. -f1)
-    bash scripts/install-dependencies.sh "libclang-rt-$major-dev"
-    links_fuzzer || { echo "clang++ $(clang++ -dumpversion) cannot link libFuzzer" >&2; exit 1; }
-fi
+bash scripts/install-dependencies.sh fuzzer
 
 seconds=${FUZZ_SECONDS:-45}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j2
+# The targets' folder in that build, where their scratch corpora, findings
+# and logs go too.
+folder=build/sanitize/fuzz
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -43,16 +29,16 @@ fuzz_one() {
     local fuzzer=$1 target work
     target=$(basename "$fuzzer" _fuzzer)
     # New inputs go to a scratch copy, so the corpus in the repository stays short.
-    work=build/fuzz/corpus-$target
-    rm -rf "$work" build/fuzz/findings-$target
-    mkdir -p "$work" build/fuzz/findings-$target
+    work=$folder/corpus-$target
+    rm -rf "$work" "$folder/findings-$target"
+    mkdir -p "$work" "$folder/findings-$target"
     if [[ -d fuzz/corpus/$target ]]; then
         cp fuzz/corpus/"$target"/* "$work"/
     fi
     "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-        -artifact_prefix=build/fuzz/findings-$target/ -print_final_stats=1 "$work" >"build/fuzz/$target.log" 2>&1
+        -artifact_prefix="$folder/findings-$target/" -print_final_stats=1 "$work" >"$folder/$target.log" 2>&1
 }
-fuzzers=(build/fuzz/fuzz/*_fuzzer)
+fuzzers=("$folder"/*_fuzzer)
 failed=0
 for ((i = 0; i < ${#fuzzers[@]}; i += 2)); do
     pids=()
@@ -66,13 +52,13 @@ for ((i = 0; i < ${#fuzzers[@]}; i += 2)); do
         status=0
         wait "${pids[k]}" || status=$?
         echo "--- $(basename "$fuzzer"): exit status $status"
-        tail -n 40 "build/fuzz/$(basename "$fuzzer" _fuzzer).log"
+        tail -n 40 "$folder/$(basename "$fuzzer" _fuzzer).log"
         if ((status != 0)); then
             failed=1
         fi
     done
 done
 if ((failed)); then
-    echo "a fuzz target failed; its findings are in build/fuzz/findings-*" >&2
+    echo "a fuzz target failed; its findings are in $folder/findings-*" >&2
     exit 1
 fi

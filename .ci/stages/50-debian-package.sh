@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# The Debian package: built by cpack in a release build folder of its own,
-# checked by lintian (no error, no warning), installed with apt-get, its
-# programs and its Python module run from /usr and compared byte for byte
-# with the build folder's, and removed again, also when a check fails.
+# The Debian package: built by cpack in the release build (the CI build, whose
+# tests install nothing), checked by lintian (no error, no warning), installed
+# with apt-get, its programs and its Python module run from /usr and compared
+# byte for byte with the build folder's, and removed again, also when a check
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 bash scripts/install-dependencies.sh dpkg-dev lintian python
 
-build=build/package
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIALPOLICY_TESTS=OFF -DVIALPOLICY_BENCHMARKS=OFF \
-    -DVIALPOLICY_WERROR=ON >/dev/null
+# The CI build, or another release build folder named in VIALPOLICY_BUILD.
+build=${VIALPOLICY_BUILD:-build/ci}
+if [[ ! -f $build/CMakeCache.txt ]]; then
+    cmake --preset ci
+fi
+# Everything the package holds, the Python module too; after the README's
+# test command, nothing is left to build.
 cmake --build "$build" -j2
 rm -f "$build"/vialpolicy_*.deb
 (cd "$build" && cpack -G DEB)
@@ -28,7 +33,7 @@ installed=0
 quiet_log=$work/apt.log
 cleanup() {
     if ((installed)); then
-        apt-get remove -y -qq --purge vialpolicy >"$quiet_log" 2>&1 || cat "$quiet_log" >&2
+        apt-get remove -o DPkg::Lock::Timeout=600 -y -qq --purge vialpolicy >"$quiet_log" 2>&1 || cat "$quiet_log" >&2
     fi
     rm -rf "$work"
 }
@@ -42,7 +47,7 @@ if dpkg-query -W -f='${Status}' vialpolicy 2>/dev/null | grep -q "install ok ins
 else
     echo "--- apt-get install $(basename "$deb")"
     installed=1
-    if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >"$quiet_log" 2>&1; then
+    if ! DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends "$deb" >"$quiet_log" 2>&1; then
         cat "$quiet_log" >&2
         exit 1
     fi
@@ -96,7 +101,7 @@ echo "$(basename "$deb"): lintian clean, installed, its four programs and its Py
 
 if ((installed)); then
     installed=0
-    apt-get remove -y -qq --purge vialpolicy >"$quiet_log" 2>&1 || { cat "$quiet_log" >&2; exit 1; }
+    apt-get remove -o DPkg::Lock::Timeout=600 -y -qq --purge vialpolicy >"$quiet_log" 2>&1 || { cat "$quiet_log" >&2; exit 1; }
     [[ ! -e /usr/bin/vialpolicy ]] || { echo "removing the package left /usr/bin/vialpolicy" >&2; exit 1; }
     echo "removed again"
 fi

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# The Python module: built with Debian's pybind11 for Debian's python3,
-# installed by `cmake --install` into a scratch prefix, and its tests (pytest)
-# run against the installed module, with the same build's programs to hold it
-# to; then the README's vial-size example draws its figure with it.
+# The Python module: built with Debian's pybind11 for Debian's python3 (in
+# the release build, the CI build, which prefers that Python), installed by
+# `cmake --install` into a scratch prefix, and its tests (pytest) run against
+# the installed module, with the same build's programs to hold it to; then the
+# README's vial-size example draws its figure with it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 bash scripts/install-dependencies.sh python
 
-build=build/python-module
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIALPOLICY_TESTS=OFF -DVIALPOLICY_BENCHMARKS=OFF \
-    -DVIALPOLICY_WERROR=ON -DPython_EXECUTABLE=/usr/bin/python3 >"$build.log" 2>&1 || { cat "$build.log" >&2; exit 1; }
-grep -q "vialpolicy Python module: for /usr/bin/python3" "$build.log" || { cat "$build.log" >&2; exit 1; }
+# The CI build, or another release build folder named in VIALPOLICY_BUILD.
+build=${VIALPOLICY_BUILD:-build/ci}
+if [[ ! -f $build/CMakeCache.txt ]]; then
+    cmake --preset ci
+fi
 cmake --build "$build" -j2
+# The compiled part, named as Debian's python3 looks for it.
+suffix=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+[[ -f $build/python/vialpolicy/_core$suffix ]] ||
+    { echo "$build holds no Python module for /usr/bin/python3 (_core$suffix)" >&2; exit 1; }
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT

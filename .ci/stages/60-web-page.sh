@@ -35,20 +35,31 @@ fi
 cmake --build "$native" -j2 --target vialpolicy vialpolicy-report vialpolicy-sweep vialpolicy-simulate \
     vialpolicy-number-texts
 native=$(cd "$native" && pwd)
-cmake --preset wasm >/dev/null
-cmake --build --preset wasm -j2
+# The WebAssembly build, which .ci/run has started ahead.
+bash .ci/ahead/60-web-page.sh
 wasm=build/wasm
 
 work=$(mktemp -d)
 test_pid=
+texts_pid=
 cleanup() {
-    if [[ -n $test_pid ]] && kill -0 "$test_pid" 2>/dev/null; then
-        kill "$test_pid" 2>/dev/null || true
-        wait "$test_pid" 2>/dev/null || true
-    fi
+    for pid in "$test_pid" "$texts_pid"; do
+        if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# The number texts of both builds, on 2.4 million doubles (compared below).
+# The WebAssembly build's take one core some twenty seconds: they are counted
+# beside the runs and the browser test, as idle work (SCHED_IDLE), so that the
+# test's own timings are not disturbed.
+native_texts=$("$native/tests/vialpolicy-number-texts")
+chrt --idle 0 node "$wasm/web/vialpolicy-number-texts.js" >"$work/wasm-texts" &
+texts_pid=$!
 
 # One run of a program in a fresh folder, with a relative prefix, keeping
 # standard output, standard error and the exit status beside its files.
@@ -111,18 +122,6 @@ if ! diff -r "$work/native" "$work/wasm"; then
 fi
 echo "$number runs of vialpolicy, a report, a sweep and simulations: byte-identical between $native and node $wasm"
 
-# The number texts themselves, on 2.4 million doubles: the six-digit ones
-# of the result files (the C library's "%g" there, to_chars here) and the
-# shortest ones of the pages and tables (printf and strtod there).
-native_texts=$("$native/tests/vialpolicy-number-texts")
-wasm_texts=$(node "$wasm/web/vialpolicy-number-texts.js")
-echo "native: $native_texts"
-echo "wasm:   $wasm_texts"
-if [[ $native_texts != "$wasm_texts" ]]; then
-    echo "the WebAssembly build writes numbers differently from the native one" >&2
-    exit 1
-fi
-
 # The page: one file, at most 1 MB.
 page=$wasm/web/vialpolicy.html
 size=$(stat -c %s "$page")
@@ -139,4 +138,17 @@ test_pid=$!
 status=0
 wait "$test_pid" || status=$?
 test_pid=
+
+# The number texts themselves: the six-digit ones of the result files (the C
+# library's "%g" there, to_chars here) and the shortest ones of the pages and
+# tables (printf and strtod there).
+wait "$texts_pid" || { echo "the WebAssembly build's number texts failed" >&2; exit 1; }
+texts_pid=
+wasm_texts=$(<"$work/wasm-texts")
+echo "native: $native_texts"
+echo "wasm:   $wasm_texts"
+if [[ $native_texts != "$wasm_texts" ]]; then
+    echo "the WebAssembly build writes numbers differently from the native one" >&2
+    exit 1
+fi
 exit "$status"
