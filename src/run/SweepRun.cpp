@@ -296,11 +296,14 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
         }
     };
     // A thread that cannot be had leaves its share to the threads there are;
-    // the calling thread works too, so the sweep always goes on.
+    // the calling thread works too, so the sweep always goes on. Under an
+    // address-space limit no more threads are started than their stacks
+    // leave room for the scenarios beside them.
     std::vector<std::thread> workers;
     try {
-        workers.reserve(threads - 1);
-        for (std::size_t k = 1; k < threads; ++k) {
+        const std::size_t helpers = threadsWithinAddressSpace(threads - 1);
+        workers.reserve(helpers);
+        for (std::size_t k = 0; k < helpers; ++k) {
             workers.emplace_back(work);
         }
     } catch (const std::system_error&) {

@@ -1,5 +1,6 @@
 #include "system/MemoryBudget.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -147,6 +148,28 @@ std::optional<MemoryShortage> findMemoryShortage(std::uint64_t neededBytes, cons
 
 std::optional<MemoryShortage> findMemoryShortage(std::uint64_t neededBytes) {
     return findMemoryShortage(neededBytes, processMemoryLimit());
+}
+
+std::size_t threadsWithinAddressSpace(std::size_t wanted) {
+#if defined(__EMSCRIPTEN__)
+    return wanted;
+#else
+    struct rlimit addressSpace {};
+    if (getrlimit(RLIMIT_AS, &addressSpace) != 0 || addressSpace.rlim_cur == RLIM_INFINITY) {
+        return wanted;
+    }
+    // The stack a thread is given unless it asks otherwise (as std::thread
+    // does not), with a guard page and the thread's own records beside it.
+    std::size_t stack = 8u << 20;
+    pthread_attr_t attributes;
+    if (pthread_getattr_default_np(&attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &stack);
+        pthread_attr_destroy(&attributes);
+    }
+    const std::uint64_t perThread = static_cast<std::uint64_t>(stack) + (1u << 20);
+    const std::uint64_t room = addressSpaceRoom(addressSpace.rlim_cur, mappedBytes());
+    return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, room / 2 / perThread));
+#endif
 }
 
 bool fitsInMemory(std::uint64_t bytes) { return !findMemoryShortage(bytes).has_value(); }

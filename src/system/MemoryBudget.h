@@ -5,6 +5,7 @@
 // is stopped before anything is allocated, with one line saying which limit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -60,6 +61,15 @@ std::optional<MemoryShortage> findMemoryShortage(std::uint64_t neededBytes, cons
 std::optional<MemoryShortage> findMemoryShortage(std::uint64_t neededBytes);
 
 bool fitsInMemory(std::uint64_t bytes);
+
+// How many of `wanted` threads more may be started beside the calling one
+// whose work allocates as it goes (a sweep's scenarios): under an
+// address-space limit every thread's stack is mapped whole when the thread
+// starts, and once the threads' stacks have filled the room the work that
+// passed its memory check fails to allocate. The stacks take at most half
+// the room there is now, so that the work keeps the other half; without
+// such a limit, every one.
+std::size_t threadsWithinAddressSpace(std::size_t wanted);
 
 // One line: "PROGRAM: not enough memory: the tables of this run need X bytes
 // (Y GiB), the process may use Z bytes (W GiB) (the cgroup limit)".
