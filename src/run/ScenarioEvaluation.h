@@ -25,7 +25,8 @@ struct ScenarioOutcome {
 
 // The bytes that the tables of one evaluation of these parameters take
 // (saturating at 2^64 - 1), for parameters that findArgumentFault accepts.
-// Only the arrival profile is made to find it. withRules: with the
+// Only the arrival profile is made to find it; 2^64 - 1 too when even that
+// (or the count of the kernel sets) cannot be had. withRules: with the
 // workspace of the last opening slots beside them.
 std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -111,6 +112,12 @@ ScenarioOutcome runScenario(const ModelParameters& params, MemoryAdmission& admi
                             const std::function<bool()>& stopRequested) {
     ScenarioOutcome outcome;
     const std::uint64_t needed = scenarioMemoryBytes(params, withRules);
+    if (needed == std::numeric_limits<std::uint64_t>::max()) {
+        // Counting the scenario's tables could not have the little it needs.
+        outcome.fault = "not enough memory: an allocation failed while the scenario's tables were counted";
+        outcome.memoryShortage = true;
+        return outcome;
+    }
     if (!admitMemory(admission, needed)) {
         outcome.fault = scenarioMemoryShortage(needed);
         outcome.memoryShortage = true;
