@@ -114,8 +114,6 @@ void writeCardFigure(std::ostringstream& html, const char* policy, const char* m
          << roundTripText(value) << "\">" << escapeMarkup(groupedFixed(value, 2)) << "</span>";
 }
 
-// The condensed card for print, in place of the full one there: a grid of
-// bands, each cell the one slot it gives, and each row in words.
 // The choice's name in the page's data attributes.
 const char* choiceName(CardSlotChoice choice) {
     switch (choice) {

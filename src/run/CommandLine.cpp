@@ -7,8 +7,8 @@
 
 #include "model/ArrivalProfile.h"
 #include "io/MessageText.h"
-#include "policy/ModelEvaluation.h"
 #include "io/NumberText.h"
+#include "policy/ModelEvaluation.h"
 #include "run/ArgumentConversion.h"
 #include "run/OptionParsing.h"
 #include "run/ParameterDescription.h"
@@ -115,6 +115,10 @@ std::optional<std::string> findMisplacedOption(int argc, const char* const* argv
 }
 
 namespace {
+
+// Visiting this many sessions for their slot probabilities takes a few
+// milliseconds.
+constexpr std::int32_t sessionsVisitedWhateverTheMemory = 1 << 20;
 
 // A fault of argument K, called by its description's meaning.
 ArgumentFault fault(int position, const std::string& value, const std::string& accepted) {
@@ -255,13 +259,6 @@ std::string describeArgumentFault(std::string_view program, const ArgumentFault&
     line << "; accepted: " << fault.accepted;
     return line.str();
 }
-
-namespace {
-
-// Visiting this many sessions takes a few milliseconds.
-constexpr std::int32_t sessionsVisitedWhateverTheMemory = 1 << 20;
-
-}  // namespace
 
 std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params) {
     const std::int32_t T = params.Nses;
