@@ -783,7 +783,8 @@ TEST(HtmlReport, ThePrintedCardIsARuleEvaluatedAndSaidInWords) {
         const AnalysedScenario s = analysed(params);
         const std::int32_t N = params.Timeslot;
         ASSERT_TRUE(s.analysis.printedCard.has_value());
-        // The card from its cells: the rows by their sessions, the columns by the first row's vial counts.
+        // The card from its cells: the rows by their sessions, each with bands of its own (printed from the most
+        // vials left down), the bands of vial counts of the rule every row's band ends together.
         BandedLastSlotRule card;
         std::vector<std::vector<Attributes>> rows;
         for (const Attributes& cell : findElements(s.page, "td", "card-band")) {
@@ -791,17 +792,30 @@ TEST(HtmlReport, ThePrintedCardIsARuleEvaluatedAndSaidInWords) {
                 rows.emplace_back();
                 card.sessionsTo.push_back(std::stoi(cell.at("data-session-to")));
             }
-            rows.back().push_back(cell);
-            if (rows.size() == 1) {
-                card.vialsTo.push_back(std::stoi(cell.at("data-vials-to")));
-            }
-            card.lastSlot.push_back(std::stoi(cell.at("data-value")));
+            rows.back().insert(rows.back().begin(), cell);
+            card.vialsTo.push_back(std::stoi(cell.at("data-vials-to")));
         }
-        ASSERT_EQ(card.lastSlot.size(), card.sessionsTo.size() * card.vialsTo.size());
+        std::sort(card.vialsTo.begin(), card.vialsTo.end());
+        card.vialsTo.erase(std::unique(card.vialsTo.begin(), card.vialsTo.end()), card.vialsTo.end());
+        ASSERT_EQ(card.vialsTo.back(), params.IInv);
+        for (const std::vector<Attributes>& row : rows) {
+            EXPECT_EQ(row.front().at("data-vials-from"), "1");
+            EXPECT_EQ(std::stoi(row.back().at("data-vials-to")), params.IInv);
+            for (const std::int32_t to : card.vialsTo) {
+                std::size_t band = 0;
+                while (std::stoi(row[band].at("data-vials-to")) < to) {
+                    ++band;
+                }
+                card.lastSlot.push_back(std::stoi(row[band].at("data-value")));
+            }
+        }
         RuleWorkspace workspace;
         allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(card.lastSlot.size()), 1);
-        const RuleExpectations start = evaluateBandedLastSlotRule(card, params, s.evaluation.kernels,
-                                                                  s.evaluation.workspace.rearranged, workspace);
+        std::vector<Table2<double>> everywhere;
+        const RuleExpectations start =
+            evaluateBandedLastSlotRulesEverywhere({card}, params, s.evaluation.kernels,
+                                                  s.evaluation.workspace.rearranged, workspace, &everywhere)
+                .front();
         const PolicySummary printed = summarisePolicy(start.value, start.opened, params.VSize);
         const std::vector<Attributes> figures = cellsWith(s.page, {{"data-rule", "printed-card"}});
         ASSERT_EQ(figures.size(), 4u);
@@ -814,25 +828,55 @@ TEST(HtmlReport, ThePrintedCardIsARuleEvaluatedAndSaidInWords) {
                           mark.at("data-metric") == "vaccinations" ? printed.vaccinations : printed.dosesWasted);
             }
         }
-        // The most vaccinations of the cards tried, the first of them on a tie; never fewer than the rule's.
-        double most = 0.0;
-        CardSlotChoice first = CardSlotChoice::median;
-        for (const PrintedCard& candidate :
-             printedCardCandidates(params, s.evaluation.results, s.analysis.rules.bestLastSlot)) {
-            const BandedLastSlotRule tried = cardRule(candidate.rows);
-            RuleWorkspace triedWorkspace;
-            allocateRuleWorkspace(triedWorkspace, params, static_cast<std::int32_t>(tried.lastSlot.size()), 1);
-            const double value = evaluateBandedLastSlotRule(tried, params, s.evaluation.kernels,
-                                                            s.evaluation.workspace.rearranged, triedWorkspace)
-                                     .value;
-            if (first == CardSlotChoice::median || value > most) {
-                most = value;
-                first = candidate.choice;
+        // The loss in words: the worst over every session and stock, from the card's values there against the
+        // optimal policy's, and from the planned start; the cells marked exactly those with a state beyond
+        // the bound.
+        const std::int32_t T = params.Nses;
+        double worst = 0.0;
+        std::int64_t beyond = 0;
+        for (std::int32_t t = 1; t <= T; ++t) {
+            for (std::int32_t d = 1; d <= params.IInv; ++d) {
+                const double optimal = s.evaluation.results.expectedVaccinations.at(t, d);
+                const double lost = optimal - everywhere[0].at(t, d);
+                worst = std::max(worst, lost);
+                beyond += lost > std::max(0.02 * optimal, 1.0) ? 1 : 0;
             }
         }
-        EXPECT_EQ(printed.vaccinations, most);
-        EXPECT_EQ(s.analysis.printedCard->choice, first);
-        EXPECT_GE(printed.vaccinations, s.analysis.rules.best.vaccinations);
+        const auto field = [&s](const std::string& name) {
+            const std::string mark = "data-field=\"" + name + "\" data-value=\"";
+            const std::size_t at = s.page.find(mark);
+            EXPECT_NE(at, std::string::npos) << name;
+            const std::size_t from = at == std::string::npos ? 0 : at + mark.size();
+            return number(s.page.substr(from, s.page.find('"', from) - from));
+        };
+        EXPECT_EQ(field("card_worst_loss"), worst);
+        EXPECT_EQ(field("card_start_loss"),
+                  std::max(0.0, s.evaluation.results.expectedVaccinations.at(T, params.IInv) - start.value));
+        EXPECT_NE(s.page.find("data-beyond=\"" + std::to_string(beyond) + "\""), std::string::npos) << beyond;
+        for (const std::vector<Attributes>& row : rows) {
+            for (const Attributes& cell : row) {
+                bool any = false;
+                for (std::int32_t session = std::stoi(cell.at("data-session-from"));
+                     session <= std::stoi(cell.at("data-session-to")); ++session) {
+                    for (std::int32_t d = std::stoi(cell.at("data-vials-from"));
+                         d <= std::stoi(cell.at("data-vials-to")); ++d) {
+                        const double optimal = s.evaluation.results.expectedVaccinations.at(T - session + 1, d);
+                        any = any || optimal - everywhere[0].at(T - session + 1, d) > std::max(0.02 * optimal, 1.0);
+                    }
+                }
+                EXPECT_EQ(cell.count("data-beyond-bound") != 0, any);
+            }
+        }
+        // Never more lost from the start than by the first of the simple cards (within its printed hundredth).
+        const PrintedCard first =
+            printedCardCandidates(params, s.evaluation.results, s.analysis.rules.bestLastSlot).front();
+        const BandedLastSlotRule tried = cardRule(first.rows);
+        RuleWorkspace triedWorkspace;
+        allocateRuleWorkspace(triedWorkspace, params, static_cast<std::int32_t>(tried.lastSlot.size()), 1);
+        const double firstValue = evaluateBandedLastSlotRule(tried, params, s.evaluation.kernels,
+                                                             s.evaluation.workspace.rearranged, triedWorkspace)
+                                      .value;
+        EXPECT_GE(printed.vaccinations, std::min(firstValue, s.evaluation.results.expectedVaccinations.at(T, params.IInv)) - 0.005);
         EXPECT_LE(printed.vaccinations, s.evaluation.results.expectedVaccinations.at(params.Nses, params.IInv));
         // Each row's words: clause by clause, from the most vials left down, the slot of its cells.
         const std::vector<Attributes> lines = findElements(s.page, "li");
@@ -851,7 +895,7 @@ TEST(HtmlReport, ThePrintedCardIsARuleEvaluatedAndSaidInWords) {
                     ++said;
                 }
             }
-            EXPECT_LE(said, cardRowSlots);
+            EXPECT_LE(said, static_cast<std::size_t>(cardDesignSlots));
             clause += said;
         }
         EXPECT_EQ(clause, clauses.size());
@@ -871,9 +915,16 @@ TEST(HtmlReport, ThePrintedCardIsARuleEvaluatedAndSaidInWords) {
                           std::string::npos) << x;
             }
         }
-        EXPECT_NE(s.page.find("The clinic's rule for every session: stop opening new vials after <span "
-                              "class=\"card-slot\" data-value=\"" + std::to_string(s.analysis.rules.bestLastSlot) +
-                              "\">slot " + std::to_string(s.analysis.rules.bestLastSlot) + "</span>."),
+        // The headline: above the largest stock at which some session closes early, every cell opens.
+        const std::int32_t above = cardOpenAbove(s.evaluation.results, T, params.IInv, N);
+        for (const std::vector<Attributes>& row : rows) {
+            for (const Attributes& cell : row) {
+                if (std::stoi(cell.at("data-vials-to")) > above) {
+                    EXPECT_EQ(std::stoi(cell.at("data-value")), N);
+                }
+            }
+        }
+        EXPECT_NE(s.page.find("data-field=\"card_rule\" data-open-above=\"" + std::to_string(above) + "\""),
                   std::string::npos);
     }
 }

@@ -16,6 +16,7 @@
 
 #include "policy/ClinicSimulation.h"
 #include "policy/RuleComparison.h"
+#include "policy/RuleEvaluation.h"
 #include "run/ReportAnalysis.h"
 #include "support/ModelRuns.h"
 #include "support/RunProgram.h"
@@ -69,15 +70,17 @@ TEST(Interruption, TheRuleComparisonStopsAtTheNextSession) {
 TEST(Interruption, TheReportsRulesAndCardsStopAtTheNextSession) {
     const ModelParameters params = testing::commandLine(6, 30.0, 45, 5, 12, 2);
     const ModelEvaluation e = testing::evaluated(params, 1, true);
-    // Three passes of rules and one of the four cards, 7 questions each.
+    // Three passes of rules and one of every rulesInFlight cards, 7 questions each.
     StopAfter never{1000};
     const ReportAnalysis whole = analyseForReport(params, e, 1, {}, std::ref(never));
-    EXPECT_EQ(never.asked, 4 * 7);
+    const std::size_t cards = printedCardCandidates(params, e.results, whole.rules.bestLastSlot).size();
+    const int cardPasses = static_cast<int>((cards + rulesInFlight - 1) / rulesInFlight);
+    EXPECT_EQ(never.asked, (3 + cardPasses) * 7);
     ASSERT_TRUE(whole.printedCard.has_value());
     EXPECT_GT(whole.printedCard->summary->vaccinations, 0.0);
     StopAfter atOnce{1};
     const ReportAnalysis stopped = analyseForReport(params, e, 1, {}, std::ref(atOnce));
-    EXPECT_EQ(atOnce.asked, 4);
+    EXPECT_EQ(atOnce.asked, 3 + cardPasses);
     EXPECT_EQ(stopped.printedCard->summary->vaccinations, 0.0);
 }
 

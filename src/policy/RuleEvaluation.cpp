@@ -92,9 +92,13 @@ struct PassChoices {
 };
 
 // One pass of the induction for policies 0..count-1 of choices.
+// With everywhere, each policy's expected vaccinations at the opening of
+// every session t and vial count d with nobody carried over, as each step
+// leaves them final, into everywhere[b].
 void evaluatePass(const PassChoices& choices, int count, const ModelParameters& params, const KernelTables& kernels,
                   const std::vector<InductionKernels>& rearranged, RuleWorkspace& workspace, bool withOpened,
-                  RuleExpectations* start, const std::function<bool()>& stopRequested) {
+                  RuleExpectations* start, const std::function<bool()>& stopRequested,
+                  Table2<double>* everywhere = nullptr) {
     const std::int32_t T = params.Nses;
     const std::int32_t D = params.IInv;
     const OpeningStates states = openingStatesOf(params);
@@ -132,6 +136,12 @@ void evaluatePass(const PassChoices& choices, int count, const ModelParameters& 
             policies[b].fixedOpens = state.opens.row(choices.rowAt(std::min(b, count - 1), t, d, set));
         }
         ruleSessionStep(compiled, withOpened, d, place, params, states, workspace.doses.data(), policies);
+        if (everywhere != nullptr && d >= 1) {
+            const std::size_t nobody = index(states.carried(0));
+            for (int b = 0; b < count; ++b) {
+                everywhere[b].at(index(t), index(d)) = workspace.rule[index(b)].openings.value.at(place.own, index(d), nobody);
+            }
+        }
         if (t == T && d == D) {
             const std::size_t nobody = index(states.carried(0));
             for (int b = 0; b < count; ++b) {
@@ -239,6 +249,20 @@ std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<Band
                                                           const std::vector<InductionKernels>& rearranged,
                                                           RuleWorkspace& workspace,
                                                           const std::function<bool()>& stopRequested) {
+    return evaluateBandedLastSlotRulesEverywhere(rules, params, kernels, rearranged, workspace, nullptr, stopRequested);
+}
+
+std::vector<RuleExpectations> evaluateBandedLastSlotRulesEverywhere(
+    const std::vector<BandedLastSlotRule>& rules, const ModelParameters& params, const KernelTables& kernels,
+    const std::vector<InductionKernels>& rearranged, RuleWorkspace& workspace, std::vector<Table2<double>>* everywhere,
+    const std::function<bool()>& stopRequested) {
+    if (everywhere != nullptr) {
+        everywhere->resize(rules.size());
+        for (Table2<double>& table : *everywhere) {
+            allocateTable(table, static_cast<std::size_t>(std::max(params.Nses, 0)) + 2,
+                          static_cast<std::size_t>(std::max(params.IInv, 0)) + 1);
+        }
+    }
     std::vector<RuleExpectations> start(rules.size());
     if (params.Nses < 1 || params.IInv < 1) {
         return start;
@@ -260,7 +284,8 @@ std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<Band
         pass.rowAt = [&rules, first, T](int b, std::int32_t t, std::int32_t d, std::size_t) {
             return bandedCell(rules[first + index(b)], T - t + 1, d);
         };
-        evaluatePass(pass, count, params, kernels, rearranged, workspace, true, start.data() + first, stopRequested);
+        evaluatePass(pass, count, params, kernels, rearranged, workspace, true, start.data() + first, stopRequested,
+                     everywhere != nullptr ? everywhere->data() + first : nullptr);
     }
     return start;
 }

@@ -112,6 +112,16 @@ std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<Band
                                                           const std::vector<InductionKernels>& rearranged,
                                                           RuleWorkspace& workspace,
                                                           const std::function<bool()>& stopRequested = {});
+// The same, and each rule's expected vaccinations at the opening of every
+// session t = 1..T (sessions to go) with every vial count d = 1..D and
+// nobody carried over, the values its pass leaves final at each step (t, d):
+// (*everywhere)[i] is created [0..T+1][0..D] for rule i, zeros in row 0,
+// row T+1 and column 0, and [T][D] is the start's value bit for bit.
+// Throws std::bad_alloc when the tables cannot be had.
+std::vector<RuleExpectations> evaluateBandedLastSlotRulesEverywhere(
+    const std::vector<BandedLastSlotRule>& rules, const ModelParameters& params, const KernelTables& kernels,
+    const std::vector<InductionKernels>& rearranged, RuleWorkspace& workspace, std::vector<Table2<double>>* everywhere,
+    const std::function<bool()>& stopRequested = {});
 RuleExpectations evaluateBandedLastSlotRule(const BandedLastSlotRule& rule, const ModelParameters& params,
                                            const KernelTables& kernels,
                                            const std::vector<InductionKernels>& rearranged,

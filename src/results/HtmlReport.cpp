@@ -87,6 +87,8 @@ table.card-runs .card-cell { display: inline-block; margin: 0.1em 0.2em; padding
                              white-space: nowrap; }
 p.card-lead, p.card-note, p.card-figures, ul.card-words { max-width: 860px; }
 p.card-rule { font-weight: 600; }
+td.card-band[data-beyond-bound="yes"]::after { content: "\2020"; }
+td.card-range { white-space: nowrap; color: #333; }
 p.card-end { color: #555; font-size: 0.92em; }
 ul.card-words { padding-left: 1.2em; }
 ul.card-words li { margin: 0.15em 0; }
@@ -124,7 +126,7 @@ ul.card-words li { margin: 0.15em 0; }
   table.card-grid tr, table.card-runs tr { break-inside: avoid; page-break-inside: avoid; }
   section.card.condensed .card-frame { display: none; }
   section.card.condensed p.card-lead { display: none; }
-  p.card-note, p.card-figures, ul.card-words { max-width: none; font-size: 8pt; }
+  p.card-note, p.card-figures, p.card-loss, p.card-beyond, ul.card-words { max-width: none; font-size: 8pt; }
   ul.card-words { margin: 0.2em 0; padding-left: 1.1em; columns: 2; column-gap: 2em; font-size: 7.5pt; }
   ul.card-words li { margin: 0; break-inside: avoid; page-break-inside: avoid; }
   table.card-grid.card-condensed { font-size: 7.5pt; table-layout: fixed; }

@@ -1,11 +1,13 @@
 #include "results/ThresholdCard.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <vector>
 
 #include "io/NumberText.h"
+#include "results/CardDesign.h"
 #include "results/SvgChart.h"
 #include "io/StreamText.h"
 
@@ -122,6 +124,20 @@ const char* choiceName(CardSlotChoice choice) {
         case CardSlotChoice::stopElseRule: return "stop-else-rule";
         case CardSlotChoice::rule: return "rule";
         case CardSlotChoice::median: return "median";
+        case CardSlotChoice::designed: return "designed";
+    }
+    return "";
+}
+
+// The kind of card, in a few words.
+const char* choiceWords(CardSlotChoice choice) {
+    switch (choice) {
+        case CardSlotChoice::plainElseRule: return "the optimal slot where it is the same throughout a cell, else the rule";
+        case CardSlotChoice::openElseRule: return "the last slot where the optimal policy always opens, else the rule";
+        case CardSlotChoice::stopElseRule: return "the optimal slot where it is the same throughout a cell and earlier, else the rule";
+        case CardSlotChoice::rule: return "the rule in every cell";
+        case CardSlotChoice::median: return "the middle optimal slot of each cell";
+        case CardSlotChoice::designed: return "bands of each row's own";
     }
     return "";
 }
@@ -158,6 +174,10 @@ void writeChoice(std::ostringstream& html, const PrintedCard& card, std::int32_t
             rule();
             html << ", in every cell";
             break;
+        case CardSlotChoice::designed:
+            html << "for each row its own bands of vials left, cut where the optimal policy's slots change over the "
+                    "row's sessions, each band the mean of the optimal policy's slots over it";
+            break;
     }
 }
 
@@ -169,36 +189,60 @@ void writeCondensedCard(std::ostringstream& html, const PrintedCard& card, std::
     html << "<div class=\"card-print\" id=\"printed-card\" data-choice=\"" << choiceName(card.choice)
          << "\">\n<h3 class=\"screen-only\">The card as printed</h3>\n"
             "<p class=\"card-note\">Condensed to fit one printed page: each cell covers the sessions of its row and "
-            "the vials left of its column, and gives one last slot for all of them: ";
+            "the vials left of its band, and gives one last slot for all of them: ";
     writeChoice(html, card, N);
     html << ". A cell that gives the session's last slot, ";
     writeSlot(html, N);
     html << ", opens a new vial for any late patient.";
-    if (card.summary) {
-        html << " Of the cards tried (the rule in every cell, or the optimal policy's slot in the cells where it is the "
-                "same throughout and the rule in the others), this one vaccinates the most.";
+    if (card.loss) {
+        html << " Of the cards tried (the rule in every cell, the optimal policy's slot where it is the same throughout "
+                "a cell and the rule elsewhere, or bands of each row's own), this one, "
+             << choiceWords(card.choice)
+             << ", keeps closest to the optimal policy at every session and stock it lists, without losing more from "
+                "the planned start than the first of them.";
     }
     html << " The card on the screen has the optimal slot of every session and stock.</p>\n<ul class=\"card-words\">\n";
     for (const std::vector<ThresholdBand>& row : rows) {
         writeRowWords(html, cardRowWords(row), D, N);
     }
-    html << "</ul>\n<div class=\"table-frame\" tabindex=\"0\" role=\"region\" aria-label=\"Wall card as printed, scrolls "
+    html << "</ul>\n";
+    std::size_t most = 0;
+    bool marked = false;
+    for (const std::vector<ThresholdBand>& row : rows) {
+        most = std::max(most, row.size());
+        for (const ThresholdBand& band : row) {
+            marked = marked || band.beyondBound;
+        }
+    }
+    if (marked) {
+        html << "<p class=\"card-beyond\">A cell marked \xe2\x80\xa0 holds a session and stock from which following "
+                "this card gives more than 2% (or 1 vaccination) fewer vaccinations over the rest of the horizon than "
+                "the best possible: there, use the full card.</p>\n";
+    }
+    // Each row its own bands of vials left: the band, then its slot.
+    html << "<div class=\"table-frame\" tabindex=\"0\" role=\"region\" aria-label=\"Wall card as printed, scrolls "
             "sideways\"><table class=\"card-grid card-condensed\" data-layout=\"condensed\">\n"
-            "<thead><tr><th scope=\"col\" rowspan=\"2\" class=\"corner\">Session</th><th scope=\"colgroup\" colspan=\""
-         << rows.front().size() << "\">Vials left in stock</th></tr>\n<tr>";
-    for (const ThresholdBand& band : rows.front()) {
-        html << "<th scope=\"col\">" << rangeText(band.vialsFrom, band.vialsTo) << "</th>";
+            "<thead><tr><th scope=\"col\" class=\"corner\">Session</th>";
+    for (std::size_t i = 0; i < most; ++i) {
+        html << "<th scope=\"col\">Vials left</th><th scope=\"col\">Last slot</th>";
     }
     html << "</tr></thead>\n<tbody>\n";
     for (const std::vector<ThresholdBand>& row : rows) {
         html << "<tr><th scope=\"row\">" << rangeText(row.front().sessionFrom, row.front().sessionTo) << "</th>";
-        for (const ThresholdBand& band : row) {
-            html << "<td class=\"card-band\" data-session-from=\"" << band.sessionFrom << "\" data-session-to=\""
-                 << band.sessionTo << "\" data-vials-from=\"" << band.vialsFrom << "\" data-vials-to=\""
-                 << band.vialsTo << "\" data-value=\"" << band.lastSlot << "\" data-optimal-min=\"" << band.slotMin
-                 << "\" data-optimal-max=\"" << band.slotMax << "\"";
-            writeColours(html, band.lastSlot, scale);
-            html << ">" << band.lastSlot << "</td>";
+        for (auto band = row.rbegin(); band != row.rend(); ++band) {
+            html << "<td class=\"card-range\">" << rangeText(band->vialsFrom, band->vialsTo) << "</td>";
+            html << "<td class=\"card-band\" data-session-from=\"" << band->sessionFrom << "\" data-session-to=\""
+                 << band->sessionTo << "\" data-vials-from=\"" << band->vialsFrom << "\" data-vials-to=\""
+                 << band->vialsTo << "\" data-value=\"" << band->lastSlot << "\" data-optimal-min=\"" << band->slotMin
+                 << "\" data-optimal-max=\"" << band->slotMax << "\"";
+            if (band->beyondBound) {
+                html << " data-beyond-bound=\"yes\"";
+            }
+            writeColours(html, band->lastSlot, scale);
+            html << ">" << band->lastSlot << "</td>";
+        }
+        if (row.size() < most) {
+            html << "<td colspan=\"" << 2 * (most - row.size()) << "\"></td>";
         }
         html << "</tr>\n";
     }
@@ -208,7 +252,8 @@ void writeCondensedCard(std::ostringstream& html, const PrintedCard& card, std::
 // The figures of the card: the optimal policy's, the card's as printed
 // (condensed), and the clinic's rule, each its expected vaccinations and
 // doses wasted with the full stock.
-void writeCardFigures(std::ostringstream& html, const CardFigures& figures, bool condensed) {
+void writeCardFigures(std::ostringstream& html, const CardFigures& figures, bool condensed, std::int32_t D,
+                      std::int32_t N) {
     html << "<p class=\"card-figures\">";
     if (condensed && figures.printed != nullptr && figures.printed->summary) {
         html << "Followed as printed, this card vaccinates ";
@@ -228,14 +273,59 @@ void writeCardFigures(std::ostringstream& html, const CardFigures& figures, bool
         html << " doses in expectation";
     }
     if (figures.bestLastSlot) {
-        html << "; the clinic's rule, to stop opening new vials after ";
-        writeSlot(html, figures.bestLastSlot->lastSlot);
-        html << " in every session, ";
+        if (figures.bestLastSlot->lastSlot >= N) {
+            html << "; the best single rule for every session, to open a new vial for every late patient, ";
+        } else {
+            html << "; the best single rule for every session, to stop opening new vials after ";
+            writeSlot(html, figures.bestLastSlot->lastSlot);
+            html << ", ";
+        }
         writeCardFigure(html, "last-slot", "vaccinations", figures.bestLastSlot->summary.vaccinations);
         html << " and ";
         writeCardFigure(html, "last-slot", "doses_wasted", figures.bestLastSlot->summary.dosesWasted);
     }
     html << " (with the full stock at the start, over the whole horizon).</p>\n";
+    const PrintedCard* printed = condensed ? figures.printed : nullptr;
+    if (printed != nullptr && printed->loss) {
+        const CardLoss& loss = *printed->loss;
+        const auto figure = [&html](const char* field, double value) {
+            html << "<span data-field=\"" << field << "\" data-value=\"" << roundTripText(value) << "\">"
+                 << escapeMarkup(groupedFixed(value, 2)) << "</span>";
+        };
+        html << "<p class=\"card-loss\" data-states=\"" << loss.states << "\" data-beyond=\"" << loss.beyond
+             << "\" data-marked-states=\"" << loss.markedStates << "\">Made for a clinic that starts its first session with "
+             << vialsText(D) << "; from any session and stock on this card, following it gives at most ";
+        figure("card_worst_loss", std::max(loss.worstLoss, 0.0));
+        html << " fewer vaccinations over the rest of the horizon than the best possible";
+        if (loss.worstLoss > 0.0) {
+            html << " (the most in session <span data-field=\"card_worst_session\" data-value=\"" << loss.worstSession
+                 << "\">" << groupedInteger(loss.worstSession) << "</span> with <span data-field=\"card_worst_stock\" "
+                 << "data-value=\"" << loss.worstStock << "\">" << vialsText(loss.worstStock) << "</span> left: ";
+            figure("card_worst_card", loss.worstOptimal - loss.worstLoss);
+            html << " against ";
+            figure("card_worst_optimal", loss.worstOptimal);
+            html << ")";
+        }
+        html << "; from the planned start, ";
+        figure("card_start_loss", std::max(loss.startLoss, 0.0));
+        html << " fewer. At " << groupedInteger(loss.beyond) << " of the " << groupedInteger(loss.states)
+             << " sessions and stocks it lists it loses more than 2% of the best possible (or 1 vaccination).</p>\n";
+    }
+}
+
+// The card's headline: one rule only where every cell, of the full card and
+// of the card printed, gives it; otherwise what the cells say. Above
+// openAbove vials every cell opens for any late patient.
+void writeHeadline(std::ostringstream& html, std::int32_t openAbove, std::int32_t D, std::int32_t N,
+                   std::optional<std::int32_t> single) {
+    html << "<p class=\"card-rule\" data-field=\"card_rule\" data-open-above=\"" << openAbove << "\"";
+    if (single) {
+        html << " data-slot=\"" << *single << "\"";
+    }
+    html << ">" << cardHeadlineText(openAbove, D, N, single, [](std::int32_t c) {
+        return "<span class=\"card-slot\" data-value=\"" + std::to_string(c) + "\">slot " + std::to_string(c) +
+               "</span>";
+    }) << "</p>\n";
 }
 
 }  // namespace
@@ -284,7 +374,10 @@ std::vector<std::vector<ThresholdBand>> condensedCard(const ResultTables& result
                 case CardSlotChoice::plainElseRule: band.lastSlot = plain ? band.slotMin : c; break;
                 case CardSlotChoice::openElseRule: band.lastSlot = band.slotMin == N ? N : c; break;
                 case CardSlotChoice::stopElseRule: band.lastSlot = plain && band.slotMin < c ? band.slotMin : c; break;
-                case CardSlotChoice::rule: band.lastSlot = c; break;
+                case CardSlotChoice::rule:
+                case CardSlotChoice::designed:  // drawn by designedCard, not here
+                    band.lastSlot = c;
+                    break;
                 case CardSlotChoice::median: {
                     // The lower median: the (count+1)/2-th slot in ascending order.
                     const std::int64_t cells = static_cast<std::int64_t>(last - first + 1) * (to - from + 1);
@@ -333,7 +426,7 @@ std::vector<std::vector<ThresholdBand>> condensedCard(const ResultTables& result
 
 bool cardPrintsCondensed(const ModelParameters& params, const ResultTables& results) {
     const std::int32_t T = params.Nses;
-    const std::int32_t D = params.IInv;
+    const std::int32_t D = cardLargestStock(params);
     return T >= 1 && D >= 1 &&
            (D > cardVials || sessionGroups(results, T, D).size() > static_cast<std::size_t>(cardWholeRows));
 }
@@ -346,9 +439,9 @@ std::vector<PrintedCard> printedCardCandidates(const ModelParameters& params, co
     }
     const auto card = [&](CardSlotChoice choice) {
         return PrintedCard{choice, rule,
-                           condensedCard(results, params.Nses, params.IInv, params.Timeslot, choice,
+                           condensedCard(results, params.Nses, cardLargestStock(params), params.Timeslot, choice,
                                          rule.value_or(params.Timeslot), cardPrintRows, cardPrintColumns),
-                           std::nullopt};
+                           std::nullopt, std::nullopt};
     };
     if (!rule) {
         candidates.push_back(card(CardSlotChoice::median));
@@ -362,6 +455,14 @@ std::vector<PrintedCard> printedCardCandidates(const ModelParameters& params, co
         if (readable) {
             candidates.push_back(std::move(candidate));
         }
+    }
+    const std::int32_t T = params.Nses;
+    const std::int32_t D = cardLargestStock(params);
+    const std::int32_t openAbove = cardOpenAbove(results, T, D, params.Timeslot);
+    for (const CardDesign& design : cardDesigns()) {
+        candidates.push_back(PrintedCard{CardSlotChoice::designed, rule,
+                                         designedCard(results, T, D, params.hhat, params.Timeslot, openAbove, design),
+                                         std::nullopt, std::nullopt});
     }
     return candidates;
 }
@@ -378,22 +479,58 @@ CardRowWords cardRowWords(const std::vector<ThresholdBand>& row) {
 
 BandedLastSlotRule cardRule(const std::vector<std::vector<ThresholdBand>>& card) {
     BandedLastSlotRule rule;
-    for (const ThresholdBand& band : card.front()) {
-        rule.vialsTo.push_back(band.vialsTo);
+    for (const std::vector<ThresholdBand>& row : card) {
+        for (const ThresholdBand& band : row) {
+            rule.vialsTo.push_back(band.vialsTo);
+        }
     }
+    std::sort(rule.vialsTo.begin(), rule.vialsTo.end());
+    rule.vialsTo.erase(std::unique(rule.vialsTo.begin(), rule.vialsTo.end()), rule.vialsTo.end());
     for (const std::vector<ThresholdBand>& row : card) {
         rule.sessionsTo.push_back(row.front().sessionTo);
-        for (const ThresholdBand& band : row) {
-            rule.lastSlot.push_back(band.lastSlot);
+        auto band = row.begin();
+        for (const std::int32_t to : rule.vialsTo) {
+            while (band->vialsTo < to) {
+                ++band;
+            }
+            rule.lastSlot.push_back(band->lastSlot);
         }
     }
     return rule;
 }
 
+std::string cardHeadlineText(std::int32_t openAbove, std::int32_t D, std::int32_t N, std::optional<std::int32_t> single,
+                             const std::function<std::string(std::int32_t)>& slot) {
+    if (openAbove == 0 || (single && *single >= N)) {
+        return "In every session, with any stock: open a new vial for every late patient.";
+    }
+    if (single) {
+        return "In every session, with any stock: stop opening new vials after " + slot(*single) + ".";
+    }
+    if (openAbove < D) {
+        return "With more than " + groupedInteger(openAbove) + (openAbove == 1 ? " vial" : " vials") +
+               " left, open a new vial for every late patient in every session; with " + groupedInteger(openAbove) +
+               " or fewer, stop opening new vials after the slot the card gives for the session and the vials left.";
+    }
+    return "The last slot to open a new vial depends on the session and the vials left: stop opening new vials after "
+           "the slot the card gives for them.";
+}
+
+std::int32_t cardOpenAbove(const ResultTables& results, std::int32_t T, std::int32_t D, std::int32_t N) {
+    for (std::int32_t d = D; d >= 1; --d) {
+        for (std::int32_t t = 1; t <= T; ++t) {
+            if (results.optimalClose.at(t, d) < N) {
+                return d;
+            }
+        }
+    }
+    return 0;
+}
+
 std::string renderThresholdCard(const ModelParameters& params, const ResultTables& results,
                                 const ThresholdScale& scale, const CardFigures* figures) {
     const std::int32_t T = params.Nses;
-    const std::int32_t D = params.IInv;
+    const std::int32_t D = cardLargestStock(params);
     const std::int32_t N = params.Timeslot;
     const std::int32_t M = params.hhat;
     std::ostringstream html;
@@ -405,11 +542,27 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
              << ": no vial to open.</p>\n</section>\n";
         return completeText(html);
     }
-    if (figures != nullptr && figures->bestLastSlot) {
-        html << "<p class=\"card-rule\" data-field=\"card_rule\" data-slot=\"" << figures->bestLastSlot->lastSlot
-             << "\">The clinic's rule for every session: stop opening new vials after ";
-        writeSlot(html, figures->bestLastSlot->lastSlot);
-        html << ".</p>\n";
+    const PrintedCard* printed = figures != nullptr ? figures->printed : nullptr;
+    {
+        // One slot in every cell of the full card, and of the card printed.
+        std::optional<std::int32_t> single = results.optimalClose.at(1, 1);
+        for (std::int32_t t = 1; single && t <= T; ++t) {
+            for (std::int32_t d = 1; single && d <= D; ++d) {
+                if (results.optimalClose.at(t, d) != *single) {
+                    single.reset();
+                }
+            }
+        }
+        if (condensed && printed != nullptr) {
+            for (const auto& row : printed->rows) {
+                for (const ThresholdBand& band : row) {
+                    if (single && band.lastSlot != *single) {
+                        single.reset();
+                    }
+                }
+            }
+        }
+        writeHeadline(html, cardOpenAbove(results, T, D, N), D, N, single);
     }
     html << "<p class=\"card-lead\">A patient arrives ";
     if (M >= 1) {
@@ -467,7 +620,6 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
         }
     }
     html << "</tbody>\n</table></div>\n";
-    const PrintedCard* printed = figures != nullptr ? figures->printed : nullptr;
     if (condensed) {
         if (printed != nullptr) {
             writeCondensedCard(html, *printed, D, N, scale);
@@ -476,7 +628,7 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
         }
     }
     if (figures != nullptr) {
-        writeCardFigures(html, *figures, condensed);
+        writeCardFigures(html, *figures, condensed, D, N);
     }
     html << "<p class=\"card-end\">" << groupedInteger(T)
          << (T == 1 ? " session" : " sessions") << ", 1\xe2\x80\x93" << groupedInteger(D)

@@ -25,6 +25,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,12 +34,31 @@
 #include "policy/BandedLastSlotRule.h"
 #include "policy/ResultTables.h"
 #include "policy/StartSummary.h"
+#include "results/CardLoss.h"
 #include "results/ThresholdHeatMap.h"
 
 namespace vialpolicy {
 
 inline constexpr std::int32_t cardSessions = 30;
 inline constexpr std::int32_t cardVials = 40;
+
+// The largest stock the card lists (it lists every stock from 1 vial up to
+// it): every count of vials the clinic can hold.
+inline std::int32_t cardLargestStock(const ModelParameters& params) { return params.IInv; }
+
+// The most vials left at which the optimal policy closes before the
+// session's last slot in some session: above it, every session opens a
+// new vial for any late patient. 0 when every state opens for any late
+// patient, D when the full stock does not in some session.
+std::int32_t cardOpenAbove(const ResultTables& results, std::int32_t T, std::int32_t D, std::int32_t N);
+
+// The card's headline in words: with `single`, the one slot every cell
+// gives; otherwise, with openAbove below the largest stock D, that every
+// session opens for any late patient above it and the card's cell gives
+// the slot below. slot(c) writes a slot (as a mark, on the report). The
+// page's answer says the same words (web/page/card-words.mjs).
+std::string cardHeadlineText(std::int32_t openAbove, std::int32_t D, std::int32_t N, std::optional<std::int32_t> single,
+                             const std::function<std::string(std::int32_t)>& slot);
 
 // The full card prints whole up to cardWholeRows rows (of at most
 // cardVials columns). The condensed card's bounds on one A4 page, with its
@@ -61,6 +81,7 @@ struct ThresholdBand {
     std::int32_t slotMin;
     std::int32_t slotMax;
     std::int32_t lastSlot;
+    bool beyondBound = false;  // a state of the cell loses more than the bound (CardLoss.h)
 };
 
 // How a cell of the condensed card gets its one slot, from the optimal
@@ -71,7 +92,8 @@ enum class CardSlotChoice {
     openElseRule,   // N where the optimal policy opens for any late patient throughout the cell, else c
     stopElseRule,   // the optimal policy's slot where it is the same throughout the cell and before c, else c
     rule,           // c in every cell: the rule itself
-    median          // without the rule: the lower median of the optimal policy's slots over the cell
+    median,         // without the rule: the lower median of the optimal policy's slots over the cell
+    designed        // bands of its own in each row, each the optimal policy's slots' mean (CardDesign.h)
 };
 
 // The choices a report tries for its card once the rule is known, in the
@@ -105,6 +127,7 @@ struct PrintedCard {
     std::optional<std::int32_t> rule;
     std::vector<std::vector<ThresholdBand>> rows;
     std::optional<PolicySummary> summary;
+    std::optional<CardLoss> loss;  // once evaluated at every state it lists
 };
 
 // The cards the report tries when the card prints condensed, with the
@@ -133,8 +156,9 @@ struct CardRowWords {
 
 CardRowWords cardRowWords(const std::vector<ThresholdBand>& row);
 
-// The condensed card as a rule: its bands of sessions and vial counts, each
-// cell's last slot.
+// The condensed card as a rule: its bands of sessions, and for vial counts
+// the bands that every row's own bands cut the stocks into, each cell the
+// last slot of its row's band.
 BandedLastSlotRule cardRule(const std::vector<std::vector<ThresholdBand>>& card);
 
 // The figures the card gives beside its cells once the rules are known: the

@@ -11,6 +11,8 @@
 #include "policy/RuleComparison.h"
 #include "policy/RuleEvaluation.h"
 #include "policy/StartSummary.h"
+#include "model/SaturatingSize.h"
+#include "results/CardLoss.h"
 #include "results/SimulationSummary.h"
 #include "results/ThresholdCard.h"
 
@@ -36,13 +38,43 @@ PolicySpread playPolicy(const ModelParameters& params, const ModelEvaluation& ev
     return {std::move(key), std::move(label), spreadOf(vaccinations), spreadOf(wasted)};
 }
 
-constexpr std::int32_t printedCardCells = cardPrintRows * cardPrintColumns;
+// The card's figures are printed to a hundredth: a loss from the start
+// within half of one is no larger as printed.
+constexpr double cardStartAllowance = 0.005;
+
+// Whether card a is to be printed before card b: the cards whose loss from
+// the planned start is no larger than today's card's (the best of the
+// simple choices, `simpleStart`), within the rounding of its printed
+// figures, come first; then the fewer states in cells beyond the bound,
+// the fewer slots the rows say, and the smaller worst loss.
+bool printedBefore(const PrintedCard& a, const PrintedCard& b, double allowedStartLoss) {
+    const bool aStarts = a.loss->startLoss <= allowedStartLoss;
+    const bool bStarts = b.loss->startLoss <= allowedStartLoss;
+    if (aStarts != bStarts) {
+        return aStarts;
+    }
+    if (a.loss->markedStates != b.loss->markedStates) {
+        return a.loss->markedStates < b.loss->markedStates;
+    }
+    const auto clauses = [](const PrintedCard& card) {
+        std::size_t said = 0;
+        for (const auto& row : card.rows) {
+            said += cardRowWords(row).slots.size();
+        }
+        return said;
+    };
+    if (clauses(a) != clauses(b)) {
+        return clauses(a) < clauses(b);
+    }
+    return a.loss->worstLoss < b.loss->worstLoss;
+}
 
 // The wall card as printed, when it prints condensed: a rule of its own,
 // one last slot for each band of sessions and band of vials left. Each way
-// of choosing the cells' slots gives a card; all of them are evaluated in
-// one pass of the induction, as the other rules are, and the one that
-// vaccinates the most is printed (on a tie the first).
+// of choosing the cells' slots gives a card; all of them are evaluated at
+// every state the card lists, in passes of the induction as the other
+// rules are, and the one that keeps closest to the optimal policy is
+// printed (printedBefore), its cells beyond the bound marked.
 std::optional<PrintedCard> choosePrintedCard(const ModelParameters& params, const ModelEvaluation& evaluation,
                                              const RuleComparison& rules,
                                              const std::function<bool()>& stopRequested) {
@@ -52,6 +84,8 @@ std::optional<PrintedCard> choosePrintedCard(const ModelParameters& params, cons
     if (candidates.empty()) {
         return std::nullopt;
     }
+    const std::int32_t T = params.Nses;
+    const std::int32_t D = cardLargestStock(params);
     std::vector<BandedLastSlotRule> cards;
     std::int32_t cells = 0;
     for (const PrintedCard& candidate : candidates) {
@@ -60,22 +94,64 @@ std::optional<PrintedCard> choosePrintedCard(const ModelParameters& params, cons
     }
     RuleWorkspace workspace;
     allocateRuleWorkspace(workspace, params, cells);
-    const std::vector<RuleExpectations> start = evaluateBandedLastSlotRules(
-        cards, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, stopRequested);
-    std::size_t best = 0;
+    // In passes of rulesInFlight cards, each card's values at every state
+    // measured against the optimal policy's and given back.
+    for (std::size_t first = 0; first < cards.size(); first += rulesInFlight) {
+        const std::size_t last = std::min(cards.size(), first + rulesInFlight);
+        const std::vector<BandedLastSlotRule> pass(cards.begin() + static_cast<std::ptrdiff_t>(first),
+                                                   cards.begin() + static_cast<std::ptrdiff_t>(last));
+        std::vector<Table2<double>> everywhere;
+        const std::vector<RuleExpectations> start =
+            evaluateBandedLastSlotRulesEverywhere(pass, params, evaluation.kernels, evaluation.workspace.rearranged,
+                                                  workspace, &everywhere, stopRequested);
+        for (std::size_t i = first; i < last; ++i) {
+            PrintedCard& candidate = candidates[i];
+            candidate.summary = summarisePolicy(start[i - first].value, start[i - first].opened, params.VSize);
+            candidate.loss = measureCardLoss(evaluation.results, everywhere[i - first], T, D, &candidate.rows);
+        }
+    }
+    // Today's card: the simple choice that vaccinates the most from the start.
+    double simpleStart = 0.0;
+    bool anySimple = false;
+    for (const PrintedCard& candidate : candidates) {
+        if (candidate.choice != CardSlotChoice::designed) {
+            simpleStart = anySimple ? std::min(simpleStart, candidate.loss->startLoss) : candidate.loss->startLoss;
+            anySimple = true;
+        }
+    }
+    const double allowedStartLoss = anySimple ? std::max(simpleStart, 0.0) + cardStartAllowance : 0.0;
+    // The headline says every session opens for any late patient above
+    // openAbove vials: a card with a cell that closes earlier there is not
+    // printed.
+    const std::int32_t openAbove = cardOpenAbove(evaluation.results, T, D, params.Timeslot);
+    const auto trueToHeadline = [openAbove, &params](const PrintedCard& card) {
+        for (const auto& row : card.rows) {
+            for (const ThresholdBand& band : row) {
+                if (band.vialsTo > openAbove && band.lastSlot < params.Timeslot) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    std::optional<std::size_t> best;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        candidates[i].summary = summarisePolicy(start[i].value, start[i].opened, params.VSize);
-        if (start[i].value > start[best].value) {
+        if (trueToHeadline(candidates[i]) &&
+            (!best || printedBefore(candidates[i], candidates[*best], allowedStartLoss))) {
             best = i;
         }
     }
-    return std::move(candidates[best]);
+    return std::move(candidates[best.value_or(candidates.size() - 1)]);
 }
 
 }  // namespace
 
 std::uint64_t reportAnalysisBytes(const ModelParameters& params) {
-    return ruleWorkspaceBytes(params, printedCardCells);
+    // The cards of a pass, each with its value at every state.
+    const std::uint64_t states = saturatingMultiply(static_cast<std::uint64_t>(params.Nses) + 2,
+                                                    static_cast<std::uint64_t>(cardLargestStock(params)) + 1);
+    const std::uint64_t tables = saturatingMultiply(saturatingMultiply(states, sizeof(double)), rulesInFlight);
+    return saturatingAdd(ruleWorkspaceBytes(params, reportCardCells), tables);
 }
 
 ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads,
