@@ -130,6 +130,48 @@ TEST(BandedLastSlotRule, AHandMadeCardAgreesWithEveryArrivalPattern) {
     }
 }
 
+// The same hand-made cards at every state they list: from the opening of
+// each session with each stock, nobody carried over, the pass's value is the
+// clinic's played over every arrival pattern from there, and the start's is
+// the value at the first session with the full stock, bit for bit.
+TEST(BandedLastSlotRule, ItsValueAtEveryStateAgreesWithEveryArrivalPattern) {
+    struct Case {
+        ModelParameters params;
+        BandedLastSlotRule card;
+    };
+    const Case cases[] = {
+        {commandLine(3, 6.0, 3, 2, 5, 1), {{2, 3}, {1, 3}, {2, 5, 4, 3}}},
+        {commandLine(3, 9.0, 4, 3, 5, 2), {{1, 3}, {2, 4}, {5, 3, 2, 5}}},
+        {commandLine(2, 7.0, 4, 2, 5, 0), {{1, 2}, {1, 4}, {1, 4, 5, 2}}},
+    };
+    for (const Case& c : cases) {
+        const ModelParameters& params = c.params;
+        const ModelEvaluation e = testing::evaluated(params);
+        RuleWorkspace workspace;
+        allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(c.card.lastSlot.size()), 1);
+        std::vector<Table2<double>> everywhere;
+        const RuleExpectations start = evaluateBandedLastSlotRulesEverywhere(
+                                           {c.card}, params, e.kernels, e.workspace.rearranged, workspace, &everywhere)
+                                           .front();
+        const std::int32_t T = params.Nses;
+        const testing::StockPolicy opens = [&c, T](int t, int d, int n) {
+            return n <= c.card.lastSlot[bandedCell(c.card, T - t + 1, d)];
+        };
+        const testing::TinyClinic clinic = testing::tinyClinic(params);
+        for (std::int32_t t = 1; t <= T; ++t) {
+            for (std::int32_t d = 1; d <= params.IInv; ++d) {
+                const double played = testing::sumOverPatterns(clinic, opens, t, d).vaccinations;
+                EXPECT_NEAR(everywhere[0].at(t, d), played, 1e-12 * std::max(1.0, played))
+                    << describe(params) << " t " << t << " d " << d;
+            }
+        }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(everywhere[0].at(T, params.IInv)),
+                  std::bit_cast<std::uint64_t>(start.value));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(start.value),
+                  std::bit_cast<std::uint64_t>(cardAtStart(c.card, params, e).value));
+    }
+}
+
 // The cell of a session and a vial count: bands in calendar order and by
 // vials left, the last band reaching T and D.
 TEST(BandedLastSlotRule, ACellIsFoundByTheSessionAndTheVialsLeft) {
