@@ -9,9 +9,13 @@ its data-value, and the cells must cover every session and vial count once
 (read from the page's parameters); each row's words must say, from the most
 vials left down, exactly the slots of its cells, each clause up to the vial
 count where its slot ends ("with more than X vials left, open a new vial for
-any late patient; with X or fewer, stop opening after slot c"); the card
-must name the clinic's rule and give its own figures beside the optimal
-policy's. The printed card must hold the words, the rule and the figures.
+any late patient; with X or fewer, stop opening after slot c"); the
+headline must be true of every cell (above its stock every cell opens for
+any late patient); the card must give its own figures beside the optimal
+policy's and its loss at every session and stock, the cells marked beyond
+the bound holding the states it says, at most 5% of them. The printed card
+must hold the headline, the figures and the loss (and the words, where
+they print).
 """
 import re
 import subprocess
@@ -25,10 +29,14 @@ class CardCollector(HTMLParser):
         self.parameters = {}  # data-parameter -> data-value
         self.cells = []       # (session from, session to, vials from, vials to, slot, text)
         self.lines = []       # (session from, session to, [(vials to, slot)])
-        self.rule = None      # the clinic's rule named on the card
+        self.rule = None      # the headline's stock above which every cell opens for any late patient
+        self.single = None    # the one slot of every cell, when the headline names one
+        self.loss = None      # the card's loss: states listed, beyond the bound, in marked cells
+        self.marked = []      # cells marked beyond the bound
         self.figures = {}     # (policy, metric) -> value, as the card gives them
         self.in_cell = None
         self.in_card = False
+        self.words_printed = True
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -42,12 +50,19 @@ class CardCollector(HTMLParser):
         if tag == "td" and "card-band" in classes:
             self.in_cell = [int(a["data-session-from"]), int(a["data-session-to"]), int(a["data-vials-from"]),
                             int(a["data-vials-to"]), int(a["data-value"]), ""]
+            if a.get("data-beyond-bound") == "yes":
+                self.marked.append(tuple(self.in_cell[:4]))
+        elif tag == "ul" and "card-words" in classes:
+            self.words_printed = "screen-only" not in classes
         elif tag == "li" and "data-session-from" in a:
             self.lines.append((int(a["data-session-from"]), int(a["data-session-to"]), []))
         elif tag == "span" and "card-clause" in classes:
             self.lines[-1][2].append((int(a["data-vials-to"]), int(a["data-value"])))
         elif a.get("data-field") == "card_rule":
-            self.rule = int(a["data-slot"])
+            self.rule = int(a["data-open-above"])
+            self.single = int(a["data-slot"]) if "data-slot" in a else None
+        elif tag == "p" and "card-loss" in classes:
+            self.loss = {key: int(a[key]) for key in ("data-states", "data-beyond", "data-marked-states")}
         elif tag == "span" and "data-policy" in a:
             self.figures[(a["data-policy"], a["data-metric"])] = float(a["data-value"])
 
@@ -96,21 +111,39 @@ def main():
                 said.append((high, slot))
         if clauses != said:
             faults.append(f"sessions {first}-{last}: the words say {clauses}, the cells {said}")
-    if card.rule is None or not (0 <= card.rule <= slots):
-        faults.append("the card does not name the clinic's rule")
+    if card.rule is None or not (0 <= card.rule <= vials):
+        faults.append("the card has no headline")
+    else:
+        # The headline true of every cell: above its stock each cell opens for any late patient.
+        for first, last, low, high, slot, _ in card.cells:
+            if high > card.rule and slot != slots:
+                faults.append(f"cell of sessions {first}-{last}, vials {low}-{high} gives slot {slot} above the "
+                              f"headline's {card.rule} vials")
+            if card.single is not None and slot != card.single:
+                faults.append(f"the headline names slot {card.single}, a cell gives {slot}")
+    if card.loss is None:
+        faults.append("the card does not give its loss at every session and stock")
+    else:
+        marked = sum((last - first + 1) * (high - low + 1) for first, last, low, high in card.marked)
+        if marked != card.loss["data-marked-states"] or card.loss["data-states"] != sessions * vials:
+            faults.append(f"the marked cells hold {marked} states, the card says {card.loss}")
+        if marked > 0.05 * sessions * vials:
+            faults.append(f"the marked cells hold {marked} of {sessions * vials} states, more than 5%")
     for policy in ("printed-card", "optimal", "last-slot"):
         for metric in ("vaccinations", "doses_wasted"):
             if (policy, metric) not in card.figures:
                 faults.append(f"the card does not give the {metric} of {policy}")
-    if card.figures.get(("printed-card", "vaccinations"), 0) < card.figures.get(("last-slot", "vaccinations"), 1):
+    # From the planned start, no more lost than by the simple cards (the rule among them), to the printed hundredth.
+    if card.figures.get(("printed-card", "vaccinations"), 0) < card.figures.get(("last-slot", "vaccinations"), 1) - 0.005:
         faults.append("the card printed vaccinates fewer than the rule")
 
     text = " ".join(subprocess.run(["pdftotext", pdf_path, "-"], check=True, capture_output=True,
                                    text=True).stdout.split())
-    wanted = [f"The clinic's rule for every session: stop opening new vials after slot {card.rule}.",
-              "Followed as printed, this card vaccinates"]
+    wanted = ["Followed as printed, this card vaccinates", "from any session and stock on this card, following it",
+              "fewer vaccinations over the rest of the horizon than the best possible"]
+    wanted.append("With more than" if 0 < card.rule < vials else "In every session" if card.rule == 0 else "depends on")
     first_words = re.sub(r"\s+", " ", "".join(CardWords.of(dom_path)[:1]))
-    if first_words:
+    if first_words and card.words_printed:
         wanted.append(first_words[:60])
     for words in wanted:
         if words not in text:
@@ -121,7 +154,7 @@ def main():
     if faults:
         sys.exit(1)
     print(f"printed card: {len(card.cells)} cells of one slot each, {len(card.lines)} rows in words true of them, "
-          f"the rule (slot {card.rule}) and the card's figures "
+          f"the headline (every cell opens above {card.rule} vials), its loss ({card.loss}) and the card's figures "
           f"({card.figures[('printed-card', 'vaccinations')]:.2f} vaccinations against "
           f"{card.figures[('optimal', 'vaccinations')]:.2f} optimal and "
           f"{card.figures[('last-slot', 'vaccinations')]:.2f} by the rule)")

@@ -26,7 +26,7 @@ using testing::describe;
 RuleExpectations cardAtStart(const BandedLastSlotRule& card, const ModelParameters& params, const ModelEvaluation& e,
                              const std::function<bool()>& stop = {}) {
     RuleWorkspace workspace;
-    allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(card.lastSlot.size()), 1);
+    allocateRuleWorkspace(workspace, params, bandedRuleChoiceRows(params), 1);
     return evaluateBandedLastSlotRule(card, params, e.kernels, e.workspace.rearranged, workspace, stop);
 }
 
@@ -148,7 +148,7 @@ TEST(BandedLastSlotRule, ItsValueAtEveryStateAgreesWithEveryArrivalPattern) {
         const ModelParameters& params = c.params;
         const ModelEvaluation e = testing::evaluated(params);
         RuleWorkspace workspace;
-        allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(c.card.lastSlot.size()), 1);
+        allocateRuleWorkspace(workspace, params, bandedRuleChoiceRows(params), 1);
         std::vector<Table2<double>> everywhere;
         const RuleExpectations start = evaluateBandedLastSlotRulesEverywhere(
                                            {c.card}, params, e.kernels, e.workspace.rearranged, workspace, &everywhere)

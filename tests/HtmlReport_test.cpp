@@ -810,7 +810,7 @@ TEST(HtmlReport, ThePrintedCardIsARuleEvaluatedAndSaidInWords) {
             }
         }
         RuleWorkspace workspace;
-        allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(card.lastSlot.size()), 1);
+        allocateRuleWorkspace(workspace, params, bandedRuleChoiceRows(params), 1);
         std::vector<Table2<double>> everywhere;
         const RuleExpectations start =
             evaluateBandedLastSlotRulesEverywhere({card}, params, s.evaluation.kernels,
@@ -872,7 +872,7 @@ TEST(HtmlReport, ThePrintedCardIsARuleEvaluatedAndSaidInWords) {
             printedCardCandidates(params, s.evaluation.results, s.analysis.rules.bestLastSlot).front();
         const BandedLastSlotRule tried = cardRule(first.rows);
         RuleWorkspace triedWorkspace;
-        allocateRuleWorkspace(triedWorkspace, params, static_cast<std::int32_t>(tried.lastSlot.size()), 1);
+        allocateRuleWorkspace(triedWorkspace, params, bandedRuleChoiceRows(params), 1);
         const double firstValue = evaluateBandedLastSlotRule(tried, params, s.evaluation.kernels,
                                                              s.evaluation.workspace.rearranged, triedWorkspace)
                                       .value;

@@ -160,14 +160,14 @@ TEST(MemoryNeed, EachRecordHoldsWhatItsBytesSay) {
         allocateRuleWorkspace(rules, params, c.kernelSets);
         EXPECT_EQ(ruleWorkspaceBytes(params, c.kernelSets), held(rules));
         // One rule alone, and the report's condensed wall cards: a row of
-        // choices for each cell a card can have, counted with the report's
-        // tables before anything is computed.
+        // choices for each last slot, counted with the report's tables
+        // before anything is computed,
         RuleWorkspace one;
         allocateRuleWorkspace(one, params, 7, 1);
         EXPECT_EQ(ruleWorkspaceBytes(params, 7, 1), held(one));
         // and the values at every session and stock of a pass of cards.
         RuleWorkspace cards;
-        allocateRuleWorkspace(cards, params, reportCardCells);
+        allocateRuleWorkspace(cards, params, bandedRuleChoiceRows(params));
         const std::uint64_t everyState = (static_cast<std::uint64_t>(params.Nses) + 2) *
                                          (static_cast<std::uint64_t>(params.IInv) + 1) * sizeof(double);
         EXPECT_EQ(reportAnalysisBytes(params), held(cards) + rulesInFlight * everyState);

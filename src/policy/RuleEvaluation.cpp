@@ -271,18 +271,17 @@ std::vector<RuleExpectations> evaluateBandedLastSlotRulesEverywhere(
     const std::size_t inFlight = passSizeFor(workspace);
     for (std::size_t first = 0; first < rules.size(); first += inFlight) {
         const int count = static_cast<int>(std::min(rules.size() - first, inFlight));
+        // A row of choices for each last slot c = 0..N, the same for every
+        // rule: a cell reads the row of its slot.
         PassChoices pass;
-        for (int b = 0; b < count; ++b) {
-            pass.rows = std::max(pass.rows, rules[first + index(b)].lastSlot.size());
-        }
-        // A rule's rows past its own cells are never read.
-        pass.choiceAt = [&rules, first](int b, std::size_t cell, std::int32_t n) {
-            const BandedLastSlotRule& rule = rules[first + index(b)];
-            return cell < rule.lastSlot.size() && n <= rule.lastSlot[cell] ? opensAtSlot : closesAtSlot;
+        pass.rows = index(bandedRuleChoiceRows(params));
+        pass.choiceAt = [](int, std::size_t c, std::int32_t n) {
+            return index(n) <= c ? opensAtSlot : closesAtSlot;
         };
         // t counts sessions to go; the bands count sessions in calendar order.
-        pass.rowAt = [&rules, first, T](int b, std::int32_t t, std::int32_t d, std::size_t) {
-            return bandedCell(rules[first + index(b)], T - t + 1, d);
+        pass.rowAt = [&rules, first, T, &params](int b, std::int32_t t, std::int32_t d, std::size_t) {
+            const BandedLastSlotRule& rule = rules[first + index(b)];
+            return index(std::clamp(rule.lastSlot[bandedCell(rule, T - t + 1, d)], 0, params.Timeslot));
         };
         evaluatePass(pass, count, params, kernels, rearranged, workspace, true, start.data() + first, stopRequested,
                      everywhere != nullptr ? everywhere->data() + first : nullptr);

@@ -38,7 +38,7 @@ inline constexpr int rulesInFlight = 8;
 // What one rule of a pass keeps: its openings of sessions t-1 and t, its
 // work of the session being evaluated, and its rows of choices at each
 // slot: one for each kernel set (a rule that may read the session's slot
-// probability), or one for each cell of a banded rule.
+// probability), or one for each last slot of a banded rule.
 struct RuleState {
     OpeningTable openings;              // [t % 2][d][state]
     PolicySessionWork work;
@@ -54,8 +54,7 @@ struct RuleWorkspace {
 // The bytes of the workspace for a run's parameters, saturating, and its
 // creation (tables zero-filled): `rules` rules side by side, each with
 // choiceRows rows of choices (the kernel sets for evaluateClinicRules and
-// evaluateLastSlotRanges, the cells of the rule, and one rule, for
-// evaluateBandedLastSlotRule). Creation throws std::bad_alloc when memory
+// evaluateLastSlotRanges, bandedRuleChoiceRows for the banded rules). Creation throws std::bad_alloc when memory
 // cannot be had.
 std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t choiceRows, int rules = rulesInFlight);
 void allocateRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, std::int32_t choiceRows,
@@ -98,15 +97,19 @@ std::vector<double> evaluateLastSlotRanges(const std::vector<LastSlotRange>& ran
                                            const std::vector<InductionKernels>& rearranged,
                                            RuleWorkspace& workspace, const std::function<bool()>& stopRequested = {});
 
+// The rows of choices a banded rule's pass needs: one for each last slot
+// c = 0..N, shared by every cell that gives it.
+inline std::int32_t bandedRuleChoiceRows(const ModelParameters& params) { return params.Timeslot + 1; }
+
 // Each banded rule's expected vaccinations and vials opened with the full
 // stock at the opening of the first session, in passes of up to
 // rulesInFlight rules, the slot stage at step (t, d) taking the choices of
 // the cell of session T-t+1 and d vials left (zeros when T < 1 or D < 1).
 // The stages are those of every rule, so a banded rule whose cells all hold
 // c gives the last opening slot rule c bit for bit, whichever rules share
-// its pass. The workspace holds a row of choices for each cell of the rule
-// with the most, and as many rules as a pass compiles (rulesInFlight for
-// more than four, one for one alone). stopRequested as above.
+// its pass. The workspace holds bandedRuleChoiceRows rows of choices, and
+// as many rules as a pass compiles (rulesInFlight for more than four, one
+// for one alone). stopRequested as above.
 std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<BandedLastSlotRule>& rules,
                                                           const ModelParameters& params, const KernelTables& kernels,
                                                           const std::vector<InductionKernels>& rearranged,

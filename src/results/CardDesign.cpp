@@ -9,9 +9,13 @@ namespace vialpolicy {
 
 namespace {
 
-// The bands of sessions of a design, in calendar order.
+// The most sessions at the horizon's end with a row each.
+constexpr std::int32_t cardLastRowsAlone = 4;
+
+// The bands of sessions 1..T of a design, in calendar order, in a horizon
+// of `horizon` sessions.
 std::vector<SessionGroup> sessionBands(const ResultTables& results, std::int32_t T, std::int32_t D,
-                                       const CardDesign& design) {
+                                       const CardDesign& design, std::int32_t horizon) {
     std::vector<SessionGroup> bands;
     const std::int32_t rows = std::max(1, std::min(design.rows, T));
     if (design.cut == SessionCut::evenly) {
@@ -29,7 +33,8 @@ std::vector<SessionGroup> sessionBands(const ResultTables& results, std::int32_t
     for (std::int32_t session = 1; session < T; ++session) {
         std::int64_t differ = 0;
         for (std::int32_t d = 1; d <= D; ++d) {
-            differ += std::abs(results.optimalClose.at(T - session + 1, d) - results.optimalClose.at(T - session, d));
+            differ += std::abs(results.optimalClose.at(horizon - session + 1, d) -
+                               results.optimalClose.at(horizon - session, d));
         }
         change[static_cast<std::size_t>(session)] = static_cast<double>(differ);
         total += static_cast<double>(differ);
@@ -54,6 +59,26 @@ std::vector<SessionGroup> sessionBands(const ResultTables& results, std::int32_t
     return bands;
 }
 
+// The last sessions have a row each: nothing comes after the last, so the
+// optimal policy opens for any late patient there, however few vials are
+// left, and the few sessions before it close less and less early; their
+// rows change the fastest. The sessions before them are cut into the
+// design's other rows.
+std::vector<SessionGroup> sessionBands(const ResultTables& results, std::int32_t T, std::int32_t D,
+                                       const CardDesign& design) {
+    const std::int32_t alone = std::min({cardLastRowsAlone, design.rows / 5, T - 1});
+    if (alone >= 1) {
+        CardDesign before = design;
+        before.rows = design.rows - alone;
+        std::vector<SessionGroup> bands = sessionBands(results, T - alone, D, before, T);
+        for (std::int32_t session = T - alone + 1; session <= T; ++session) {
+            bands.push_back({session, session});
+        }
+        return bands;
+    }
+    return sessionBands(results, T, D, design, T);
+}
+
 // The sums of one run of stocks over a band of sessions: weight, weighted
 // thresholds and weighted squares.
 struct Sums {
@@ -66,10 +91,17 @@ struct Sums {
 
 std::vector<CardDesign> cardDesigns() {
     std::vector<CardDesign> designs;
-    for (const std::int32_t slots : {3, 4, 5}) {
+
+    // From rows that read in a few words to the largest grid a page holds.
+    const std::int32_t sizes[][2] = {{cardPrintRows, static_cast<std::int32_t>(cardRowSlots)},
+                                     {cardPrintRows, 5},
+                                     {30, 6},
+                                     {cardDesignRows, 6},
+                                     {cardDesignRows, cardDesignSlots}};
+    for (const auto& [rows, slots] : sizes) {
         for (const SessionCut cut : {SessionCut::whereRowsChange, SessionCut::evenly}) {
-            for (const SlotPick pick : {SlotPick::mean, SlotPick::highest}) {
-                designs.push_back({cardPrintRows, slots, cut, StateWeight::byBound, pick});
+            for (const StateWeight weight : {StateWeight::byBound, StateWeight::even}) {
+                designs.push_back({rows, slots, cut, weight});
             }
         }
     }
@@ -194,9 +226,7 @@ std::vector<std::vector<ThresholdBand>> designedCard(const ResultTables& results
                 thresholdsOver(band.vialsFrom, band.vialsTo, band);
                 const double w = prefix[j].w - prefix[i].w;
                 const double mean = w > 0.0 ? (prefix[j].k - prefix[i].k) / w : band.slotMax;
-                band.lastSlot = design.pick == SlotPick::highest
-                                    ? band.slotMax
-                                    : std::clamp(static_cast<std::int32_t>(std::lround(mean)), std::max(M, 0), N);
+                band.lastSlot = std::clamp(static_cast<std::int32_t>(std::lround(mean)), std::max(M, 0), N);
                 if (!row.empty() && row.back().lastSlot == band.lastSlot) {
                     row.back().vialsTo = band.vialsTo;
                     row.back().slotMin = std::min(row.back().slotMin, band.slotMin);

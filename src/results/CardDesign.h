@@ -31,17 +31,11 @@ enum class StateWeight {
     byBound   // each state by the inverse of its loss bound: small expectations count more
 };
 
-enum class SlotPick {
-    mean,    // the weighted mean of the optimal slots over the band, rounded
-    highest  // the latest optimal slot over the band: it never closes before the optimal policy
-};
-
 struct CardDesign {
     std::int32_t rows;
     std::int32_t slotsPerRow;
     SessionCut cut;
     StateWeight weight;
-    SlotPick pick;
 };
 
 // The designs the report tries, the fewest slots a row first.

@@ -201,7 +201,14 @@ void writeCondensedCard(std::ostringstream& html, const PrintedCard& card, std::
              << ", keeps closest to the optimal policy at every session and stock it lists, without losing more from "
                 "the planned start than the first of them.";
     }
-    html << " The card on the screen has the optimal slot of every session and stock.</p>\n<ul class=\"card-words\">\n";
+    // Rows of a few slots print in words beside the grid; a larger grid is
+    // the card on paper alone, its rows in words on the screen.
+    bool fewWords = rows.size() <= static_cast<std::size_t>(cardPrintRows);
+    for (const std::vector<ThresholdBand>& row : rows) {
+        fewWords = fewWords && cardRowWords(row).slots.size() <= cardRowSlots;
+    }
+    html << " The card on the screen has the optimal slot of every session and stock.</p>\n<ul class=\"card-words"
+         << (fewWords ? "" : " screen-only") << "\">\n";
     for (const std::vector<ThresholdBand>& row : rows) {
         writeRowWords(html, cardRowWords(row), D, N);
     }

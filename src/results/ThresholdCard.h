@@ -68,6 +68,11 @@ inline constexpr std::int32_t cardWholeRows = 36;
 inline constexpr std::int32_t cardPrintRows = 20;
 inline constexpr std::int32_t cardPrintColumns = 12;
 inline constexpr std::size_t cardRowSlots = 3;
+// A card drawn with bands of each row's own (CardDesign.h) prints up to
+// cardDesignRows rows of up to cardDesignSlots bands: its grid alone, then,
+// is the card on paper, the rows in words on the screen.
+inline constexpr std::int32_t cardDesignRows = 40;
+inline constexpr std::int32_t cardDesignSlots = 8;
 
 // A cell of the condensed card: sessions sessionFrom..sessionTo in calendar
 // order (1 is the horizon's first), vial counts vialsFrom..vialsTo, the

@@ -87,13 +87,11 @@ std::optional<PrintedCard> choosePrintedCard(const ModelParameters& params, cons
     const std::int32_t T = params.Nses;
     const std::int32_t D = cardLargestStock(params);
     std::vector<BandedLastSlotRule> cards;
-    std::int32_t cells = 0;
     for (const PrintedCard& candidate : candidates) {
         cards.push_back(cardRule(candidate.rows));
-        cells = std::max(cells, static_cast<std::int32_t>(cards.back().lastSlot.size()));
     }
     RuleWorkspace workspace;
-    allocateRuleWorkspace(workspace, params, cells);
+    allocateRuleWorkspace(workspace, params, bandedRuleChoiceRows(params));
     // In passes of rulesInFlight cards, each card's values at every state
     // measured against the optimal policy's and given back.
     for (std::size_t first = 0; first < cards.size(); first += rulesInFlight) {
@@ -151,7 +149,7 @@ std::uint64_t reportAnalysisBytes(const ModelParameters& params) {
     const std::uint64_t states = saturatingMultiply(static_cast<std::uint64_t>(params.Nses) + 2,
                                                     static_cast<std::uint64_t>(cardLargestStock(params)) + 1);
     const std::uint64_t tables = saturatingMultiply(saturatingMultiply(states, sizeof(double)), rulesInFlight);
-    return saturatingAdd(ruleWorkspaceBytes(params, reportCardCells), tables);
+    return saturatingAdd(ruleWorkspaceBytes(params, bandedRuleChoiceRows(params)), tables);
 }
 
 ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads,

@@ -11,7 +11,6 @@
 #include "model/ModelParameters.h"
 #include "policy/ModelEvaluation.h"
 #include "results/HtmlReport.h"
-#include "results/ThresholdCard.h"
 
 namespace vialpolicy {
 
@@ -51,13 +50,6 @@ ReportAnalysis analyseWithRules(const ModelParameters& params, const ModelEvalua
 // every session and stock the card lists.
 std::uint64_t reportAnalysisBytes(const ModelParameters& params);
 
-// The most cells a condensed card can have as a banded rule: each row's own
-// bands cut the stocks for every row (cardRule), at most cardDesignSlots
-// bands a row.
-inline constexpr std::int32_t cardDesignSlots = 5;
-inline constexpr std::int32_t reportCardCells =
-    cardPrintRows * (cardPrintColumns > cardPrintRows * cardDesignSlots ? cardPrintColumns
-                                                                        : cardPrintRows * cardDesignSlots);
 
 // The same clinic with opened vials not kept, from its own evaluation whose
 // induction has run (params.keepOpen = 0): both policies with the full stock
