@@ -523,6 +523,21 @@ std::string cardHeadlineText(std::int32_t openAbove, std::int32_t D, std::int32_
            "the slot the card gives for them.";
 }
 
+std::optional<std::int32_t> cardSingleSlot(const ResultTables& results, std::int32_t T, std::int32_t D) {
+    if (T < 1 || D < 1) {
+        return std::nullopt;
+    }
+    const std::int32_t c = results.optimalClose.at(1, 1);
+    for (std::int32_t t = 1; t <= T; ++t) {
+        for (std::int32_t d = 1; d <= D; ++d) {
+            if (results.optimalClose.at(t, d) != c) {
+                return std::nullopt;
+            }
+        }
+    }
+    return c;
+}
+
 std::int32_t cardOpenAbove(const ResultTables& results, std::int32_t T, std::int32_t D, std::int32_t N) {
     for (std::int32_t d = D; d >= 1; --d) {
         for (std::int32_t t = 1; t <= T; ++t) {
@@ -550,27 +565,8 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
         return completeText(html);
     }
     const PrintedCard* printed = figures != nullptr ? figures->printed : nullptr;
-    {
-        // One slot in every cell of the full card, and of the card printed.
-        std::optional<std::int32_t> single = results.optimalClose.at(1, 1);
-        for (std::int32_t t = 1; single && t <= T; ++t) {
-            for (std::int32_t d = 1; single && d <= D; ++d) {
-                if (results.optimalClose.at(t, d) != *single) {
-                    single.reset();
-                }
-            }
-        }
-        if (condensed && printed != nullptr) {
-            for (const auto& row : printed->rows) {
-                for (const ThresholdBand& band : row) {
-                    if (single && band.lastSlot != *single) {
-                        single.reset();
-                    }
-                }
-            }
-        }
-        writeHeadline(html, cardOpenAbove(results, T, D, N), D, N, single);
-    }
+    // A card whose states all give one slot prints it in every cell.
+    writeHeadline(html, cardOpenAbove(results, T, D, N), D, N, cardSingleSlot(results, T, D));
     html << "<p class=\"card-lead\">A patient arrives ";
     if (M >= 1) {
         html << "after the opening slots ";

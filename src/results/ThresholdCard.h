@@ -52,6 +52,9 @@ inline std::int32_t cardLargestStock(const ModelParameters& params) { return par
 // patient, D when the full stock does not in some session.
 std::int32_t cardOpenAbove(const ResultTables& results, std::int32_t T, std::int32_t D, std::int32_t N);
 
+// The one last slot every state of the card gives, if they all give one.
+std::optional<std::int32_t> cardSingleSlot(const ResultTables& results, std::int32_t T, std::int32_t D);
+
 // The card's headline in words: with `single`, the one slot every cell
 // gives; otherwise, with openAbove below the largest stock D, that every
 // session opens for any late patient above it and the card's cell gives

@@ -37,6 +37,7 @@
 #include "results/ResultFiles.h"
 #include "results/SimulationSummary.h"
 #include "results/SweepTable.h"
+#include "results/ThresholdCard.h"
 #include "run/CommandLine.h"
 #include "run/GridScenario.h"
 #include "run/ParameterDescription.h"
@@ -243,6 +244,15 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
                sweepRowLine(1, fields, figures, SweepRowResults{clinic.TDem, summary, rule, clinic.pricePerDose});
     };
     addPart("summary.csv", summaryLine(params, start, false, {}));
+    // What the wall card's headline says, for the answer to say it in the
+    // same words: the most vials left at which some session closes early,
+    // and the one slot of every cell, if any.
+    const std::int32_t cardStock = cardLargestStock(params);
+    addPart("card_open_above",
+            std::to_string(cardOpenAbove(evaluation.results, params.Nses, cardStock, params.Timeslot)));
+    if (const std::optional<std::int32_t> single = cardSingleSlot(evaluation.results, params.Nses, cardStock)) {
+        addPart("card_single_slot", std::to_string(*single));
+    }
     tellPartsReady("files");
     // The steps after the five files, each told in whole percents, once
     // each, so that the page is sent a hundred messages a step at most: the

@@ -202,6 +202,38 @@ function pdfPageCount(pdf) {
 
 // A finished run against the native one: the headline numbers, every
 // download byte for byte, and the report as rendered.
+// The answer and the wall card's headline agree with every cell of the
+// card, the full one and the one printed: above the headline's stock every
+// cell opens for any late patient, a single slot named is every cell's, the
+// answer says the headline's words where the best action depends on the
+// stock, and no rule gives a stop at the session's end (sessionEnd: its
+// clock time in minutes, or null).
+async function checkCardAgreement(page, label, slots, sessionEnd) {
+    const card = await page.frameLocator("#report").locator("#threshold-card").evaluate((section) => {
+        const headline = section.querySelector("[data-field=card_rule]");
+        return {
+            headline: headline ? headline.textContent : null,
+            openAbove: headline ? Number(headline.dataset.openAbove) : null,
+            single: headline && headline.dataset.slot !== undefined ? Number(headline.dataset.slot) : null,
+            cells: [...section.querySelectorAll("td.card-cell, span.card-cell, td.card-band")].map((cell) => ({
+                from: Number(cell.dataset.vialsFrom), to: Number(cell.dataset.vialsTo), slot: Number(cell.dataset.value) })),
+        };
+    });
+    const answer = await page.evaluate(() => ({
+        rule: (document.getElementById("summary-rule") || {}).textContent || "",
+        card: (document.getElementById("summary-card") || {}).textContent || null }));
+    const against = card.cells.filter((cell) => (cell.to > card.openAbove && cell.slot !== slots) ||
+                                                (card.single !== null && cell.slot !== card.single));
+    const hhmm = (minutes) => `${String(Math.floor(minutes / 60) % 24).padStart(2, "0")}:${String(minutes % 60).padStart(2, "0")}`;
+    const stopAtEnd = sessionEnd !== null &&
+        [card.headline, answer.rule, answer.card].some((text) => text !== null && text.includes(`stop opening new vials after ${hhmm(sessionEnd)}`));
+    const dependsOnStock = card.single === null && card.openAbove > 0;
+    check(`${label}: the card's headline true of its ${card.cells.length} cells, the answer in its words (${answer.card || card.headline})`,
+          card.headline !== null && card.cells.length > 0 && against.length === 0 && !stopAtEnd &&
+          (dependsOnStock ? answer.card === ` The wall card: ${card.headline}` : answer.card === null),
+          JSON.stringify({ against: against.slice(0, 3), answer }));
+}
+
 async function checkRun(page, label, args, options = {}) {
     const native = nativeRun(args, options);
     const state = await page.getAttribute("#results", "data-state");
@@ -628,10 +660,11 @@ try {
         cells: [...card.querySelectorAll("td.card-cell")].map((cell) => [cell.dataset.value, cell.textContent]),
         rule: (card.querySelector("[data-field=card_rule]") || {}).textContent }));
     const wrongCells = clockCard.cells.filter(([k, shown]) => shown !== hhmm(480 + 30 * Number(k)));
-    check(`clock times: every cell of the wall card the time its slot ends, and the rule on the card (${clockCard.rule})`,
-          clockCard.cells.length === 20 * 20 && wrongCells.length === 0 &&
-          clockCard.rule === `The clinic's rule for every session: stop opening new vials after ${hhmm(480 + 30 * bestSlot)}.`,
+    check(`clock times: every cell of the wall card the time its slot ends, and the card's headline (${clockCard.rule})`,
+          clockCard.cells.length === 20 * 20 && wrongCells.length === 0 && clockCard.rule !== undefined &&
+          !clockCard.rule.includes(`after ${hhmm(480 + 30 * 16)}`),
           JSON.stringify(wrongCells.slice(0, 5)));
+    await checkCardAgreement(page, "clock times, the README's example", 16, 16 * 30 + 480);
     check("clock times: the address keeps them", decodeURIComponent(new URL(page.url()).hash) === clockHash, page.url());
     // The card with clock times, printed alone, still fits one A4 page.
     const timedHtml = await page.frames().find((f) => f !== page.mainFrame())
@@ -668,6 +701,18 @@ try {
           condensedCard.words.every((line) => /^Sessions? [\d–]+: /.test(line) && !/slot \d/.test(line)) &&
           condensedCard.words.some((line) => /or fewer, stop opening after \d\d:\d\d/.test(line)),
           JSON.stringify(untimed.slice(0, 5)));
+
+    // A year of weekly sessions with plenty of stock: always opening is
+    // best from the planned start, not with few vials left. The answer says
+    // so in the card's words, with and without clock times (08:00 for 6
+    // hours: 96 slots of 3 minutes 45, the last ending at 14:00).
+    for (const [label, extra, end] of [["a year of weekly sessions", "", null],
+                                       ["a year of weekly sessions, clock times", "&session_start=08:00&session_hours=6", 14 * 60]]) {
+        await page.goto("about:blank");
+        await page.goto(pageUrl + "#" + fieldNames.map((name, i) => `${name}=${["52", "2000", "150", "20", "96", "10"][i]}`).join("&") + extra);
+        await page.waitForSelector(doneStates, { timeout: patient });
+        await checkCardAgreement(page, label, 96, end);
+    }
 
     // 2d. Market days as a pattern: "1,1,1,2" over a year of weekly
     // sessions, drawn before the run, gives the same exact figures and

@@ -5,6 +5,7 @@ import { clinicName, fixedForReading, forReading, percentForReading, secondsSinc
 import { sweepLine, summaryCsv } from "./tables.mjs";
 import { refusalsByField, settingWords } from "./messages.mjs";
 import { slotEndText } from "./clock.mjs";
+import { cardHeadline } from "./card-words.mjs";
 import { fitsWorkbook, SHEET_COLUMNS, SHEET_ROWS, WORKBOOK_FIGURES, WORKBOOK_TYPE } from "./workbook.mjs";
 
 const RESULT_FILES = ["OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
@@ -49,6 +50,7 @@ export class ResultsView {
         $("summary-keeping").hidden = true;
         $("summary-keeping").textContent = "";
         this.row = null;
+        this.cardWords = null;
         $("results-message").textContent = "";
         $("results-body").hidden = true;
         $("stale").hidden = true;
@@ -104,6 +106,12 @@ export class ResultsView {
         const row = this.summaryRow(parts);
         if (row === null) {
             return;
+        }
+        // What the wall card's headline says, with the five files.
+        if (partText(parts, "card_open_above") !== "") {
+            const single = partText(parts, "card_single_slot");
+            this.cardWords = { openAbove: Number(partText(parts, "card_open_above")),
+                               single: single === "" ? null : Number(single) };
         }
         this.row = row;
         const [sentence, rule] = this.writeSummary(row);
@@ -298,6 +306,19 @@ export class ResultsView {
                         " people vaccinated by this rule).");
         }
         put(rule);
+        // Where the best action depends on the stock, the wall card's
+        // headline in its own words.
+        const words = this.cardWords;
+        if (words !== null && words.openAbove > 0 && words.single === null) {
+            const slotText = (c) => clock ? slotEndText(clock.start, clock.hours, c, Number(slots)) : `slot ${c}`;
+            const stock = document.createElement("span");
+            stock.id = "summary-card";
+            stock.dataset.field = "card_rule";
+            stock.dataset.openAbove = String(words.openAbove);
+            stock.append(" The wall card: " + cardHeadline(words.openAbove, Number(vials), Number(slots), words.single,
+                                                           slotText));
+            put(stock);
+        }
         this.writeFigures(row);
         $("summary-clinic").textContent = `For ${demand} patients expected over ${sessions} sessions of ${slots} ` +
             `slots, with ${vials} vials of ${size} doses in stock` +
@@ -365,16 +386,6 @@ export class ResultsView {
                 "when the patient's slot ends by the time written there, and stop opening new vials after it. " +
                 `Sessions run from ${time(0)} to ${end}, ${slots} slots; slot c ends at the start + c × the ` +
                 "length / the slots, rounded down to the minute.";
-        }
-        // The report's card names the rule once the rules are compared.
-        const rule = $("summary-rule");
-        const stop = rule && rule.querySelector('[data-field="stop_opening_after"]');
-        if (stop && card.querySelector('[data-field="card_rule"]') === null) {
-            const line = page.createElement("p");
-            line.className = "card-rule";
-            line.dataset.field = "card_rule";
-            line.textContent = `The clinic's rule for every session: ${stop.textContent}.`;
-            card.querySelector("h2").after(line);
         }
     }
 
