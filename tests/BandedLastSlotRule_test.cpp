@@ -14,6 +14,7 @@
 #include "policy/BandedLastSlotRule.h"
 #include "policy/ClinicRuleLists.h"
 #include "policy/RuleEvaluation.h"
+#include "policy/reference/ReferenceEvaluation.h"
 #include "support/EnumeratedClinic.h"
 #include "support/ModelRuns.h"
 
@@ -169,6 +170,35 @@ TEST(BandedLastSlotRule, ItsValueAtEveryStateAgreesWithEveryArrivalPattern) {
                   std::bit_cast<std::uint64_t>(start.value));
         EXPECT_EQ(std::bit_cast<std::uint64_t>(start.value),
                   std::bit_cast<std::uint64_t>(cardAtStart(c.card, params, e).value));
+    }
+}
+
+// Cards of random bands and slots at every state they list against the
+// term-by-term reference deciding by the same cells, bit for bit: the
+// program's pass leaves at each step the value the reference's full tables
+// hold there, whatever the clinic's options.
+TEST(BandedLastSlotRule, ItsValueAtEveryStateIsTheReferencesBitForBit) {
+    std::mt19937 random(11);
+    for (const ModelParameters& params : clinics()) {
+        const ModelEvaluation e = testing::evaluated(params);
+        BandedLastSlotRule card{randomBands(params.Nses, random), randomBands(params.IInv, random), {}};
+        for (std::size_t i = 0; i < card.sessionsTo.size() * card.vialsTo.size(); ++i) {
+            card.lastSlot.push_back(params.hhat +
+                                    static_cast<std::int32_t>(random() % static_cast<unsigned>(params.Timeslot - params.hhat + 1)));
+        }
+        RuleWorkspace workspace;
+        allocateRuleWorkspace(workspace, params, bandedRuleChoiceRows(params), 1);
+        std::vector<Table2<double>> everywhere;
+        evaluateBandedLastSlotRulesEverywhere({card}, params, e.kernels, e.workspace.rearranged, workspace, &everywhere);
+        ReferenceEvaluation reference;
+        evaluateReference(reference, params, {}, nullptr, &card);
+        for (std::int32_t t = 1; t <= params.Nses; ++t) {
+            for (std::int32_t d = 1; d <= params.IInv; ++d) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(everywhere[0].at(t, d)),
+                          std::bit_cast<std::uint64_t>(reference.results.expectedVaccinations.at(t, d)))
+                    << describe(params) << " t " << t << " d " << d;
+            }
+        }
     }
 }
 

@@ -69,8 +69,7 @@ TEST(CardHeadline, OneRuleOnlyWhereEveryCellGivesIt) {
               "With more than 40 vials left, open a new vial for every late patient in every session; with 40 or "
               "fewer, stop opening new vials after the slot the card gives for the session and the vials left.");
     EXPECT_EQ(cardHeadlineText(150, 150, 96, std::nullopt, slot),
-              "The last slot to open a new vial depends on the session and the vials left: stop opening new vials "
-              "after the slot the card gives for them.");
+              "The last slot to open a new vial depends on the session and the vials left, as the card gives it.");
 }
 
 }  // namespace

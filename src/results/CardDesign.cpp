@@ -115,7 +115,9 @@ std::vector<std::vector<ThresholdBand>> designedCard(const ResultTables& results
     if (T < 1 || D < 1) {
         return card;
     }
-    for (const auto& [first, last] : sessionBands(results, T, D, design)) {
+    for (const SessionGroup& sessions : sessionBands(results, T, D, design)) {
+        const std::int32_t first = sessions.first;
+        const std::int32_t last = sessions.last;
         // Stocks 1..top take the pieces; above, every session of the band
         // opens for any late patient (and above openAbove every session of
         // the horizon does).

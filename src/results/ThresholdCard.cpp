@@ -519,8 +519,7 @@ std::string cardHeadlineText(std::int32_t openAbove, std::int32_t D, std::int32_
                " left, open a new vial for every late patient in every session; with " + groupedInteger(openAbove) +
                " or fewer, stop opening new vials after the slot the card gives for the session and the vials left.";
     }
-    return "The last slot to open a new vial depends on the session and the vials left: stop opening new vials after "
-           "the slot the card gives for them.";
+    return "The last slot to open a new vial depends on the session and the vials left, as the card gives it.";
 }
 
 std::optional<std::int32_t> cardSingleSlot(const ResultTables& results, std::int32_t T, std::int32_t D) {

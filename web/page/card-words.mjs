@@ -20,6 +20,5 @@ export function cardHeadline(openAbove, vials, slots, single, slotText) {
             `patient in every session; with ${count} or fewer, stop opening new vials after the slot the card gives ` +
             "for the session and the vials left.";
     }
-    return "The last slot to open a new vial depends on the session and the vials left: stop opening new vials " +
-        "after the slot the card gives for them.";
+    return "The last slot to open a new vial depends on the session and the vials left, as the card gives it.";
 }

@@ -5,6 +5,7 @@
 #include "model/ArrivalProfile.h"
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
+#include "policy/BandedLastSlotRule.h"
 #include "policy/ClinicRules.h"
 #include "policy/InductionDriver.h"
 #include "policy/ResultTables.h"
@@ -21,8 +22,9 @@ struct ReferenceEvaluation {
 
 // Throws std::bad_alloc when the tables cannot be had. With a rule, the
 // optimal policy's tables and results hold the rule's values instead (see
-// runReferenceInductionSweep).
+// runReferenceInductionSweep); so with a card, at every session and stock.
 void evaluateReference(ReferenceEvaluation& evaluation, const ModelParameters& params,
-                       const InductionProgress& progress = {}, const ClinicRule* rule = nullptr);
+                       const InductionProgress& progress = {}, const ClinicRule* rule = nullptr,
+                       const BandedLastSlotRule* card = nullptr);
 
 }  // namespace vialpolicy

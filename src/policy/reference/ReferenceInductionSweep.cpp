@@ -32,10 +32,10 @@ void evaluateKeptOpenings(std::int32_t t, std::int32_t d, const ModelParameters&
 // tables hold j up to N-M, the most a session can turn away), then those
 // with a kept vial.
 void evaluateStep(std::int32_t t, std::int32_t d, const ModelParameters& params, const KernelTables& kernels,
-                  PolicyTables& policy, const ClinicRule* rule) {
+                  PolicyTables& policy, const ClinicRule* rule, const BandedLastSlotRule* card) {
     const SessionKernels& sessionKernels = kernels.of(t);
     for (std::int32_t n = params.hhat + 1; n <= params.Timeslot; ++n) {
-        evaluateSlotDecision(t, d, n, params, sessionKernels, policy, rule);
+        evaluateSlotDecision(t, d, n, params, sessionKernels, policy, rule, card);
     }
     const std::int64_t J = std::min<std::int64_t>(kernels.openingCarryCutoff[static_cast<std::size_t>(t) + 1],
                                                   params.Timeslot - params.hhat);
@@ -48,13 +48,14 @@ void evaluateStep(std::int32_t t, std::int32_t d, const ModelParameters& params,
 }  // namespace
 
 void runReferenceInductionSweep(const ModelParameters& params, const KernelTables& kernels, PolicyTables& policy,
-                                const InductionProgress& progress, const ClinicRule* rule) {
+                                const InductionProgress& progress, const ClinicRule* rule,
+                                const BandedLastSlotRule* card) {
     // With a kept vial a session can open with no vial left unopened: those
     // openings (d = 0) are evaluated at the head of the session, before the
     // vial counts d = 1..D that read them through their later slots.
     const InductionSteps steps{
         [&](int, std::int32_t t) { evaluateKeptOpenings(t, 0, params, kernels.of(t), policy); },
-        [&](int, std::int32_t t, std::int32_t d) { evaluateStep(t, d, params, kernels, policy, rule); }};
+        [&](int, std::int32_t t, std::int32_t d) { evaluateStep(t, d, params, kernels, policy, rule, card); }};
     driveInduction(params.Nses, params.IInv, 1, progress, steps);
     extractCloseThreshold(params, policy);
 }

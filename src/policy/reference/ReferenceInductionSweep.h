@@ -7,6 +7,7 @@
 #include "model/KernelTables.h"
 #include "model/ModelParameters.h"
 #include "policy/ClinicRules.h"
+#include "policy/BandedLastSlotRule.h"
 #include "policy/InductionDriver.h"
 #include "policy/ResultTables.h"
 #include "policy/reference/PolicyTables.h"
@@ -16,9 +17,10 @@ namespace vialpolicy {
 // Fills the policy tables of both policies, then the close threshold; with
 // keepOpen K >= 1 the openings with a kept vial too. With a rule, the rule's
 // choice at every later slot takes the place of the optimal comparison, and
-// the optimal policy's tables hold the rule's values.
+// the optimal policy's tables hold the rule's values; likewise a card's.
 void runReferenceInductionSweep(const ModelParameters& params, const KernelTables& kernels, PolicyTables& policy,
-                                const InductionProgress& progress, const ClinicRule* rule = nullptr);
+                                const InductionProgress& progress, const ClinicRule* rule = nullptr,
+                                const BandedLastSlotRule* card = nullptr);
 
 // What the outputs read of the full tables: the opening values with nobody
 // carried over and no kept vial (the horizon starts with none), and the close

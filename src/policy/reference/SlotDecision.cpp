@@ -34,7 +34,8 @@ PolicyExpectations greedyOpeningAt(const PolicyTables& P, std::int32_t t, std::i
 }  // namespace
 
 void evaluateSlotDecision(std::int32_t t, std::int32_t d, std::int32_t n, const ModelParameters& params,
-                          const SessionKernels& kernels, PolicyTables& policy, const ClinicRule* rule) {
+                          const SessionKernels& kernels, PolicyTables& policy, const ClinicRule* rule,
+                          const BandedLastSlotRule* card) {
     const std::int64_t V = params.VSize;
     const std::int64_t N = params.Timeslot;
     const std::int64_t M = params.hhat;
@@ -85,8 +86,11 @@ void evaluateSlotDecision(std::int32_t t, std::int32_t d, std::int32_t n, const 
     P.closeOpened.at(t, d, n) = closeOpened;
 
     // The optimal policy closes on a tie (and opens if either value is not a
-    // number); a rule takes its own choice; the greedy policy always opens.
-    const bool opens = rule != nullptr ? ruleOpens(*rule, n, kernels.slotProb, params) : !(closeValue >= open.value);
+    // number); a rule takes its own choice, a card its cell's; the greedy
+    // policy always opens.
+    const bool opens = card != nullptr   ? n <= card->lastSlot[bandedCell(*card, params.Nses - t + 1, d)]
+                       : rule != nullptr ? ruleOpens(*rule, n, kernels.slotProb, params)
+                                         : !(closeValue >= open.value);
     if (opens) {
         P.slotValue.at(t, d, n) = open.value;
         P.slotOpened.at(t, d, n) = open.opened;

@@ -22,6 +22,5 @@ test("otherwise what the cells say, with the stock grouped as the report groups 
     assert.equal(cardHeadline(1, 3000, 96, null, slot).slice(0, 27), "With more than 1 vial left,");
     assert.ok(cardHeadline(1200, 3000, 96, null, slot).startsWith("With more than 1,200 vials left"));
     assert.equal(cardHeadline(150, 150, 96, null, slot),
-                 "The last slot to open a new vial depends on the session and the vials left: stop opening new " +
-                 "vials after the slot the card gives for them.");
+                 "The last slot to open a new vial depends on the session and the vials left, as the card gives it.");
 });
