@@ -19,13 +19,16 @@
 # python3, medians), against the same evaluation in process. Then the clinic rules of S2 (the 87
 # last opening slots, with their vials opened and with the vaccinations
 # alone), the sweep against the calculator, a sweep of a million
-# one-slot rows on two jobs, and the report of 100,000 sessions.
+# one-slot rows on two jobs, the report of 100,000 sessions, and the report
+# of three clinics whose wall card prints condensed (with the card's worst
+# loss over every session and stock).
 #
 # Given a second build folder (of another version, for instance one checked
 # out with `git worktree add`), it then times both builds' benchmarks of S2,
 # Y1 and the 87 rules side by side instead: ROUNDS rounds (default 5), the
 # two builds taking turns within each round so that a change in the
-# machine's load falls on both, and prints the medians of the rounds, wall
+# machine's load falls on both (and the three condensed cards' reports side
+# by side in hyperfine), and prints the medians of the rounds, wall
 # clock and processor time (the latter is steadier on a busy machine), with
 # this build's figure as a share of the other's. With INSTRUCTIONS=1 it also
 # counts the instructions the calculator executes on S2 and Y1 in both
@@ -38,12 +41,40 @@ build=${1:-build/release}
 if [[ ! -x $build/bench/vialpolicy-benchmark || ! -x $build/bench/vialpolicy-evaluate || ! -x $build/vialpolicy ||
       ! -x $build/vialpolicy-sweep ]]; then
     cmake --preset release >/dev/null
-    cmake --build --preset release --target vialpolicy vialpolicy-sweep vialpolicy-benchmark vialpolicy-evaluate \
+    cmake --build --preset release --target vialpolicy vialpolicy-report vialpolicy-sweep vialpolicy-benchmark vialpolicy-evaluate \
         >/dev/null
     build=build/release
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The report of the three clinics whose wall card prints condensed (a year
+# of weekly sessions with 150 and with 80 vials, a year of daily sessions),
+# this build's and, given another report program, that one's too, side by
+# side in one hyperfine run each (medians of five runs of the whole process),
+# with the worst loss of the card printed over every session and stock.
+cardReports() {
+    local other=${1:-}
+    for clinic in "52 2000 150 20 96 10" "52 2000 80 20 96 10" "365 4000 300 10 48 4"; do
+        mkdir -p "$work/card-this" "$work/card-other"
+        local commands=(-n this "$build/vialpolicy-report $clinic $work/card-this/")
+        [[ -n $other ]] && commands+=(-n other "$other $clinic $work/card-other/")
+        hyperfine -N --style none --warmup 1 --runs 5 --export-json "$work/card.json" "${commands[@]}" >/dev/null
+        python3 - "$work/card.json" "$clinic" "$work/card-this/Report.html" <<'PY'
+import json, re, statistics, sys
+runs = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
+page = open(sys.argv[3], encoding="utf-8").read()
+worst = re.search(r'data-field="card_worst_loss" data-value="([^"]+)"', page)
+beyond = re.search(r'data-beyond="(\d+)" data-marked-states="(\d+)"', page)
+line = f"vialpolicy-report {sys.argv[2]}: {runs['this']:.2f} s"
+if "other" in runs:
+    line += f" against {runs['other']:.2f} s, {runs['this'] / runs['other']:.2f}x"
+if worst and beyond:
+    line += f"; card's worst loss {float(worst.group(1)):.2f}, {beyond.group(1)} states beyond the bound, {beyond.group(2)} in marked cells"
+print(line)
+PY
+    done
+}
 
 if [[ $# -ge 2 ]]; then
     baseline=$2
@@ -96,6 +127,12 @@ PY
                 'BEGIN { printf "%-52s %14s %14s  %.3f\n", name, base, this, this / base }'
             unset counted
         done
+    fi
+    # The report of the clinics whose wall card prints condensed, both
+    # builds side by side in one hyperfine run (medians of the whole
+    # process): what choosing the printed card costs.
+    if command -v hyperfine >/dev/null && [[ -x $build/vialpolicy-report && -x $baseline/vialpolicy-report ]]; then
+        cardReports "$baseline/vialpolicy-report"
     fi
     exit 0
 fi
@@ -292,4 +329,8 @@ print(f'{sys.argv[2]} --keep-open {sys.argv[3]}: {runs[\"kept\"]:.2f} s against 
       f'{runs[\"kept\"] / runs[\"lost\"]:.2f}x; peak {int(sys.argv[4]) // 1024} MiB')
 " "$work/kept-$s.json" "$s" "$kept" "$keptPeak"
     done
+fi
+# The report of the clinics whose wall card prints condensed.
+if command -v hyperfine >/dev/null && [[ -x $build/vialpolicy-report ]]; then
+    cardReports
 fi
