@@ -199,7 +199,7 @@ void writeCondensedCard(std::ostringstream& html, const PrintedCard& card, std::
                 "a cell and the rule elsewhere, or bands of each row's own), this one, "
              << choiceWords(card.choice)
              << ", keeps closest to the optimal policy at every session and stock it lists, without losing more from "
-                "the planned start than the first of them.";
+                "the planned start than the best of the simple ones.";
     }
     // Rows of a few slots print in words beside the grid; a larger grid is
     // the card on paper alone, its rows in words on the screen.

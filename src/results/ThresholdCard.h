@@ -11,14 +11,17 @@
 // slot in data attributes.
 // A card that would still take more than one printed page (more than
 // cardWholeRows rows, or runs of vial counts in place of columns) prints
-// condensed instead: a grid of at most cardPrintRows bands of sessions by
-// cardPrintColumns bands of vial counts, each cell with one last slot for
-// every session and stock it covers, and each row in words ("with more than
-// X vials left, open a new vial for any late patient; with X or fewer, stop
-// opening after slot c"). The card printed is then a rule of its own
-// (BandedLastSlotRule): the report evaluates the cards its choices of the
-// cells' slots give, prints the one that vaccinates the most, and gives its
-// figures beside the optimal policy's and the clinic's rule's. The screen
+// condensed instead: bands of sessions, each row with bands of vial counts
+// (shared by every row for the simple cards, of its own for the cards drawn
+// by CardDesign.h), each cell with one last slot for every session and
+// stock it covers, and each row in words ("with more than X vials left,
+// open a new vial for any late patient; with X or fewer, stop opening after
+// slot c"). The card printed is then a rule of its own (BandedLastSlotRule):
+// the report evaluates the cards tried at every session and stock they list,
+// prints the one that keeps closest to the optimal policy there, marks its
+// cells beyond the loss bound (CardLoss.h), and gives its figures and its
+// loss beside the optimal policy's and the clinic's rule's. Above the card,
+// a headline says one rule only where every cell gives it. The screen
 // shows the full card and the condensed one.
 #pragma once
 
@@ -141,9 +144,9 @@ struct PrintedCard {
 // The cards the report tries when the card prints condensed, with the
 // card's bounds: one for each of cardSlotChoices with the clinic's rule
 // whose rows say at most cardRowSlots slots each (the rule itself always
-// does), the median alone without it; none when the card prints whole. The report evaluates
-// each (cardRule) and prints the one that vaccinates the most, the first of
-// them on a tie.
+// does), the median alone without it, then one for each of cardDesigns;
+// none when the card prints whole. The report evaluates each (cardRule) at
+// every state and prints the closest to the optimal policy.
 std::vector<PrintedCard> printedCardCandidates(const ModelParameters& params, const ResultTables& results,
                                                std::optional<std::int32_t> rule);
 

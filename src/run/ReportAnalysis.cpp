@@ -43,9 +43,9 @@ PolicySpread playPolicy(const ModelParameters& params, const ModelEvaluation& ev
 constexpr double cardStartAllowance = 0.005;
 
 // Whether card a is to be printed before card b: the cards whose loss from
-// the planned start is no larger than today's card's (the best of the
-// simple choices, `simpleStart`), within the rounding of its printed
-// figures, come first; then the fewer states in cells beyond the bound,
+// the planned start is no larger than the best simple card's (the rule,
+// or the optimal slot where it is the same throughout a cell), within the
+// rounding of the printed figures, come first; then the fewer states in cells beyond the bound,
 // the fewer slots the rows say, and the smaller worst loss.
 bool printedBefore(const PrintedCard& a, const PrintedCard& b, double allowedStartLoss) {
     const bool aStarts = a.loss->startLoss <= allowedStartLoss;
@@ -108,7 +108,7 @@ std::optional<PrintedCard> choosePrintedCard(const ModelParameters& params, cons
             candidate.loss = measureCardLoss(evaluation.results, everywhere[i - first], T, D, &candidate.rows);
         }
     }
-    // Today's card: the simple choice that vaccinates the most from the start.
+    // The best simple card: the one that loses the least from the start.
     double simpleStart = 0.0;
     bool anySimple = false;
     for (const PrintedCard& candidate : candidates) {

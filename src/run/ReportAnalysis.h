@@ -25,9 +25,9 @@ using AnalysisProgress = std::function<void(AnalysisPart part, double fraction)>
 // std::bad_alloc when the rules' workspace or the horizons cannot be had.
 // `progress`, when given, is told each part's share done (0 at its start).
 // When the wall card prints condensed, the cards it may print are
-// evaluated as rules after the rules are compared, and the one that
-// vaccinates the most is printed (their pass tells no progress of its
-// own). stopRequested, when given, is asked before every session of the
+// evaluated as rules at every session and stock after the rules are
+// compared, and the one that keeps closest to the optimal policy there is
+// printed (their passes tell no progress of their own). stopRequested, when given, is asked before every session of the
 // rules' passes and the card's, as the induction asks it; once it says yes
 // the analysis is not whole and the caller discards it.
 ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads,
