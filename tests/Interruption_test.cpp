@@ -70,17 +70,20 @@ TEST(Interruption, TheRuleComparisonStopsAtTheNextSession) {
 TEST(Interruption, TheReportsRulesAndCardsStopAtTheNextSession) {
     const ModelParameters params = testing::commandLine(6, 30.0, 45, 5, 12, 2);
     const ModelEvaluation e = testing::evaluated(params, 1, true);
-    // Three passes of rules and one of every rulesInFlight cards, 7 questions each.
+    // Three passes of rules and of the cards one for every rulesInFlight of them, at most (the larger cards
+    // are evaluated only while the smaller leave states beyond the bound), 7 questions each.
     StopAfter never{1000};
     const ReportAnalysis whole = analyseForReport(params, e, 1, {}, std::ref(never));
     const std::size_t cards = printedCardCandidates(params, e.results, whole.rules.bestLastSlot).size();
     const int cardPasses = static_cast<int>((cards + rulesInFlight - 1) / rulesInFlight);
-    EXPECT_EQ(never.asked, (3 + cardPasses) * 7);
+    EXPECT_EQ(never.asked % 7, 0);
+    EXPECT_GE(never.asked, (3 + 1) * 7);
+    EXPECT_LE(never.asked, (3 + cardPasses) * 7);
     ASSERT_TRUE(whole.printedCard.has_value());
     EXPECT_GT(whole.printedCard->summary->vaccinations, 0.0);
     StopAfter atOnce{1};
     const ReportAnalysis stopped = analyseForReport(params, e, 1, {}, std::ref(atOnce));
-    EXPECT_EQ(atOnce.asked, 3 + cardPasses);
+    EXPECT_EQ(atOnce.asked, 3 + 1);  // the first pass of cards, told to stop, tallies no state beyond the bound
     EXPECT_EQ(stopped.printedCard->summary->vaccinations, 0.0);
 }
 

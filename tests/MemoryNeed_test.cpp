@@ -165,12 +165,10 @@ TEST(MemoryNeed, EachRecordHoldsWhatItsBytesSay) {
         RuleWorkspace one;
         allocateRuleWorkspace(one, params, 7, 1);
         EXPECT_EQ(ruleWorkspaceBytes(params, 7, 1), held(one));
-        // and the values at every session and stock of a pass of cards.
+        // the values at every session and stock tallied as the passes go.
         RuleWorkspace cards;
         allocateRuleWorkspace(cards, params, bandedRuleChoiceRows(params));
-        const std::uint64_t everyState = (static_cast<std::uint64_t>(params.Nses) + 2) *
-                                         (static_cast<std::uint64_t>(params.IInv) + 1) * sizeof(double);
-        EXPECT_EQ(reportAnalysisBytes(params), held(cards) + rulesInFlight * everyState);
+        EXPECT_EQ(reportAnalysisBytes(params), held(cards));
 
         // Every session with a kernel set of its own, as the reference evaluation has them.
         KernelTables perSession;

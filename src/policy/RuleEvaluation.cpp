@@ -92,13 +92,13 @@ struct PassChoices {
 };
 
 // One pass of the induction for policies 0..count-1 of choices.
-// With everywhere, each policy's expected vaccinations at the opening of
-// every session t and vial count d with nobody carried over, as each step
-// leaves them final, into everywhere[b].
+// With told, each policy's expected vaccinations at the opening of every
+// session t and vial count d with nobody carried over, as each step leaves
+// them final: told(b, t, d, value).
 void evaluatePass(const PassChoices& choices, int count, const ModelParameters& params, const KernelTables& kernels,
                   const std::vector<InductionKernels>& rearranged, RuleWorkspace& workspace, bool withOpened,
                   RuleExpectations* start, const std::function<bool()>& stopRequested,
-                  Table2<double>* everywhere = nullptr) {
+                  const RuleStateValue* told = nullptr) {
     const std::int32_t T = params.Nses;
     const std::int32_t D = params.IInv;
     const OpeningStates states = openingStatesOf(params);
@@ -136,10 +136,10 @@ void evaluatePass(const PassChoices& choices, int count, const ModelParameters& 
             policies[b].fixedOpens = state.opens.row(choices.rowAt(std::min(b, count - 1), t, d, set));
         }
         ruleSessionStep(compiled, withOpened, d, place, params, states, workspace.doses.data(), policies);
-        if (everywhere != nullptr && d >= 1) {
+        if (told != nullptr && d >= 1) {
             const std::size_t nobody = index(states.carried(0));
             for (int b = 0; b < count; ++b) {
-                everywhere[b].at(index(t), index(d)) = workspace.rule[index(b)].openings.value.at(place.own, index(d), nobody);
+                (*told)(index(b), t, d, workspace.rule[index(b)].openings.value.at(place.own, index(d), nobody));
             }
         }
         if (t == T && d == D) {
@@ -178,6 +178,46 @@ std::vector<RuleExpectations> evaluateInPasses(
         pass.rowAt = [](int, std::int32_t, std::int32_t, std::size_t set) { return set; };
         evaluatePass(pass, count, params, kernels, rearranged, workspace, withOpened, start.data() + first,
                      stopRequested);
+    }
+    return start;
+}
+
+// Banded rules in passes of up to rulesInFlight, each cell reading the
+// row of choices of its last slot; with told, each rule's value at every
+// state, told with the rule's index among all of them.
+std::vector<RuleExpectations> evaluateBandedInPasses(const std::vector<BandedLastSlotRule>& rules,
+                                                     const ModelParameters& params, const KernelTables& kernels,
+                                                     const std::vector<InductionKernels>& rearranged,
+                                                     RuleWorkspace& workspace, const RuleStateValue* told,
+                                                     const std::function<bool()>& stopRequested) {
+    std::vector<RuleExpectations> start(rules.size());
+    if (params.Nses < 1 || params.IInv < 1) {
+        return start;
+    }
+    const std::int32_t T = params.Nses;
+    const std::size_t inFlight = passSizeFor(workspace);
+    for (std::size_t first = 0; first < rules.size(); first += inFlight) {
+        const int count = static_cast<int>(std::min(rules.size() - first, inFlight));
+        // A row of choices for each last slot c = 0..N, the same for every
+        // rule: a cell reads the row of its slot.
+        PassChoices pass;
+        pass.rows = index(bandedRuleChoiceRows(params));
+        pass.choiceAt = [](int, std::size_t c, std::int32_t n) {
+            return index(n) <= c ? opensAtSlot : closesAtSlot;
+        };
+        // t counts sessions to go; the bands count sessions in calendar order.
+        pass.rowAt = [&rules, first, T, &params](int b, std::int32_t t, std::int32_t d, std::size_t) {
+            const BandedLastSlotRule& rule = rules[first + index(b)];
+            return index(std::clamp(rule.lastSlot[bandedCell(rule, T - t + 1, d)], 0, params.Timeslot));
+        };
+        RuleStateValue toldOfPass;
+        if (told != nullptr) {
+            toldOfPass = [told, first](std::size_t b, std::int32_t t, std::int32_t d, double value) {
+                (*told)(first + b, t, d, value);
+            };
+        }
+        evaluatePass(pass, count, params, kernels, rearranged, workspace, true, start.data() + first, stopRequested,
+                     told != nullptr ? &toldOfPass : nullptr);
     }
     return start;
 }
@@ -249,44 +289,29 @@ std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<Band
                                                           const std::vector<InductionKernels>& rearranged,
                                                           RuleWorkspace& workspace,
                                                           const std::function<bool()>& stopRequested) {
-    return evaluateBandedLastSlotRulesEverywhere(rules, params, kernels, rearranged, workspace, nullptr, stopRequested);
+    return evaluateBandedInPasses(rules, params, kernels, rearranged, workspace, nullptr, stopRequested);
+}
+
+std::vector<RuleExpectations> evaluateBandedLastSlotRulesAtEveryState(
+    const std::vector<BandedLastSlotRule>& rules, const ModelParameters& params, const KernelTables& kernels,
+    const std::vector<InductionKernels>& rearranged, RuleWorkspace& workspace, const RuleStateValue& told,
+    const std::function<bool()>& stopRequested) {
+    return evaluateBandedInPasses(rules, params, kernels, rearranged, workspace, &told, stopRequested);
 }
 
 std::vector<RuleExpectations> evaluateBandedLastSlotRulesEverywhere(
     const std::vector<BandedLastSlotRule>& rules, const ModelParameters& params, const KernelTables& kernels,
     const std::vector<InductionKernels>& rearranged, RuleWorkspace& workspace, std::vector<Table2<double>>* everywhere,
     const std::function<bool()>& stopRequested) {
-    if (everywhere != nullptr) {
-        everywhere->resize(rules.size());
-        for (Table2<double>& table : *everywhere) {
-            allocateTable(table, static_cast<std::size_t>(std::max(params.Nses, 0)) + 2,
-                          static_cast<std::size_t>(std::max(params.IInv, 0)) + 1);
-        }
+    everywhere->resize(rules.size());
+    for (Table2<double>& table : *everywhere) {
+        allocateTable(table, static_cast<std::size_t>(std::max(params.Nses, 0)) + 2,
+                      static_cast<std::size_t>(std::max(params.IInv, 0)) + 1);
     }
-    std::vector<RuleExpectations> start(rules.size());
-    if (params.Nses < 1 || params.IInv < 1) {
-        return start;
-    }
-    const std::int32_t T = params.Nses;
-    const std::size_t inFlight = passSizeFor(workspace);
-    for (std::size_t first = 0; first < rules.size(); first += inFlight) {
-        const int count = static_cast<int>(std::min(rules.size() - first, inFlight));
-        // A row of choices for each last slot c = 0..N, the same for every
-        // rule: a cell reads the row of its slot.
-        PassChoices pass;
-        pass.rows = index(bandedRuleChoiceRows(params));
-        pass.choiceAt = [](int, std::size_t c, std::int32_t n) {
-            return index(n) <= c ? opensAtSlot : closesAtSlot;
-        };
-        // t counts sessions to go; the bands count sessions in calendar order.
-        pass.rowAt = [&rules, first, T, &params](int b, std::int32_t t, std::int32_t d, std::size_t) {
-            const BandedLastSlotRule& rule = rules[first + index(b)];
-            return index(std::clamp(rule.lastSlot[bandedCell(rule, T - t + 1, d)], 0, params.Timeslot));
-        };
-        evaluatePass(pass, count, params, kernels, rearranged, workspace, true, start.data() + first, stopRequested,
-                     everywhere != nullptr ? everywhere->data() + first : nullptr);
-    }
-    return start;
+    const RuleStateValue told = [everywhere](std::size_t rule, std::int32_t t, std::int32_t d, double value) {
+        (*everywhere)[rule].at(index(t), index(d)) = value;
+    };
+    return evaluateBandedInPasses(rules, params, kernels, rearranged, workspace, &told, stopRequested);
 }
 
 RuleExpectations evaluateBandedLastSlotRule(const BandedLastSlotRule& rule, const ModelParameters& params,

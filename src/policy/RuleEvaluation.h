@@ -115,6 +115,18 @@ std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<Band
                                                           const std::vector<InductionKernels>& rearranged,
                                                           RuleWorkspace& workspace,
                                                           const std::function<bool()>& stopRequested = {});
+// What a pass tells of each rule's value at a state: the rule's index, the
+// session t (sessions to go), the vials d and the expected vaccinations
+// from the opening of session t with d vials and nobody carried over.
+using RuleStateValue = std::function<void(std::size_t rule, std::int32_t t, std::int32_t d, double value)>;
+
+// The same, each rule's value at every state told as its step leaves it
+// final (t ascending, d ascending within t), without a table.
+std::vector<RuleExpectations> evaluateBandedLastSlotRulesAtEveryState(
+    const std::vector<BandedLastSlotRule>& rules, const ModelParameters& params, const KernelTables& kernels,
+    const std::vector<InductionKernels>& rearranged, RuleWorkspace& workspace, const RuleStateValue& told,
+    const std::function<bool()>& stopRequested = {});
+
 // The same, and each rule's expected vaccinations at the opening of every
 // session t = 1..T (sessions to go) with every vial count d = 1..D and
 // nobody carried over, the values its pass leaves final at each step (t, d):

@@ -8,50 +8,80 @@ namespace vialpolicy {
 
 double cardLossBound(double optimal) { return std::max(0.02 * optimal, 1.0); }
 
-CardLoss measureCardLoss(const ResultTables& results, const Table2<double>& card, std::int32_t T, std::int32_t D,
-                         std::vector<std::vector<ThresholdBand>>* rows) {
-    CardLoss loss;
-    if (T < 1 || D < 1) {
-        return loss;
-    }
-    const auto at = [](std::int32_t i) { return static_cast<std::size_t>(i); };
-    const auto beyondAt = [&](std::int32_t session, std::int32_t d) {
-        const std::int32_t t = T - session + 1;
-        const double optimal = results.expectedVaccinations.at(at(t), at(d));
-        return optimal - card.at(at(t), at(d)) > cardLossBound(optimal);
-    };
-    for (std::int32_t session = 1; session <= T; ++session) {
-        const std::int32_t t = T - session + 1;
-        for (std::int32_t d = 1; d <= D; ++d) {
-            const double optimal = results.expectedVaccinations.at(at(t), at(d));
-            const double lost = optimal - card.at(at(t), at(d));
-            ++loss.states;
-            if (lost > loss.worstLoss) {
-                loss.worstLoss = lost;
-                loss.worstSession = session;
-                loss.worstStock = d;
-                loss.worstOptimal = optimal;
-            }
-            if (optimal > 0.0 && lost / optimal > loss.worstShare) {
-                loss.worstShare = lost / optimal;
-                loss.shareSession = session;
-                loss.shareStock = d;
-            }
-            if (beyondAt(session, d)) {
-                ++loss.beyond;
-            }
+namespace {
+
+// Whether session a with stock da comes before session b with stock db:
+// ties of the loss go to the earlier session, then the smaller stock,
+// whatever order the states are told in.
+bool before(std::int32_t a, std::int32_t da, std::int32_t b, std::int32_t db) {
+    return a != b ? a < b : da < db;
+}
+
+}  // namespace
+
+CardLossTally startCardLoss(const std::vector<std::vector<ThresholdBand>>* rows, std::int32_t T, std::int32_t D) {
+    CardLossTally tally;
+    tally.T = T;
+    tally.D = D;
+    tally.rows = rows;
+    if (rows != nullptr) {
+        for (const std::vector<ThresholdBand>& row : *rows) {
+            tally.rowEnds.push_back(row.front().sessionTo);
+            tally.beyond.emplace_back(row.size(), false);
         }
     }
-    loss.startLoss = results.expectedVaccinations.at(at(T), at(D)) - card.at(at(T), at(D));
-    if (rows != nullptr) {
-        for (std::vector<ThresholdBand>& row : *rows) {
-            for (ThresholdBand& band : row) {
-                band.beyondBound = false;
-                for (std::int32_t session = band.sessionFrom; !band.beyondBound && session <= band.sessionTo; ++session) {
-                    for (std::int32_t d = band.vialsFrom; !band.beyondBound && d <= band.vialsTo; ++d) {
-                        band.beyondBound = beyondAt(session, d);
-                    }
-                }
+    return tally;
+}
+
+void tallyCardState(CardLossTally& tally, std::int32_t session, std::int32_t d, double optimal, double followed) {
+    CardLoss& loss = tally.loss;
+    const double lost = optimal - followed;
+    ++loss.states;
+    // A loss of 0 or less is no worst loss: the worst stays 0, at no state.
+    const bool worse = lost > loss.worstLoss ||
+                       (lost == loss.worstLoss && loss.worstSession != 0 &&
+                        before(session, d, loss.worstSession, loss.worstStock));
+    if (worse && lost > 0.0) {
+        loss.worstLoss = lost;
+        loss.worstSession = session;
+        loss.worstStock = d;
+        loss.worstOptimal = optimal;
+    }
+    const double share = optimal > 0.0 ? lost / optimal : 0.0;
+    const bool worseShare = share > loss.worstShare ||
+                            (share == loss.worstShare && loss.shareSession != 0 &&
+                             before(session, d, loss.shareSession, loss.shareStock));
+    if (worseShare && share > 0.0) {
+        loss.worstShare = share;
+        loss.shareSession = session;
+        loss.shareStock = d;
+    }
+    if (session == 1 && d == tally.D) {
+        loss.startLoss = lost;
+    }
+    if (lost > cardLossBound(optimal)) {
+        ++loss.beyond;
+        if (tally.rows != nullptr) {
+            // The row of the session, then the band of the stock in it.
+            const std::size_t r = static_cast<std::size_t>(
+                std::lower_bound(tally.rowEnds.begin(), tally.rowEnds.end(), session) - tally.rowEnds.begin());
+            const std::vector<ThresholdBand>& row = (*tally.rows)[std::min(r, tally.rowEnds.size() - 1)];
+            std::size_t band = 0;
+            while (band + 1 < row.size() && row[band].vialsTo < d) {
+                ++band;
+            }
+            tally.beyond[std::min(r, tally.rowEnds.size() - 1)][band] = true;
+        }
+    }
+}
+
+CardLoss finishCardLoss(CardLossTally& tally, std::vector<std::vector<ThresholdBand>>* rows) {
+    CardLoss loss = tally.loss;
+    if (rows != nullptr && tally.rows == rows) {
+        for (std::size_t r = 0; r < rows->size(); ++r) {
+            for (std::size_t i = 0; i < (*rows)[r].size(); ++i) {
+                ThresholdBand& band = (*rows)[r][i];
+                band.beyondBound = tally.beyond[r][i];
                 if (band.beyondBound) {
                     loss.markedStates += static_cast<std::int64_t>(band.sessionTo - band.sessionFrom + 1) *
                                          (band.vialsTo - band.vialsFrom + 1);
@@ -60,6 +90,19 @@ CardLoss measureCardLoss(const ResultTables& results, const Table2<double>& card
         }
     }
     return loss;
+}
+
+CardLoss measureCardLoss(const ResultTables& results, const Table2<double>& card, std::int32_t T, std::int32_t D,
+                         std::vector<std::vector<ThresholdBand>>* rows) {
+    CardLossTally tally = startCardLoss(rows, T, D);
+    const auto at = [](std::int32_t i) { return static_cast<std::size_t>(i); };
+    for (std::int32_t session = 1; session <= T; ++session) {
+        const std::int32_t t = T - session + 1;
+        for (std::int32_t d = 1; d <= D; ++d) {
+            tallyCardState(tally, session, d, results.expectedVaccinations.at(at(t), at(d)), card.at(at(t), at(d)));
+        }
+    }
+    return finishCardLoss(tally, rows);
 }
 
 }  // namespace vialpolicy

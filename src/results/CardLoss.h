@@ -34,6 +34,25 @@ struct CardLoss {
     std::int64_t markedStates = 0;    // the states of the cells marked (each with a state beyond)
 };
 
+// The loss gathered state by state, in any order: startCardLoss with the
+// card's cells (or none), tallyCardState for every state listed (session
+// in calendar order, stock, the optimal expectation and the card's there),
+// then finishCardLoss, which marks the cells given to start with. Ties of
+// the worst loss or share go to the earliest session, then the smallest
+// stock.
+struct CardLossTally {
+    CardLoss loss;
+    std::int32_t T = 0;
+    std::int32_t D = 0;
+    const std::vector<std::vector<ThresholdBand>>* rows = nullptr;
+    std::vector<std::int32_t> rowEnds;       // each row's last session
+    std::vector<std::vector<bool>> beyond;   // [row][band]: a state beyond the bound
+};
+
+CardLossTally startCardLoss(const std::vector<std::vector<ThresholdBand>>* rows, std::int32_t T, std::int32_t D);
+void tallyCardState(CardLossTally& tally, std::int32_t session, std::int32_t d, double optimal, double followed);
+CardLoss finishCardLoss(CardLossTally& tally, std::vector<std::vector<ThresholdBand>>* rows);
+
 // The loss of a card whose expected vaccinations at the opening of every
 // session t (sessions to go) and stock d are card[t][d], over T sessions and
 // stocks 1..D, against results.expectedVaccinations. With rows, the card's

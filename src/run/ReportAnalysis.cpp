@@ -11,7 +11,6 @@
 #include "policy/RuleComparison.h"
 #include "policy/RuleEvaluation.h"
 #include "policy/StartSummary.h"
-#include "model/SaturatingSize.h"
 #include "results/CardLoss.h"
 #include "results/SimulationSummary.h"
 #include "results/ThresholdCard.h"
@@ -90,34 +89,6 @@ std::optional<PrintedCard> choosePrintedCard(const ModelParameters& params, cons
     for (const PrintedCard& candidate : candidates) {
         cards.push_back(cardRule(candidate.rows));
     }
-    RuleWorkspace workspace;
-    allocateRuleWorkspace(workspace, params, bandedRuleChoiceRows(params));
-    // In passes of rulesInFlight cards, each card's values at every state
-    // measured against the optimal policy's and given back.
-    for (std::size_t first = 0; first < cards.size(); first += rulesInFlight) {
-        const std::size_t last = std::min(cards.size(), first + rulesInFlight);
-        const std::vector<BandedLastSlotRule> pass(cards.begin() + static_cast<std::ptrdiff_t>(first),
-                                                   cards.begin() + static_cast<std::ptrdiff_t>(last));
-        std::vector<Table2<double>> everywhere;
-        const std::vector<RuleExpectations> start =
-            evaluateBandedLastSlotRulesEverywhere(pass, params, evaluation.kernels, evaluation.workspace.rearranged,
-                                                  workspace, &everywhere, stopRequested);
-        for (std::size_t i = first; i < last; ++i) {
-            PrintedCard& candidate = candidates[i];
-            candidate.summary = summarisePolicy(start[i - first].value, start[i - first].opened, params.VSize);
-            candidate.loss = measureCardLoss(evaluation.results, everywhere[i - first], T, D, &candidate.rows);
-        }
-    }
-    // The best simple card: the one that loses the least from the start.
-    double simpleStart = 0.0;
-    bool anySimple = false;
-    for (const PrintedCard& candidate : candidates) {
-        if (candidate.choice != CardSlotChoice::designed) {
-            simpleStart = anySimple ? std::min(simpleStart, candidate.loss->startLoss) : candidate.loss->startLoss;
-            anySimple = true;
-        }
-    }
-    const double allowedStartLoss = anySimple ? std::max(simpleStart, 0.0) + cardStartAllowance : 0.0;
     // The headline says every session opens for any late patient above
     // openAbove vials: a card with a cell that closes earlier there is not
     // printed.
@@ -132,6 +103,62 @@ std::optional<PrintedCard> choosePrintedCard(const ModelParameters& params, cons
         }
         return true;
     };
+    RuleWorkspace workspace;
+    allocateRuleWorkspace(workspace, params, bandedRuleChoiceRows(params));
+    // In passes of rulesInFlight cards, the simple ones first and then the
+    // drawn ones from the fewest rows and slots up, each card's value at
+    // every state tallied against the optimal policy's as its step leaves
+    // it. The larger cards are evaluated only while the cards so far leave
+    // a state beyond the bound (or lose more from the start than the best
+    // simple card): the first pass holds every simple card.
+    std::vector<CardLossTally> tallies;
+    for (const PrintedCard& candidate : candidates) {
+        tallies.push_back(startCardLoss(&candidate.rows, T, D));
+    }
+    const RuleStateValue told = [&tallies, &evaluation, T](std::size_t card, std::int32_t t, std::int32_t d,
+                                                          double value) {
+        const auto at = [](std::int32_t i) { return static_cast<std::size_t>(i); };
+        tallyCardState(tallies[card], T - t + 1, d, evaluation.results.expectedVaccinations.at(at(t), at(d)), value);
+    };
+    std::size_t evaluated = 0;
+    double allowedStartLoss = 0.0;
+    while (evaluated < cards.size()) {
+        const std::size_t first = evaluated;
+        const std::size_t last = std::min(cards.size(), first + rulesInFlight);
+        const std::vector<BandedLastSlotRule> pass(cards.begin() + static_cast<std::ptrdiff_t>(first),
+                                                   cards.begin() + static_cast<std::ptrdiff_t>(last));
+        const RuleStateValue toldOfPass = [&told, first](std::size_t card, std::int32_t t, std::int32_t d,
+                                                         double value) { told(first + card, t, d, value); };
+        const std::vector<RuleExpectations> start =
+            evaluateBandedLastSlotRulesAtEveryState(pass, params, evaluation.kernels, evaluation.workspace.rearranged,
+                                                    workspace, toldOfPass, stopRequested);
+        for (std::size_t i = first; i < last; ++i) {
+            PrintedCard& candidate = candidates[i];
+            candidate.summary = summarisePolicy(start[i - first].value, start[i - first].opened, params.VSize);
+            candidate.loss = finishCardLoss(tallies[i], &candidate.rows);
+        }
+        evaluated = last;
+        if (first == 0) {
+            // The best simple card: the one that loses the least from the start.
+            std::optional<double> simpleStart;
+            for (std::size_t i = 0; i < evaluated; ++i) {
+                if (candidates[i].choice != CardSlotChoice::designed) {
+                    simpleStart = std::min(simpleStart.value_or(candidates[i].loss->startLoss),
+                                           candidates[i].loss->startLoss);
+                }
+            }
+            allowedStartLoss = simpleStart ? std::max(*simpleStart, 0.0) + cardStartAllowance : 0.0;
+        }
+        const bool within = std::any_of(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(evaluated),
+                                        [&](const PrintedCard& card) {
+                                            return trueToHeadline(card) && card.loss->markedStates == 0 &&
+                                                   card.loss->startLoss <= allowedStartLoss;
+                                        });
+        if (within) {
+            break;
+        }
+    }
+    candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(evaluated), candidates.end());
     std::optional<std::size_t> best;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (trueToHeadline(candidates[i]) &&
@@ -145,11 +172,7 @@ std::optional<PrintedCard> choosePrintedCard(const ModelParameters& params, cons
 }  // namespace
 
 std::uint64_t reportAnalysisBytes(const ModelParameters& params) {
-    // The cards of a pass, each with its value at every state.
-    const std::uint64_t states = saturatingMultiply(static_cast<std::uint64_t>(params.Nses) + 2,
-                                                    static_cast<std::uint64_t>(cardLargestStock(params)) + 1);
-    const std::uint64_t tables = saturatingMultiply(saturatingMultiply(states, sizeof(double)), rulesInFlight);
-    return saturatingAdd(ruleWorkspaceBytes(params, bandedRuleChoiceRows(params)), tables);
+    return ruleWorkspaceBytes(params, bandedRuleChoiceRows(params));
 }
 
 ReportAnalysis analyseForReport(const ModelParameters& params, const ModelEvaluation& evaluation, int threads,

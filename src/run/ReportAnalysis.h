@@ -43,11 +43,9 @@ ReportAnalysis analyseWithRules(const ModelParameters& params, const ModelEvalua
 // What the analysis creates beside the evaluation that its parameters
 // alone tell, for a run to count with its tables before anything is
 // computed: the workspace of the condensed cards' pass, rules side by side
-// with a row of choices for each cell a card can have. The rules' workspace
+// with a row of choices for each last slot. The rules' workspace
 // is given back before the card's is created, and the horizons are played
 // after.
-// Also the cards' values at every state of a pass: rulesInFlight tables of
-// every session and stock the card lists.
 std::uint64_t reportAnalysisBytes(const ModelParameters& params);
 
 
