@@ -236,6 +236,12 @@ window.addEventListener("resize", () => {
 for (const button of [status.runButton, status.sizeButton]) {
     button.addEventListener("mousedown", (event) => event.preventDefault());
 }
+// "Compare vial sizes…" beside Run leads to the sizes, their prices and
+// their own button.
+$("to-sizes").addEventListener("click", () => {
+    $("sweep-heading").scrollIntoView({ block: "start" });
+    $(`compare_size_${sizeForm.choices[0]}`).focus({ preventScroll: true });
+});
 $("clinic").addEventListener("submit", (event) => {
     event.preventDefault();
     run();

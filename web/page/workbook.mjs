@@ -222,7 +222,7 @@ export function summarySheet(row, clinic, parameters, more = {}) {
     }
     if (stopAt !== null) {
         data.push([label("Stop opening new vials after (clock time, the end of that slot)"), null, null,
-                   text(stopAt)]);
+                   { ...text(stopAt), align: "right" }]);
     }
     if (keeping !== null) {
         const k = keeping.k;
