@@ -54,7 +54,9 @@ void runReferenceInductionSweep(const ModelParameters& params, const KernelTable
     // vial counts d = 1..D that read them through their later slots.
     const InductionSteps steps{
         [&](int, std::int32_t t) { evaluateKeptOpenings(t, 0, params, kernels.of(t), policy); },
-        [&](int, std::int32_t t, std::int32_t d) { evaluateStep(t, d, params, kernels, policy, rule); }};
+        [&](int, std::int32_t t, std::int32_t d) { evaluateStep(t, d, params, kernels, policy, rule); },
+        // Step (t, d) reads session t-1 with at most d vials: nothing arrives between sessions.
+        [](std::int32_t, std::int32_t d) { return d; }};
     driveInduction(params.Nses, params.IInv, 1, progress, steps);
     extractCloseThreshold(params, policy);
 }
