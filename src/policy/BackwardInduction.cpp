@@ -54,7 +54,19 @@ void evaluateProgramStep(std::int32_t d, const SessionPlace& place, const ModelP
     evaluateSessionStep<OptimalAndGreedyPass>(d, place, params, states, doses, policy);
 }
 
-// One step (t, d) on one worker, and the outputs of (t, d).
+// The result files show each opening with nobody carried over and no kept vial.
+void writeOpeningResults(const InductionWorkspace& workspace, ResultTables& results, const OpeningStates& states,
+                         const SessionPlace& place, std::int32_t t, std::int32_t d) {
+    const std::size_t nobody = states.carried(0).at();
+    const OpeningTable& optimalOpenings = workspace.openings[optimal];
+    const OpeningTable& greedyOpenings = workspace.openings[OptimalAndGreedyPass::greedyPolicy];
+    results.expectedVaccinations.at(index(t), index(d)) = optimalOpenings.value.at(place.own, index(d), nobody);
+    results.expectedOpen.at(index(t), index(d)) = optimalOpenings.opened.at(place.own, index(d), nobody);
+    results.greedyExpectedVaccinations.at(index(t), index(d)) = greedyOpenings.value.at(place.own, index(d), nobody);
+    results.greedyExpectedOpen.at(index(t), index(d)) = greedyOpenings.opened.at(place.own, index(d), nobody);
+}
+
+// One step (t, d) on one worker (d = 0: the session's head), and the outputs of (t, d).
 void evaluateStep(const ModelParameters& params, const OpeningStates& states, const VialStock& stock,
                   const KernelTables& kernels, InductionWorkspace& workspace, ResultTables& results, int workerIndex, std::int32_t t,
                   std::int32_t d) {
@@ -65,6 +77,14 @@ void evaluateStep(const ModelParameters& params, const OpeningStates& states, co
     // session that has finished; the opening writes over all of them.
     evaluateProgramStep(d, place, params, states, workspace.doses.data(), policy);
 
+    if (d == 0) {
+        // No close threshold without a vial; the openings' values stand in the
+        // results where vials are delivered (they are zero otherwise).
+        if (stock.deliversDuringHorizon()) {
+            writeOpeningResults(workspace, results, states, place, t, d);
+        }
+        return;
+    }
     results.optimalClose.at(index(t), index(d)) = policy[optimal].closeThreshold;
     if (workspace.keepDecisions) {
         const std::vector<unsigned char>& opens = workspace.worker[index(workerIndex)].opens;
@@ -74,21 +94,13 @@ void evaluateStep(const ModelParameters& params, const OpeningStates& states, co
             }
         }
     }
-    // The result files show each opening with nobody carried over and no kept vial.
-    const std::size_t nobody = states.carried(0).at();
-    const OpeningTable& optimalOpenings = workspace.openings[optimal];
-    const OpeningTable& greedyOpenings = workspace.openings[OptimalAndGreedyPass::greedyPolicy];
-    results.expectedVaccinations.at(index(t), index(d)) = optimalOpenings.value.at(place.own, index(d), nobody);
-    results.expectedOpen.at(index(t), index(d)) = optimalOpenings.opened.at(place.own, index(d), nobody);
-    results.greedyExpectedVaccinations.at(index(t), index(d)) = greedyOpenings.value.at(place.own, index(d), nobody);
-    results.greedyExpectedOpen.at(index(t), index(d)) = greedyOpenings.opened.at(place.own, index(d), nobody);
+    writeOpeningResults(workspace, results, states, place, t, d);
 }
 
 void beginSession(const ModelParameters& params, const OpeningStates& states, const VialStock& stock,
-                  const KernelTables& kernels, InductionWorkspace& workspace, int workerIndex, std::int32_t t) {
-    PassPolicy policy[policies];
-    viewPolicies(workspace, workerIndex, policy);
-    evaluateProgramStep(0, placeOf(kernels, stock, workspace, t), params, states, workspace.doses.data(), policy);
+                  const KernelTables& kernels, InductionWorkspace& workspace, ResultTables& results, int workerIndex,
+                  std::int32_t t) {
+    evaluateStep(params, states, stock, kernels, workspace, results, workerIndex, t, 0);
 }
 
 // How many workers the induction runs: one per session in flight, at most one per session.
@@ -174,7 +186,7 @@ void runInductionSweep(const ModelParameters& params, const KernelTables& kernel
     const OpeningStates states = openingStatesOf(params);
     const VialStock stock = vialStockOf(params);
     const InductionSteps steps{
-        [&](int worker, std::int32_t t) { beginSession(params, states, stock, kernels, workspace, worker, t); },
+        [&](int worker, std::int32_t t) { beginSession(params, states, stock, kernels, workspace, results, worker, t); },
         [&](int worker, std::int32_t t, std::int32_t d) {
             evaluateStep(params, states, stock, kernels, workspace, results, worker, t, d);
         },

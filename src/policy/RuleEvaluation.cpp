@@ -159,7 +159,7 @@ std::vector<RuleExpectations> evaluateInPasses(
     const ModelParameters& params, const KernelTables& kernels, const std::vector<InductionKernels>& rearranged,
     RuleWorkspace& workspace, bool withOpened, const std::function<bool()>& stopRequested) {
     std::vector<RuleExpectations> start(total);
-    if (params.Nses < 1 || params.IInv < 1) {
+    if (params.Nses < 1 || vialStockOf(params).vialsLast < 1) {
         return start;
     }
     const std::size_t inFlight = passSizeFor(workspace);
@@ -245,7 +245,7 @@ std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<Band
                                                           RuleWorkspace& workspace,
                                                           const std::function<bool()>& stopRequested) {
     std::vector<RuleExpectations> start(rules.size());
-    if (params.Nses < 1 || params.IInv < 1) {
+    if (params.Nses < 1 || vialStockOf(params).vialsLast < 1) {
         return start;
     }
     const std::int32_t T = params.Nses;

@@ -124,29 +124,34 @@ template <class Pass>
 
 // Step (t, d) of session t, d = 0..D: the decisions at the later slots, the
 // continuations from d vials left, and the openings of (t, d) in every
-// state. Step d = 0 is the head of the session: with no vial left the slot
-// values are the boundary (all zero) and no patient carried over can be
-// served, but the leftover doses of an opening that uses every vial still
-// serve later patients, and a kept vial still serves at the opening.
+// state. Step d = 0 is the head of the session: with no vial left no patient
+// carried over can be served, but the leftover doses of an opening that uses
+// every vial still serve later patients, and a kept vial still serves at the
+// opening. Without deliveries the slot values there are the boundary (all
+// zero); with them a patient who finds no dose makes every policy close, and
+// what is turned away meets the next session's delivery.
 template <class Pass>
 [[gnu::always_inline]] inline void evaluateSessionStep(std::int32_t d, const SessionPlace& place,
                                                        const ModelParameters& params, const OpeningStates& states,
                                                        const double* doses, PassPolicy* policy) {
-    if (d == 0) {
+    // Without a vial left, and nothing delivered later, every value of the
+    // session's later slots and openings is zero.
+    const bool delivered = place.stock->deliversDuringHorizon();
+    if (d == 0 && !delivered) {
         for (int p = 0; p < Pass::policies; ++p) {
             PolicyExpectations* noVial = policy[p].work->slots.row(0);
             std::fill(noVial, noVial + policy[p].work->slots.columns, PolicyExpectations{});
         }
     } else {
         const std::int64_t V = params.VSize;
-        const std::int64_t kLast = std::min<std::int64_t>(V, params.Timeslot);
-        const std::size_t fewer = static_cast<std::size_t>(d - 1);
+        const std::int64_t kLast = d >= 1 ? std::min<std::int64_t>(V, params.Timeslot) : 0;
+        const std::size_t fewer = d >= 1 ? static_cast<std::size_t>(d - 1) : 0;
         PolicySlotRow slotRows[Pass::policies];
         for (int p = 0; p < Pass::policies; ++p) {
             PolicySessionWork& work = *policy[p].work;
             const OpeningTable& openings = *policy[p].openings;
             // A vial opened at a later slot that serves k patients leaves V-k
-            // doses in it and d-1 vials unopened.
+            // doses in it and d-1 vials unopened (none to open at d = 0).
             for (std::int64_t k = 1; k <= kLast; ++k) {
                 const NextOpening after = sessionBoundary(*place.stock, states, place.t, d - 1, V - k, 0);
                 work.afterNewVial[static_cast<std::size_t>(k)] = openings.at(place.next, after.vials, after.state);
@@ -162,6 +167,7 @@ template <class Pass>
             row.fixedOpens = policy[p].fixedOpens;
             row.slots = work.slots.row(static_cast<std::size_t>(d) % 2);
             row.keptOpens = policy[p].keptOpens;
+            row.noVial = d == 0;
         }
         evaluateSlotStage<Pass>(params, *place.rearranged, slotRows);
         for (int p = 0; p < Pass::policies; ++p) {
@@ -172,8 +178,9 @@ template <class Pass>
     const std::int64_t ages = states.agesAt(place.t, params.Nses);
     sessionsteps::continueFromVials<Pass>(d, ages, place, params, states, doses, policy);
 
-    if (d >= 1) {
-        // The openings with j carried over (nobody: j = 0), whatever the row held before.
+    if (d >= 1 || delivered) {
+        // The openings with j carried over (nobody: j = 0), whatever the row
+        // held before; at d = 0 nobody is served but from a kept vial.
         PolicyOpening openings[Pass::policies];
         for (int p = 0; p < Pass::policies; ++p) {
             PolicySessionWork& work = *policy[p].work;
