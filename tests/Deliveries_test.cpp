@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "policy/ClinicRuleLists.h"
+#include "policy/ClinicRules.h"
+#include "policy/RuleEvaluation.h"
 #include "policy/StartSummary.h"
 #include "policy/VialStock.h"
 #include "run/CommandLine.h"
@@ -140,6 +145,41 @@ TEST(DeliveriesDifferential, SeededClinicsGiveTheReferenceBitForBit) {
         for (const int workers : {1, 3}) {
             const ModelEvaluation program = testing::evaluated(params, workers);
             EXPECT_TRUE(testing::sameResults(program.results, ref.results)) << "workers=" << workers;
+        }
+    }
+}
+
+std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// The clinic rules' passes read the deliveries through the same session
+// steps; the reference evaluates each rule with its choice in place of the
+// optimal comparison, from the first session's opening with its delivery.
+TEST(DeliveriesDifferential, ClinicRulesGiveTheReferenceBitForBit) {
+    static constexpr double fractions[] = {0.0, 0.5, 1.0};
+    std::mt19937_64 random(20270109);
+    for (int i = 0; i < 40; ++i) {
+        const ModelParameters params = drawStockClinic(random, i);
+        SCOPED_TRACE(describeStock(params));
+        const std::size_t T = static_cast<std::size_t>(params.Nses);
+        const std::size_t start = static_cast<std::size_t>(vialStockOf(params).startVials);
+        const std::vector<ClinicRule> rules = clinicRules(params, fractions);
+        std::vector<RuleExpectations> reference;
+        for (const ClinicRule& rule : rules) {
+            ReferenceEvaluation evaluation;
+            evaluateReference(evaluation, params, {}, &rule);
+            reference.push_back({evaluation.results.expectedVaccinations.at(T, start),
+                                 evaluation.results.expectedOpen.at(T, start)});
+        }
+        const ModelEvaluation program = testing::evaluated(params);
+        RuleWorkspace workspace;
+        allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(program.kernels.kernelSets.size()));
+        const std::vector<RuleExpectations> fast =
+            evaluateClinicRules(rules, params, program.kernels, program.workspace.rearranged, workspace, true);
+        ASSERT_EQ(fast.size(), rules.size());
+        for (std::size_t r = 0; r < rules.size(); ++r) {
+            SCOPED_TRACE(::testing::Message() << "rule " << r);
+            EXPECT_EQ(bits(fast[r].value), bits(reference[r].value));
+            EXPECT_EQ(bits(fast[r].opened), bits(reference[r].opened));
         }
     }
 }
