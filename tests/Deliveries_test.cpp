@@ -15,14 +15,20 @@
 #include <vector>
 
 #include "policy/ClinicRuleLists.h"
+#include "policy/ClinicSimulation.h"
 #include "policy/ClinicRules.h"
 #include "policy/RuleEvaluation.h"
 #include "policy/StartSummary.h"
 #include "policy/VialStock.h"
+#include "io/NumberText.h"
+#include "results/ResultFiles.h"
+#include "results/SimulationSummary.h"
+#include "run/ParameterDescription.h"
 #include "run/CommandLine.h"
 #include "support/EnumeratedClinic.h"
 #include "support/ModelRuns.h"
 #include "support/RandomClinics.h"
+#include "support/RunProgram.h"
 
 namespace vialpolicy {
 namespace {
@@ -149,6 +155,98 @@ TEST(DeliveriesDifferential, SeededClinicsGiveTheReferenceBitForBit) {
     }
 }
 
+// The calculator's command line for the clinic: the seven arguments, then
+// every option off its default, as the report lists them.
+std::vector<std::string> commandWords(const ModelParameters& params) {
+    std::vector<std::string> words = {std::to_string(params.Nses),     roundTripText(params.TDem),
+                                      std::to_string(params.IInv),     std::to_string(params.VSize),
+                                      std::to_string(params.Timeslot), std::to_string(params.hhat),
+                                      "./"};
+    for (const std::string& set : modelOptionsSet(params)) {
+        const std::size_t space = set.find(' ');
+        words.push_back(set.substr(0, space));
+        words.push_back(set.substr(space + 1));
+    }
+    return words;
+}
+
+// The five files of the reference's tables, each row from the storage limit
+// down to one vial.
+std::vector<std::string> referenceFiles(const ModelParameters& params) {
+    const ReferenceEvaluation reference = testing::evaluatedByReference(params);
+    testing::ScratchFolder folder;
+    std::vector<std::string> faults;
+    EXPECT_TRUE(writeResultFiles(folder.path.string() + "/", params.Nses, vialStockOf(params).vialsLast,
+                                 reference.results, &faults));
+    std::vector<std::string> contents;
+    for (const std::string& name : testing::resultFileNames()) {
+        contents.push_back(testing::readFile(folder.path / name));
+    }
+    return contents;
+}
+
+// The calculator run as a user runs it, --deliveries and --storage-limit
+// among its options, writes the reference's files byte for byte.
+TEST(DeliveriesDifferential, TheCalculatorWritesTheReferenceFiles) {
+    std::mt19937_64 random(20270110);
+    for (int i = 0; i < 12; ++i) {
+        const ModelParameters params = drawStockClinic(random, i);
+        SCOPED_TRACE(describeStock(params));
+        testing::ScratchFolder folder;
+        const testing::ProgramRun run = testing::runVialpolicy(commandWords(params), folder.path);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        std::vector<std::string> written;
+        for (const std::string& name : testing::resultFileNames()) {
+            written.push_back(testing::readFile(folder.path / name));
+        }
+        EXPECT_EQ(written, referenceFiles(params));
+    }
+    // A first row whose fields run from C = 6 down: the answer, 3 + 2 vials, is its second field.
+    testing::ScratchFolder folder;
+    const testing::ProgramRun run = testing::runVialpolicy(
+        {"3", "20", "3", "5", "10", "2", "./", "--deliveries", "2,0,4", "--storage-limit", "6"}, folder.path);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string first = testing::lines(testing::readFile(folder.path / "ExpectedVaccinations.CSV")).front();
+    EXPECT_EQ(std::count(first.begin(), first.end(), ','), 6);
+}
+
+// Refused with status 2 and a line in the user's words; nothing written.
+TEST(DeliveriesDifferential, RefusalsInTheUsersWords) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--deliveries", "0,-4"},
+         "vialpolicy: --deliveries takes a whole number of vials, 0 or more, for each session, separated by commas; "
+         "read: 0,-4"},
+        {{"--deliveries", "2.5"},
+         "vialpolicy: --deliveries takes a whole number of vials, 0 or more, for each session, separated by commas; "
+         "read: 2.5"},
+        {{"--deliveries", "four"},
+         "vialpolicy: --deliveries takes a whole number of vials, 0 or more, for each session, separated by commas; "
+         "read: four"},
+        {{"--deliveries", "1,2,3,4,5"},
+         "vialpolicy: --deliveries (vials delivered before each session) has 5 numbers; accepted: at most one "
+         "number per session, 4"},
+        {{"--storage-limit", "5"},
+         "vialpolicy: --storage-limit (most unopened vials the fridge holds) 5; accepted: the vials in stock, 6, "
+         "or more"},
+        {{"--storage-limit", "-1"}, "vialpolicy: --storage-limit takes a whole number of vials, 0 or more; read: -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> words = {"4", "20", "6", "5", "10", "2", "./"};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        testing::ScratchFolder folder;
+        const testing::ProgramRun run = testing::runVialpolicy(words, folder.path);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(testing::lines(run.errors).front(), c.line);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(testing::entriesIn(folder.path), 0u);
+    }
+}
+
 std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 // The clinic rules' passes read the deliveries through the same session
@@ -181,6 +279,56 @@ TEST(DeliveriesDifferential, ClinicRulesGiveTheReferenceBitForBit) {
             EXPECT_EQ(bits(fast[r].value), bits(reference[r].value));
             EXPECT_EQ(bits(fast[r].opened), bits(reference[r].opened));
         }
+    }
+}
+
+// The simulated clinic plays the deliveries and the storage limit: its
+// means over many horizons lie within a few standard errors of the
+// expectations of the tiny clinic played over every pattern, for the
+// optimal and the greedy policy, from the vials before the first delivery.
+TEST(DeliveriesSimulation, MeansAgreeWithTheEnumeratedClinic) {
+    struct Case {
+        ModelParameters params;
+        std::vector<std::int32_t> deliveries;
+        std::int32_t C;
+    };
+    const Case cases[] = {
+        {testing::commandLine(3, 9.0, 1, 3, 4, 1), {0, 2}, 2},  // the fridge holds 2: the second delivery is cut
+        {testing::commandLine(3, 7.0, 0, 2, 4, 0), {1}, 5},     // no vial before the first delivery
+        {testing::commandLine(2, 6.0, 1, 4, 5, 2), {0, 1}, 3},
+    };
+    for (const Case& c : cases) {
+        ModelParameters params = c.params;
+        params.deliveries = c.deliveries;
+        params.storageLimit = c.C;
+        params.keepOpen = params.Nses == 2 ? 1 : 0;
+        SCOPED_TRACE(describeStock(params));
+        const TinyClinic clinic = testing::tinyClinic(params);
+        const int start = vialStockOf(params).startVials;
+        ClinicTree tree = testing::optimalTree(clinic);
+        const TreeValue optimal = testing::valueAtOpening(tree, clinic.T, start, 0, 0, 0);
+        const testing::ClinicExpectation greedy =
+            testing::sumOverPatterns(clinic, [](int, int) { return true; }, clinic.T, start);
+        const ModelEvaluation e = testing::evaluated(params, 1, true);
+        const auto expectMeans = [&](const SimulatedPolicy& policy, std::uint64_t seed, double vaccinations,
+                                     double opened, bool withVials) {
+            std::vector<HorizonOutcome> outcomes(40000);
+            playHorizons(params, e.profile, &e.workspace.decisions, policy, seed, outcomes, 2);
+            std::vector<std::int64_t> given;
+            std::vector<std::int64_t> vials;
+            for (const HorizonOutcome& o : outcomes) {
+                given.push_back(o.vaccinations);
+                vials.push_back(o.vialsOpened);
+            }
+            const QuantitySpread v = spreadOf(given);
+            const QuantitySpread o = spreadOf(vials);
+            EXPECT_NEAR(v.mean, vaccinations, std::max(4.0 * v.standardError, 1e-9));
+            if (withVials) {
+                EXPECT_NEAR(o.mean, opened, std::max(4.0 * o.standardError, 1e-9));
+            }
+        };
+        expectMeans(SimulatedPolicy{}, 31, optimal.vaccinations, optimal.opened, !optimal.nearTie);
+        expectMeans({SimulatedPolicy::Kind::greedy, {}}, 32, greedy.vaccinations, greedy.opened, true);
     }
 }
 

@@ -33,18 +33,20 @@ inline std::vector<std::int64_t> deliveriesBySessionsToGo(const ModelParameters&
     return arriving;
 }
 
-// The storage limit C of a run: the one given, else the stock at the start
-// and every delivery of the horizon (which no stock can pass), as a 64-bit
-// count.
-inline std::int64_t storageLimitOf(const ModelParameters& params) {
-    if (params.storageLimit) {
-        return *params.storageLimit;
-    }
-    std::int64_t limit = params.IInv;
+// Every vial the clinic receives over the horizon: the stock at the start
+// and every delivery, as a 64-bit count. No horizon opens more.
+inline std::int64_t vialsEverDelivered(const ModelParameters& params) {
+    std::int64_t vials = params.IInv;
     for (const std::int64_t a : deliveriesBySessionsToGo(params)) {
-        limit += a;
+        vials += a;
     }
-    return limit;
+    return vials;
+}
+
+// The storage limit C of a run: the one given, else every vial received
+// (which no stock can pass), so that nothing is refused.
+inline std::int64_t storageLimitOf(const ModelParameters& params) {
+    return params.storageLimit ? *params.storageLimit : vialsEverDelivered(params);
 }
 
 }  // namespace vialpolicy
