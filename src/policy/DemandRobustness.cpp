@@ -284,11 +284,23 @@ DemandRobustness evaluateUnderDemands(const ModelParameters& params, const std::
             add(c, c, false);
         }
     } else {
+        // The lanes the first round's passes have beside the advice: always
+        // opening, the range above the estimate's best c, that c and the
+        // slots below it, one by one, and the range below those, cut as a
+        // range the search walks along.
         const std::int32_t g = hasBest ? std::min(estimateBest, N - 1) : (M + N) / 2;
-        add(M, g - 1, false);
-        add(g, g, false);
-        add(g + 1, N - 1, false);
+        std::int32_t lanes = std::max(rulesInFlight - static_cast<std::int32_t>(fixed.size()), 3);
         add(N, N, false);
+        --lanes;
+        if (g + 1 <= N - 1) {
+            add(g + 1, N - 1, false);
+            --lanes;
+        }
+        std::int32_t lowest = g;
+        for (; lanes > 1 && lowest >= M; --lowest, --lanes) {
+            add(lowest, lowest, false);
+        }
+        add(M, lowest, true);
     }
     std::vector<std::size_t> order(S);
     for (std::size_t s = 0; s < S; ++s) {
