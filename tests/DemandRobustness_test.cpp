@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "policy/BandedLastSlotRule.h"
@@ -237,6 +238,7 @@ TEST(DemandRobustness, RobustRuleIsTheBestWorstShareOfEveryLastSlot) {
         {uneven, defaultDemandShares()},
         {kept, defaultDemandShares()},
         {commandLine(4, 20, 5, 3, 6, 2), {1.0}},
+        {commandLine(6, 0, 5, 3, 20, 2), defaultDemandShares()},  // nobody comes: every c ties, c = M
         {commandLine(0, 0, 5, 3, 6, 2), defaultDemandShares()},
         {commandLine(4, 20, 0, 3, 6, 2), defaultDemandShares()},
     };
@@ -244,12 +246,17 @@ TEST(DemandRobustness, RobustRuleIsTheBestWorstShareOfEveryLastSlot) {
         SCOPED_TRACE(describe(c.params));
         const Estimate estimate = estimateOf(c.params);
         const EveryLastSlot every = robustByEveryLastSlot(c.params, c.shares);
-        for (const int workers : {1, 4}) {
-            SCOPED_TRACE(workers);
-            const DemandRobustness found = evaluateUnderDemands(
-                c.params, c.shares, {&estimate.evaluation.results, estimate.rules.bestLastSlot, {}}, workers);
-            EXPECT_EQ(found.robustLastSlot, every.lastSlot);
-            EXPECT_EQ(bits(found.worstShares.robust), bits(every.worstShare));
+        // With the estimate's best c to start from, as the report has it, and
+        // without, as the sweep without --rules.
+        for (const bool withBest : {true, false}) {
+            for (const int workers : {1, 4}) {
+                SCOPED_TRACE(::testing::Message() << "workers=" << workers << " withBest=" << withBest);
+                const EstimateAdvice advice{&estimate.evaluation.results,
+                                            withBest ? std::optional(estimate.rules.bestLastSlot) : std::nullopt, {}};
+                const DemandRobustness found = evaluateUnderDemands(c.params, c.shares, advice, workers);
+                EXPECT_EQ(found.robustLastSlot, every.lastSlot);
+                EXPECT_EQ(bits(found.worstShares.robust), bits(every.worstShare));
+            }
         }
     }
 }
