@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "run/CommandLine.h"
 #include "run/DemandRange.h"
@@ -99,6 +100,9 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
                 return false;
             }
             options.demandShares = shares;
+            const std::size_t comma = option.value.find(',');
+            options.demandRange = {std::strtod(option.value.substr(0, comma).c_str(), nullptr),
+                                   std::strtod(option.value.substr(comma + 1).c_str(), nullptr)};
         }
     }
     const bool mergeGiven = std::find(given.begin(), given.end(), merge) != given.end();

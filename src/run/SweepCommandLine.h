@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vialpolicy {
@@ -31,6 +32,7 @@ struct SweepOptions {
     // --demand-range: the shares of each row's demand its advice is evaluated
     // at (run/DemandRange.h), for the robust rule's columns.
     std::optional<std::vector<double>> demandShares;
+    std::pair<double, double> demandRange{1.0, 1.0};  // its LOW and HIGH, for a shard's fingerprint
 };
 
 // True when the command line is understood; otherwise false, with *err what
