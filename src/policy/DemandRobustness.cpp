@@ -197,8 +197,9 @@ DemandRobustness evaluateUnderDemands(const ModelParameters& params, const std::
     const double allowance = roundingAllowance(params);
 
     // A round: the ranges at every demand (the demands in `order`, up to
-    // sideBySide of them at once), each demand's pass with `lanes` first, a
-    // range left out at the demands after the one that rules it out.
+    // sideBySide of them at once), in the first round each demand's passes
+    // with the advice's policies first; a range is left out at the demands
+    // after the one that rules it out.
     std::vector<double> fixedValues(S * fixed.size(), 0.0);
     const auto runRound = [&](std::vector<SearchRange>& ranges, const std::vector<std::size_t>& order,
                               bool withFixed) {
