@@ -127,6 +127,8 @@ def demands(
     opening_weight: float = ...,
     session_demand: Optional[Sequence[float]] = ...,
     keep_open: int = ...,
+    deliveries: Optional[Sequence[int]] = ...,
+    storage_limit: Optional[int] = ...,
     price_per_dose: Optional[float] = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
