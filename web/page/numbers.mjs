@@ -29,6 +29,9 @@ export function readField(field, typed) {
     if (field.kind === "list") {
         return readList(field, text);
     }
+    if (field.kind === "wholeList") {
+        return readWholeList(field, text);
+    }
     if (text === "") {
         return { error: `Enter ${field.what} (for example ${field.example}).` };
     }
@@ -80,6 +83,21 @@ export function readField(field, typed) {
         return { error: `${field.label}: above ${field.min}.` };
     }
     return { value, text: canonical };
+}
+
+// A list of whole numbers separated by commas, each 0 or more and within
+// 32 bits: {value: [numbers], text} or {error}.
+export function readWholeList(field, text) {
+    const pieces = text.split(",").map((piece) => piece.trim());
+    for (const piece of pieces) {
+        if (!/^\d+$/.test(piece) || Number(piece) > 2147483647) {
+            return { error: piece === "" ? `${field.label}: a number between every two commas (for example ` +
+                                           `${field.example}).`
+                                         : `${field.label}: “${piece}” is not a whole number 0 or more in plain ` +
+                                           `digits (for example ${field.example}).` };
+        }
+    }
+    return { value: pieces.map(Number), text: pieces.join(",") };
 }
 
 // A list of numbers separated by commas, each 0 or more with a decimal

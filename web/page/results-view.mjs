@@ -50,6 +50,8 @@ export class ResultsView {
         this.stopWorkbook();
         $("summary-keeping").hidden = true;
         $("summary-keeping").textContent = "";
+        $("summary-demand").hidden = true;
+        $("summary-demand").textContent = "";
         this.row = null;
         $("results-message").textContent = "";
         $("results-body").hidden = true;
@@ -446,6 +448,11 @@ export class ResultsView {
             run.filesReady = run.filesReady || performance.now();
             this.showFiles(parts);
             this.showSummary(parts);
+        }
+        // What the advice comes to if the true demand is not the one entered.
+        if (parts.demand_sentence) {
+            $("summary-demand").textContent = partText(parts, "demand_sentence");
+            $("summary-demand").hidden = false;
         }
         const name = clinicName(run.arguments);
         const list = $("downloads");
