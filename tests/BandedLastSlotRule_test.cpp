@@ -113,6 +113,15 @@ TEST(BandedLastSlotRule, AHandMadeCardAgreesWithEveryArrivalPattern) {
         const ModelParameters& params = c.params;
         const ModelEvaluation e = testing::evaluated(params);
         const RuleExpectations program = cardAtStart(c.card, params, e);
+        // A workspace with a row of choices for each cell, fewer than the
+        // slots here, gives the same bits as one with a row for each slot.
+        RuleWorkspace byCell;
+        allocateRuleWorkspace(byCell, params, static_cast<std::int32_t>(c.card.lastSlot.size()), 1);
+        ASSERT_LT(static_cast<std::int32_t>(c.card.lastSlot.size()), bandedRuleChoiceRows(params));
+        const RuleExpectations cells =
+            evaluateBandedLastSlotRule(c.card, params, e.kernels, e.workspace.rearranged, byCell);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(cells.value), std::bit_cast<std::uint64_t>(program.value));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(cells.opened), std::bit_cast<std::uint64_t>(program.opened));
         const std::int32_t T = params.Nses;
         // The clinic's t counts sessions to go, the card's bands the calendar.
         const testing::StockPolicy opens = [&c, T](int t, int d, int n) {

@@ -36,7 +36,7 @@ TEST(CardLoss, TheWorstLossTheShareAndTheCellsBeyondTheBound) {
     // Session 1 (t = 2): stocks 1-2 in one cell, 3 in another; session 2 (t = 1) one cell.
     std::vector<std::vector<ThresholdBand>> rows{{{1, 1, 1, 2, 4, 5, 4}, {1, 1, 3, 3, 6, 6, 6}},
                                                  {{2, 2, 1, 3, 6, 6, 6}}};
-    const CardLoss loss = measureCardLoss(results, card, 2, 3, &rows);
+    const CardLoss loss = measureCardLoss(results, card, 2, 3, 3, &rows);
     EXPECT_EQ(loss.states, 6);
     EXPECT_EQ(loss.worstLoss, 10.0);  // session 1 with 2 vials: 190 against 200 (5%, beyond 4)
     EXPECT_EQ(loss.worstSession, 1);

@@ -4,7 +4,9 @@
 
 #include "policy/InductionDriver.h"
 #include "policy/PolicyPass.h"
+#include "policy/SessionBoundary.h"
 #include "policy/SessionSteps.h"
+#include "policy/VialStock.h"
 #include "policy/VectorClones.h"
 
 namespace vialpolicy {
@@ -100,8 +102,9 @@ void evaluatePass(const PassChoices& choices, int count, const ModelParameters& 
                   RuleExpectations* start, const std::function<bool()>& stopRequested,
                   const RuleStateValue* told = nullptr) {
     const std::int32_t T = params.Nses;
-    const std::int32_t D = params.IInv;
     const OpeningStates states = openingStatesOf(params);
+    const VialStock stock = vialStockOf(params);
+    const std::int32_t D = stock.vialsLast;
     const int compiled = compiledPassSize(count);
     for (int b = 0; b < compiled; ++b) {
         RuleState& state = workspace.rule[index(b)];
@@ -126,6 +129,7 @@ void evaluatePass(const PassChoices& choices, int count, const ModelParameters& 
         place.own = index(t) % 2;
         place.next = index(t - 1) % 2;
         place.carriedBound = kernels.openingCarryCutoff[index(t) + 1];
+        place.stock = &stock;
         place.kernels = &kernels.kernelSets[set];
         place.rearranged = &rearranged[set];
         PassPolicy policies[rulesInFlight];
@@ -137,22 +141,23 @@ void evaluatePass(const PassChoices& choices, int count, const ModelParameters& 
         }
         ruleSessionStep(compiled, withOpened, d, place, params, states, workspace.doses.data(), policies);
         if (told != nullptr && d >= 1) {
-            const std::size_t nobody = index(states.carried(0));
+            const std::size_t nobody = states.carried(0).at();
             for (int b = 0; b < count; ++b) {
                 (*told)(index(b), t, d, workspace.rule[index(b)].openings.value.at(place.own, index(d), nobody));
             }
         }
-        if (t == T && d == D) {
-            const std::size_t nobody = index(states.carried(0));
+        if (t == T && d == stock.startVials) {
+            const std::size_t nobody = states.carried(0).at();
             for (int b = 0; b < count; ++b) {
                 const RuleState& state = workspace.rule[index(b)];
-                start[b] = {state.openings.value.at(place.own, index(D), nobody),
-                            withOpened ? state.openings.opened.at(place.own, index(D), nobody) : 0.0};
+                start[b] = {state.openings.value.at(place.own, index(d), nobody),
+                            withOpened ? state.openings.opened.at(place.own, index(d), nobody) : 0.0};
             }
         }
     };
     const InductionSteps steps{[&](int, std::int32_t t) { sessionStep(t, 0); },
-                               [&](int, std::int32_t t, std::int32_t d) { sessionStep(t, d); }};
+                               [&](int, std::int32_t t, std::int32_t d) { sessionStep(t, d); },
+                               [&](std::int32_t t, std::int32_t d) { return lastStepRead(stock, t, d); }};
     driveInduction(T, D, 1, InductionProgress{{}, {}, stopRequested}, steps);
 }
 
@@ -164,7 +169,7 @@ std::vector<RuleExpectations> evaluateInPasses(
     const ModelParameters& params, const KernelTables& kernels, const std::vector<InductionKernels>& rearranged,
     RuleWorkspace& workspace, bool withOpened, const std::function<bool()>& stopRequested) {
     std::vector<RuleExpectations> start(total);
-    if (params.Nses < 1 || params.IInv < 1) {
+    if (params.Nses < 1 || vialStockOf(params).vialsLast < 1) {
         return start;
     }
     const std::size_t inFlight = passSizeFor(workspace);
@@ -191,25 +196,46 @@ std::vector<RuleExpectations> evaluateBandedInPasses(const std::vector<BandedLas
                                                      RuleWorkspace& workspace, const RuleStateValue* told,
                                                      const std::function<bool()>& stopRequested) {
     std::vector<RuleExpectations> start(rules.size());
-    if (params.Nses < 1 || params.IInv < 1) {
+    if (params.Nses < 1 || vialStockOf(params).vialsLast < 1) {
         return start;
     }
     const std::int32_t T = params.Nses;
     const std::size_t inFlight = passSizeFor(workspace);
+    // The rows of choices the workspace holds: one for each last slot, or
+    // (a workspace sized by the cells) one for each cell. Both give each
+    // step the same choices.
+    const Table2<unsigned char>& opens = workspace.rule.front().opens;
+    const bool bySlot = opens.columns > 0 && opens.values.size() / opens.columns >=
+                                                 index(bandedRuleChoiceRows(params));
     for (std::size_t first = 0; first < rules.size(); first += inFlight) {
         const int count = static_cast<int>(std::min(rules.size() - first, inFlight));
-        // A row of choices for each last slot c = 0..N, the same for every
-        // rule: a cell reads the row of its slot.
         PassChoices pass;
-        pass.rows = index(bandedRuleChoiceRows(params));
-        pass.choiceAt = [](int, std::size_t c, std::int32_t n) {
-            return index(n) <= c ? opensAtSlot : closesAtSlot;
-        };
-        // t counts sessions to go; the bands count sessions in calendar order.
-        pass.rowAt = [&rules, first, T, &params](int b, std::int32_t t, std::int32_t d, std::size_t) {
-            const BandedLastSlotRule& rule = rules[first + index(b)];
-            return index(std::clamp(rule.lastSlot[bandedCell(rule, T - t + 1, d)], 0, params.Timeslot));
-        };
+        if (bySlot) {
+            // A row of choices for each last slot c = 0..N, the same for
+            // every rule: a cell reads the row of its slot.
+            pass.rows = index(bandedRuleChoiceRows(params));
+            pass.choiceAt = [](int, std::size_t c, std::int32_t n) {
+                return index(n) <= c ? opensAtSlot : closesAtSlot;
+            };
+            // t counts sessions to go; the bands count sessions in calendar order.
+            pass.rowAt = [&rules, first, T, &params](int b, std::int32_t t, std::int32_t d, std::size_t) {
+                const BandedLastSlotRule& rule = rules[first + index(b)];
+                return index(std::clamp(rule.lastSlot[bandedCell(rule, T - t + 1, d)], 0, params.Timeslot));
+            };
+        } else {
+            // A row of choices for each cell; a rule's rows past its own
+            // cells are never read.
+            for (int b = 0; b < count; ++b) {
+                pass.rows = std::max(pass.rows, rules[first + index(b)].lastSlot.size());
+            }
+            pass.choiceAt = [&rules, first](int b, std::size_t cell, std::int32_t n) {
+                const BandedLastSlotRule& rule = rules[first + index(b)];
+                return cell < rule.lastSlot.size() && n <= rule.lastSlot[cell] ? opensAtSlot : closesAtSlot;
+            };
+            pass.rowAt = [&rules, first, T](int b, std::int32_t t, std::int32_t d, std::size_t) {
+                return bandedCell(rules[first + index(b)], T - t + 1, d);
+            };
+        }
         RuleStateValue toldOfPass;
         if (told != nullptr) {
             toldOfPass = [told, first](std::size_t b, std::int32_t t, std::int32_t d, double value) {
@@ -306,12 +332,50 @@ std::vector<RuleExpectations> evaluateBandedLastSlotRulesEverywhere(
     everywhere->resize(rules.size());
     for (Table2<double>& table : *everywhere) {
         allocateTable(table, static_cast<std::size_t>(std::max(params.Nses, 0)) + 2,
-                      static_cast<std::size_t>(std::max(params.IInv, 0)) + 1);
+                      static_cast<std::size_t>(std::max(vialStockOf(params).vialsLast, 0)) + 1);
     }
     const RuleStateValue told = [everywhere](std::size_t rule, std::int32_t t, std::int32_t d, double value) {
         (*everywhere)[rule].at(index(t), index(d)) = value;
     };
     return evaluateBandedInPasses(rules, params, kernels, rearranged, workspace, &told, stopRequested);
+}
+
+std::vector<double> evaluateSteppedLastSlotRanges(const std::vector<SteppedLastSlotRanges>& policies,
+                                                  const ModelParameters& params, const KernelTables& kernels,
+                                                  const std::vector<InductionKernels>& rearranged,
+                                                  RuleWorkspace& workspace,
+                                                  const std::function<bool()>& stopRequested) {
+    std::vector<double> vaccinations(policies.size(), 0.0);
+    if (params.Nses < 1 || params.IInv < 1) {
+        return vaccinations;
+    }
+    std::vector<RuleExpectations> start(policies.size());
+    const std::size_t inFlight = passSizeFor(workspace);
+    for (std::size_t first = 0; first < policies.size(); first += inFlight) {
+        const int count = static_cast<int>(std::min(policies.size() - first, inFlight));
+        PassChoices pass;
+        for (int b = 0; b < count; ++b) {
+            pass.rows = std::max(pass.rows, policies[first + index(b)].ranges.size());
+        }
+        // A policy's rows past its own ranges are never read.
+        pass.choiceAt = [&policies, first](int b, std::size_t row, std::int32_t n) {
+            const std::vector<LastSlotRange>& ranges = policies[first + index(b)].ranges;
+            if (row >= ranges.size()) {
+                return closesAtSlot;
+            }
+            return n <= ranges[row].lowest ? opensAtSlot : n > ranges[row].highest ? closesAtSlot : betterAtSlot;
+        };
+        pass.rowAt = [&policies, first](int b, std::int32_t t, std::int32_t d, std::size_t) {
+            const SteppedLastSlotRanges& policy = policies[first + index(b)];
+            return policy.rangeAt ? policy.rangeAt(t, d) : std::size_t{0};
+        };
+        evaluatePass(pass, count, params, kernels, rearranged, workspace, false, start.data() + first,
+                     stopRequested);
+    }
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        vaccinations[i] = start[i].value;
+    }
+    return vaccinations;
 }
 
 RuleExpectations evaluateBandedLastSlotRule(const BandedLastSlotRule& rule, const ModelParameters& params,

@@ -101,15 +101,42 @@ std::vector<double> evaluateLastSlotRanges(const std::vector<LastSlotRange>& ran
 // c = 0..N, shared by every cell that gives it.
 inline std::int32_t bandedRuleChoiceRows(const ModelParameters& params) { return params.Timeslot + 1; }
 
+// A policy of last opening slots that may change with the session and the
+// vials left: a few ranges (LastSlotRange, one slot for a rule), and at each
+// step the range that decides there. Every policy above is one: a rule c is
+// the range c..c everywhere, a banded rule its cells' slots, the optimal
+// policy the range M..N, the optimal policy's close thresholds followed as a
+// rule the slot of each (session, vials left).
+struct SteppedLastSlotRanges {
+    std::vector<LastSlotRange> ranges;
+    // The range that decides at step (t sessions to go, d vials left), an
+    // index into ranges; not given: the first everywhere.
+    std::function<std::size_t(std::int32_t t, std::int32_t d)> rangeAt;
+};
+
+// Each policy's expected vaccinations with the full stock at the opening of
+// the first session, in passes of up to rulesInFlight policies, as
+// evaluateLastSlotRanges forms a range's: a policy whose ranges are all one
+// c gives the rule c bit for bit, and one with the ranges of a banded rule's
+// cells the banded rule's vaccinations bit for bit, whichever policies share
+// its pass. The workspace holds a row of choices for as many ranges as the
+// policy with the most has.
+std::vector<double> evaluateSteppedLastSlotRanges(const std::vector<SteppedLastSlotRanges>& policies,
+                                                  const ModelParameters& params, const KernelTables& kernels,
+                                                  const std::vector<InductionKernels>& rearranged,
+                                                  RuleWorkspace& workspace,
+                                                  const std::function<bool()>& stopRequested = {});
+
 // Each banded rule's expected vaccinations and vials opened with the full
 // stock at the opening of the first session, in passes of up to
 // rulesInFlight rules, the slot stage at step (t, d) taking the choices of
 // the cell of session T-t+1 and d vials left (zeros when T < 1 or D < 1).
 // The stages are those of every rule, so a banded rule whose cells all hold
 // c gives the last opening slot rule c bit for bit, whichever rules share
-// its pass. The workspace holds bandedRuleChoiceRows rows of choices, and
-// as many rules as a pass compiles (rulesInFlight for more than four, one
-// for one alone). stopRequested as above.
+// its pass. The workspace holds bandedRuleChoiceRows rows of choices (or a
+// row for each cell of the rule with the most), and as many rules as a pass
+// compiles (rulesInFlight for more than four, one for one alone).
+// stopRequested as above.
 std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<BandedLastSlotRule>& rules,
                                                           const ModelParameters& params, const KernelTables& kernels,
                                                           const std::vector<InductionKernels>& rearranged,
@@ -131,7 +158,8 @@ std::vector<RuleExpectations> evaluateBandedLastSlotRulesAtEveryState(
 // session t = 1..T (sessions to go) with every vial count d = 1..D and
 // nobody carried over, the values its pass leaves final at each step (t, d):
 // (*everywhere)[i] is created [0..T+1][0..D] for rule i, zeros in row 0,
-// row T+1 and column 0, and [T][D] is the start's value bit for bit.
+// row T+1 and column 0, and [T][the start's vials] is the start's value bit
+// for bit.
 // Throws std::bad_alloc when the tables cannot be had.
 std::vector<RuleExpectations> evaluateBandedLastSlotRulesEverywhere(
     const std::vector<BandedLastSlotRule>& rules, const ModelParameters& params, const KernelTables& kernels,

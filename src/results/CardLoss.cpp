@@ -19,10 +19,11 @@ bool before(std::int32_t a, std::int32_t da, std::int32_t b, std::int32_t db) {
 
 }  // namespace
 
-CardLossTally startCardLoss(const std::vector<std::vector<ThresholdBand>>* rows, std::int32_t T, std::int32_t D) {
+CardLossTally startCardLoss(const std::vector<std::vector<ThresholdBand>>* rows, std::int32_t T,
+                            std::int32_t startStock) {
     CardLossTally tally;
     tally.T = T;
-    tally.D = D;
+    tally.startStock = startStock;
     tally.rows = rows;
     if (rows != nullptr) {
         for (const std::vector<ThresholdBand>& row : *rows) {
@@ -56,7 +57,7 @@ void tallyCardState(CardLossTally& tally, std::int32_t session, std::int32_t d, 
         loss.shareSession = session;
         loss.shareStock = d;
     }
-    if (session == 1 && d == tally.D) {
+    if (session == 1 && d == tally.startStock) {
         loss.startLoss = lost;
     }
     if (lost > cardLossBound(optimal)) {
@@ -93,8 +94,8 @@ CardLoss finishCardLoss(CardLossTally& tally, std::vector<std::vector<ThresholdB
 }
 
 CardLoss measureCardLoss(const ResultTables& results, const Table2<double>& card, std::int32_t T, std::int32_t D,
-                         std::vector<std::vector<ThresholdBand>>* rows) {
-    CardLossTally tally = startCardLoss(rows, T, D);
+                         std::int32_t startStock, std::vector<std::vector<ThresholdBand>>* rows) {
+    CardLossTally tally = startCardLoss(rows, T, startStock);
     const auto at = [](std::int32_t i) { return static_cast<std::size_t>(i); };
     for (std::int32_t session = 1; session <= T; ++session) {
         const std::int32_t t = T - session + 1;

@@ -28,7 +28,7 @@ struct CardLoss {
     double worstShare = 0.0;          // the largest loss over the optimal expectation
     std::int32_t shareSession = 0;
     std::int32_t shareStock = 0;
-    double startLoss = 0.0;           // from the planned start: session 1 with the full stock
+    double startLoss = 0.0;           // from the planned start: session 1 with the stock it starts with
     std::int64_t states = 0;          // the states listed
     std::int64_t beyond = 0;          // the states whose loss is beyond the bound
     std::int64_t markedStates = 0;    // the states of the cells marked (each with a state beyond)
@@ -43,22 +43,24 @@ struct CardLoss {
 struct CardLossTally {
     CardLoss loss;
     std::int32_t T = 0;
-    std::int32_t D = 0;
+    std::int32_t startStock = 0;
     const std::vector<std::vector<ThresholdBand>>* rows = nullptr;
     std::vector<std::int32_t> rowEnds;       // each row's last session
     std::vector<std::vector<bool>> beyond;   // [row][band]: a state beyond the bound
 };
 
-CardLossTally startCardLoss(const std::vector<std::vector<ThresholdBand>>* rows, std::int32_t T, std::int32_t D);
+CardLossTally startCardLoss(const std::vector<std::vector<ThresholdBand>>* rows, std::int32_t T,
+                            std::int32_t startStock);
 void tallyCardState(CardLossTally& tally, std::int32_t session, std::int32_t d, double optimal, double followed);
 CardLoss finishCardLoss(CardLossTally& tally, std::vector<std::vector<ThresholdBand>>* rows);
 
 // The loss of a card whose expected vaccinations at the opening of every
 // session t (sessions to go) and stock d are card[t][d], over T sessions and
-// stocks 1..D, against results.expectedVaccinations. With rows, the card's
+// stocks 1..D, against results.expectedVaccinations, the planned start at
+// session 1 with startStock vials. With rows, the card's
 // cells: each cell that holds a state beyond the bound is marked
 // (beyondBound) and its states counted in markedStates.
 CardLoss measureCardLoss(const ResultTables& results, const Table2<double>& card, std::int32_t T, std::int32_t D,
-                         std::vector<std::vector<ThresholdBand>>* rows = nullptr);
+                         std::int32_t startStock, std::vector<std::vector<ThresholdBand>>* rows = nullptr);
 
 }  // namespace vialpolicy

@@ -259,7 +259,7 @@ void writeCondensedCard(std::ostringstream& html, const PrintedCard& card, std::
 // The figures of the card: the optimal policy's, the card's as printed
 // (condensed), and the clinic's rule, each its expected vaccinations and
 // doses wasted with the full stock.
-void writeCardFigures(std::ostringstream& html, const CardFigures& figures, bool condensed, std::int32_t D,
+void writeCardFigures(std::ostringstream& html, const CardFigures& figures, bool condensed, std::int32_t startStock,
                       std::int32_t N) {
     html << "<p class=\"card-figures\">";
     if (condensed && figures.printed != nullptr && figures.printed->summary) {
@@ -301,7 +301,7 @@ void writeCardFigures(std::ostringstream& html, const CardFigures& figures, bool
         };
         html << "<p class=\"card-loss\" data-states=\"" << loss.states << "\" data-beyond=\"" << loss.beyond
              << "\" data-marked-states=\"" << loss.markedStates << "\">Made for a clinic that starts its first session with "
-             << vialsText(D) << "; from any session and stock on this card, following it gives at most ";
+             << vialsText(startStock) << "; from any session and stock on this card, following it gives at most ";
         figure("card_worst_loss", std::max(loss.worstLoss, 0.0));
         html << " fewer vaccinations over the rest of the horizon than the best possible";
         if (loss.worstLoss > 0.0) {
@@ -630,7 +630,7 @@ std::string renderThresholdCard(const ModelParameters& params, const ResultTable
         }
     }
     if (figures != nullptr) {
-        writeCardFigures(html, *figures, condensed, D, N);
+        writeCardFigures(html, *figures, condensed, vialStockOf(params).startVials, N);
     }
     html << "<p class=\"card-end\">" << groupedInteger(T)
          << (T == 1 ? " session" : " sessions") << ", 1\xe2\x80\x93" << groupedInteger(D)

@@ -37,6 +37,7 @@
 #include "policy/BandedLastSlotRule.h"
 #include "policy/ResultTables.h"
 #include "policy/StartSummary.h"
+#include "policy/VialStock.h"
 #include "results/CardLoss.h"
 #include "results/ThresholdHeatMap.h"
 
@@ -46,8 +47,9 @@ inline constexpr std::int32_t cardSessions = 30;
 inline constexpr std::int32_t cardVials = 40;
 
 // The largest stock the card lists (it lists every stock from 1 vial up to
-// it): every count of vials the clinic can hold.
-inline std::int32_t cardLargestStock(const ModelParameters& params) { return params.IInv; }
+// it): every count of vials an opening can have, up to the storage limit
+// where vials are delivered.
+inline std::int32_t cardLargestStock(const ModelParameters& params) { return vialStockOf(params).vialsLast; }
 
 // The most vials left at which the optimal policy closes before the
 // session's last slot in some session: above it, every session opens a

@@ -113,7 +113,7 @@ std::optional<PrintedCard> choosePrintedCard(const ModelParameters& params, cons
     // simple card): the first pass holds every simple card.
     std::vector<CardLossTally> tallies;
     for (const PrintedCard& candidate : candidates) {
-        tallies.push_back(startCardLoss(&candidate.rows, T, D));
+        tallies.push_back(startCardLoss(&candidate.rows, T, vialStockOf(params).startVials));
     }
     const RuleStateValue told = [&tallies, &evaluation, T](std::size_t card, std::int32_t t, std::int32_t d,
                                                           double value) {
