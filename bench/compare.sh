@@ -293,3 +293,26 @@ print(f'{sys.argv[2]} --keep-open {sys.argv[3]}: {runs[\"kept\"]:.2f} s against 
 " "$work/kept-$s.json" "$s" "$kept" "$keptPeak"
     done
 fi
+# Deliveries during the horizon against the same clinic without: S2 with
+# 12 vials every 4 sessions (monthly) and a fridge of 150, Y1 with 250
+# vials every 30 sessions and a fridge of 3,000 (the tables as wide as
+# without), each pair side by side in one hyperfine run (medians of the
+# whole process, one worker); each should stay within 1.5 times the run
+# without.
+if command -v hyperfine >/dev/null; then
+    every30=$(printf '0,%.0s' $(seq 1 29))250
+    for triple in "S2 0,0,0,12 150 10" "Y1 $every30 3000 3"; do
+        read -r s delivered limit rounds <<<"$triple"
+        VIALPOLICY_THREADS=1 hyperfine -N --style none --warmup 1 --runs "$rounds" \
+            --export-json "$work/deliveries-$s.json" \
+            -n none "$build/vialpolicy ${arguments[$s]} $work/" \
+            -n delivered "$build/vialpolicy ${arguments[$s]} $work/ --deliveries $delivered --storage-limit $limit" \
+            >/dev/null
+        python3 -c "
+import json, statistics, sys
+runs = {r['command']: statistics.median(r['times']) for r in json.load(open(sys.argv[1]))['results']}
+print(f'{sys.argv[2]} with deliveries, storage limit {sys.argv[3]}: {runs[\"delivered\"]:.3f} s against '
+      f'{runs[\"none\"]:.3f} s without, {runs[\"delivered\"] / runs[\"none\"]:.2f}x (at most 1.5x)')
+" "$work/deliveries-$s.json" "$s" "$limit"
+    done
+fi
