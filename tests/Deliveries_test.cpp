@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "policy/ClinicRuleLists.h"
+#include "policy/BandedLastSlotRule.h"
 #include "policy/ClinicSimulation.h"
+#include "policy/RuleComparison.h"
 #include "policy/ClinicRules.h"
 #include "policy/RuleEvaluation.h"
 #include "policy/StartSummary.h"
@@ -329,6 +331,54 @@ TEST(DeliveriesSimulation, MeansAgreeWithTheEnumeratedClinic) {
         };
         expectMeans(SimulatedPolicy{}, 31, optimal.vaccinations, optimal.opened, !optimal.nearTie);
         expectMeans({SimulatedPolicy::Kind::greedy, {}}, 32, greedy.vaccinations, greedy.opened, true);
+    }
+}
+
+// The search for the best last opening slot finds, under deliveries, the
+// slot and the figures of evaluating every c, bit for bit; and a wall card
+// whose cells all hold c is the rule c.
+TEST(DeliveriesRules, TheSearchAndTheCardAgreeWithEveryRule) {
+    std::mt19937_64 random(20270111);
+    for (int i = 0; i < 24; ++i) {
+        ModelParameters params;
+        for (;;) {
+            const auto pick = [&random](std::int32_t low, std::int32_t high) {
+                return std::uniform_int_distribution<std::int32_t>(low, high)(random);
+            };
+            const std::int32_t T = pick(2, 6);
+            const std::int32_t N = pick(10, 30);
+            params = testing::commandLine(T, 0.0, pick(0, 4), pick(2, 10), N, pick(0, 3));
+            params.TDem = std::uniform_real_distribution<double>(0.1, 0.8)(random) * T * N;
+            params.keepOpen = i % 3 == 2 ? 1 : 0;
+            drawDeliveries(random, i, params, 3);
+            if (!findArgumentFault(params)) {
+                break;
+            }
+        }
+        SCOPED_TRACE(describeStock(params));
+        const ModelEvaluation e = testing::evaluated(params);
+        const RuleComparison every = compareClinicRules(params, e);
+        const RuleComparison search = compareLastSlotRules(params, e);
+        EXPECT_EQ(search.bestLastSlot, every.bestLastSlot);
+        EXPECT_EQ(bits(search.best.vaccinations), bits(every.best.vaccinations));
+        EXPECT_EQ(bits(search.best.vialsOpened), bits(every.best.vialsOpened));
+
+        RuleWorkspace workspace;
+        allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(e.kernels.kernelSets.size()));
+        const std::int32_t c = every.bestLastSlot;
+        const RuleExpectations rule =
+            evaluateClinicRule(ClinicRule{ClinicRule::Kind::lastOpeningSlot, c, 0.0}, params, e.kernels,
+                               e.workspace.rearranged, workspace);
+        BandedLastSlotRule card;
+        card.sessionsTo = {1, params.Nses};
+        card.vialsTo = {1, vialStockOf(params).vialsLast};
+        card.lastSlot = {c, c, c, c};
+        RuleWorkspace cells;  // a row of choices for each cell
+        allocateRuleWorkspace(cells, params, static_cast<std::int32_t>(card.lastSlot.size()), 1);
+        const RuleExpectations banded =
+            evaluateBandedLastSlotRule(card, params, e.kernels, e.workspace.rearranged, cells);
+        EXPECT_EQ(bits(banded.value), bits(rule.value));
+        EXPECT_EQ(bits(banded.opened), bits(rule.opened));
     }
 }
 
