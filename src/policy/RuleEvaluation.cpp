@@ -270,6 +270,44 @@ std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<Band
     return start;
 }
 
+std::vector<double> evaluateSteppedLastSlotRanges(const std::vector<SteppedLastSlotRanges>& policies,
+                                                  const ModelParameters& params, const KernelTables& kernels,
+                                                  const std::vector<InductionKernels>& rearranged,
+                                                  RuleWorkspace& workspace,
+                                                  const std::function<bool()>& stopRequested) {
+    std::vector<double> vaccinations(policies.size(), 0.0);
+    if (params.Nses < 1 || params.IInv < 1) {
+        return vaccinations;
+    }
+    std::vector<RuleExpectations> start(policies.size());
+    const std::size_t inFlight = passSizeFor(workspace);
+    for (std::size_t first = 0; first < policies.size(); first += inFlight) {
+        const int count = static_cast<int>(std::min(policies.size() - first, inFlight));
+        PassChoices pass;
+        for (int b = 0; b < count; ++b) {
+            pass.rows = std::max(pass.rows, policies[first + index(b)].ranges.size());
+        }
+        // A policy's rows past its own ranges are never read.
+        pass.choiceAt = [&policies, first](int b, std::size_t row, std::int32_t n) {
+            const std::vector<LastSlotRange>& ranges = policies[first + index(b)].ranges;
+            if (row >= ranges.size()) {
+                return closesAtSlot;
+            }
+            return n <= ranges[row].lowest ? opensAtSlot : n > ranges[row].highest ? closesAtSlot : betterAtSlot;
+        };
+        pass.rowAt = [&policies, first](int b, std::int32_t t, std::int32_t d, std::size_t) {
+            const SteppedLastSlotRanges& policy = policies[first + index(b)];
+            return policy.rangeAt ? policy.rangeAt(t, d) : std::size_t{0};
+        };
+        evaluatePass(pass, count, params, kernels, rearranged, workspace, false, start.data() + first,
+                     stopRequested);
+    }
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        vaccinations[i] = start[i].value;
+    }
+    return vaccinations;
+}
+
 RuleExpectations evaluateBandedLastSlotRule(const BandedLastSlotRule& rule, const ModelParameters& params,
                                            const KernelTables& kernels,
                                            const std::vector<InductionKernels>& rearranged,

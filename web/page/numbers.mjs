@@ -48,6 +48,13 @@ export function readField(field, typed) {
     if (/^\d{1,3}([ ,.'\u2019\u00a0\u202f]\d{3})+$/.test(text) && !/^0[.,]\d{3}$/.test(text)) {
         return { error: `Write the number without separators between thousands, for example ${text.replace(/\D/g, "")}.` };
     }
+    // Separators between thousands before a decimal mark of the other kind
+    // ("1,500.5", "1.500,5", "2 000,5"): the number is plain, and told so.
+    const grouped = /^(\d{1,3}(?:([ ,.'\u2019\u00a0\u202f])\d{3})+)([.,])(\d+)$/.exec(text);
+    if (grouped !== null && grouped[2] !== grouped[3]) {
+        return { error: "Write the number without separators between thousands, with a point for decimals, for " +
+                        `example ${grouped[1].replace(/\D/g, "")}.${grouped[4]}.` };
+    }
     if (!/^\d+([.,]\d+)?$/.test(text)) {
         if (/^\d+([.,]\d+)?\s*[A-Za-z\u00c0-\u024f]+$/.test(text)) {
             return { error: `Enter the number alone, without “${text.replace(/^[\d.,\s]+/, "")}” (for example ${field.example}).` };
