@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -247,6 +248,31 @@ TEST(DeliveriesDifferential, RefusalsInTheUsersWords) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(testing::entriesIn(folder.path), 0u);
     }
+}
+
+// The report says what the clinic starts with and what it receives, and
+// its figures are the first session's opening with its delivery.
+TEST(DeliveriesDifferential, TheReportStartsFromTheFirstDelivery) {
+    testing::ScratchFolder folder;
+    const testing::ProgramRun run = testing::runProgram(
+        VIALPOLICY_REPORT_EXECUTABLE, {"8", "60", "0", "10", "16", "2", "./", "--deliveries", "3,0", "--storage-limit", "5"},
+        folder.path);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string page = testing::readFile(folder.path / "Report.html");
+    EXPECT_NE(page.find("<dt>Deliveries</dt><dd data-parameter=\"deliveries\">2 numbers (3,0), the vials that arrive "
+                        "just before each session opens, first session first, repeated over the horizon; the fridge "
+                        "holds at most 5 unopened vials</dd>"),
+              std::string::npos);
+    EXPECT_NE(page.find("starting the first session with its 3 vials (0 in stock and the delivery before it, up to "
+                        "the fridge's 5) and nobody waiting."),
+              std::string::npos);
+    ModelParameters params = testing::commandLine(8, 60, 0, 10, 16, 2);
+    params.deliveries = {3, 0};
+    params.storageLimit = 5;
+    const ModelEvaluation e = testing::evaluated(params);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.2f", e.results.expectedVaccinations.at(8, 3));
+    EXPECT_NE(page.find(std::string(">") + expected + "<"), std::string::npos) << expected;
 }
 
 std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
