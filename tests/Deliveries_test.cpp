@@ -408,6 +408,42 @@ TEST(DeliveriesRules, TheSearchAndTheCardAgreeWithEveryRule) {
     }
 }
 
+// The stock-outs of each session: a clinic full at every slot uses one vial
+// a session, so with one vial and one delivered before the second session
+// only the third opens without a vial, in every horizon; the counts are the
+// same whatever the number of threads, and the summary gives the shares.
+TEST(DeliveriesSimulation, StockOutsOfEachSession) {
+    ModelParameters params = testing::commandLine(3, 6.0, 1, 2, 2, 2);  // every slot holds a patient
+    params.deliveries = {0, 1};
+    const ModelEvaluation e = testing::evaluated(params, 1, true);
+    std::vector<std::uint64_t> counts[2];
+    for (const int threads : {1, 3}) {
+        std::vector<HorizonOutcome> outcomes(1000);
+        std::vector<std::uint64_t>& stockOuts = counts[threads == 1 ? 0 : 1];
+        playHorizons(params, e.profile, &e.workspace.decisions, {SimulatedPolicy::Kind::greedy, {}}, 7, outcomes,
+                     threads, {}, {}, &stockOuts);
+        EXPECT_EQ(stockOuts, (std::vector<std::uint64_t>{0, 0, 0, 1000}));
+    }
+    EXPECT_EQ(stockOutShares(counts[0], 1000),
+              "\nsessions opened with no vial in stock (a stock-out), share of the horizons:\n"
+              "session    share\n      1   0.0000\n      2   0.0000\n      3   1.0000\n");
+    // Half the slots filled: the counts are those of the horizons themselves.
+    params.TDem = 3.0;
+    params.deliveries = {0, 0, 1};
+    const ModelEvaluation half = testing::evaluated(params, 1, true);
+    std::vector<HorizonOutcome> outcomes(4000);
+    std::vector<std::uint64_t> stockOuts;
+    playHorizons(params, half.profile, &half.workspace.decisions, {SimulatedPolicy::Kind::greedy, {}}, 8, outcomes,
+                 2, {}, {}, &stockOuts);
+    std::uint64_t firstTwo = 0;  // horizons whose one vial is opened in session 1
+    for (const HorizonOutcome& o : outcomes) {
+        firstTwo += o.stockOutSession == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(stockOuts[1], 0u);
+    EXPECT_EQ(stockOuts[2], firstTwo);  // the session after the vial is opened opens with none
+    EXPECT_EQ(stockOuts[3], 0u);        // a vial arrives before the third
+}
+
 double startVaccinations(const ModelParameters& params, bool greedy) {
     const ModelEvaluation evaluation = testing::evaluated(params);
     const StartSummary start = summariseStart(params, evaluation.results);
