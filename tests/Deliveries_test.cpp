@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -26,6 +27,7 @@
 #include "io/NumberText.h"
 #include "results/ResultFiles.h"
 #include "results/SimulationSummary.h"
+#include "run/DeliveryQuestions.h"
 #include "run/ParameterDescription.h"
 #include "run/CommandLine.h"
 #include "support/EnumeratedClinic.h"
@@ -273,6 +275,14 @@ TEST(DeliveriesDifferential, TheReportStartsFromTheFirstDelivery) {
     char expected[32];
     std::snprintf(expected, sizeof expected, "%.2f", e.results.expectedVaccinations.at(8, 3));
     EXPECT_NE(page.find(std::string(">") + expected + "<"), std::string::npos) << expected;
+    // The section "Deliveries" with the planner's two questions, its answers those evaluated in process.
+    const DeliveryAnswers answers = answerSupplyQuestions(params, 1);
+    ASSERT_TRUE(answers.size.optimal.has_value());
+    EXPECT_NE(page.find("<b id=\"delivery-size-optimal\">optimal policy, " + std::to_string(*answers.size.optimal) +
+                        " vials</b>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<table class=\"summary\" id=\"delivery-interval-table\">"), std::string::npos);
+    EXPECT_EQ(answers.intervals.size(), 2u);  // 8 sessions: every month of 4 sessions and every two months
 }
 
 std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
@@ -442,6 +452,83 @@ TEST(DeliveriesSimulation, StockOutsOfEachSession) {
     EXPECT_EQ(stockOuts[1], 0u);
     EXPECT_EQ(stockOuts[2], firstTwo);  // the session after the vial is opened opens with none
     EXPECT_EQ(stockOuts[3], 0u);        // a vial arrives before the third
+}
+
+// "How many vials each delivery?": the bisection's answer is the smallest
+// size found by evaluating every size, for the optimal policy and for
+// always opening, with and without a storage limit; its curve does not fall.
+TEST(DeliveriesQuestions, TheDeliverySizeIsTheSmallestOfEverySize) {
+    struct Case {
+        ModelParameters params;
+        std::vector<std::int32_t> pattern;
+        std::optional<std::int32_t> C;
+        double share;
+    };
+    const Case cases[] = {
+        {testing::commandLine(8, 60, 2, 5, 16, 2), {3, 0}, std::nullopt, 0.95},
+        {testing::commandLine(12, 90, 0, 10, 20, 2), {0, 0, 4}, std::nullopt, 0.9},
+        {testing::commandLine(8, 60, 2, 5, 16, 2), {3, 0}, 6, 0.95},  // the fridge holds too few: none reaches it
+        {testing::commandLine(6, 40, 20, 10, 16, 2), {0, 1}, std::nullopt, 0.5},  // the stock alone reaches it
+    };
+    int reached = 0;
+    int unreached = 0;
+    int atZero = 0;
+    for (const Case& c : cases) {
+        ModelParameters params = c.params;
+        params.deliveries = c.pattern;
+        params.storageLimit = c.C;
+        SCOPED_TRACE(describeStock(params));
+        const DeliverySizeAnswer answer = answerDeliverySize(params, c.share, 1);
+        std::optional<std::int32_t> optimal;
+        std::optional<std::int32_t> greedy;
+        for (std::int32_t size = 0; size <= 60 && !(optimal && greedy); ++size) {
+            const ModelParameters sized = withDeliverySize(params, size);
+            const StartSummary start = summariseStart(sized, testing::evaluated(sized).results);
+            if (!optimal && start.optimal.vaccinations >= c.share * params.TDem) {
+                optimal = size;
+            }
+            if (!greedy && start.greedy.vaccinations >= c.share * params.TDem) {
+                greedy = size;
+            }
+        }
+        EXPECT_EQ(answer.optimal, optimal);
+        EXPECT_EQ(answer.greedy, greedy);
+        reached += answer.optimal.value_or(0) > 0 ? 1 : 0;
+        unreached += answer.optimal ? 0 : 1;
+        atZero += answer.optimal == 0 ? 1 : 0;
+        ASSERT_FALSE(answer.curve.empty());
+        for (std::size_t i = 1; i < answer.curve.size(); ++i) {
+            EXPECT_LT(answer.curve[i - 1].size, answer.curve[i].size);
+            EXPECT_LE(answer.curve[i - 1].start.optimal.vaccinations,
+                      answer.curve[i].start.optimal.vaccinations * (1 + 1e-12));
+        }
+    }
+    EXPECT_EQ(reached, 2);
+    EXPECT_EQ(unreached, 1);
+    EXPECT_EQ(atZero, 1);
+}
+
+// "How often?": the same vials over the horizon delivered every 1, 2, 3 or
+// 6 months, each row the calculator's own figures for that schedule.
+TEST(DeliveriesQuestions, HowOftenSetsTheSchedulesSideBySide) {
+    ModelParameters params = testing::commandLine(24, 200, 0, 10, 20, 2);
+    params.deliveries = {5, 0};  // 60 vials over 24 sessions
+    const std::vector<DeliveryIntervalRow> rows = compareDeliveryIntervals(params, 4, 1);
+    ASSERT_EQ(rows.size(), 4u);
+    const std::int32_t sizes[] = {10, 20, 30, 60};  // 6, 3, 2 and 1 deliveries of the 60 vials
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(rows[r].months);
+        EXPECT_EQ(rows[r].size, sizes[r]);
+        EXPECT_EQ(rows[r].delivered, 60);
+        ModelParameters schedule = params;
+        schedule.deliveries.assign(static_cast<std::size_t>(4 * rows[r].months), 0);
+        schedule.deliveries.front() = sizes[r];
+        const ModelEvaluation e = testing::evaluated(schedule);
+        const StartSummary start = summariseStart(schedule, e.results);
+        EXPECT_EQ(bits(rows[r].start.optimal.vaccinations), bits(start.optimal.vaccinations));
+        EXPECT_EQ(bits(rows[r].start.greedy.dosesWasted), bits(start.greedy.dosesWasted));
+        EXPECT_EQ(rows[r].bestLastSlot, compareClinicRules(schedule, e).bestLastSlot);
+    }
 }
 
 double startVaccinations(const ModelParameters& params, bool greedy) {

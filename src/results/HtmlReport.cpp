@@ -11,6 +11,7 @@
 #include "io/NumberText.h"
 #include "policy/StartSummary.h"
 #include "policy/VialStock.h"
+#include "results/DeliverySection.h"
 #include "results/DemandSection.h"
 #include "results/LineChart.h"
 #include "results/PlannerFigures.h"
@@ -783,6 +784,9 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
         writeRules(page, params, summary, analysis->rules, analysis->printedCard);
         if (analysis->demands) {
             page << renderDemandSection(params, *analysis->demands, analysis->rules.bestLastSlot);
+        }
+        if (analysis->deliveries) {
+            page << renderDeliverySection(params, *analysis->deliveries);
         }
         writeSpread(page, *analysis);
     }
