@@ -30,6 +30,7 @@
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleComparison.h"
 #include "policy/StartSummary.h"
+#include "policy/VialStock.h"
 #include "results/PlannerFigures.h"
 #include "results/ResultFiles.h"
 #include "results/SweepTable.h"
@@ -149,7 +150,8 @@ void writeFiles(const Evaluation& evaluation, const std::string& prefix) {
     bool written = false;
     {
         py::gil_scoped_release released;
-        written = writeResultFiles(prefix, evaluation.params.Nses, evaluation.params.IInv, evaluation.results, &faults);
+        const std::int32_t columns = vialStockOf(evaluation.params).vialsLast;  // d = C down to 1
+        written = writeResultFiles(prefix, evaluation.params.Nses, columns, evaluation.results, &faults);
     }
     if (!written) {
         std::string lines;
@@ -494,9 +496,10 @@ PYBIND11_MODULE(_core, module) {
             record["name"] = std::string(entry.name);
             record["position"] = entry.position;
             record["option"] = std::string(entry.option);
-            record["kind"] = entry.kind == ParameterKind::integer ? "integer"
-                             : entry.kind == ParameterKind::real  ? "real"
-                                                                  : "list";
+            record["kind"] = entry.kind == ParameterKind::integer     ? "integer"
+                             : entry.kind == ParameterKind::real      ? "real"
+                             : entry.kind == ParameterKind::wholeList ? "wholeList"
+                                                                      : "list";
             record["default"] = std::string(entry.defaultText);
             described.append(record);
         }

@@ -42,7 +42,7 @@ __all__ = ["evaluate", "sweep", "simulate", "rules", "demands", "sweep_result_co
 # Every parameter as the calculator describes it, in its order: the six
 # arguments, then the model's options. Each a dict of name (a grid's
 # column, a keyword here), position (1 to 6; 0 for an option), option
-# ("--demand-ratio"), kind ("integer", "real" or "list") and default (an
+# ("--demand-ratio"), kind ("integer", "real", "list" or "wholeList") and default (an
 # option's value when not given, as the command line's text; "" for none).
 _DESCRIBED = tuple(_core.parameter_descriptions())
 
@@ -53,7 +53,8 @@ GRID_COLUMNS = tuple(entry["name"] for entry in _ARGUMENTS)
 
 #: The columns a grid may have, each a model option for its row (a blank
 #: cell leaves the option's default): return_probability, demand_ratio,
-#: opening_weight, session_demand, keep_open, price_per_dose.
+#: opening_weight, session_demand, keep_open, deliveries, storage_limit,
+#: price_per_dose.
 GRID_OPTION_COLUMNS = tuple(entry["name"] for entry in _DESCRIBED if entry["position"] == 0)
 
 # The parameters the calculator holds as 32-bit whole numbers.
@@ -149,6 +150,12 @@ def _list_text(name: str, values: Any) -> str:
     return ",".join(_real_text(name, value) for value in values)
 
 
+def _whole_list_text(name: str, values: Any) -> str:
+    if isinstance(values, (str, bytes)) or not hasattr(values, "__iter__"):
+        raise TypeError(f"{name} must be a sequence of whole numbers, not {type(values).__name__}")
+    return ",".join(_integer_text(name, value) for value in values)
+
+
 class _ModelOption:
     """One of the model's options as a keyword argument: its name, the
     command line's option, its default (None: not given unless set), the
@@ -156,7 +163,8 @@ class _ModelOption:
     command line reads."""
 
     _KINDS = {"integer": (int, "int", _integer_text), "real": (float, "float", _real_text),
-              "list": (None, "Sequence[float]", _list_text)}
+              "list": (None, "Sequence[float]", _list_text),
+              "wholeList": (None, "Sequence[int]", _whole_list_text)}
 
     def __init__(self, entry: dict) -> None:
         if not entry["name"].isidentifier() or keyword.iskeyword(entry["name"]):
@@ -292,7 +300,9 @@ class Result:
     Each array has shape (sessions, vials + 1): row 0 is the first session of
     the horizon, row sessions - 1 the last; column d is the number of vials
     in stock at that session's opening (column 0, the empty stock, holds
-    zeros). The arrays are read-only views of the evaluation's tables.
+    zeros). With deliveries or a storage limit the columns run over 0 to the
+    storage limit, column 0 holding what the later deliveries still bring.
+    The arrays are read-only views of the evaluation's tables.
 
     Attributes
     ----------
@@ -314,7 +324,9 @@ class Result:
         Expected vials opened, greedy policy. GreedyExpectedOpen.CSV.
     optimal_vaccinations, greedy_vaccinations : float
         Patients, over the whole horizon from the full stock: the first field
-        of row 0, the same doubles vialpolicy-sweep writes.
+        of row 0, the same doubles vialpolicy-sweep writes (with deliveries,
+        row 0's column for the stock and the first delivery, up to the
+        storage limit).
     optimal_vials_opened, greedy_vials_opened : float
         Vials, over the whole horizon from the full stock.
     optimal_doses_wasted, greedy_doses_wasted : float
@@ -451,6 +463,17 @@ def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
         (0 or more; --keep-open), for vaccines whose opened vials may be
         kept between sessions; 0, the default, discards them at each
         session's end.
+    deliveries : sequence of int or None, keyword only
+        Vials that arrive just before each session opens, first session
+        first (whole numbers, 0 or more; --deliveries); ``vials`` is the
+        stock before the first. A list shorter than the sessions repeats
+        over them: [0, 0, 0, 40] brings 40 vials before sessions 4, 8, 12,
+        ... None, the default: nothing arrives.
+    storage_limit : int or None, keyword only
+        The most unopened vials the fridge holds (at least ``vials``;
+        --storage-limit): a delivery brings only what fits. None, the
+        default: ``vials`` and every delivery, so that nothing is refused.
+        The tables then run over 0 to storage_limit vials.
     price_per_dose : float or None, keyword only
         The price of one dose (0 or more; --price-per-dose), for the costs
         per vaccination and of the doses wasted; None: no costs.
@@ -511,7 +534,7 @@ def _cell_text(value: Any, whole: bool) -> str:
         return repr(number)
     if isinstance(value, str):
         return value
-    if hasattr(value, "__iter__"):  # a session_demand cell given as numbers
+    if hasattr(value, "__iter__"):  # a session_demand or deliveries cell given as numbers
         return ",".join(_cell_text(item, False) for item in value)
     return str(value)
 
@@ -551,8 +574,9 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
         and opening_slots, in any order, and optionally the columns of the
         model's options for each row (GRID_OPTION_COLUMNS):
         return_probability, demand_ratio, opening_weight, session_demand (a
-        text "A1,...,AT" or a sequence of numbers), keep_open and
-        price_per_dose; a blank or missing cell leaves the option's default. Other columns (a clinic's name, say) are carried
+        text "A1,...,AT" or a sequence of numbers), keep_open, deliveries
+        (the same), storage_limit and price_per_dose; a blank or missing
+        cell leaves the option's default. Other columns (a clinic's name, say) are carried
         through. Cells may be numbers or texts; texts are read as the
         command line reads its arguments and options.
     jobs : int or None, keyword only

@@ -33,6 +33,7 @@
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleComparison.h"
+#include "policy/VialStock.h"
 #include "results/HtmlReport.h"
 #include "results/ResultFiles.h"
 #include "results/SimulationSummary.h"
@@ -216,7 +217,8 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     // files unreadable in its file system: the usual mask of a login shell.
     umask(022);
     std::vector<std::string> faults;
-    const bool written = writeResultFiles(resultFolder, params.Nses, params.IInv, evaluation.results, &faults);
+    const bool written =
+        writeResultFiles(resultFolder, params.Nses, vialStockOf(params).vialsLast, evaluation.results, &faults);
     finishProgress(progress);
     for (const char* name : resultNames) {
         addPart(name, readBack(std::string(resultFolder) + name));
