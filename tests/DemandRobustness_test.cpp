@@ -231,6 +231,8 @@ TEST(DemandRobustness, RobustRuleIsTheBestWorstShareOfEveryLastSlot) {
     ModelParameters delivered = commandLine(10, 150, 4, 10, 24, 2);
     delivered.deliveries = {2, 0};
     delivered.storageLimit = 6;
+    ModelParameters emptyUntilDelivered = commandLine(10, 150, 0, 10, 24, 2);  // every vial comes by delivery
+    emptyUntilDelivered.deliveries = {3};
     const std::vector<Case> cases{
         {commandLine(52, 2000, 150, 20, 96, 10), defaultDemandShares()},
         {commandLine(20, 400, 60, 10, 40, 4), {0.5, 0.6, 0.7, 0.8, 0.9, 1.0}},
@@ -241,6 +243,7 @@ TEST(DemandRobustness, RobustRuleIsTheBestWorstShareOfEveryLastSlot) {
         {uneven, defaultDemandShares()},
         {kept, defaultDemandShares()},
         {delivered, defaultDemandShares()},
+        {emptyUntilDelivered, defaultDemandShares()},
         {commandLine(4, 20, 5, 3, 6, 2), {1.0}},
         {commandLine(6, 0, 5, 3, 20, 2), defaultDemandShares()},  // nobody comes: every c ties, c = M
         {commandLine(0, 0, 5, 3, 6, 2), defaultDemandShares()},
