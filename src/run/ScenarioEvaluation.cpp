@@ -32,6 +32,10 @@ std::string asRowFault(const RunStop& stop) {
 }  // namespace
 
 std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules) {
+    return scenarioMemoryBytes(params, withRules, processMemoryLimit().bytes);
+}
+
+std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules, std::uint64_t room) {
     try {
         // The last opening slots are evaluated after the induction, beside its
         // tables, with a choice for each kernel set (at most one per session).
@@ -39,7 +43,7 @@ std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules)
         // without its sessions being visited to count the sets: every kernel
         // set counted for the rules.
         const std::uint64_t beforeKernels = bytesBeforeKernels(params, 1);
-        if (!fitsInMemory(beforeKernels)) {
+        if (beforeKernels > room) {
             return withRules ? saturatingAdd(beforeKernels, ruleWorkspaceBytes(params, params.Nses)) : beforeKernels;
         }
         const std::uint64_t bytes = evaluationBytes(params, 1);
@@ -54,8 +58,9 @@ std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules)
     return std::numeric_limits<std::uint64_t>::max();
 }
 
-std::string scenarioMemoryShortage(std::uint64_t bytes) {
-    const MemoryLimit limit = processMemoryLimit();
+std::string scenarioMemoryShortage(std::uint64_t bytes) { return scenarioMemoryShortage(bytes, processMemoryLimit()); }
+
+std::string scenarioMemoryShortage(std::uint64_t bytes, const MemoryLimit& limit) {
     return asRowFault(RunStop{statusFailure, MemoryShortage{bytes, limit.bytes, limit.kind}});
 }
 
