@@ -175,10 +175,13 @@ void writeFiles(const Evaluation& evaluation, const std::string& prefix) {
 std::string rowName(std::int64_t index) { return "row " + std::to_string(index) + ": "; }
 
 // The grid's text through the sweep program's own steps, `jobs` scenarios
-// at a time, into the text of its table. Every row is converted and checked
-// before any is evaluated: a refused row raises and nothing runs.
-std::string sweep(const std::string& gridText, int jobs, bool rules, const std::optional<std::string>& price,
-                  const py::object& progress) {
+// at a time, into the text of its table and the refused rows (index and
+// reason), as the program writes the one and tells the others. With
+// raiseErrors every row is converted and checked before any is evaluated
+// (a refused row raises and nothing runs), and a row refused while the
+// sweep ran raises once it has ended.
+py::tuple sweep(const std::string& gridText, int jobs, bool rules, const std::optional<std::string>& price,
+                bool raiseErrors, const py::object& progress) {
     SweepOptions options;
     options.jobs = jobs;
     options.rules = rules;
@@ -195,10 +198,10 @@ std::string sweep(const std::string& gridText, int jobs, bool rules, const std::
         throw py::value_error("the grid's " + reason);
     }
     std::vector<std::string> faults;
-    for (const GridRow& row : grid.rows) {
+    for (std::size_t i = 0; raiseErrors && i < grid.rows.size(); ++i) {
         ModelParameters params;
-        if (std::string fault; !convertSweepRow(grid, row, options.pricePerDose, params, &fault)) {
-            faults.push_back(rowName(row.index) + fault);
+        if (std::string fault; !convertSweepRow(grid, grid.rows[i], options.pricePerDose, params, &fault)) {
+            faults.push_back(rowName(grid.rows[i].index) + fault);
         }
     }
     if (!faults.empty()) {
@@ -220,14 +223,16 @@ std::string sweep(const std::string& gridText, int jobs, bool rules, const std::
         },
         progress);
     bool memory = false;
+    py::list refused;
     for (const SweepRowFault& fault : table.faults) {
         faults.push_back(rowName(fault.index) + fault.reason);
         memory = memory || fault.memory;
+        refused.append(py::make_tuple(fault.index, fault.reason));
     }
-    if (!faults.empty()) {
+    if (raiseErrors && !faults.empty()) {
         raiseRowFaults(faults, memory);
     }
-    return table.table;
+    return py::make_tuple(table.table, refused);
 }
 
 // The horizons of the simulator under one policy: a column per quantity,
@@ -433,7 +438,7 @@ PYBIND11_MODULE(_core, module) {
         py::arg("rules"), py::arg("costs"));
     module.def("evaluate", &evaluate, py::arg("texts"), py::arg("options"), py::arg("threads"), py::arg("progress"));
     module.def("sweep", &sweep, py::arg("grid"), py::arg("jobs"), py::arg("rules"), py::arg("price_per_dose"),
-               py::arg("progress"));
+               py::arg("raise_errors"), py::arg("progress"));
     module.def("simulate", &simulate, py::arg("texts"), py::arg("options"), py::arg("horizons"), py::arg("seed"),
                py::arg("policy"), py::arg("threads"), py::arg("progress"));
     module.def("rules", &rules, py::arg("texts"), py::arg("options"), py::arg("threads"), py::arg("progress"));

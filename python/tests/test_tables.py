@@ -15,6 +15,9 @@ def sweep_table(grid_path, tmp_path, *options):
 
 
 def assert_same_results(ours, theirs, rules=False, priced=False):
+    # Every row evaluated: the column of refusals holds nothing.
+    assert ours["refused"].isna().all()
+    ours = ours.drop(columns="refused")
     assert list(ours.columns) == list(theirs.columns)
     assert (ours["row"].to_numpy() == theirs["row"].to_numpy()).all()
     names = vialpolicy.sweep_result_columns(rules, priced)

@@ -23,6 +23,7 @@ lock, and Ctrl-C stops it within a second (KeyboardInterrupt).
 
 from __future__ import annotations
 
+import collections.abc
 import inspect
 import io
 import keyword
@@ -37,7 +38,7 @@ from . import _core
 __version__: str = _core.__version__
 
 __all__ = ["evaluate", "sweep", "simulate", "rules", "sweep_result_columns", "Result", "GRID_COLUMNS",
-           "GRID_OPTION_COLUMNS", "SWEEP_RESULT_COLUMNS"]
+           "GRID_OPTION_COLUMNS", "SWEEP_RESULT_COLUMNS", "REFUSED_COLUMN"]
 
 # Every parameter as the calculator describes it, in its order: the six
 # arguments, then the model's options. Each a dict of name (a grid's
@@ -128,8 +129,14 @@ def _parameter_texts(*values) -> list:
             for entry, value in zip(_ARGUMENTS, values)]
 
 
+def _unordered(values: Any) -> bool:
+    """Whether values would be read in an order of their own rather than
+    one per session: a mapping (its keys) or a set (its hash order)."""
+    return isinstance(values, (collections.abc.Mapping, collections.abc.Set))
+
+
 def _list_text(name: str, values: Any) -> str:
-    if isinstance(values, (str, bytes)) or not hasattr(values, "__iter__"):
+    if isinstance(values, (str, bytes)) or not hasattr(values, "__iter__") or _unordered(values):
         raise TypeError(f"{name} must be a sequence of numbers, one per session, not {type(values).__name__}")
     return ",".join(_real_text(name, value) for value in values)
 
@@ -496,6 +503,8 @@ def _cell_text(value: Any, whole: bool) -> str:
         return repr(number)
     if isinstance(value, str):
         return value
+    if _unordered(value):
+        raise TypeError(f"a cell of numbers must be a sequence, one per session, not {type(value).__name__}")
     if hasattr(value, "__iter__"):  # a session_demand cell given as numbers
         return ",".join(_cell_text(item, False) for item in value)
     return str(value)
@@ -519,8 +528,13 @@ def _grid_text(frame) -> str:
     return texts.to_csv(index=False, lineterminator="\n")
 
 
+#: The column sweep() adds after the table's own, unless errors="raise":
+#: why a row was refused (None for a row evaluated).
+REFUSED_COLUMN = "refused"
+
+
 def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_dose: Optional[float] = None,
-          progress: ProgressArgument = None):
+          errors: str = "keep", progress: ProgressArgument = None):
     """Evaluates every scenario of a grid into vialpolicy-sweep's table.
 
     The grid goes through the sweep program's own reading, checks and
@@ -549,6 +563,13 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
     price_per_dose : float or None, keyword only
         The price of one dose for the rows without a price_per_dose of their
         own (``--price-per-dose``, 0 or more): adds the costs.
+    errors : "keep" or "raise", keyword only
+        "keep" (the default) evaluates every row that can be and returns
+        every row of the grid, as vialpolicy-sweep writes the good rows and
+        names the refused ones: a refused row has no figures (NaN) and its
+        reason in the last column, ``refused`` (None for a row evaluated).
+        "raise" raises for the first refused row instead, and returns
+        nothing (see Raises).
     progress : None, True or callable, keyword only
         As for evaluate(); the fraction is that of the scenarios done.
 
@@ -569,18 +590,23 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
         greedy_cost_per_vaccination, optimal_cost_of_doses_wasted,
         greedy_cost_of_doses_wasted (and the best last slot's two with
         rules), NaN for a row without a price. The same doubles as the
-        program's CSV.
+        program's CSV. With errors="keep", last, ``refused``: None for a
+        row evaluated, else the reason the program gives on its line ("column
+        vial_size (doses per vial) is read as 0; accepted: 1 or more", "not
+        enough memory: ..."), the row's figures NaN (and best_last_slot then
+        a nullable integer column, <NA> for the refused rows).
 
     Raises
     ------
     ValueError
         For a grid the program refuses (a column missing, or one it writes
-        itself), naming the line of the grid's CSV text; or naming the first
-        refused row ("row 2: column vial_size (doses per vial) is read as
-        0; accepted: 1 or more") and how many more, before any is
-        evaluated; nothing is returned.
+        itself), naming the line of the grid's CSV text. With
+        errors="raise" also naming the first refused row ("row 2: column
+        vial_size (doses per vial) is read as 0; accepted: 1 or more") and
+        how many more, before any is evaluated; nothing is returned.
     MemoryError
-        When a scenario's tables do not fit in memory.
+        With errors="raise", when a scenario's tables do not fit in memory
+        even alone.
     """
     import pandas as pd
 
@@ -594,11 +620,17 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
                              not 1 <= jobs < 2**31):
         raise ValueError("jobs takes a whole number of scenarios at once, 1 to 2147483647, or None for one per "
                          "core")
+    if errors not in ("keep", "raise"):
+        raise ValueError(f"errors takes \"keep\" or \"raise\", not {errors!r}")
+    keep = errors == "keep"
+    if keep and REFUSED_COLUMN in [str(name) for name in frame.columns]:
+        raise ValueError(f"the grid's column {REFUSED_COLUMN} is one sweep() writes itself; rename it")
     price = None if price_per_dose is None else _real_text("price_per_dose", price_per_dose)
     # A text that UTF-8 cannot hold (a lone surrogate) is read with "?" in
     # its place; the grid's own columns come back from the frame as given.
     grid_text = _grid_text(frame).encode("utf-8", "replace")
-    text = _core.sweep(grid_text, int(jobs or 0), bool(rules), price, _progress(progress, "Sweeping"))
+    text, refused = _core.sweep(grid_text, int(jobs or 0), bool(rules), price, not keep,
+                                _progress(progress, "Sweeping"))
     # Only an empty cell is a missing value (a cost without a price).
     table = pd.read_csv(io.StringIO(text), float_precision="round_trip", keep_default_na=False, na_values=[""])
     results = table.iloc[:, 1 + len(frame.columns):].copy()
@@ -608,8 +640,21 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
         if name != "best_last_slot":
             results[name] = results[name].astype("float64")
     given = frame.reset_index(drop=True)
-    given.insert(0, "row", table["row"].to_numpy())
-    return pd.concat([given, results.reset_index(drop=True)], axis=1)
+    given.insert(0, "row", range(len(given)))
+    if refused:
+        # The table holds the rows evaluated; the refused ones come back in
+        # their places, without figures.
+        results.index = table["row"].to_numpy()
+        if "best_last_slot" in results:
+            results["best_last_slot"] = results["best_last_slot"].astype("Int64")
+        results = results.reindex(range(len(given)))
+    out = pd.concat([given, results.reset_index(drop=True)], axis=1)
+    if keep:
+        reasons = [None] * len(given)
+        for index, reason in refused:
+            reasons[index] = reason
+        out[REFUSED_COLUMN] = pd.Series(reasons, dtype=object)
+    return out
 
 
 @_with_model_options

@@ -13,6 +13,7 @@ __version__: str
 GRID_COLUMNS: tuple[str, str, str, str, str, str]
 GRID_OPTION_COLUMNS: tuple[str, ...]
 SWEEP_RESULT_COLUMNS: tuple[str, ...]
+REFUSED_COLUMN: str
 
 def sweep_result_columns(rules: bool = ..., priced: bool = ...) -> tuple[str, ...]: ...
 
@@ -67,6 +68,7 @@ def sweep(
     jobs: Optional[int] = ...,
     rules: bool = ...,
     price_per_dose: Optional[float] = ...,
+    errors: str = ...,
     progress: ProgressArgument = ...,
 ) -> pd.DataFrame: ...
 def simulate(
