@@ -142,13 +142,17 @@ std::shared_ptr<Evaluation> evaluate(const ParameterTexts& texts, const OptionTe
     return result;
 }
 
+// The five files, watched: Ctrl-C stops the writing within a second and
+// leaves the files that were there (runWatched then raises it).
 void writeFiles(const Evaluation& evaluation, const std::string& prefix) {
     std::vector<std::string> faults;
     bool written = false;
-    {
-        py::gil_scoped_release released;
-        written = writeResultFiles(prefix, evaluation.params.Nses, evaluation.params.IInv, evaluation.results, &faults);
-    }
+    runWatched(
+        [&](WatchedRun& run) {
+            written = writeResultFiles(prefix, evaluation.params.Nses, evaluation.params.IInv, evaluation.results,
+                                       &faults, stopOf(run));
+        },
+        py::none());
     if (!written) {
         std::string lines;
         for (const std::string& fault : faults) {

@@ -139,7 +139,8 @@ export function summarySheet(row, clinic, parameters) {
     const data = [
         [bold("Summary: the clinic's expected figures by policy")],
         [text(clinic)],
-        [text("Each figure holds the calculator's exact value; its format rounds it for reading.")],
+        [text("Each figure holds the calculator's exact value; its format rounds it for reading. Doses wasted " +
+              "and people not vaccinated are 0 where rounding alone would leave them a hair below 0.")],
         [],
         [bold("Figure"), ...policies.map(([, words]) => bold(words))],
     ];
