@@ -316,6 +316,38 @@ py::dict simulate(const ParameterTexts& texts, const OptionTexts& options, std::
     return columns;
 }
 
+// The figures of the simulator's summary from the horizons' columns (a
+// stock-out session of 0 for a horizon whose stock lasted): for each
+// quantity its count, mean, standard error and nearest-rank percentiles,
+// and the planners' two figures (None where the summary has none).
+py::dict simulationFiguresOf(const std::vector<std::int64_t>& vaccinations, const std::vector<std::int64_t>& vialsOpened,
+                             const std::vector<std::int64_t>& dosesWasted, const std::vector<std::int64_t>& turnedAway,
+                             const std::vector<std::int64_t>& stockOutSession, std::int32_t vialSize,
+                             std::optional<double> demand) {
+    const std::size_t count = vaccinations.size();
+    for (const std::vector<std::int64_t>* column : {&vialsOpened, &dosesWasted, &turnedAway, &stockOutSession}) {
+        if (column->size() != count) {
+            throw py::value_error("the horizons' columns differ in length");
+        }
+    }
+    const SimulationFigures figures = simulationFigures(
+        HorizonColumns{vaccinations, vialsOpened, dosesWasted, turnedAway, stockOutSession}, vialSize, demand);
+    py::dict spreads;
+    const auto spread = [](const QuantitySpread& q) {
+        return py::make_tuple(q.count, q.mean, q.standardError, q.percentile5, q.percentile50, q.percentile95);
+    };
+    spreads["vaccinations"] = spread(figures.vaccinations);
+    spreads["vials_opened"] = spread(figures.vialsOpened);
+    spreads["doses_wasted"] = spread(figures.dosesWasted);
+    spreads["turned_away"] = spread(figures.turnedAway);
+    spreads["stock_out_session"] = spread(figures.stockOutSession);
+    py::dict record;
+    record["spreads"] = spreads;
+    record["wastage_factor"] = figures.wastageFactor;
+    record["unvaccinated"] = figures.unvaccinated;
+    return record;
+}
+
 // Every last opening slot c = M..N and minimum-use fraction, with the
 // optimal and greedy policies, for the full stock at the first session.
 py::dict rules(const ParameterTexts& texts, const OptionTexts& options, int threads, const py::object& progress) {
@@ -445,5 +477,8 @@ PYBIND11_MODULE(_core, module) {
                py::arg("raise_errors"), py::arg("progress"));
     module.def("simulate", &simulate, py::arg("texts"), py::arg("options"), py::arg("horizons"), py::arg("seed"),
                py::arg("policy"), py::arg("threads"), py::arg("progress"));
+    module.def("simulation_figures", &simulationFiguresOf, py::arg("vaccinations"), py::arg("vials_opened"),
+               py::arg("doses_wasted"), py::arg("turned_away"), py::arg("stock_out_session"), py::arg("vial_size"),
+               py::arg("demand"));
     module.def("rules", &rules, py::arg("texts"), py::arg("options"), py::arg("threads"), py::arg("progress"));
 }

@@ -37,7 +37,7 @@ from . import _core
 
 __version__: str = _core.__version__
 
-__all__ = ["evaluate", "sweep", "simulate", "rules", "sweep_result_columns", "Result", "GRID_COLUMNS",
+__all__ = ["evaluate", "sweep", "simulate", "simulation_summary", "rules", "sweep_result_columns", "Result", "GRID_COLUMNS",
            "GRID_OPTION_COLUMNS", "SWEEP_RESULT_COLUMNS", "REFUSED_COLUMN"]
 
 # Every parameter as the calculator describes it, in its order: the six
@@ -687,7 +687,8 @@ def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
         ...), vaccinations (patients), vials_opened, doses_wasted,
         turned_away (patients), stock_out_session (the first session, 1 =
         first, by whose end no unopened vial was left; <NA> when vials were
-        left). ``frame.attrs["summary"]`` holds the text the program prints.
+        left). ``frame.attrs["summary"]`` holds the text the program prints,
+        and simulation_summary(frame) its figures as numbers (a DataFrame).
     """
     import numpy as np
     import pandas as pd
@@ -709,6 +710,81 @@ def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
     stock_out = frame["stock_out_session"].astype("Int32")
     frame["stock_out_session"] = stock_out.mask(stock_out == 0)
     frame.attrs["summary"] = summary
+    # What simulation_summary() takes from the frame for the planners' figures.
+    frame.attrs["vial_size"] = int(vial_size)
+    frame.attrs["demand"] = float(texts[1])
+    return frame
+
+
+_SPREAD_QUANTITIES = ("vaccinations", "vials_opened", "doses_wasted", "turned_away", "stock_out_session")
+
+
+def simulation_summary(horizons, *, vial_size: Optional[int] = None, demand: Optional[float] = None):
+    """The simulation's summary as numbers: the figures vialpolicy-simulate
+    prints beside Simulation.CSV (and simulate() in attrs["summary"]).
+
+    Parameters
+    ----------
+    horizons : pandas.DataFrame
+        One row per horizon with the columns of Simulation.CSV:
+        vaccinations, vials_opened, doses_wasted, turned_away and
+        stock_out_session (empty, NaN or <NA> where the stock lasted):
+        simulate()'s frame, or Simulation.CSV read by pandas.read_csv.
+    vial_size : int or None, keyword only
+        Doses per vial, for the wastage factor; None: the frame's
+        attrs["vial_size"] (simulate() sets it), else no wastage factor.
+    demand : float or None, keyword only
+        Expected patients over the horizon, for the patients not
+        vaccinated; None: the frame's attrs["demand"] (simulate() sets it),
+        else none.
+
+    Returns
+    -------
+    pandas.DataFrame
+        A row per quantity (index): vaccinations, vials_opened,
+        doses_wasted, turned_away, and stock_out_session over the horizons
+        whose stock ran out (1 = the first session). Columns: horizons (how
+        many horizons have the quantity), mean, std_error (the standard
+        error of the mean, the sample's standard deviation over the square
+        root of the horizons; NaN for fewer than 2), percentile_5, median
+        and percentile_95 (nearest rank: the P-th is the value at place
+        ceil(P/100 x horizons) of the values sorted ascending; <NA> with no
+        value). ``attrs["wastage_factor"]``, the doses opened over the
+        doses given summed over the horizons (None when no vial was
+        opened), and ``attrs["unvaccinated"]``, the demand less the mean
+        vaccinations (None without a demand). The same doubles the
+        program's summary rounds to four decimals.
+    """
+    import numpy as np
+    import pandas as pd
+
+    missing = [name for name in _SPREAD_QUANTITIES if name not in horizons]
+    if missing:
+        raise ValueError("the horizons lack the column" + ("s " if len(missing) > 1 else " ") + ", ".join(missing))
+    vial_size = horizons.attrs.get("vial_size") if vial_size is None else vial_size
+    demand = horizons.attrs.get("demand") if demand is None else demand
+    columns = []
+    for name in _SPREAD_QUANTITIES:
+        column = pd.Series(horizons[name])
+        if name == "stock_out_session":
+            column = column.fillna(0)
+        columns.append(column.to_numpy(dtype=np.int64))
+    figures = _core.simulation_figures(*columns, int(vial_size or 0),
+                                       None if demand is None else float(demand))
+    records = []
+    for name in _SPREAD_QUANTITIES:
+        count, mean, error, p5, p50, p95 = figures["spreads"][name]
+        records.append((count, mean, error) + ((p5, p50, p95) if count > 0 else (pd.NA, pd.NA, pd.NA)))
+    frame = pd.DataFrame.from_records(records, index=list(_SPREAD_QUANTITIES),
+                                      columns=["horizons", "mean", "std_error", "percentile_5", "median",
+                                               "percentile_95"])
+    frame["horizons"] = frame["horizons"].astype("int64")
+    for name in ("mean", "std_error"):
+        frame[name] = frame[name].astype("float64")
+    for name in ("percentile_5", "median", "percentile_95"):
+        frame[name] = frame[name].astype("Int64")
+    frame.attrs["wastage_factor"] = figures["wastage_factor"] if vial_size else None
+    frame.attrs["unvaccinated"] = figures["unvaccinated"]
     return frame
 
 

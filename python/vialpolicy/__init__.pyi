@@ -91,6 +91,12 @@ def simulate(
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
 ) -> pd.DataFrame: ...
+def simulation_summary(
+    horizons: pd.DataFrame,
+    *,
+    vial_size: Optional[int] = ...,
+    demand: Optional[float] = ...,
+) -> pd.DataFrame: ...
 def rules(
     sessions: int,
     demand: float,
