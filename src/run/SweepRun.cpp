@@ -265,6 +265,8 @@ bool convertSweepRow(const Grid& grid, const GridRow& row, std::optional<double>
 
 namespace {
 
+thread_local void* volatile firstAllocation = nullptr;
+
 // Holds the sweep's workers at their start until the room they leave is
 // known: each makes its first allocation (its own malloc arena, under an
 // address-space limit the larger part of what a thread takes) and says so
@@ -277,10 +279,10 @@ struct WorkerStart {
     bool go = false;
 
     void arrive() {
-        // A first allocation that is not optimised away: its arena stays.
-        void* first = std::malloc(64);
-        asm volatile("" : : "r"(first) : "memory");
-        std::free(first);
+        // A first allocation, kept from being optimised away by its address
+        // going out of reach: the thread's arena stays once it is made.
+        firstAllocation = std::malloc(64);
+        std::free(firstAllocation);
         std::unique_lock<std::mutex> hold(lock);
         ++ready;
         changed.notify_all();
