@@ -310,14 +310,16 @@ class Result:
     optimal_vials_opened, greedy_vials_opened : float
         Vials, over the whole horizon from the full stock.
     optimal_doses_wasted, greedy_doses_wasted : float
-        Doses opened but not given (vial_size x vials opened - vaccinations).
+        Doses opened but not given (vial_size x vials opened - vaccinations);
+        0 where rounding alone would take it below 0.
     optimal_wastage_rate, greedy_wastage_rate : float
         Doses wasted over doses opened (0 when no vial is opened), a fraction.
     optimal_wastage_factor, greedy_wastage_factor : float
         Doses opened for each dose given (vial_size x vials opened over
         vaccinations; 0 when no vial is opened).
     optimal_unvaccinated, greedy_unvaccinated : float
-        Patients expected over the horizon (demand) less vaccinations.
+        Patients expected over the horizon (demand) less vaccinations; 0
+        where rounding alone would take it below 0 (everybody vaccinated).
     optimal_cost_per_vaccination, greedy_cost_per_vaccination : float or None
         With price_per_dose, the price of the doses opened per vaccination
         (in the price's currency); None without a price.

@@ -323,6 +323,9 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
     std::vector<std::uint64_t> needs(rows.size(), uncounted);
     std::uint64_t largest = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (watch.stopRequested && watch.stopRequested()) {
+            break;
+        }
         try {
             ModelParameters params;
             std::string fault;
