@@ -29,6 +29,7 @@
 #include "results/SweepMerge.h"
 #include "results/SweepTable.h"
 #include "run/CommandLine.h"
+#include "run/DemandRange.h"
 #include "run/GridScenario.h"
 #include "run/MemoryAdmission.h"
 #include "run/RunSteps.h"
@@ -113,7 +114,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 // fit beside those of the scenarios running now, its evaluation. needed:
 // the bytes its tables take, counted before the workers started.
 ScenarioOutcome runScenario(const ModelParameters& params, std::uint64_t needed, MemoryAdmission& admission,
-                            bool withRules, const std::function<bool()>& stopRequested) {
+                            bool withRules, const std::function<bool()>& stopRequested,
+                            const std::vector<double>* shares) {
     const AdmittedMemory admitted(admission, needed);
     if (!admitted.held()) {
         ScenarioOutcome outcome;
@@ -121,7 +123,7 @@ ScenarioOutcome runScenario(const ModelParameters& params, std::uint64_t needed,
         outcome.memoryShortage = true;
         return outcome;
     }
-    ScenarioOutcome outcome = evaluateScenario(params, withRules, stopRequested);
+    ScenarioOutcome outcome = evaluateScenario(params, withRules, stopRequested, {}, shares);
     outcome.pricePerDose = params.pricePerDose;
     return outcome;
 }
@@ -146,7 +148,8 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     }
     const std::string fingerprint =
         options.shardGiven
-            ? shardFingerprint(text, static_cast<std::int64_t>(grid.rows.size()), options.pricePerDose)
+            ? shardFingerprint(text, static_cast<std::int64_t>(grid.rows.size()), options.pricePerDose,
+                               options.demandShares ? std::optional(options.demandRange) : std::nullopt)
             : "";
     text = std::string();  // the grid's rows hold what is needed of it
 
@@ -320,6 +323,7 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
     // it is refused whatever else runs, and the largest that does decides
     // how many workers leave room for it.
     const MemoryLimit alone = processMemoryLimit();
+    const std::vector<double>* shares = options.demandShares ? &*options.demandShares : nullptr;
     std::vector<std::uint64_t> needs(rows.size(), uncounted);
     std::uint64_t largest = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -329,8 +333,9 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
         try {
             ModelParameters params;
             std::string fault;
-            if (convertSweepRow(grid, grid.rows[rows[i]], options.pricePerDose, params, &fault)) {
-                needs[i] = scenarioMemoryBytes(params, options.rules, alone.bytes);
+            if (convertSweepRow(grid, grid.rows[rows[i]], options.pricePerDose, params, &fault) &&
+                (shares == nullptr || !findDemandRangeFault(params, *shares))) {
+                needs[i] = scenarioMemoryBytes(params, options.rules, shares, alone.bytes);
                 if (needs[i] <= alone.bytes) {
                     largest = std::max(largest, needs[i]);
                 }
@@ -353,9 +358,17 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
     auto evaluateRow = [&](std::size_t i, bool besideOthers) {
         const GridRow& row = grid.rows[rows[i]];
         ModelParameters params;
-        if (convertSweepRow(grid, row, options.pricePerDose, params, &results[i].fault)) {
+        // A range of true demands asked for must hold for every row.
+        std::optional<std::string> outside;
+        if (convertSweepRow(grid, row, options.pricePerDose, params, &results[i].fault) && shares != nullptr) {
+            outside = findDemandRangeFault(params, *shares);
+            if (outside) {
+                results[i].fault = *outside;
+            }
+        }
+        if (results[i].fault.empty()) {
             const std::uint64_t needed =
-                needs[i] != uncounted ? needs[i] : scenarioMemoryBytes(params, options.rules, alone.bytes);
+                needs[i] != uncounted ? needs[i] : scenarioMemoryBytes(params, options.rules, shares, alone.bytes);
             if (needed == uncounted) {
                 // Counting the scenario's tables could not have the little it needs.
                 results[i].fault =
@@ -368,7 +381,7 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
                 aloneLater[i] = 1;
                 return;
             } else {
-                results[i] = runScenario(params, needed, admission, options.rules, watch.stopRequested);
+                results[i] = runScenario(params, needed, admission, options.rules, watch.stopRequested, shares);
                 if (besideOthers && results[i].memoryShortage && results[i].fault != scenarioStopped) {
                     aloneLater[i] = 1;
                     return;
@@ -446,7 +459,7 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
     // The costs come with a price per dose: on the command line or in the grid.
     const bool priced = options.pricePerDose.has_value() ||
                         std::find(grid.columns.begin(), grid.columns.end(), "price_per_dose") != grid.columns.end();
-    const SweepColumns columns{options.rules, priced};
+    const SweepColumns columns{options.rules, priced, options.demandShares.has_value()};
     SweepTableRun run;
     run.table = sweepHeaderLine(grid.columns, columns, fingerprint);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -463,8 +476,12 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
             }
             continue;
         }
-        const SweepRowResults found{results[i].demand, results[i].summary, results[i].bestLastSlot,
-                                    results[i].pricePerDose};
+        SweepRowResults found{results[i].demand, results[i].summary, results[i].bestLastSlot,
+                              results[i].pricePerDose, {}, 0};
+        if (results[i].demands) {
+            found.worstShares = results[i].demands->worstShares;
+            found.robustLastSlot = results[i].demands->robustLastSlot;
+        }
         run.table += sweepRowLine(row.index, row.fields, columns, found, fingerprint);
     }
     return run;
