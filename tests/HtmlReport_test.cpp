@@ -816,7 +816,7 @@ TEST(HtmlReport, ThePrintedCardIsARuleEvaluatedAndSaidInWords) {
             evaluateBandedLastSlotRulesEverywhere({card}, params, s.evaluation.kernels,
                                                   s.evaluation.workspace.rearranged, workspace, &everywhere)
                 .front();
-        const PolicySummary printed = summarisePolicy(start.value, start.opened, params.VSize);
+        const PolicySummary printed = summarisePolicy(start.value, start.opened, params);
         const std::vector<Attributes> figures = cellsWith(s.page, {{"data-rule", "printed-card"}});
         ASSERT_EQ(figures.size(), 4u);
         EXPECT_EQ(number(figures[0].at("data-value")), printed.vaccinations);

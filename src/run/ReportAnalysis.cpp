@@ -134,7 +134,7 @@ std::optional<PrintedCard> choosePrintedCard(const ModelParameters& params, cons
                                                     workspace, toldOfPass, stopRequested);
         for (std::size_t i = first; i < last; ++i) {
             PrintedCard& candidate = candidates[i];
-            candidate.summary = summarisePolicy(start[i - first].value, start[i - first].opened, params.VSize);
+            candidate.summary = summarisePolicy(start[i - first].value, start[i - first].opened, params);
             candidate.loss = finishCardLoss(tallies[i], &candidate.rows);
         }
         evaluated = last;
