@@ -72,19 +72,27 @@ std::uint64_t held(const InductionKernels& r) {
 std::uint64_t held(const OpeningTable& o) { return held(o.value) + held(o.opened); }
 
 std::uint64_t held(const PolicySessionWork& w) {
-    return held(w.slots) + held(w.continuationValue) + held(w.continuationOpened) + held(w.keptValue) +
-           held(w.keptOpened) + held(w.nextKeptValue) + held(w.nextKeptOpened) + held(w.nextOpening) +
-           held(w.afterNewVial);
+    return held(w.slots) + held(w.continuationValue) + held(w.continuationOpened);
+}
+
+std::uint64_t held(const PolicyStepWork& w) {
+    return held(w.keptValue) + held(w.keptOpened) + held(w.nextKeptValue) + held(w.nextKeptOpened) +
+           held(w.nextOpening) + held(w.afterNewVial);
 }
 
 std::uint64_t held(const InductionWorkspace& w) {
-    std::uint64_t bytes = held(w.doses) + held(w.decisions.bits);
+    std::uint64_t bytes = held(w.doses) + held(w.decisions.bits) + held(w.rows.blockOf) + held(w.freeBlocks);
     for (const OpeningTable& openings : w.openings) {
         bytes += held(openings);
     }
     for (const InductionWorker& worker : w.worker) {
         bytes += held(worker.opens);
-        for (const PolicySessionWork& work : worker.policy) {
+        for (const PolicyStepWork& work : worker.policy) {
+            bytes += held(work);
+        }
+    }
+    for (const InductionSession& session : w.session) {
+        for (const PolicySessionWork& work : session.policy) {
             bytes += held(work);
         }
     }
@@ -100,9 +108,9 @@ std::uint64_t held(const ResultTables& r) {
 }
 
 std::uint64_t held(const RuleWorkspace& w) {
-    std::uint64_t bytes = held(w.doses);
+    std::uint64_t bytes = held(w.doses) + held(w.rows.blockOf);
     for (const RuleState& state : w.rule) {
-        bytes += held(state.openings) + held(state.work) + held(state.opens);
+        bytes += held(state.openings) + held(state.work) + held(state.step) + held(state.opens);
     }
     return bytes;
 }

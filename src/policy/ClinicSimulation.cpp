@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
+
+#include "system/Workers.h"
 
 namespace vialpolicy {
 
@@ -177,21 +176,8 @@ int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, c
     const std::size_t blocks = (count + block - 1) / block;
     const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)),
                                                      std::max<std::size_t>(blocks, 1));
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < wanted; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // the system gives no more threads: fewer play
-        } catch (const std::bad_alloc&) {
-            break;
-        }
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-    return static_cast<int>(helpers.size()) + 1;
+    // Where the system gives fewer threads, fewer play.
+    return runOnWorkers(wanted, [&work](int) { work(); });
 }
 
 }  // namespace vialpolicy

@@ -34,7 +34,7 @@ template <class Pass>
     const bool keptAfter = h + 1 <= states.keptAges;
     PolicyContinuations continuations[Pass::policies];
     for (int p = 0; p < Pass::policies; ++p) {
-        PolicyExpectations* next = policy[p].work->nextOpening.data();
+        PolicyExpectations* next = policy[p].step->nextOpening.data();
         const std::int64_t count = keptAfter ? states.leftoverLast + 1 : 1;
         for (std::int64_t i = 0; i < count; ++i) {
             next[i] = policy[p].openings->at(place.next, dLeft, states.afterSession(i, h));
@@ -56,9 +56,10 @@ template <class Pass>
     double* opened[Pass::policies];
     for (int p = 0; p < Pass::policies; ++p) {
         PolicySessionWork& work = *policy[p].work;
+        const std::size_t row = static_cast<std::size_t>(static_cast<std::uint64_t>(d) % place.continuationRows);
         slots[p] = work.slots.row(static_cast<std::size_t>(d) % 2);
-        value[p] = work.continuationValue.row(static_cast<std::size_t>(d));
-        opened[p] = work.continuationOpened.row(static_cast<std::size_t>(d));
+        value[p] = work.continuationValue.row(row);
+        opened[p] = work.continuationOpened.row(row);
     }
     continueFrom<Pass>(d, 0, slots, value, opened, place, params, states, doses, policy);
     if (ages == 0) {
@@ -66,13 +67,13 @@ template <class Pass>
     }
     PolicyKeptContinuations kept[Pass::policies];
     for (int p = 0; p < Pass::policies; ++p) {
-        PolicySessionWork& work = *policy[p].work;
+        PolicyStepWork& work = *policy[p].step;
         const OpeningTable& openings = *policy[p].openings;
         // The next opening after i doses left in a vial of age g: nobody
         // carried for i = 0 and for the oldest age, else the kept vial of i
         // doses one age older, so that the ages of one i are read side by side.
-        const double* openedValue = openings.value.row(place.next, static_cast<std::size_t>(d));
-        const double* openedOpened = openings.opened.row(place.next, static_cast<std::size_t>(d));
+        const double* openedValue = openings.valueRow(place.next, static_cast<std::size_t>(d));
+        const double* openedOpened = openings.openedRow(place.next, static_cast<std::size_t>(d));
         const std::size_t nobody = static_cast<std::size_t>(states.carried(0));
         for (std::int64_t i = 0; i <= states.leftoverLast; ++i) {
             double* nextValue = work.nextKeptValue.row(static_cast<std::size_t>(i));
@@ -104,10 +105,11 @@ template <class Pass>
     PolicyKeptOpening kept[Pass::policies];
     for (int p = 0; p < Pass::policies; ++p) {
         PolicySessionWork& work = *policy[p].work;
+        PolicyStepWork& step = *policy[p].step;
         OpeningTable& openings = *policy[p].openings;
-        kept[p] = {&work.continuationValue, &work.continuationOpened, &work.keptValue, &work.keptOpened,
-                   openings.value.row(place.own, static_cast<std::size_t>(d)),
-                   openings.opened.row(place.own, static_cast<std::size_t>(d))};
+        kept[p] = {&work.continuationValue, &work.continuationOpened, static_cast<std::size_t>(place.continuationRows),
+                   &step.keptValue, &step.keptOpened, openings.valueRow(place.own, static_cast<std::size_t>(d)),
+                   openings.openedRow(place.own, static_cast<std::size_t>(d))};
     }
     evaluateKeptOpenings<Pass>(d, ages, states, params, *place.kernels, *place.rearranged, kept);
 }
@@ -128,6 +130,12 @@ template <class Pass>
         for (int p = 0; p < Pass::policies; ++p) {
             PolicyExpectations* noVial = policy[p].work->slots.row(0);
             std::fill(noVial, noVial + policy[p].work->slots.columns, PolicyExpectations{});
+            // Nobody carried over is served without a vial: those openings
+            // are zero, whatever the row held before.
+            double* value = policy[p].openings->valueRow(place.own, 0);
+            double* opened = policy[p].openings->openedRow(place.own, 0);
+            std::fill(value, value + states.carriedLast + 1, 0.0);
+            std::fill(opened, opened + states.carriedLast + 1, 0.0);
         }
     } else {
         const std::int64_t V = params.VSize;
@@ -136,17 +144,18 @@ template <class Pass>
         PolicySlotRow slotRows[Pass::policies];
         for (int p = 0; p < Pass::policies; ++p) {
             PolicySessionWork& work = *policy[p].work;
+            PolicyStepWork& step = *policy[p].step;
             const OpeningTable& openings = *policy[p].openings;
             // A vial opened at a later slot that serves k patients leaves V-k doses.
             for (std::int64_t k = 1; k <= kLast; ++k) {
-                work.afterNewVial[static_cast<std::size_t>(k)] =
+                step.afterNewVial[static_cast<std::size_t>(k)] =
                     openings.at(place.next, d - 1, states.afterSession(V - k, 0));
             }
             PolicySlotRow& row = slotRows[p];
             row.slotsWithOneVialLess = work.slots.row(fewer % 2);
-            row.afterNewVial = work.afterNewVial.data();
-            row.carriedValue = openings.value.row(place.next, static_cast<std::size_t>(d));
-            row.carriedOpened = openings.opened.row(place.next, static_cast<std::size_t>(d));
+            row.afterNewVial = step.afterNewVial.data();
+            row.carriedValue = openings.valueRow(place.next, static_cast<std::size_t>(d));
+            row.carriedOpened = openings.openedRow(place.next, static_cast<std::size_t>(d));
             row.fixedOpens = policy[p].fixedOpens;
             row.slots = work.slots.row(static_cast<std::size_t>(d) % 2);
             row.keptOpens = policy[p].keptOpens;
@@ -166,8 +175,9 @@ template <class Pass>
         for (int p = 0; p < Pass::policies; ++p) {
             PolicySessionWork& work = *policy[p].work;
             openings[p] = {&work.continuationValue, &work.continuationOpened,
-                           policy[p].openings->value.row(place.own, static_cast<std::size_t>(d)),
-                           policy[p].openings->opened.row(place.own, static_cast<std::size_t>(d))};
+                           static_cast<std::size_t>(place.continuationRows),
+                           policy[p].openings->valueRow(place.own, static_cast<std::size_t>(d)),
+                           policy[p].openings->openedRow(place.own, static_cast<std::size_t>(d))};
         }
         evaluateOpeningStage<Pass>(d, place.carriedBound, params, *place.kernels, *place.rearranged, openings);
     }

@@ -14,8 +14,6 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "Version.h"
@@ -306,20 +304,7 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
     // the calling thread works too, so the sweep always goes on. Under an
     // address-space limit no more threads are started than their stacks
     // leave room for the scenarios beside them.
-    std::vector<std::thread> workers;
-    try {
-        const std::size_t helpers = threadsWithinAddressSpace(threads - 1);
-        workers.reserve(helpers);
-        for (std::size_t k = 0; k < helpers; ++k) {
-            workers.emplace_back(work);
-        }
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    work();
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
+    runOnWorkers(threadsWithinAddressSpace(threads - 1) + 1, [&work](int) { work(); });
 
     // The costs come with a price per dose: on the command line or in the grid.
     const bool priced = options.pricePerDose.has_value() ||

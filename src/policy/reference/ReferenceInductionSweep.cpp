@@ -55,7 +55,7 @@ void runReferenceInductionSweep(const ModelParameters& params, const KernelTable
     const InductionSteps steps{
         [&](int, std::int32_t t) { evaluateKeptOpenings(t, 0, params, kernels.of(t), policy); },
         [&](int, std::int32_t t, std::int32_t d) { evaluateStep(t, d, params, kernels, policy, rule); }};
-    driveInduction(params.Nses, params.IInv, 1, progress, steps);
+    driveInduction(params.Nses, params.IInv, inductionSchedule(params.Nses, params.IInv, 1), progress, steps);
     extractCloseThreshold(params, policy);
 }
 
