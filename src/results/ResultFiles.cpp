@@ -1,12 +1,16 @@
 #include "results/ResultFiles.h"
 
+#include <algorithm>
+#include <atomic>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "io/FileReplacement.h"
 #include "io/MessageText.h"
 #include "io/NumberText.h"
+#include "system/Workers.h"
 
 namespace vialpolicy {
 
@@ -54,7 +58,7 @@ void writeRows(OutputFile& file, const ResultFile& layout, std::int32_t T, std::
 }  // namespace
 
 bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
-                      std::vector<std::string>* faults) {
+                      std::vector<std::string>* faults, int workers) {
     const std::int32_t T = Nses;
     const std::int32_t D = IInv;
     // The values at the opening with nobody carried over (j = 0). The greedy
@@ -71,24 +75,52 @@ bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_
     // not pay for a buffer it never fills.
     const std::uint64_t fields = (static_cast<std::uint64_t>(T) + 1) * (static_cast<std::uint64_t>(D) + 1);
     const std::uint64_t room = fields > bufferBytes ? bufferBytes : fields * (numberTextRoom + 2) + 64;
-    std::vector<char> buffer(static_cast<std::size_t>(room < bufferBytes ? room : bufferBytes));
+    const std::size_t bufferSize = static_cast<std::size_t>(room < bufferBytes ? room : bufferBytes);
+    std::vector<char> buffer(bufferSize);
     // Every file is written, and its way to the disk started, before any is
     // finished: the five reach the disk together rather than one after
-    // another. A file written through (a FIFO, a device) is finished at once,
-    // so that its reader sees its end before the next file is opened.
+    // another. A file written through (a FIFO, a device) is written and
+    // finished at once, in its turn, so that its reader sees its end before
+    // the next file is opened; the files renamed into place are written
+    // once all are open, side by side where there are workers for them.
     constexpr std::size_t fileCount = std::size(files);
     OutputFile outputs[fileCount];
+    std::size_t renamed[fileCount];
+    std::size_t renamedCount = 0;
     for (std::size_t i = 0; i < fileCount; ++i) {
         const std::string fpath = dirpath + files[i].fname;
         if (openOutput(outputs[i], fpath)) {
-            writeRows(outputs[i], files[i], T, D, buffer);
             if (replacesTarget(outputs[i])) {
-                startFlush(outputs[i]);
+                renamed[renamedCount++] = i;
             } else {
+                writeRows(outputs[i], files[i], T, D, buffer);
                 finishOutput(outputs[i]);
             }
         }
     }
+    std::atomic<std::size_t> next{0};
+    const auto writeRenamed = [&](std::vector<char>& rows) {
+        for (std::size_t k = next.fetch_add(1); k < renamedCount; k = next.fetch_add(1)) {
+            const std::size_t i = renamed[k];
+            writeRows(outputs[i], files[i], T, D, rows);
+            startFlush(outputs[i]);
+        }
+    };
+    const std::size_t writers = std::min<std::size_t>(renamedCount, static_cast<std::size_t>(std::max(workers, 1)));
+    runOnWorkers(std::max<std::size_t>(writers, 1), [&](int worker) {
+        if (worker == 0) {
+            writeRenamed(buffer);
+            return;
+        }
+        // A worker whose buffer cannot be had leaves the files to the others.
+        std::vector<char> own;
+        try {
+            own.resize(bufferSize);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        writeRenamed(own);
+    });
     faults->clear();
     for (std::size_t i = 0; i < fileCount; ++i) {
         finishOutput(outputs[i]);

@@ -17,8 +17,11 @@ namespace vialpolicy {
 // are written. A file that cannot be created, written or closed keeps
 // whatever was there before, and the others are still written: false, with
 // one line in *faults (without the program's name) for each file not
-// written, in the files' order.
+// written, in the files' order. With several workers, the files that are
+// renamed into place once written (not those written through, a FIFO or a
+// device) are formed side by side, one file a worker; they still appear in
+// the files' order.
 bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
-                      std::vector<std::string>* faults);
+                      std::vector<std::string>* faults, int workers = 1);
 
 }  // namespace vialpolicy

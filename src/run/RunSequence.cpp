@@ -54,7 +54,7 @@ int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std
     std::vector<std::string> faults;
     bool written = false;
     try {
-        written = writeResultFiles(dirpath, params.Nses, params.IInv, evaluation.results, &faults);
+        written = writeResultFiles(dirpath, params.Nses, params.IInv, evaluation.results, &faults, evaluation.workers);
         for (const std::string& fault : faults) {
             errors << programName << ": " << fault << '\n' << std::flush;
         }
