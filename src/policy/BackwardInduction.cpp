@@ -1,11 +1,13 @@
 #include "policy/BackwardInduction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 #include "policy/SessionSteps.h"
 #include "policy/VectorClones.h"
+#include "system/Workers.h"
 
 namespace vialpolicy {
 
@@ -189,6 +191,23 @@ void describeSharedRows(const ModelParameters& params, const InductionSchedule& 
     shape(&InductionWorkspace::freeBlocks, openingPoolBlocks(params, schedule));
 }
 
+// Makes the pages of the tables present, the workers taking a huge page of
+// them at a time.
+void populateOnWorkers(const std::vector<TablePages>& tables, int workers) {
+    std::vector<TablePages> parts;
+    for (const TablePages& table : tables) {
+        for (std::size_t from = 0; from < table.bytes; from += populatedPartBytes) {
+            parts.push_back({static_cast<char*>(table.start) + from, std::min(populatedPartBytes, table.bytes - from)});
+        }
+    }
+    std::atomic<std::size_t> next{0};
+    runOnWorkers(std::min(parts.size(), index(workers)), [&](int) {
+        for (std::size_t i = next.fetch_add(1); i < parts.size(); i = next.fetch_add(1)) {
+            populateZeroedRange(parts[i].start, parts[i].bytes);
+        }
+    });
+}
+
 InductionSchedule scheduleOf(const ModelParameters& params, int workers) {
     return inductionSchedule(params.Nses, params.IInv, workers);
 }
@@ -237,14 +256,29 @@ std::uint64_t inductionBytes(const ModelParameters& params, std::int32_t kernelS
 
 void allocateInduction(InductionWorkspace& workspace, ResultTables& results, const ModelParameters& params,
                        std::int32_t kernelSets, int workers, bool keepDecisions) {
-    allocateResultTables(results, params);
     workspace.schedule = scheduleOf(params, workers);
     const InductionSchedule& schedule = workspace.schedule;
     const std::uint64_t places = sessionPlaces(schedule);
+    // The result tables and the openings hold nearly all of a run's memory;
+    // with several workers, their pages are made present by all of them at
+    // once, a huge page at a time, rather than one after another.
+    std::vector<TablePages> unpopulated;
+    const auto describeOpenings = [&](auto& shape) {
+        describeOpeningTable(params, openingPoolBlocks(params, schedule), schedule.blockShift, shape);
+    };
+    if (schedule.workers > 1) {
+        allocateResultTablesUnpopulated(results, params, unpopulated);
+        for (OpeningTable& openings : workspace.openings) {
+            createDescribedUnpopulated(openings, unpopulated, describeOpenings);
+        }
+        populateOnWorkers(unpopulated, schedule.workers);
+    } else {
+        allocateResultTables(results, params);
+        for (OpeningTable& openings : workspace.openings) {
+            createDescribed(openings, describeOpenings);
+        }
+    }
     for (OpeningTable& openings : workspace.openings) {
-        createDescribed(openings, [&](auto& shape) {
-            describeOpeningTable(params, openingPoolBlocks(params, schedule), schedule.blockShift, shape);
-        });
         openings.rows = &workspace.rows;
     }
     createDescribed(workspace.rows,
