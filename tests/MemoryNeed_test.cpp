@@ -16,6 +16,7 @@
 #include "run/ReportAnalysis.h"
 #include "run/ScenarioEvaluation.h"
 #include "support/ModelRuns.h"
+#include "support/RandomClinics.h"
 #include "support/RunProgram.h"
 
 namespace vialpolicy {
@@ -189,6 +190,52 @@ TEST(MemoryNeed, EachRecordHoldsWhatItsBytesSay) {
             EXPECT_EQ(scenarioMemoryBytes(params, false), all);
             EXPECT_EQ(scenarioMemoryBytes(params, true), all + held(rules));
         }
+    }
+}
+
+// What a run holds grows little with its workers: the openings of the
+// sessions in flight share one pool of rows, and each worker adds only what
+// one step uses. Fifteen workers count at most 1.3 times one worker's bytes
+// on the year clinic, with opened vials kept for 27 sessions, and on a year
+// of weekly sessions (64 at most 1.5 times).
+TEST(MemoryNeed, MoreWorkersHoldLittleMore) {
+    ModelParameters kept = testing::commandLine(365, 20000, 3000, 10, 96, 8);
+    kept.keepOpen = 27;
+    const ModelParameters runs[] = {testing::commandLine(365, 20000, 3000, 10, 96, 8), kept,
+                                    testing::commandLine(52, 2000, 150, 20, 96, 10)};
+    for (const ModelParameters& params : runs) {
+        SCOPED_TRACE(testing::describeWithConstants(params));
+        const std::uint64_t one = evaluationBytes(params, 1);
+        for (const int given : {2, 4, 8, 15, 64}) {
+            // As a run counts them: the workers its work gains from.
+            const int workers = inductionWorkersFor(params, given);
+            EXPECT_LE(workers, given);
+            const std::uint64_t more = evaluationBytes(params, workers);
+            EXPECT_LE(static_cast<double>(more), (given <= 15 ? 1.3 : 1.5) * static_cast<double>(one))
+                << given << " workers";
+        }
+    }
+}
+
+// A run that fits on one worker is not refused for the workers it was given:
+// its count of workers falls to what fits.
+TEST(MemoryNeed, AWorkerTooManyIsNotAShortage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory alone exceeds any small address-space limit";
+#endif
+    ScratchFolder folder;
+    const ProgramRun one = runCalculatorWith("VIALPOLICY_THREADS=1; export VIALPOLICY_THREADS; ulimit -v 300000",
+                                             "60 3000 600 10 96 8 one- --keep-open 59", folder);
+    ASSERT_EQ(one.status, 0) << one.errors;
+    const ProgramRun many = runCalculatorWith("VIALPOLICY_THREADS=64; export VIALPOLICY_THREADS; ulimit -v 300000",
+                                              "60 3000 600 10 96 8 many- --keep-open 59", folder);
+    EXPECT_EQ(many.status, 0) << many.errors;
+    EXPECT_EQ(many.out, one.out);
+    for (const char* file : {"OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
+                             "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"}) {
+        EXPECT_EQ(testing::readFile(folder.path / (std::string("many-") + file)),
+                  testing::readFile(folder.path / (std::string("one-") + file)))
+            << file;
     }
 }
 
