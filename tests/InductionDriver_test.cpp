@@ -37,7 +37,7 @@ struct StepLog {
         if (d >= 1 && at(t, d - 1).load() != 1) {
             ++violations;
         }
-        if (t >= 2 && at(t - 1, stepAwaited(t, d)).load() != 1) {
+        if (t >= 2 && at(t - 1, d).load() != 1) {
             ++violations;
         }
         // Uneven steps, so that the workers overtake one another.

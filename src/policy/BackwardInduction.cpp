@@ -5,8 +5,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "policy/SessionBoundary.h"
 #include "policy/SessionSteps.h"
 #include "policy/VectorClones.h"
+#include "policy/VialStock.h"
 #include "system/Workers.h"
 
 namespace vialpolicy {
@@ -55,8 +57,8 @@ void viewPolicies(InductionWorkspace& workspace, int workerIndex, std::int32_t t
     policy[optimal].keptOpens = workspace.keepDecisions ? worker.opens.data() : nullptr;
 }
 
-SessionPlace placeOf(const ModelParameters& params, const KernelTables& kernels, const InductionWorkspace& workspace,
-                     std::int32_t t) {
+SessionPlace placeOf(const ModelParameters& params, const KernelTables& kernels, const VialStock& stock,
+                     const InductionWorkspace& workspace, std::int32_t t) {
     const std::size_t set = index(kernels.kernelOfSession[index(t)]);
     SessionPlace place;
     place.t = t;
@@ -64,6 +66,7 @@ SessionPlace placeOf(const ModelParameters& params, const KernelTables& kernels,
     place.next = ringSlot(workspace, t - 1);
     place.continuationRows = continuationRows(params);
     place.carriedBound = kernels.openingCarryCutoff[index(t) + 1];
+    place.stock = &stock;
     place.kernels = &kernels.kernelSets[set];
     place.rearranged = &workspace.rearranged[set];
     return place;
@@ -96,16 +99,20 @@ void takeBlock(InductionWorkspace& workspace, BlockPool& pool, std::int32_t t, s
     rows.blockOf[ringSlot(workspace, t) * rows.blocksPerPlace + (index(d) >> shift)] = block;
 }
 
-// Once step (t, d) is done, session t reads no row of session t-1 below d:
-// the blocks of those rows go back, and with d = D every block of it.
-void releaseBlocks(const ModelParameters& params, InductionWorkspace& workspace, BlockPool& pool, std::int32_t t,
+// Once step (t, d) is done, session t reads no row of session t-1 below the
+// vials the session boundary gives after d vials left (d where nothing
+// arrives; they do not fall as d grows): the blocks of those rows go back,
+// and after the last step every block of it.
+void releaseBlocks(const VialStock& stock, InductionWorkspace& workspace, BlockPool& pool, std::int32_t t,
                    std::int32_t d) {
     if (t < 2) {
         return;  // session 0's rows are the zeros of block 0
     }
     const OpeningRows& rows = workspace.rows;
     std::uint64_t& released = workspace.session[ringSlot(workspace, t)].blocksReleased;
-    const std::uint64_t dead = d == params.IInv ? rows.blocksPerPlace : index(d) >> workspace.schedule.blockShift;
+    const std::uint64_t dead = d == stock.vialsLast
+                                   ? rows.blocksPerPlace
+                                   : index(lastStepRead(stock, t, d)) >> workspace.schedule.blockShift;
     if (dead <= released) {
         return;
     }
@@ -128,19 +135,36 @@ void evaluateProgramStep(std::int32_t d, const SessionPlace& place, const ModelP
     evaluateSessionStep<OptimalAndGreedyPass>(d, place, params, states, doses, policy);
 }
 
-// One step (t, d) on one worker, and the outputs of (t, d).
-void evaluateStep(const ModelParameters& params, const OpeningStates& states, const KernelTables& kernels,
-                  InductionWorkspace& workspace, BlockPool& pool, ResultTables& results, int workerIndex,
-                  std::int32_t t, std::int32_t d) {
+// The result files show each opening with nobody carried over and no kept vial.
+void writeOpeningResults(const InductionWorkspace& workspace, ResultTables& results, const OpeningStates& states,
+                         const SessionPlace& place, std::int32_t t, std::int32_t d) {
+    const PolicyExpectations optimalStart = workspace.openings[optimal].at(place.own, d, states.carried(0));
+    const PolicyExpectations greedyStart =
+        workspace.openings[OptimalAndGreedyPass::greedyPolicy].at(place.own, d, states.carried(0));
+    results.expectedVaccinations.at(index(t), index(d)) = optimalStart.value;
+    results.expectedOpen.at(index(t), index(d)) = optimalStart.opened;
+    results.greedyExpectedVaccinations.at(index(t), index(d)) = greedyStart.value;
+    results.greedyExpectedOpen.at(index(t), index(d)) = greedyStart.opened;
+}
+
+// One step (t, d) on one worker (d = 0: the session's head), and the outputs of (t, d).
+void evaluateStep(const ModelParameters& params, const OpeningStates& states, const VialStock& stock,
+                  const KernelTables& kernels, InductionWorkspace& workspace, BlockPool& pool, ResultTables& results,
+                  int workerIndex, std::int32_t t, std::int32_t d) {
     PassPolicy policy[policies];
     viewPolicies(workspace, workerIndex, t, policy);
-    const SessionPlace place = placeOf(params, kernels, workspace, t);
+    const SessionPlace place = placeOf(params, kernels, stock, workspace, t);
     // A block taken from the pool holds rows of an earlier session; the
     // step writes its row whole.
     takeBlock(workspace, pool, t, d);
     evaluateProgramStep(d, place, params, states, workspace.doses.data(), policy);
-    releaseBlocks(params, workspace, pool, t, d);
+    releaseBlocks(stock, workspace, pool, t, d);
     if (d == 0) {
+        // No close threshold without a vial; the openings' values stand in the
+        // results where vials are delivered (they are zero otherwise).
+        if (stock.deliversDuringHorizon()) {
+            writeOpeningResults(workspace, results, states, place, t, d);
+        }
         return;
     }
 
@@ -153,15 +177,7 @@ void evaluateStep(const ModelParameters& params, const OpeningStates& states, co
             }
         }
     }
-    // The result files show each opening with nobody carried over and no kept vial.
-    const std::size_t nobody = index(states.carried(0));
-    const PolicyExpectations optimalStart = workspace.openings[optimal].at(place.own, d, static_cast<std::int64_t>(nobody));
-    const PolicyExpectations greedyStart =
-        workspace.openings[OptimalAndGreedyPass::greedyPolicy].at(place.own, d, static_cast<std::int64_t>(nobody));
-    results.expectedVaccinations.at(index(t), index(d)) = optimalStart.value;
-    results.expectedOpen.at(index(t), index(d)) = optimalStart.opened;
-    results.greedyExpectedVaccinations.at(index(t), index(d)) = greedyStart.value;
-    results.greedyExpectedOpen.at(index(t), index(d)) = greedyStart.opened;
+    writeOpeningResults(workspace, results, states, place, t, d);
 }
 
 // A worker's tables: each policy's, listed by describePolicyStepWork,
@@ -209,7 +225,7 @@ void populateOnWorkers(const std::vector<TablePages>& tables, int workers) {
 }
 
 InductionSchedule scheduleOf(const ModelParameters& params, int workers) {
-    return inductionSchedule(params.Nses, params.IInv, workers);
+    return inductionSchedule(params.Nses, vialStockOf(params).vialsLast, workers);
 }
 
 }  // namespace
@@ -223,7 +239,7 @@ int inductionWorkersFor(const ModelParameters& params, int workers) {
     const std::uint64_t perSlot = static_cast<std::uint64_t>(std::min(params.VSize, params.Timeslot)) + 1 +
                                   static_cast<std::uint64_t>(states.keptAges);
     const std::uint64_t steps = saturatingMultiply(static_cast<std::uint64_t>(std::max(params.Nses, 0)),
-                                                   static_cast<std::uint64_t>(std::max(params.IInv, 0)) + 1);
+                                                   static_cast<std::uint64_t>(vialStockOf(params).vialsLast) + 1);
     const std::uint64_t terms = saturatingMultiply(saturatingMultiply(steps, later), perSlot);
     // A worker is worth starting for some milliseconds of work.
     constexpr std::uint64_t termsPerWorker = std::uint64_t{1} << 21;
@@ -319,6 +335,7 @@ void prepareInduction(InductionWorkspace& workspace, const KernelTables& kernels
 void runInductionSweep(const ModelParameters& params, const KernelTables& kernels, InductionWorkspace& workspace,
                        ResultTables& results, const InductionProgress& progress) {
     const OpeningStates states = openingStatesOf(params);
+    const VialStock stock = vialStockOf(params);
     // Session 0, after the horizon, reads as zeros from block 0 at every
     // vial count; every other block starts on the stack.
     std::fill(workspace.rows.blockOf.begin(), workspace.rows.blockOf.end(), 0u);
@@ -332,12 +349,13 @@ void runInductionSweep(const ModelParameters& params, const KernelTables& kernel
     const InductionSteps steps{
         [&](int worker, std::int32_t t) {
             workspace.session[ringSlot(workspace, t)].blocksReleased = 0;
-            evaluateStep(params, states, kernels, workspace, pool, results, worker, t, 0);
+            evaluateStep(params, states, stock, kernels, workspace, pool, results, worker, t, 0);
         },
         [&](int worker, std::int32_t t, std::int32_t d) {
-            evaluateStep(params, states, kernels, workspace, pool, results, worker, t, d);
-        }};
-    driveInduction(params.Nses, params.IInv, workspace.schedule, progress, steps);
+            evaluateStep(params, states, stock, kernels, workspace, pool, results, worker, t, d);
+        },
+        [&](std::int32_t t, std::int32_t d) { return lastStepRead(stock, t, d); }};
+    driveInduction(params.Nses, stock.vialsLast, workspace.schedule, progress, steps);
 }
 
 }  // namespace vialpolicy

@@ -55,10 +55,11 @@ std::int32_t stepsDone(SharedState& shared, std::int32_t t) {
 
 // Whether block `first`.. of session t may run: every step of it finds the
 // step of session t-1 it waits for finished.
-bool predecessorReady(SharedState& shared, std::int32_t t, std::int32_t first, std::int32_t last) {
+bool predecessorReady(SharedState& shared, const InductionSteps& steps, std::int32_t t, std::int32_t first,
+                      std::int32_t last) {
     std::int32_t awaited = 0;
     for (std::int32_t d = first; d <= last; ++d) {
-        awaited = std::max(awaited, stepAwaited(t, d));
+        awaited = std::max(awaited, steps.lastRead ? steps.lastRead(t, d) : d);
     }
     return stepsDone(shared, t - 1) > std::min(awaited, shared.D);
 }
@@ -74,7 +75,7 @@ std::int32_t lastOfBlock(const SharedState& shared, std::int32_t first) {
 }
 
 // The ready block of the earliest session, or a new session; under the lock.
-Block findBlock(SharedState& shared, const InductionProgress& progress) {
+Block findBlock(SharedState& shared, const InductionProgress& progress, const InductionSteps& steps) {
     for (std::int32_t t = shared.finished + 1; t <= shared.begun; ++t) {
         SessionProgress& at = progressOf(shared, t);
         if (at.taken || at.stepsDone > shared.D) {
@@ -82,7 +83,7 @@ Block findBlock(SharedState& shared, const InductionProgress& progress) {
         }
         const std::int32_t first = at.stepsDone;
         const std::int32_t last = lastOfBlock(shared, first);
-        if (predecessorReady(shared, t, first, last)) {
+        if (predecessorReady(shared, steps, t, first, last)) {
             return {t, first, last};
         }
     }
@@ -96,7 +97,7 @@ Block findBlock(SharedState& shared, const InductionProgress& progress) {
         }
     }
     if (!shared.stopped && next <= shared.T && next - shared.finished <= shared.schedule.sessionsInFlight &&
-        predecessorReady(shared, next, 0, lastOfBlock(shared, 0))) {
+        predecessorReady(shared, steps, next, 0, lastOfBlock(shared, 0))) {
         if (progress.stopRequested && progress.stopRequested()) {
             shared.stopped = true;
             return {};
@@ -129,7 +130,7 @@ void watchBriefly(const SharedState& shared, std::uint64_t seen) {
 void work(int worker, SharedState& shared, const InductionProgress& progress, const InductionSteps& steps) {
     std::unique_lock<std::mutex> hold(shared.lock);
     for (;;) {
-        const Block block = findBlock(shared, progress);
+        const Block block = findBlock(shared, progress, steps);
         if (block.t == 0) {
             if (allDone(shared)) {
                 shared.changed.notify_all();

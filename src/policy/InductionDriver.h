@@ -9,8 +9,10 @@
 // consecutive vial counts (the head with the first block), and any worker
 // takes the next block of any session whose block is ready: block b of
 // session t once block b-1 of session t is done and session t-1 has finished
-// the step that each step of the block waits for (stepAwaited), which
-// completes every entry of session t-1 that the block reads. Of the blocks
+// the last step that each step of the block reads (InductionSteps::lastRead:
+// the vials the session boundary gives after d vials left, d itself where
+// nothing arrives), which completes every entry of session t-1 that the
+// block reads. Of the blocks
 // ready, the one of the earliest session (smallest t) goes first, so that
 // the sessions in flight stay few; a session begins only while fewer than
 // sessionsInFlight are under way. A worker that loses its processor holds
@@ -20,19 +22,11 @@
 // the results are the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
 namespace vialpolicy {
-
-// The step of session t-1 that step (t, d) waits for: once it is finished,
-// every entry of session t-1 that step (t, d) reads is final. Step (t, d)
-// reads the openings of session t-1 with d and d-1 vials unopened, so it
-// waits for step (t-1, d).
-inline std::int32_t stepAwaited(std::int32_t t, std::int32_t d) {
-    static_cast<void>(t);
-    return d;
-}
 
 // How many workers share the steps, how many sessions may be under way at
 // once, and how many consecutive steps of a session a worker takes in one go
@@ -72,6 +66,9 @@ struct InductionSteps {
     // Step (t, d), on the worker that takes its block. The steps of one
     // session run in order, one at a time, though not always on one worker.
     std::function<void(int worker, std::int32_t t, std::int32_t d)> step;
+    // The last step of session t-1 that step (t, d) reads (d = 0: the head);
+    // when not given, step (t-1, d).
+    std::function<std::int32_t(std::int32_t t, std::int32_t d)> lastRead;
 };
 
 // Runs every step on the schedule's workers (the calling thread is worker 0;

@@ -19,6 +19,7 @@
 #include "model/ModelParameters.h"
 #include "policy/Expectations.h"
 #include "policy/OpeningStates.h"
+#include "policy/VialStock.h"
 
 namespace vialpolicy {
 
@@ -45,16 +46,15 @@ struct OpeningTable {
     const double* valueRow(std::size_t place, std::size_t d) const { return value.row(rows->rowOf(place, d)); }
     const double* openedRow(std::size_t place, std::size_t d) const { return opened.row(rows->rowOf(place, d)); }
 
-    PolicyExpectations at(std::size_t place, std::int64_t d, std::int64_t state) const {
+    PolicyExpectations at(std::size_t place, std::int64_t d, OpeningColumn state) const {
         const std::size_t row = rows->rowOf(place, static_cast<std::size_t>(d));
-        const std::size_t s = static_cast<std::size_t>(state);
-        return {value.at(row, s), opened.at(row, s)};
+        return {value.at(row, state.at()), opened.at(row, state.at())};
     }
 };
 
-// The vial counts d = 0..D in blocks of 2^shift.
+// The vial counts d = 0..D (the most the stock can hold) in blocks of 2^shift.
 inline std::uint64_t openingBlocksPerPlace(const ModelParameters& params, std::size_t blockShift) {
-    return (static_cast<std::uint64_t>(params.IInv) >> blockShift) + 1;
+    return (static_cast<std::uint64_t>(vialStockOf(params).vialsLast) >> blockShift) + 1;
 }
 
 // A table of `blocks` blocks of rows.

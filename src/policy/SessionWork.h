@@ -16,6 +16,7 @@
 #include "policy/InductionKernels.h"
 #include "policy/OpeningStates.h"
 #include "policy/OpeningTable.h"
+#include "policy/VialStock.h"
 
 namespace vialpolicy {
 
@@ -51,7 +52,7 @@ struct PolicyStepWork {
 inline std::uint64_t continuationRows(const ModelParameters& params) {
     const std::int64_t V = params.VSize;
     const std::int64_t opened = V >= 1 ? (static_cast<std::int64_t>(params.Timeslot) + V - 1) / V : 0;
-    return static_cast<std::uint64_t>(std::min<std::int64_t>(opened, params.IInv)) + 1;
+    return static_cast<std::uint64_t>(std::min<std::int64_t>(opened, vialStockOf(params).vialsLast)) + 1;
 }
 
 // The columns of a row of kept-vial sums: the ages, in whole groups of lanes.
@@ -115,6 +116,7 @@ struct SessionPlace {
     std::size_t next = 0;         // the place of session t-1
     std::uint64_t continuationRows = 1;  // continuationRows(params): the continuation of d' is at d' % this
     std::int32_t carriedBound = 0;  // carryCutoff[M] of session t+1: the most patients carried into t
+    const VialStock* stock = nullptr;  // the vials the next session opens with (SessionBoundary.h)
     const SessionKernels* kernels = nullptr;
     const InductionKernels* rearranged = nullptr;
 };
