@@ -4,6 +4,7 @@
 // order, and a stop that begins no further session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +21,7 @@ namespace {
 struct StepLog {
     std::int32_t T = 0;
     std::int32_t D = 0;
+    std::int32_t ahead = 0;  // step (t, d) reads session t-1 up to d + ahead (vials delivered between them)
     std::vector<std::atomic<int>> done;  // [t][d]: how often step (t, d) ran
     std::atomic<int> violations{0};
     std::mutex order;
@@ -32,12 +34,14 @@ struct StepLog {
         return done[static_cast<std::size_t>(t) * static_cast<std::size_t>(D + 1) + static_cast<std::size_t>(d)];
     }
 
+    std::int32_t lastRead(std::int32_t d) const { return std::min(d + ahead, D); }
+
     void ran(std::int32_t t, std::int32_t d) {
         // Step (t, d) reads (t, d-1) and session t-1 up to the step it awaits.
         if (d >= 1 && at(t, d - 1).load() != 1) {
             ++violations;
         }
-        if (t >= 2 && at(t - 1, d).load() != 1) {
+        if (t >= 2 && at(t - 1, lastRead(d)).load() != 1) {
             ++violations;
         }
         // Uneven steps, so that the workers overtake one another.
@@ -49,17 +53,22 @@ struct StepLog {
 };
 
 InductionSteps stepsOf(StepLog& log) {
-    return {[&log](int, std::int32_t t) { log.ran(t, 0); }, [&log](int, std::int32_t t, std::int32_t d) { log.ran(t, d); }};
+    return {[&log](int, std::int32_t t) { log.ran(t, 0); }, [&log](int, std::int32_t t, std::int32_t d) { log.ran(t, d); },
+            [&log](std::int32_t, std::int32_t d) { return log.lastRead(d); }};
 }
 
 TEST(InductionDriver, EveryStepOnceAfterWhatItReads) {
     struct Case {
         std::int32_t T, D;
         int workers;
+        std::int32_t ahead;
     };
-    for (const Case c : {Case{40, 37, 8}, Case{5, 200, 15}, Case{30, 2, 4}, Case{1, 50, 6}, Case{12, 0, 3}}) {
-        SCOPED_TRACE(::testing::Message() << "T=" << c.T << " D=" << c.D << " workers=" << c.workers);
+    for (const Case c : {Case{40, 37, 8, 0}, Case{5, 200, 15, 0}, Case{30, 2, 4, 0}, Case{1, 50, 6, 0},
+                         Case{12, 0, 3, 0}, Case{40, 60, 8, 5}, Case{20, 30, 15, 40}}) {
+        SCOPED_TRACE(::testing::Message() << "T=" << c.T << " D=" << c.D << " workers=" << c.workers
+                                          << " ahead=" << c.ahead);
         StepLog log(c.T, c.D);
+        log.ahead = c.ahead;
         InductionProgress progress;
         progress.sessionStarted = [&log](std::int32_t t, std::int32_t) {
             const std::lock_guard<std::mutex> hold(log.order);
@@ -93,7 +102,8 @@ TEST(InductionDriver, SharesTheStepsAmongItsWorkers) {
                                    while (std::chrono::steady_clock::now() < until) {
                                    }
                                    ++taken[static_cast<std::size_t>(worker)];
-                               }};
+                               },
+                               {}};
     EXPECT_EQ(driveInduction(60, 400, schedule, InductionProgress{}, steps), 4);
     int all = 0;
     for (std::atomic<int>& count : taken) {
