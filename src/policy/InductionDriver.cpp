@@ -117,7 +117,7 @@ bool allDone(const SharedState& shared) {
 // without the lock (a block of a small run takes some microseconds, and
 // waking a sleeping thread can take longer than that).
 void watchBriefly(const SharedState& shared, std::uint64_t seen) {
-    for (int spin = 0; spin < 2048; ++spin) {
+    for (int spin = 0; spin < 512; ++spin) {
         if (shared.generation.load(std::memory_order_acquire) != seen) {
             return;
         }
@@ -173,8 +173,14 @@ void work(int worker, SharedState& shared, const InductionProgress& progress, co
             shared.finished = block.t;
         }
         shared.generation.fetch_add(1, std::memory_order_release);
+        // A block done readies at most three: the session's next, the next
+        // session's, and a new session's once this one is finished. This
+        // worker takes one of them; two of those asleep are woken for the
+        // others, not all of them (on a busy machine, waking every idle
+        // worker for each block costs the workers that have work).
         if (shared.idle > 0) {
-            shared.changed.notify_all();
+            shared.changed.notify_one();
+            shared.changed.notify_one();
         }
     }
 }
