@@ -215,4 +215,17 @@ std::string simulationSummary(const std::vector<HorizonOutcome>& outcomes, std::
     return text;
 }
 
+std::string stockOutShares(const std::vector<std::uint64_t>& stockOuts, std::size_t horizons) {
+    std::string text = "\nsessions opened with no vial in stock (a stock-out), share of the horizons:\n"
+                       "session    share\n";
+    for (std::size_t session = 1; session < stockOuts.size(); ++session) {
+        const double share =
+            horizons > 0 ? static_cast<double>(stockOuts[session]) / static_cast<double>(horizons) : 0.0;
+        std::string number = std::to_string(session);
+        number.insert(0, number.size() < 7 ? 7 - number.size() : 0, ' ');
+        text += number + "   " + fixed(share, 4) + "\n";
+    }
+    return text;
+}
+
 }  // namespace vialpolicy

@@ -43,4 +43,9 @@ std::string simulationSummary(const std::vector<HorizonOutcome>& outcomes, std::
                               const std::string& policyName, std::uint64_t seed,
                               std::optional<double> demand = std::nullopt);
 
+// For a clinic with deliveries: each session (first first) and the share of
+// the horizons that open it with no unopened vial, from playHorizons's
+// counts ([1..T]), as a block that follows the summary. Ends with a line end.
+std::string stockOutShares(const std::vector<std::uint64_t>& stockOuts, std::size_t horizons);
+
 }  // namespace vialpolicy
