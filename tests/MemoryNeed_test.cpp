@@ -39,6 +39,11 @@ template <typename Element, typename Allocator>
 std::uint64_t held(const std::vector<Element, Allocator>& values) {
     return values.capacity() * sizeof(Element);
 }
+// A zero-filled table takes the whole pages its block is mapped in.
+template <typename Element>
+std::uint64_t held(const ZeroedVector<Element>& values) {
+    return zeroedBlockFootprint(values.capacity() * sizeof(Element));
+}
 template <typename Element>
 std::uint64_t held(const Table2<Element>& table) {
     return held(table.values);

@@ -77,6 +77,14 @@ void* takeFromArena(TableArena& arena, std::size_t bytes) noexcept {
     return start;
 }
 
+std::size_t zeroedBlockFootprint(std::size_t bytes) noexcept {
+    if (!mapLargeBlocks || bytes < mappedBlockBytes) {
+        return bytes;
+    }
+    const std::size_t mapped = mappedLength(bytes);
+    return mapped < bytes ? bytes : mapped;  // a length the address space cannot hold stays as it is
+}
+
 void populateZeroedRange(void* start, std::size_t bytes) noexcept {
     if (!mapLargeBlocks || bytes == 0) {
         return;

@@ -20,6 +20,11 @@ namespace vialpolicy {
 void* allocateZeroedBlock(std::size_t bytes, bool populate = true);
 void releaseZeroedBlock(void* block, std::size_t bytes) noexcept;
 
+// The bytes a block of these bytes takes of the address space once
+// allocateZeroedBlock has made it: a large one is mapped in whole pages (huge
+// pages from 4 MB on), so its last page counts whole.
+std::size_t zeroedBlockFootprint(std::size_t bytes) noexcept;
+
 // Makes the pages of bytes at start (a part of a block allocateZeroedBlock
 // mapped, starting on a page) present for writing; a hint, as above.
 void populateZeroedRange(void* start, std::size_t bytes) noexcept;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "model/DenseTable.h"
@@ -65,21 +66,36 @@ void createVector(std::vector<Element, Allocator>& values, std::uint64_t count) 
     values.assign(shapes::entriesOrThrow(count, sizeof(Element)), Element{});
 }
 
-// Adds up the bytes of the tables a list names.
+// The address space a zero-filled table of these bytes takes (zeroedBlockFootprint).
+inline std::uint64_t zeroedFootprint(std::uint64_t bytes) {
+    if (bytes > static_cast<std::uint64_t>(static_cast<std::size_t>(-1))) {
+        return bytes;
+    }
+    return static_cast<std::uint64_t>(zeroedBlockFootprint(static_cast<std::size_t>(bytes)));
+}
+
+// Adds up the bytes of the tables a list names, each zero-filled table as
+// the whole pages it is mapped in, so that what the memory check counts is
+// what the address space will hold.
 struct ShapeBytes {
     std::uint64_t bytes = 0;
 
     template <typename Record, typename Element>
     void operator()(Table2<Element> Record::*, std::uint64_t rows, std::uint64_t columns) {
-        bytes = saturatingAdd(bytes, tableBytes<Element>(rows, columns));
+        bytes = saturatingAdd(bytes, zeroedFootprint(tableBytes<Element>(rows, columns)));
     }
     template <typename Record, typename Element>
     void operator()(Table3<Element> Record::*, std::uint64_t first, std::uint64_t middle, std::uint64_t last) {
-        bytes = saturatingAdd(bytes, tableBytes<Element>(first, middle, last));
+        bytes = saturatingAdd(bytes, zeroedFootprint(tableBytes<Element>(first, middle, last)));
     }
     template <typename Record, typename Element, typename Allocator>
     void operator()(std::vector<Element, Allocator> Record::*, std::uint64_t count) {
-        bytes = saturatingAdd(bytes, vectorBytes<Element>(count));
+        const std::uint64_t counted = vectorBytes<Element>(count);
+        if constexpr (std::is_same_v<Allocator, ZeroedAllocator<Element>>) {
+            bytes = saturatingAdd(bytes, zeroedFootprint(counted));
+        } else {
+            bytes = saturatingAdd(bytes, counted);
+        }
     }
 };
 

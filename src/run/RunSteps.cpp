@@ -110,12 +110,13 @@ std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluati
     while (workers > 1 && findMemoryShortage(neededWith(workers), limit)) {
         workers /= 2;
     }
-    const std::uint64_t needed = neededWith(workers);
+    std::uint64_t needed = neededWith(workers);
     std::optional<MemoryShortage> shortage = findMemoryShortage(needed, limit);
     bool allocated = !shortage && allocateEvaluation(evaluation, params, workers, keepDecisions);
     if (!shortage && !allocated && workers > 1) {
         // The tables of several workers could not be had at once: one worker's may.
         evaluation = ModelEvaluation{};
+        needed = neededWith(1);
         allocated = allocateEvaluation(evaluation, params, 1, keepDecisions);
     }
     if (!shortage && !allocated) {
