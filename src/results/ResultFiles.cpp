@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <string>
@@ -29,7 +30,11 @@ struct ResultFile {
 // of that size, rather than number by number.
 constexpr std::size_t bufferBytes = std::size_t{1} << 20;
 
-void writeRows(OutputFile& file, const ResultFile& layout, std::int32_t T, std::int32_t D, std::vector<char>& buffer) {
+bool stopped(const std::function<bool()>& stopRequested) { return stopRequested && stopRequested(); }
+
+// False when stopped on the way.
+bool writeRows(OutputFile& file, const ResultFile& layout, std::int32_t T, std::int32_t D, std::vector<char>& buffer,
+               const std::function<bool()>& stopRequested) {
     char* const start = buffer.data();
     char* const refill = start + buffer.size() - numberTextRoom - 2;
     char* out = start;
@@ -43,9 +48,12 @@ void writeRows(OutputFile& file, const ResultFile& layout, std::int32_t T, std::
             *out++ = ',';
             if (out >= refill) {
                 if (!writeOutput(file, {start, static_cast<std::size_t>(out - start)})) {
-                    return;
+                    return true;
                 }
                 out = start;
+                if (stopped(stopRequested)) {
+                    return false;
+                }
             }
         }
         if (layout.everySession) {
@@ -53,12 +61,13 @@ void writeRows(OutputFile& file, const ResultFile& layout, std::int32_t T, std::
         }
     }
     writeOutput(file, {start, static_cast<std::size_t>(out - start)});
+    return true;
 }
 
 }  // namespace
 
 bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
-                      std::vector<std::string>* faults, int workers) {
+                      std::vector<std::string>* faults, const std::function<bool()>& stopRequested, int workers) {
     const std::int32_t T = Nses;
     const std::int32_t D = IInv;
     // The values at the opening with nobody carried over (j = 0). The greedy
@@ -84,7 +93,9 @@ bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_
     // the next file is opened; the files renamed into place are written
     // once all are open, side by side where there are workers for them.
     constexpr std::size_t fileCount = std::size(files);
+    // A stop abandons the outputs: their temporary files go as they do.
     OutputFile outputs[fileCount];
+    faults->clear();
     std::size_t renamed[fileCount];
     std::size_t renamedCount = 0;
     for (std::size_t i = 0; i < fileCount; ++i) {
@@ -92,17 +103,29 @@ bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_
         if (openOutput(outputs[i], fpath)) {
             if (replacesTarget(outputs[i])) {
                 renamed[renamedCount++] = i;
-            } else {
-                writeRows(outputs[i], files[i], T, D, buffer);
-                finishOutput(outputs[i]);
+                continue;
             }
+            if (!writeRows(outputs[i], files[i], T, D, buffer, stopRequested)) {
+                return false;
+            }
+            finishOutput(outputs[i]);
         }
     }
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    const std::function<bool()> stopOrOther = [&] {
+        if (stop.load(std::memory_order_relaxed) || stopped(stopRequested)) {
+            stop.store(true, std::memory_order_relaxed);
+            return true;
+        }
+        return false;
+    };
     const auto writeRenamed = [&](std::vector<char>& rows) {
-        for (std::size_t k = next.fetch_add(1); k < renamedCount; k = next.fetch_add(1)) {
+        for (std::size_t k = next.fetch_add(1); k < renamedCount && !stop.load(); k = next.fetch_add(1)) {
             const std::size_t i = renamed[k];
-            writeRows(outputs[i], files[i], T, D, rows);
+            if (!writeRows(outputs[i], files[i], T, D, rows, stopRequested ? stopOrOther : stopRequested)) {
+                return;
+            }
             startFlush(outputs[i]);
         }
     };
@@ -121,7 +144,19 @@ bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_
         }
         writeRenamed(own);
     });
-    faults->clear();
+    if (stop.load()) {
+        return false;
+    }
+    // A writing that may be stopped has every file reach the disk first and
+    // then all renamed into place, which takes no time to speak of, so that
+    // a stop leaves the old files together rather than a mix of old and new.
+    // Otherwise each goes into place as soon as it is on the disk.
+    for (std::size_t i = 0; stopRequested && i < fileCount; ++i) {
+        if (stopped(stopRequested)) {
+            return false;
+        }
+        settleOutput(outputs[i]);
+    }
     for (std::size_t i = 0; i < fileCount; ++i) {
         finishOutput(outputs[i]);
         if (!outputs[i].reason.empty()) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,20 @@ namespace vialpolicy {
 // are written. A file that cannot be created, written or closed keeps
 // whatever was there before, and the others are still written: false, with
 // one line in *faults (without the program's name) for each file not
-// written, in the files' order. With several workers, the files that are
-// renamed into place once written (not those written through, a FIFO or a
-// device) are formed side by side, one file a worker; they still appear in
-// the files' order.
+// written, in the files' order.
+//
+// stopRequested, when given, is asked as the files are formed (every
+// megabyte) and before each is flushed to the disk: once it says yes, the
+// files written so far are abandoned and every file at dirpath is left as
+// it was (the old one, or none): false, with no fault. Once every file is
+// on the disk they are renamed into place together, which is not stopped
+// (without stopRequested each file goes into place once it is on the disk).
+//
+// With several workers, the files that are renamed into place once written
+// (not those written through, a FIFO or a device) are formed side by side,
+// one file a worker; they still appear in the files' order.
 bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
-                      std::vector<std::string>* faults, int workers = 1);
+                      std::vector<std::string>* faults, const std::function<bool()>& stopRequested = {},
+                      int workers = 1);
 
 }  // namespace vialpolicy

@@ -56,7 +56,7 @@ int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std
     bool written = false;
     try {
         written = writeResultFiles(dirpath, params.Nses, vialStockOf(params).vialsLast, evaluation.results, &faults,
-                                   evaluation.workers);
+                                   {}, evaluation.workers);
         for (const std::string& fault : faults) {
             errors << programName << ": " << fault << '\n' << std::flush;
         }
