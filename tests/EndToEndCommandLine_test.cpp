@@ -206,7 +206,9 @@ TEST(EndToEndCommandLine, FurtherArgumentsChangeNothing) {
     ScratchFolder more;
     const ProgramRun expected = runVialpolicy(withPrefix(oneSessionArguments, ""), seven.path);
     std::vector<std::string> arguments = withPrefix(oneSessionArguments, "");
-    arguments.insert(arguments.end(), {"extra", "-h", "9", "-", "—return-probability"});
+    // Words that are no options; one written like an option is refused
+    // (OptionWords_test).
+    arguments.insert(arguments.end(), {"extra", "9", "-", "-5", "x-y"});
     const ProgramRun run = runVialpolicy(arguments, more.path);
     EXPECT_EQ(run.status, expected.status);
     EXPECT_EQ(run.out, expected.out);

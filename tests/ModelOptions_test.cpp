@@ -137,7 +137,9 @@ TEST(ModelOptions, MistypedOrRefusedOptionsWriteNothing) {
         bool usage;        // followed by the usage
     };
     const Refusal refusals[] = {
-        {{"--return-probabilty", "0.4"}, "vialpolicy: unknown option --return-probabilty", true},
+        {{"--return-probabilty", "0.4"},
+         "vialpolicy: unknown option --return-probabilty: did you mean --return-probability?", false},
+        {{"--colour", "0.4"}, "vialpolicy: unknown option --colour", true},
         {{"--return-probability"}, "vialpolicy: --return-probability needs a value", false},
         {{"--return-probability", "1.5"}, "vialpolicy: --return-probability takes a number from 0 to 1; read: 1.5",
          false},
@@ -156,8 +158,10 @@ TEST(ModelOptions, MistypedOrRefusedOptionsWriteNothing) {
          "vialpolicy: --session-demand takes one number, 0 or more, per session, separated by commas, at least one "
          "above 0; read: 0,0,0,0",
          false},
-        {{"--session-demand", "1,1,1"},
-         "vialpolicy: --session-demand (session demand) has 3 numbers; accepted: one number per session, 4", false},
+        {{"--session-demand", "1,1,1,1,1"},
+         "vialpolicy: --session-demand (session demand) has 5 numbers; accepted: one number per session, or a "
+         "shorter pattern repeated over the sessions (at most 4)",
+         false},
         {{"--session-demand", "3,1,1,1", "--demand-ratio", "1.1"},
          "vialpolicy: --session-demand (session demand) is given with --demand-ratio 1.1000000000000001; accepted: "
          "--demand-ratio 1 or none (both describe the spread of the demand)",
@@ -252,8 +256,8 @@ TEST(ModelOptions, TheReportAndTheSimulatorTakeThem) {
     const ProgramRun refused = testing::runProgram(VIALPOLICY_REPORT_EXECUTABLE,
                                                    concat(clinic, {"--retrun-probability=0.4"}), folder.path);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.errors.rfind("vialpolicy-report: unknown option --retrun-probability\nusage: ", 0), 0u)
-        << refused.errors;
+    EXPECT_EQ(refused.errors,
+              "vialpolicy-report: unknown option --retrun-probability: did you mean --return-probability?\n");
 
     ScratchFolder simulated;
     const ProgramRun simulate = testing::runProgram(

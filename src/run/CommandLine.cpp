@@ -77,17 +77,22 @@ bool applyModelOption(std::string_view option, std::string_view value, ModelPara
     }
     std::string accepted;
     if (!entry->read(value, params, &accepted)) {
-        *err = std::string(option) + " takes " + accepted + "; read: " + printableText(value);
+        *err = std::string(option) + " takes " + accepted + "; read: " + echoedValue(value);
         return false;
     }
     return true;
 }
 
-bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err) {
+bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err,
+                      bool afterEndOfOptions) {
     // The words after the seventh, read as the other programs read theirs:
-    // the options by the one parser; other words, "-h" among them, are
-    // ignored, as they always were, but an option given after "--" is not.
+    // the options by the one parser; other words are ignored, as they always
+    // were, but not an option given after "--", nor a word written like an
+    // option with one "-" or a dash.
     std::vector<const char*> all{programName};
+    if (afterEndOfOptions) {
+        all.push_back("--");
+    }
     all.insert(all.end(), words, words + std::max(count, 0));
     ParsedCommandLine parsed;
     if (!parseCommandLine(static_cast<int>(all.size()), all.data(), modelOptionSpecs(), parsed, err,
@@ -99,6 +104,20 @@ bool readModelOptions(int count, const char* const* words, ModelParameters& para
         return false;
     }
     return applyModelOptions(parsed, params, err);
+}
+
+CalculatorWords separateEndOfOptions(int argc, const char* const* argv) {
+    CalculatorWords words;
+    words.words.assign(argv, argv + std::max(argc, 0));
+    words.endOfOptions = static_cast<int>(words.words.size());
+    for (int p = 1; p < std::min(argc, 8); ++p) {
+        if (std::string_view(argv[p]) == "--") {
+            words.words.erase(words.words.begin() + p);
+            words.endOfOptions = p;
+            break;
+        }
+    }
+    return words;
 }
 
 std::optional<std::string> findMisplacedOption(int argc, const char* const* argv) {
@@ -205,7 +224,8 @@ std::optional<ArgumentFault> relationFault(const ParameterDescription& entry, co
             }
             return std::nullopt;
         case RelationKind::onePer:
-            if (offDefault(entry, params) && entry.number(params) != other.number(params)) {
+            // A list shorter than the count is a pattern repeated over it.
+            if (offDefault(entry, params) && entry.number(params) > other.number(params)) {
                 option.value = "has " + text(entry.number(params)) + " numbers";
                 return option;
             }
@@ -232,7 +252,7 @@ std::string describeAcceptedBound(const ParameterDescription& entry, const Param
             accepted = std::string(relation.accepted);
             break;
         case RelationKind::onePer:
-            accepted = std::string(relation.accepted) + ", " + text(other.number(params));
+            accepted = std::string(relation.accepted) + " (at most " + text(other.number(params)) + ")";
             break;
         case RelationKind::onlyWithDefault:
             accepted = std::string(other.option) + " " + std::string(other.defaultText) + " or none";
@@ -251,7 +271,7 @@ std::string describeArgumentFault(std::string_view program, const ArgumentFault&
             line << (i == 0 ? "" : " and ") << fault.options[i];
         }
         if (fault.session != 0) {
-            line << " takes the " << fault.meaning << " of session " << fault.session << " to " << fault.value;
+            line << (fault.options.size() == 1 ? " takes the " : " take the ") << fault.meaning << " of session " << fault.session << " to " << fault.value;
         } else {
             line << " (" << fault.meaning << ") " << fault.value;
         }

@@ -53,7 +53,9 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     std::string fault;
     if (!parseCommandLine(argc, argv, modelOptionSpecs(), parsed, &fault)) {
         errors << reportProgramName << ": " << fault << '\n';
-        writeReportUsage(errors);
+        if (!namesTheOptionMeant(fault)) {
+            writeReportUsage(errors);
+        }
         return statusRefused;
     }
     if (parsed.arguments.size() < 7) {

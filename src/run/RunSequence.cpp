@@ -1,5 +1,6 @@
 #include "run/RunSequence.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "policy/ModelEvaluation.h"
 #include "results/ResultFiles.h"
 #include "run/CommandLine.h"
+#include "run/OptionParsing.h"
 #include "run/ProgressDisplay.h"
 #include "run/RunSteps.h"
 #include "system/Workers.h"
@@ -15,15 +17,19 @@ namespace vialpolicy {
 
 namespace {
 
-int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
+int runCalculatorSteps(int givenCount, const char* const* givenWords, std::ostream& out, std::ostream& errors) {
     const ProgramIdentity calculator{programName, writeUsage};
+    // "--" ends the options in the calculator as in the other programs.
+    const CalculatorWords separated = separateEndOfOptions(givenCount, givenWords);
+    const int argc = static_cast<int>(separated.words.size());
+    const char* const* argv = separated.words.data();
     if (const std::optional<int> answered = answerWithoutRun(calculator, argc, argv, out, errors)) {
         return *answered;
     }
 
     // An option among the seven arguments would be read as one of them
     // (an option's name as SESSIONS, say), running a clinic not asked for.
-    if (const std::optional<std::string> misplaced = findMisplacedOption(argc, argv)) {
+    if (const std::optional<std::string> misplaced = findMisplacedOption(std::min(argc, separated.endOfOptions), argv)) {
         errors << programName << ": " << *misplaced << '\n';
         writeUsage(errors);
         return statusRefused;
@@ -33,9 +39,9 @@ int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std
     // A mistyped option, a run the model cannot evaluate, or one that does
     // not fit in memory, stops before anything is shown or written.
     ModelParameters params = convertArguments(copyArgumentTexts(argv + 1));
-    if (std::string err; !readModelOptions(argc - 8, argv + 8, params, &err)) {
+    if (std::string err; !readModelOptions(argc - 8, argv + 8, params, &err, separated.endOfOptions <= 7)) {
         errors << programName << ": " << err << '\n';
-        if (err.rfind("unknown option", 0) == 0 || err.find(" is ambiguous: ") != std::string::npos) {
+        if (commandLineFaultWantsUsage(err)) {
             writeUsage(errors);
         }
         return statusRefused;

@@ -183,7 +183,7 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
     SimulateOptions options;
     if (std::string fault; !parseSimulateOptions(argc, argv, options, &fault)) {
         errors << simulateProgramName << ": " << fault << '\n';
-        if (fault.rfind("unknown option", 0) == 0) {
+        if (fault.rfind("unknown option", 0) == 0 && commandLineFaultWantsUsage(fault)) {
             writeSimulateUsage(errors);
         }
         return statusRefused;

@@ -28,6 +28,7 @@
 #include "run/CommandLine.h"
 #include "run/GridScenario.h"
 #include "run/MemoryAdmission.h"
+#include "run/OptionParsing.h"
 #include "run/RunSteps.h"
 #include "run/ScenarioEvaluation.h"
 #include "run/SweepCommandLine.h"
@@ -356,6 +357,10 @@ int runSweepProgram(int argc, const char* const* argv, std::ostream& out, std::o
     try {
         SweepOptions options;
         if (std::string fault; !parseSweepCommandLine(argc, argv, options, &fault)) {
+            if (namesTheOptionMeant(fault)) {
+                errors << sweepProgramName << ": " << fault << '\n';
+                return statusRefused;
+            }
             errors << sweepProgramName << ": " << fault << "\n\n";
             writeSweepUsage(errors);
             return statusRefused;
