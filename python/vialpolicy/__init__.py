@@ -99,6 +99,17 @@ def _integer_text(name: str, value: Any) -> str:
     return _whole_text(name, value)
 
 
+def _option_whole_text(name: str, value: Any) -> str:
+    """A whole number for an option, whose own reading (the command line's)
+    checks its range and says it in its own words; a number of more digits
+    than any range holds is refused here, without writing it out."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"{name} must be a whole number, not {type(value).__name__}")
+    if not -2**63 <= int(value) < 2**63:
+        raise ValueError(f"{name} takes a whole number within its range, not one of {int(value).bit_length()} bits")
+    return str(int(value))
+
+
 def _real_text(name: str, value: Any) -> str:
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError(f"{name} must be a number, not {type(value).__name__}")
@@ -140,7 +151,7 @@ class _ModelOption:
     annotation shown for it and the conversion of a value into the text the
     command line reads."""
 
-    _KINDS = {"integer": (int, "int", _integer_text), "real": (float, "float", _real_text),
+    _KINDS = {"integer": (int, "int", _option_whole_text), "real": (float, "float", _real_text),
               "list": (None, "Sequence[float]", _list_text)}
 
     def __init__(self, entry: dict) -> None:
