@@ -603,12 +603,13 @@ TEST(SimulateProgram, TooManyHorizonsForTheMemoryAreNamedWithHowManyFit) {
 
 TEST(SimulateProgram, AFileThatCannotBeWrittenIsAFailure) {
     testing::ScratchFolder folder;
+    std::filesystem::create_directory(folder.path / "out-Simulation.CSV");
     const testing::ProgramRun run =
-        runSimulate({"4", "10", "2", "5", "5", "2", "missing/out-", "--horizons", "10"}, folder.path);
+        runSimulate({"4", "10", "2", "5", "5", "2", "out-", "--horizons", "10"}, folder.path);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("missing/out-Simulation.CSV"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("out-Simulation.CSV"), std::string::npos) << run.errors;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(testing::entriesIn(folder.path), 0u);
+    EXPECT_EQ(testing::entriesIn(folder.path), 1u);
 }
 
 }  // namespace

@@ -129,6 +129,47 @@ TEST(ModelOptions, TheDefaultsSpelledOutGiveTheDefaultBytes) {
     }
 }
 
+// Market days: a session demand shorter than the horizon repeats over it,
+// its last repetition cut short, and gives the bytes of the list written
+// out. A list as long as the horizon is read
+// as it always was (the cases above).
+TEST(ModelOptions, ASessionDemandPatternIsTheListWrittenOut) {
+    const std::vector<std::string> clinic = {"10", "60", "20", "5", "12", "2", "./"};
+    struct Pattern {
+        const char* pattern;
+        const char* writtenOut;  // by hand
+    };
+    const Pattern patterns[] = {
+        {"1,1,1,2", "1,1,1,2,1,1,1,2,1,1"},  // two repetitions and a half
+        {"3,1", "3,1,3,1,3,1,3,1,3,1"},      // a whole number of them
+        {"2", "2,2,2,2,2,2,2,2,2,2"},        // one number: the even spread
+        {"2,1,1,1,1,1,1,1,1,1", "2,1,1,1,1,1,1,1,1,1"},  // the whole list, as always
+    };
+    for (const Pattern& p : patterns) {
+        SCOPED_TRACE(p.pattern);
+        ScratchFolder shortFolder;
+        const ProgramRun run =
+            testing::runVialpolicy(concat(clinic, {"--session-demand", p.pattern}), shortFolder.path);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        ScratchFolder longFolder;
+        const ProgramRun written =
+            testing::runVialpolicy(concat(clinic, {"--session-demand=" + std::string(p.writtenOut)}), longFolder.path);
+        ASSERT_EQ(written.status, 0) << written.errors;
+        EXPECT_EQ(run.out, written.out);
+        EXPECT_EQ(resultsIn(shortFolder.path), resultsIn(longFolder.path));
+    }
+    // The pattern's figures are those of the reference given the list.
+    ModelParameters params = convertArguments(copyArgumentTexts(clinic.data()));
+    params.sessionDemand = {1, 1, 1, 2, 1, 1, 1, 2, 1, 1};
+    ScratchFolder folder;
+    ASSERT_EQ(testing::runVialpolicy(concat(clinic, {"--session-demand", "1,1,1,2"}), folder.path).status, 0);
+    EXPECT_EQ(resultsIn(folder.path), referenceFiles(params));
+    // Not the even spread's.
+    ScratchFolder even;
+    ASSERT_EQ(testing::runVialpolicy(clinic, even.path).status, 0);
+    EXPECT_NE(resultsIn(folder.path), resultsIn(even.path));
+}
+
 TEST(ModelOptions, MistypedOrRefusedOptionsWriteNothing) {
     const std::vector<std::string> clinic = {"4", "30", "6", "5", "12", "2", "./"};
     struct Refusal {

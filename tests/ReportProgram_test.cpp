@@ -225,9 +225,10 @@ TEST(ReportProgram, RefusesWhatTheCalculatorRefusesWithTheSameMessageUnderItsNam
 
 TEST(ReportProgram, PageThatCannotBeWrittenGivesOneLineAndStatusOne) {
     ScratchFolder folder;
-    // A folder that does not exist, and a page name taken by a folder.
+    // A page name taken by a folder (a folder that does not exist is told
+    // before the run: OutputFaults_test).
     std::filesystem::create_directory(folder.path / "taken-Report.html");
-    for (const std::string prefix : {"missing/", "taken-"}) {
+    for (const std::string prefix : {"taken-"}) {
         SCOPED_TRACE(prefix);
         const ProgramRun run = runReport({"2", "3", "2", "2", "3", "1", prefix}, folder.path);
         EXPECT_EQ(run.status, 1);

@@ -8,6 +8,7 @@
 
 #include "io/FileReplacement.h"
 #include "io/MessageText.h"
+#include "io/OutputFolder.h"
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "results/HtmlReport.h"
@@ -71,6 +72,11 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     if (!applyModelOptions(parsed, params, &fault)) {
         errors << reportProgramName << ": " << fault << '\n';
         return statusRefused;
+    }
+    // A folder the page cannot go to is told before anything is computed.
+    if (const std::optional<std::string> folder = findOutputFolderFault(parsed.arguments[6])) {
+        errors << reportProgramName << ": " << *folder << '\n';
+        return statusFailure;
     }
     // The condensed wall card's pass is counted with the tables it is
     // evaluated beside, before anything is computed.

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "io/OutputFolder.h"
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "results/ResultFiles.h"
@@ -45,6 +46,11 @@ int runCalculatorSteps(int givenCount, const char* const* givenWords, std::ostre
             writeUsage(errors);
         }
         return statusRefused;
+    }
+    // A folder the files cannot go to is told before anything is computed.
+    if (const std::optional<std::string> folder = findOutputFolderFault(argv[7])) {
+        errors << programName << ": " << *folder << '\n';
+        return statusFailure;
     }
     ModelEvaluation evaluation;
     if (const std::optional<RunStop> stop = prepareModel(params, evaluation, defaultWorkers())) {

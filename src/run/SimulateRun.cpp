@@ -12,6 +12,7 @@
 
 #include "io/FileReplacement.h"
 #include "io/MessageText.h"
+#include "io/OutputFolder.h"
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "results/SimulationSummary.h"
@@ -219,6 +220,12 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
             }
             policy.rule.lastSlot = static_cast<std::int32_t>(options.policy.lastSlot);
         }
+    }
+
+    // A folder the table cannot go to is told before anything is computed.
+    if (const std::optional<std::string> folder = findOutputFolderFault(words[6])) {
+        errors << simulateProgramName << ": " << *folder << '\n';
+        return statusFailure;
     }
 
     // The horizons' outcomes, their sorted copies and the table's text are
