@@ -572,8 +572,11 @@ TEST(OutputIntegrity, NamesInMessagesCannotForgeLines) {
     const ProgramRun report =
         runProgram(VIALPOLICY_REPORT_EXECUTABLE, {"2", "3", "2", "2", "3", "1", prefix}, folder.path);
     EXPECT_EQ(report.status, 1);
-    EXPECT_EQ(report.errors.rfind("vialpolicy-report: " + shown + "Report.html: ", 0), 0u) << report.errors;
-    EXPECT_EQ(lines(report.errors).size(), 1u);
+    // After the line of the report's steps, shown on standard error here.
+    ASSERT_EQ(report.errors.front(), '\r');
+    const std::string told = report.errors.substr(report.errors.find('\n') + 1);
+    EXPECT_EQ(told.rfind("vialpolicy-report: " + shown + "Report.html: ", 0), 0u) << report.errors;
+    EXPECT_EQ(lines(told).size(), 1u);
     const ProgramRun simulate =
         runProgram(VIALPOLICY_SIMULATE_EXECUTABLE, {"2", "3", "2", "2", "3", "1", prefix}, folder.path);
     EXPECT_EQ(simulate.status, 1);

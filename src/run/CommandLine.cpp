@@ -30,7 +30,9 @@ void writeUsage(std::ostream& out) {
            "\n"
            "Options, after the seven arguments, as --name VALUE or --name=VALUE, each once:\n";
     writeModelOptionHelp(out);
-    out << "\n"
+    out << "  --quiet\n"
+           "      show no progress: nothing on standard output, faults on standard error\n"
+           "\n"
            "Files: OptimalClose.CSV ExpectedVaccinations.CSV GreedyExpectedVaccinations.CSV\n"
            "       ExpectedOpen.CSV GreedyExpectedOpen.CSV\n"
            "Exit status: 0 success, 1 a file could not be written or not enough memory,\n"
@@ -84,7 +86,7 @@ bool applyModelOption(std::string_view option, std::string_view value, ModelPara
 }
 
 bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err,
-                      bool afterEndOfOptions) {
+                      bool afterEndOfOptions, bool* quiet) {
     // The words after the seventh, read as the other programs read theirs:
     // the options by the one parser; other words are ignored, as they always
     // were, but not an option given after "--", nor a word written like an
@@ -95,9 +97,13 @@ bool readModelOptions(int count, const char* const* words, ModelParameters& para
     }
     all.insert(all.end(), words, words + std::max(count, 0));
     ParsedCommandLine parsed;
-    if (!parseCommandLine(static_cast<int>(all.size()), all.data(), modelOptionSpecs(), parsed, err,
-                          DashWords::arguments)) {
+    std::vector<OptionSpec> specs = modelOptionSpecs();
+    specs.push_back(quietOptionSpec());
+    if (!parseCommandLine(static_cast<int>(all.size()), all.data(), specs, parsed, err, DashWords::arguments)) {
         return false;
+    }
+    if (quiet != nullptr) {
+        *quiet = quietGiven(parsed);
     }
     if (const std::optional<std::string> ignored = findIgnoredOption(parsed, 0)) {
         *err = *ignored;
@@ -125,7 +131,9 @@ std::optional<std::string> findMisplacedOption(int argc, const char* const* argv
         // One of the model's options, shortened or not, or --help or --version.
         const std::string_view word = argv[p];
         const std::string_view name = word.substr(0, word.find('='));
-        if (name == "--help" || name == "--version" || !optionsNamedBy(word, modelOptionSpecs()).empty()) {
+        std::vector<OptionSpec> specs = modelOptionSpecs();
+        specs.push_back(quietOptionSpec());
+        if (name == "--help" || name == "--version" || !optionsNamedBy(word, specs).empty()) {
             return std::string(name) + " is an option, given as argument " + std::to_string(p) +
                    ": options go after the seven arguments";
         }

@@ -43,8 +43,9 @@ ModelParameters convertArguments(const ArgumentTexts& texts);
 // option, is ambiguous, or its value is not accepted.
 // afterEndOfOptions: the words come after a "--" among the seven arguments,
 // so none of them is an option.
+// quiet, when not null, is set to whether --quiet is among them.
 bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err,
-                      bool afterEndOfOptions = false);
+                      bool afterEndOfOptions = false, bool* quiet = nullptr);
 
 // The calculator's words with "--" taken out where it stands among the
 // seven arguments: it ends the options there as in the other programs

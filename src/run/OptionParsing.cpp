@@ -346,6 +346,13 @@ std::vector<OptionSpec> modelOptionSpecs() {
     return specs;
 }
 
+OptionSpec quietOptionSpec() { return OptionSpec{"quiet", 0, false, quietOptionCode}; }
+
+bool quietGiven(const ParsedCommandLine& parsed) {
+    return std::any_of(parsed.options.begin(), parsed.options.end(),
+                       [](const GivenOption& option) { return option.code == quietOptionCode; });
+}
+
 bool applyModelOptions(const ParsedCommandLine& parsed, ModelParameters& params, std::string* err) {
     std::vector<std::string> given;
     for (const GivenOption& option : parsed.options) {

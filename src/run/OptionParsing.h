@@ -92,6 +92,13 @@ std::optional<std::string> findIgnoredOption(const ParsedCommandLine& parsed, st
 inline constexpr int modelOptionCode = 1000;
 std::vector<OptionSpec> modelOptionSpecs();
 
+// --quiet, which every program takes: no progress shown (and no summary
+// printed by the simulator), only the files and the faults.
+inline constexpr int quietOptionCode = 999;
+OptionSpec quietOptionSpec();
+// Whether --quiet is among the parsed options.
+bool quietGiven(const ParsedCommandLine& parsed);
+
 // The description's option ("--demand-ratio") of a code of modelOptionSpecs;
 // empty for another code.
 std::string_view modelOptionOf(int code);

@@ -33,7 +33,12 @@ void writeReportUsage(std::ostream& out) {
            "\n"
            "Options, in any place, as --name VALUE or --name=VALUE, each once:\n";
     writeModelOptionHelp(out);
-    out << "\n"
+    out << "  --quiet\n"
+           "      show no progress\n"
+           "\n"
+           "The steps are shown on standard output when it is a terminal, otherwise on\n"
+           "standard error.\n"
+           "\n"
            "Exit status: 0 success, 1 the page could not be written or not enough memory,\n"
            "             2 wrong arguments.\n"
            "\n"
@@ -42,7 +47,18 @@ void writeReportUsage(std::ostream& out) {
 
 namespace {
 
-int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
+// Ends the progress line where it was shown on standard error, so that what
+// follows starts a line of its own.
+void endProgressLine(PhaseProgress& progress, std::ostream& errors) {
+    if (progress.out == &errors && progress.shownLength != 0) {
+        errors << '\n';
+        progress.shownLength = 0;
+        markProgressLineOnErrors(false);
+    }
+}
+
+int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::ostream& errors, bool outIsTerminal,
+                   PhaseProgress& progress) {
     // The calculator's steps, with the report's own name and usage.
     const ProgramIdentity report{reportProgramName, writeReportUsage};
     if (argc == 2) {
@@ -52,7 +68,9 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     }
     ParsedCommandLine parsed;
     std::string fault;
-    if (!parseCommandLine(argc, argv, modelOptionSpecs(), parsed, &fault)) {
+    std::vector<OptionSpec> specs = modelOptionSpecs();
+    specs.push_back(quietOptionSpec());
+    if (!parseCommandLine(argc, argv, specs, parsed, &fault)) {
         errors << reportProgramName << ": " << fault << '\n';
         if (!namesTheOptionMeant(fault)) {
             writeReportUsage(errors);
@@ -106,8 +124,10 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     // the smallest share of a report's time, the rules and the horizons the
     // rest. With opened vials kept, the clinic without them adds its
     // induction and its rules as two steps of their own.
-    PhaseProgress progress;
-    progress.out = &out;
+    // The steps are shown to a person watching: on standard output when it is
+    // a terminal, otherwise on standard error, so that a page's run in a
+    // pipe or a script leaves standard output empty; with --quiet nowhere.
+    progress.out = quietGiven(parsed) ? nullptr : outIsTerminal ? &out : &errors;
     progress.steps = keeping ? 5 : 3;
     const auto sessionsShown = [&progress](std::int32_t t, std::int32_t T) {
         // The middle of session t's share, as the calculator shows it.
@@ -116,6 +136,7 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
         showPhase(progress, (a + b) / 2.0);
     };
     startPhase(progress, 1, "calculating the policies");
+    markProgressLineOnErrors(progress.out == &errors);
     InductionProgress sessions;
     sessions.sessionStarted = sessionsShown;
     runInduction(evaluation, params, sessions);
@@ -153,9 +174,11 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     } catch (const std::length_error&) {
         reason = "not enough memory for the rules and the simulated horizons";
     }
+    // The progress line has no line end of its own: on standard error it is
+    // ended, so that a message or the shell's prompt starts a line of its own.
+    out << std::flush;
+    endProgressLine(progress, errors);
     if (!reason.empty()) {
-        // The progress line has no line end of its own.
-        out << std::flush;
         errors << reportProgramName << ": " << printableText(path) << ": " << reason << '\n' << std::flush;
         return statusFailure;
     }
@@ -164,8 +187,16 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
 
 }  // namespace
 
-int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
-    return runWithinMemory(reportProgramName, out, errors, [&] { return runReportSteps(argc, argv, out, errors); });
+int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream& errors, bool outIsTerminal) {
+    PhaseProgress progress;
+    return runWithinMemory(reportProgramName, out, errors, [&] {
+        try {
+            return runReportSteps(argc, argv, out, errors, outIsTerminal, progress);
+        } catch (...) {
+            endProgressLine(progress, errors);
+            throw;
+        }
+    });
 }
 
 }  // namespace vialpolicy

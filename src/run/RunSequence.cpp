@@ -40,7 +40,8 @@ int runCalculatorSteps(int givenCount, const char* const* givenWords, std::ostre
     // A mistyped option, a run the model cannot evaluate, or one that does
     // not fit in memory, stops before anything is shown or written.
     ModelParameters params = convertArguments(copyArgumentTexts(argv + 1));
-    if (std::string err; !readModelOptions(argc - 8, argv + 8, params, &err, separated.endOfOptions <= 7)) {
+    bool quiet = false;
+    if (std::string err; !readModelOptions(argc - 8, argv + 8, params, &err, separated.endOfOptions <= 7, &quiet)) {
         errors << programName << ": " << err << '\n';
         if (commandLineFaultWantsUsage(err)) {
             writeUsage(errors);
@@ -58,7 +59,9 @@ int runCalculatorSteps(int givenCount, const char* const* givenWords, std::ostre
         return stop->status;
     }
 
-    ProgressDisplay progress{&out};
+    // The progress line is the calculator's own, on standard output, unless
+    // --quiet asks for none.
+    ProgressDisplay progress{quiet ? nullptr : &out};
     startProgress(progress);
     runInductionWithProgress(evaluation, params, progress);
     // The prefix is taken only now, when the results are about to be written.

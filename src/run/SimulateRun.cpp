@@ -97,6 +97,7 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
                                   {"threads", 0, true, threads}};
     const std::vector<OptionSpec> model = modelOptionSpecs();
     specs.insert(specs.end(), model.begin(), model.end());
+    specs.push_back(quietOptionSpec());
     ParsedCommandLine parsed;
     if (!parseCommandLine(argc, argv, specs, parsed, err)) {
         return false;
@@ -126,6 +127,8 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
                        "(a number from 0 to 1)";
                 return false;
             }
+        } else if (option.code == quietOptionCode) {
+            options.quiet = true;
         } else if (option.code == threads) {
             if (!parseWhole(value, options.threads) || options.threads < 1 || options.threads > 1024) {
                 *err = "--threads takes a whole number of threads, 1 to 1024";
@@ -145,7 +148,7 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
 void writeSimulateUsage(std::ostream& out) {
     out << "usage: vialpolicy-simulate " << argumentSynopsis() << " PREFIX\n"
            "                           [--horizons H] [--seed S] [--policy P] [--threads N]\n"
-           "                           [MODEL_OPTION]...\n"
+           "                           [--quiet] [MODEL_OPTION]...\n"
            "\n"
            "Evaluates the model as vialpolicy does, with the same seven arguments, then plays\n"
            "H horizons of the clinic slot by slot under one policy, each from the full stock,\n"
@@ -164,6 +167,7 @@ void writeSimulateUsage(std::ostream& out) {
            "                arrivals use at least a fraction F of the vial (0 to 1)\n"
            "  --threads N   threads for the evaluation and the horizons, 1 to 1024\n"
            "                (default: the processors this process may use)\n"
+           "  --quiet       print no summary: write the table only\n"
            "The model options, as vialpolicy takes them:\n";
     writeModelOptionHelp(out);
     out << "Each option may be given once, as --name VALUE or --name=VALUE, in any place.\n"
@@ -273,6 +277,9 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
     if (!reason.empty()) {
         errors << simulateProgramName << ": " << printableText(path) << ": " << reason << '\n';
         return statusFailure;
+    }
+    if (options.quiet) {
+        return statusSuccess;
     }
     errno = 0;
     out << summary << std::flush;

@@ -52,15 +52,20 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
                                         {"jobs", 'j', true, jobs},
                                         {"shard", 0, true, shard},
                                         {"price-per-dose", 0, true, price},
-                                        {"rules", 0, false, rules}};
+                                        {"rules", 0, false, rules},
+                                        quietOptionSpec()};
     ParsedCommandLine parsed;
     if (!parseCommandLine(argc, argv, specs, parsed, err)) {
         return false;
     }
-    // Every option may be given once, in any place.
+    // Every option may be given once, in any place; --quiet goes with any.
     std::vector<int> given;
     for (const GivenOption& option : parsed.options) {
         const int code = option.code == 'j' ? jobs : option.code;
+        if (code == quietOptionCode) {
+            options.quiet = true;
+            continue;
+        }
         if (std::find(given.begin(), given.end(), code) != given.end()) {
             const char* name = code == merge   ? "--merge"
                                : code == jobs  ? "--jobs"
@@ -119,7 +124,7 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
 
 void writeSweepUsage(std::ostream& out) {
     out << "usage: vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N] [--rules]\n"
-           "                        [--price-per-dose P]\n"
+           "                        [--price-per-dose P] [--quiet]\n"
            "       vialpolicy-sweep --merge OUT.csv SHARD.csv...\n"
            "\n"
            "Evaluates every scenario of GRID.csv as vialpolicy would and writes, for the full\n"
@@ -147,6 +152,8 @@ void writeSweepUsage(std::ostream& out) {
            "               order; refused unless every row of the grid is in them once\n"
            "  --price-per-dose P  the price of one dose, for the rows without a\n"
            "               price_per_dose of their own\n"
+           "  --quiet      no progress bar (shown on standard error when it is a terminal);\n"
+           "               refused rows are still named\n"
            "\n"
            "Exit status: 0 success, 1 a row was refused or a file could not be read or\n"
            "             written, 2 wrong command line or grid header.\n";

@@ -26,6 +26,7 @@ struct SweepOptions {
     std::int64_t shardCount = 1;          // N of --shard K/N
     bool shardGiven = false;              // --shard given: the table is a shard's, for --merge
     bool rules = false;                   // --rules: the best last opening slot's columns too
+    bool quiet = false;                   // --quiet: no progress bar, the faults only
     std::optional<double> pricePerDose;   // for the rows without a price_per_dose of their own
 };
 

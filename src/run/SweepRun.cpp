@@ -165,7 +165,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
 
     const std::size_t rows = shardRows(grid, options).size();
     SweepProgress progress;
-    startSweepProgress(progress, errors, errorsIsTerminal, static_cast<std::int64_t>(rows));
+    startSweepProgress(progress, errors, errorsIsTerminal, static_cast<std::int64_t>(rows), options.quiet);
     SweepWatch watch;
     watch.scenarioDone = [&](std::int64_t line, const std::string& fault) {
         reportScenario(progress, line,
