@@ -1,0 +1,98 @@
+// How many vials to order: the smallest stock whose expected vaccinations,
+// as the result files write them, reach a share of the patients, exactly in
+// decimals. The cases are the page's own (tests/web/unit), so that the page
+// and the programs give one figure.
+#include "results/VialsToOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "results/ResultFiles.h"
+#include "support/ModelRuns.h"
+#include "support/RunProgram.h"
+
+namespace vialpolicy {
+namespace {
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::istringstream in(text);
+    for (std::string piece; std::getline(in, piece, separator);) {
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+TEST(VialsToOrder, TheCasesThePageGives) {
+    std::ifstream file(std::string(VIALPOLICY_SOURCE_DIR) + "/tests/web/unit/vials-to-order-cases.txt");
+    ASSERT_TRUE(file);
+    int cases = 0;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        const std::vector<std::string> fields = split(line, ';');
+        ASSERT_EQ(fields.size(), 4u) << line;
+        SCOPED_TRACE(line.substr(0, 40));
+        const std::optional<std::int32_t> found = vialsForTarget(split(fields[3], ','), fields[0], fields[1]);
+        EXPECT_EQ(found ? std::to_string(*found) : "none", fields[2]);
+        ++cases;
+    }
+    EXPECT_GE(cases, 30);
+}
+
+TEST(VialsToOrder, DecimalsAreComparedExactly) {
+    // 95% of 150 is 142.5 exactly; in binary floating point 0.95 x 150 is not.
+    EXPECT_EQ(decimalReaches("142.5", "0.95", "150"), true);
+    EXPECT_EQ(decimalReaches("142.49999999999999", "0.95", "150"), false);
+    EXPECT_EQ(decimalReaches("1.425e+02", "0.95", "150"), true);
+    EXPECT_EQ(decimalReaches("0.3", "0.1", "3"), true);
+    EXPECT_EQ(decimalReaches("0", "0.5", "0"), true);
+    EXPECT_EQ(decimalReaches("2.5e-05", "0.5", "5e-5"), true);
+    EXPECT_EQ(decimalReaches("2.4e-05", "0.5", "5e-5"), false);
+    EXPECT_EQ(decimalReaches("abc", "0.5", "1"), std::nullopt);
+    EXPECT_EQ(decimalReaches("1", "0.5", "-1"), std::nullopt);
+}
+
+TEST(VialsToOrder, TheShareIsAboveZeroAndAtMostOne) {
+    for (const char* accepted : {"0.95", ".5", "1", "1.000", "9.5e-1", "0.0001", "1e0"}) {
+        EXPECT_TRUE(readTargetShare(accepted, nullptr)) << accepted;
+    }
+    for (const char* refused : {"0", "0.0", "1.0001", "2", "-0.5", "+0.5", "95%", "", " 0.9", "0,9", "1e1", "nan"}) {
+        std::string err;
+        EXPECT_FALSE(readTargetShare(refused, &err)) << refused;
+        EXPECT_EQ(err, "a share above 0 and at most 1, as a decimal number (0.95 is 95 in 100)");
+    }
+}
+
+// The stocks read from an evaluation are those read from its files.
+TEST(VialsToOrder, TheFirstSessionIsReadAsTheFilesWriteIt) {
+    const ModelParameters params = testing::commandLine(20, 150, 20, 10, 16, 2);
+    const ModelEvaluation evaluation = testing::evaluated(params);
+    testing::ScratchFolder folder;
+    std::vector<std::string> faults;
+    ASSERT_TRUE(writeResultFiles(folder.path.string() + "/", params.Nses, params.IInv, evaluation.results, &faults));
+    for (const auto& [name, table] : {std::pair{"ExpectedVaccinations.CSV", &evaluation.results.expectedVaccinations},
+                                      std::pair{"GreedyExpectedVaccinations.CSV",
+                                                &evaluation.results.greedyExpectedVaccinations}}) {
+        const std::string text = testing::readFile(folder.path / name);
+        std::vector<std::string> row = split(text.substr(0, text.find('\n')), ',');
+        std::vector<std::string> byStock{"0"};
+        byStock.insert(byStock.end(), row.rbegin(), row.rend());
+        EXPECT_EQ(firstSessionByStock(*table, params.Nses, params.IInv), byStock) << name;
+    }
+    // The page's answer for this clinic (the cases above): 20 and none of 20 vials for 95%.
+    const VialsToOrder found = vialsToOrder(evaluation.results, params.Nses, params.IInv, "0.95", params.TDem);
+    EXPECT_EQ(found.optimal, 20);
+    EXPECT_EQ(found.greedy, std::nullopt);
+    const VialsToOrder half = vialsToOrder(evaluation.results, params.Nses, params.IInv, "0.5", params.TDem);
+    EXPECT_EQ(half.optimal, 10);
+    EXPECT_EQ(half.greedy, 11);
+}
+
+}  // namespace
+}  // namespace vialpolicy
