@@ -117,14 +117,14 @@ TEST(SweepCommandLine, FaultsAreNamed) {
              Case{{"-j", "1", "a", "-j", "1", "b"}, "--jobs is given twice"},
              Case{{"--merge", "out.csv", "a.csv", "--merge"}, "--merge is given twice"},
              Case{{"--merge", "out.csv", "a.csv", "--jobs", "2"},
-                  "--merge takes no --jobs, --shard, --rules or --price-per-dose: it only joins tables"},
+                  "--merge takes no --jobs, --shard, --rules, --price-per-dose or --target-share: it only joins tables"},
              Case{{"--merge", "out.csv", "a.csv", "--shard", "0/2"},
-                  "--merge takes no --jobs, --shard, --rules or --price-per-dose: it only joins tables"},
+                  "--merge takes no --jobs, --shard, --rules, --price-per-dose or --target-share: it only joins tables"},
              Case{{"a", "b", "--x\nvialpolicy-sweep: forged"}, "unknown option --x\\nvialpolicy-sweep: forged"},
              Case{{"a", "b", "--fast"}, "unknown option --fast"},
              Case{{"a", "b", "--rules", "--rules"}, "--rules is given twice"},
              Case{{"--merge", "out.csv", "a.csv", "--rules"},
-                  "--merge takes no --jobs, --shard, --rules or --price-per-dose: it only joins tables"},
+                  "--merge takes no --jobs, --shard, --rules, --price-per-dose or --target-share: it only joins tables"},
              Case{{"--merge", "out.csv"}, "--merge needs the output file and at least one shard table"},
          }) {
         SweepOptions o;

@@ -94,5 +94,57 @@ TEST(VialsToOrder, TheFirstSessionIsReadAsTheFilesWriteIt) {
     EXPECT_EQ(half.greedy, 11);
 }
 
+// The programs give the same figure: the calculator's line after its
+// progress, the sweep's columns, the report's paragraph.
+TEST(VialsToOrder, EveryProgramGivesIt) {
+    const std::vector<std::string> clinic{"20", "150", "20", "10", "16", "2", "./"};
+    testing::ScratchFolder folder;
+    std::vector<std::string> words = clinic;
+    words.insert(words.end(), {"--target-share", "0.5"});
+    const testing::ProgramRun calculated = testing::runProgram(VIALPOLICY_EXECUTABLE, words, folder.path);
+    ASSERT_EQ(calculated.status, 0) << calculated.errors;
+    EXPECT_TRUE(calculated.out.ends_with(
+        "100%\nVials to order for 0.5 of the 150 expected patients: 10 with the optimal policy, 11 always opening\n"))
+        << calculated.out;
+    // Without the option, the calculator's bytes of always.
+    testing::ScratchFolder plain;
+    const testing::ProgramRun without = testing::runProgram(VIALPOLICY_EXECUTABLE, clinic, plain.path);
+    EXPECT_TRUE(without.out.ends_with("100%")) << without.out;
+    for (const std::string& name : testing::resultFileNames()) {
+        EXPECT_EQ(testing::readFile(folder.path / name), testing::readFile(plain.path / name)) << name;
+    }
+    // A share outside (0, 1] is refused before anything is computed.
+    for (const char* refused : {"0", "1.5", "0,5"}) {
+        testing::ScratchFolder none;
+        std::vector<std::string> bad = clinic;
+        bad.insert(bad.end(), {"--target-share", refused});
+        const testing::ProgramRun run = testing::runProgram(VIALPOLICY_EXECUTABLE, bad, none.path);
+        EXPECT_EQ(run.status, 2) << refused;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.errors.rfind("vialpolicy: --target-share takes a share above 0 and at most 1", 0), 0u)
+            << run.errors;
+        EXPECT_EQ(testing::entriesIn(none.path), 0u);
+    }
+
+    testing::writeFile(folder.path / "grid.csv",
+                       "sessions,demand,vials,vial_size,slots,opening_slots\n20,150,20,10,16,2\n6,40,10,5,10,2\n");
+    const testing::ProgramRun swept = testing::runProgram(
+        VIALPOLICY_SWEEP_EXECUTABLE, {"grid.csv", "out.csv", "--target-share=0.95"}, folder.path);
+    ASSERT_EQ(swept.status, 0) << swept.errors;
+    const std::vector<std::string> lines = split(testing::readFile(folder.path / "out.csv"), '\n');
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].ends_with(",optimal_vials_to_order,greedy_vials_to_order")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(",20,")) << lines[1];     // none of the 20 vials always opening
+    EXPECT_TRUE(lines[2].ends_with(",10,")) << lines[2];     // the page's cases: 10, none
+
+    const testing::ProgramRun reported =
+        testing::runProgram(VIALPOLICY_REPORT_EXECUTABLE, {"20", "150", "20", "10", "16", "2", "./", "--quiet"},
+                            folder.path);
+    ASSERT_EQ(reported.status, 0) << reported.errors;
+    EXPECT_NE(testing::readFile(folder.path / "Report.html")
+                  .find("<p id=\"vials-to-order\" data-target-share=\"0.95\" data-optimal=\"20\" data-greedy=\"\">"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace vialpolicy

@@ -32,3 +32,23 @@ def test_a_list_longer_than_the_horizon_is_refused_by_its_keyword():
     with pytest.raises(ValueError, match=r"^session_demand \(session demand\) has 11 numbers; accepted: one number "
                                          r"per session, or a shorter pattern repeated over the sessions \(at most 10\)$"):
         vialpolicy.evaluate(*CLINIC, session_demand=[1] * 11)
+
+
+def test_vials_to_order_are_the_pages_and_the_programs(tmp_path):
+    import subprocess
+    from conftest import program
+
+    result = vialpolicy.evaluate(20, 150, 20, 10, 16, 2)
+    # The page's answers for this clinic (tests/web/unit/vials-to-order-cases.txt).
+    assert result.vials_to_order() == {"optimal": 20, "greedy": None}
+    assert result.vials_to_order("0.5") == {"optimal": 10, "greedy": 11}
+    assert result.vials_to_order(0.9) == {"optimal": 18, "greedy": 20}
+    said = subprocess.run([program("vialpolicy"), "20", "150", "20", "10", "16", "2", "x-", "--quiet",
+                           "--target-share", "0.5"], cwd=tmp_path, capture_output=True, text=True, check=True).stdout
+    assert said == ("Vials to order for 0.5 of the 150 expected patients: 10 with the optimal policy, "
+                    "11 always opening\n")
+    for refused in ("0", "1.5", "95%"):
+        with pytest.raises(ValueError, match=r"^target_share takes a share above 0 and at most 1"):
+            result.vials_to_order(refused)
+    with pytest.raises(TypeError):
+        result.vials_to_order(True)

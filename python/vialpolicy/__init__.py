@@ -380,6 +380,23 @@ class Result:
             columns[name] = np.ascontiguousarray(getattr(self, name)).reshape(-1)
         return pd.DataFrame(columns)
 
+    def vials_to_order(self, target_share: Union[str, float] = "0.95") -> dict:
+        """How many vials to order: the smallest stock at the start whose
+        expected vaccinations reach ``target_share`` of the demand.
+
+        {"optimal": d, "greedy": d}, each None when not even the full stock
+        reaches it. The expected vaccinations are compared as the result
+        files write them (six significant digits) with target_share x demand,
+        exactly in decimals: the figure of the web page, of ``vialpolicy
+        --target-share`` and of the sweep's vials_to_order columns. The share
+        is above 0 and at most 1, as a decimal text ("0.95") or a number.
+        """
+        if isinstance(target_share, bool) or not isinstance(target_share, (str, numbers.Real)):
+            raise TypeError(f"target_share must be a decimal text or a number, not {type(target_share).__name__}")
+        share = target_share if isinstance(target_share, str) else repr(float(target_share))
+        optimal, greedy = self._evaluation.vials_to_order(share)
+        return {"optimal": optimal, "greedy": greedy}
+
     def write_files(self, prefix: Union[str, "os.PathLike[str]"]) -> None:
         """Writes the five result files exactly as ``vialpolicy`` does.
 

@@ -52,6 +52,9 @@ struct ReportAnalysis {
     std::int64_t horizons = 0;
     std::vector<PolicySpread> spreads;
     std::optional<WithoutKeeping> withoutKeeping;
+    // The share of the expected patients the vials to order are for, as
+    // typed ("0.95"); empty: the page says none.
+    std::string targetShare;
 };
 
 // Without an analysis the page holds the parameters, the summary, the

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "policy/StartSummary.h"
+#include "results/VialsToOrder.h"
 
 namespace vialpolicy {
 
@@ -54,6 +55,7 @@ inline constexpr std::array<std::string_view, 2> sweepRuleCostNames{"best_last_s
 struct SweepColumns {
     bool rules = false;  // the best last opening slot (--rules)
     bool costs = false;  // the costs, from a price per dose
+    bool vialsToOrder = false;  // the stocks that reach a target share (--target-share)
 };
 
 // The result columns' names, in their order.
@@ -79,6 +81,7 @@ struct SweepRowResults {
     StartSummary summary;
     LastSlotSummary bestLastSlot;
     std::optional<double> pricePerDose;
+    VialsToOrder vialsToOrder;  // with columns.vialsToOrder
 };
 
 // One scenario's line, ending in "\n". The wastage rates and factors are 0

@@ -165,4 +165,13 @@ VialsToOrder vialsToOrder(const ResultTables& results, std::int32_t T, std::int3
                         vialsForTarget(firstSessionByStock(results.greedyExpectedVaccinations, T, D), share, patients)};
 }
 
+std::string describeVialsToOrder(const VialsToOrder& vials, std::string_view share, const ModelParameters& params) {
+    const auto stock = [&params](const std::optional<std::int32_t>& found) {
+        return found ? std::to_string(*found) : "not reached by the " + std::to_string(params.IInv) + " in stock";
+    };
+    return "Vials to order for " + std::string(share) + " of the " + roundTripText(params.TDem) +
+           " expected patients: " + stock(vials.optimal) + " with the optimal policy, " + stock(vials.greedy) +
+           " always opening";
+}
+
 }  // namespace vialpolicy

@@ -46,4 +46,9 @@ struct VialsToOrder {
 VialsToOrder vialsToOrder(const ResultTables& results, std::int32_t T, std::int32_t D, std::string_view share,
                           double demand);
 
+// The figures in one line without a line end: "Vials to order for 0.95 of
+// the 150 expected patients: 20 with the optimal policy, more than the 20
+// in stock always opening".
+std::string describeVialsToOrder(const VialsToOrder& vials, std::string_view share, const ModelParameters& params);
+
 }  // namespace vialpolicy

@@ -9,6 +9,7 @@
 #include "io/MessageText.h"
 #include "io/NumberText.h"
 #include "policy/ModelEvaluation.h"
+#include "results/VialsToOrder.h"
 #include "run/ArgumentConversion.h"
 #include "run/OptionParsing.h"
 #include "run/ParameterDescription.h"
@@ -30,8 +31,13 @@ void writeUsage(std::ostream& out) {
            "\n"
            "Options, after the seven arguments, as --name VALUE or --name=VALUE, each once:\n";
     writeModelOptionHelp(out);
-    out << "  --quiet\n"
-           "      show no progress: nothing on standard output, faults on standard error\n"
+    out << "  --target-share=S\n"
+           "      once the files are written, say how many vials to order: the smallest\n"
+           "      stocks whose expected vaccinations, as the files write them, reach the\n"
+           "      share S (above 0, at most 1) of DEMAND, for each policy\n"
+           "  --quiet\n"
+           "      show no progress: nothing on standard output but what --target-share\n"
+           "      says; faults on standard error\n"
            "\n"
            "Files: OptimalClose.CSV ExpectedVaccinations.CSV GreedyExpectedVaccinations.CSV\n"
            "       ExpectedOpen.CSV GreedyExpectedOpen.CSV\n"
@@ -86,7 +92,7 @@ bool applyModelOption(std::string_view option, std::string_view value, ModelPara
 }
 
 bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err,
-                      bool afterEndOfOptions, bool* quiet) {
+                      bool afterEndOfOptions, CalculatorOptions* calculator) {
     // The words after the seventh, read as the other programs read theirs:
     // the options by the one parser; other words are ignored, as they always
     // were, but not an option given after "--", nor a word written like an
@@ -98,12 +104,30 @@ bool readModelOptions(int count, const char* const* words, ModelParameters& para
     all.insert(all.end(), words, words + std::max(count, 0));
     ParsedCommandLine parsed;
     std::vector<OptionSpec> specs = modelOptionSpecs();
-    specs.push_back(quietOptionSpec());
+    if (calculator != nullptr) {
+        specs.push_back(quietOptionSpec());
+        specs.push_back(targetShareOptionSpec());
+    }
     if (!parseCommandLine(static_cast<int>(all.size()), all.data(), specs, parsed, err, DashWords::arguments)) {
         return false;
     }
-    if (quiet != nullptr) {
-        *quiet = quietGiven(parsed);
+    if (calculator != nullptr) {
+        calculator->quiet = quietGiven(parsed);
+        for (const GivenOption& option : parsed.options) {
+            if (option.code != targetShareOptionCode) {
+                continue;
+            }
+            std::string accepted;
+            if (!calculator->targetShare.empty()) {
+                *err = "--target-share is given twice";
+                return false;
+            }
+            if (!readTargetShare(option.value, &accepted)) {
+                *err = "--target-share takes " + accepted + "; read: " + echoedValue(option.value);
+                return false;
+            }
+            calculator->targetShare = option.value;
+        }
     }
     if (const std::optional<std::string> ignored = findIgnoredOption(parsed, 0)) {
         *err = *ignored;
@@ -133,6 +157,7 @@ std::optional<std::string> findMisplacedOption(int argc, const char* const* argv
         const std::string_view name = word.substr(0, word.find('='));
         std::vector<OptionSpec> specs = modelOptionSpecs();
         specs.push_back(quietOptionSpec());
+        specs.push_back(targetShareOptionSpec());
         if (name == "--help" || name == "--version" || !optionsNamedBy(word, specs).empty()) {
             return std::string(name) + " is an option, given as argument " + std::to_string(p) +
                    ": options go after the seven arguments";

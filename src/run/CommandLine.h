@@ -43,9 +43,16 @@ ModelParameters convertArguments(const ArgumentTexts& texts);
 // option, is ambiguous, or its value is not accepted.
 // afterEndOfOptions: the words come after a "--" among the seven arguments,
 // so none of them is an option.
-// quiet, when not null, is set to whether --quiet is among them.
+// The calculator's options that are not the model's: --quiet (no progress
+// line) and --target-share S (the vials to order for that share, said once
+// the files are written).
+struct CalculatorOptions {
+    bool quiet = false;
+    std::string targetShare;  // empty: not given
+};
+// calculator, when not null, receives those options (refused otherwise).
 bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err,
-                      bool afterEndOfOptions = false, bool* quiet = nullptr);
+                      bool afterEndOfOptions = false, CalculatorOptions* calculator = nullptr);
 
 // The calculator's words with "--" taken out where it stands among the
 // seven arguments: it ends the options there as in the other programs

@@ -348,6 +348,8 @@ std::vector<OptionSpec> modelOptionSpecs() {
 
 OptionSpec quietOptionSpec() { return OptionSpec{"quiet", 0, false, quietOptionCode}; }
 
+OptionSpec targetShareOptionSpec() { return OptionSpec{"target-share", 0, true, targetShareOptionCode}; }
+
 bool quietGiven(const ParsedCommandLine& parsed) {
     return std::any_of(parsed.options.begin(), parsed.options.end(),
                        [](const GivenOption& option) { return option.code == quietOptionCode; });

@@ -99,6 +99,11 @@ OptionSpec quietOptionSpec();
 // Whether --quiet is among the parsed options.
 bool quietGiven(const ParsedCommandLine& parsed);
 
+// --target-share S, the calculator's and the report's: the vials to order
+// for that share of the demand.
+inline constexpr int targetShareOptionCode = 998;
+OptionSpec targetShareOptionSpec();
+
 // The description's option ("--demand-ratio") of a code of modelOptionSpecs;
 // empty for another code.
 std::string_view modelOptionOf(int code);

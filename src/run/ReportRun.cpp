@@ -12,6 +12,7 @@
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "results/HtmlReport.h"
+#include "results/VialsToOrder.h"
 #include "run/CommandLine.h"
 #include "run/PhaseProgress.h"
 #include "run/ReportAnalysis.h"
@@ -33,7 +34,10 @@ void writeReportUsage(std::ostream& out) {
            "\n"
            "Options, in any place, as --name VALUE or --name=VALUE, each once:\n";
     writeModelOptionHelp(out);
-    out << "  --quiet\n"
+    out << "  --target-share=S\n"
+           "      the vials to order are for this share of DEMAND (above 0, at most 1;\n"
+           "      default 0.95)\n"
+           "  --quiet\n"
            "      show no progress\n"
            "\n"
            "The steps are shown on standard output when it is a terminal, otherwise on\n"
@@ -70,6 +74,7 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     std::string fault;
     std::vector<OptionSpec> specs = modelOptionSpecs();
     specs.push_back(quietOptionSpec());
+    specs.push_back(targetShareOptionSpec());
     if (!parseCommandLine(argc, argv, specs, parsed, &fault)) {
         errors << reportProgramName << ": " << fault << '\n';
         if (!namesTheOptionMeant(fault)) {
@@ -84,6 +89,18 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     if (const std::optional<std::string> ignored = findIgnoredOption(parsed, 7)) {
         errors << reportProgramName << ": " << *ignored << '\n';
         return statusRefused;
+    }
+    // The vials to order are for the page's share unless another is given.
+    std::string targetShare = "0.95";
+    for (const GivenOption& option : parsed.options) {
+        if (option.code == targetShareOptionCode) {
+            if (std::string accepted; !readTargetShare(option.value, &accepted)) {
+                errors << reportProgramName << ": --target-share takes " << accepted
+                       << "; read: " << echoedValue(option.value) << '\n';
+                return statusRefused;
+            }
+            targetShare = option.value;
+        }
     }
     // Arguments after the seventh are ignored, as the calculator ignores them.
     ModelParameters params = convertArguments(copyArgumentTexts(parsed.arguments.data()));
@@ -168,6 +185,7 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
         }
         ReportAnalysis analysis = analyseForReport(params, evaluation, defaultWorkers(), analysed);
         analysis.withoutKeeping = std::move(withoutKeeping);
+        analysis.targetShare = targetShare;
         replaceFile(path, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis), &reason);
     } catch (const std::bad_alloc&) {
         reason = "not enough memory for the rules and the simulated horizons";

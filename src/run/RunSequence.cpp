@@ -8,6 +8,7 @@
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "results/ResultFiles.h"
+#include "results/VialsToOrder.h"
 #include "run/CommandLine.h"
 #include "run/OptionParsing.h"
 #include "run/ProgressDisplay.h"
@@ -40,8 +41,8 @@ int runCalculatorSteps(int givenCount, const char* const* givenWords, std::ostre
     // A mistyped option, a run the model cannot evaluate, or one that does
     // not fit in memory, stops before anything is shown or written.
     ModelParameters params = convertArguments(copyArgumentTexts(argv + 1));
-    bool quiet = false;
-    if (std::string err; !readModelOptions(argc - 8, argv + 8, params, &err, separated.endOfOptions <= 7, &quiet)) {
+    CalculatorOptions options;
+    if (std::string err; !readModelOptions(argc - 8, argv + 8, params, &err, separated.endOfOptions <= 7, &options)) {
         errors << programName << ": " << err << '\n';
         if (commandLineFaultWantsUsage(err)) {
             writeUsage(errors);
@@ -61,7 +62,7 @@ int runCalculatorSteps(int givenCount, const char* const* givenWords, std::ostre
 
     // The progress line is the calculator's own, on standard output, unless
     // --quiet asks for none.
-    ProgressDisplay progress{quiet ? nullptr : &out};
+    ProgressDisplay progress{options.quiet ? nullptr : &out};
     startProgress(progress);
     runInductionWithProgress(evaluation, params, progress);
     // The prefix is taken only now, when the results are about to be written.
@@ -81,6 +82,14 @@ int runCalculatorSteps(int givenCount, const char* const* givenWords, std::ostre
         return statusFailure;
     }
     finishProgress(progress);
+    if (!options.targetShare.empty()) {
+        // After the progress line, which has no line end of its own.
+        out << (options.quiet ? "" : "\n")
+            << describeVialsToOrder(vialsToOrder(evaluation.results, params.Nses, params.IInv, options.targetShare,
+                                                 params.TDem),
+                                    options.targetShare, params)
+            << '\n' << std::flush;
+    }
     return written ? statusSuccess : statusFailure;
 }
 

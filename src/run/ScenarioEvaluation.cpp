@@ -61,7 +61,8 @@ std::string scenarioMemoryShortage(std::uint64_t bytes) {
 
 ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
                                  const std::function<bool()>& stopRequested,
-                                 const std::function<void(ScenarioPart, double)>& progress) {
+                                 const std::function<void(ScenarioPart, double)>& progress,
+                                 std::string_view targetShare) {
     ScenarioOutcome outcome;
     outcome.demand = params.TDem;
     // Any allocation of the evaluation can fail, on any thread: that ends
@@ -87,6 +88,9 @@ ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
             return outcome;
         }
         outcome.summary = summariseStart(params, evaluation.results);
+        if (!targetShare.empty()) {
+            outcome.vialsToOrder = vialsToOrder(evaluation.results, params.Nses, params.IInv, targetShare, params.TDem);
+        }
         if (withRules) {
             const RuleComparison rules = compareLastSlotRules(
                 params, evaluation, stopRequested,

@@ -10,6 +10,7 @@
 
 #include "model/ModelParameters.h"
 #include "policy/StartSummary.h"
+#include "results/VialsToOrder.h"
 
 namespace vialpolicy {
 
@@ -21,6 +22,7 @@ struct ScenarioOutcome {
     StartSummary summary;
     LastSlotSummary bestLastSlot;  // the best last opening slot c = M..N, when the rules are asked for
     std::optional<double> pricePerDose;  // the scenario's price of one dose, when it has one
+    VialsToOrder vialsToOrder;  // with a target share: the stocks that reach it
 };
 
 // The bytes that the tables of one evaluation of these parameters take
@@ -46,8 +48,12 @@ std::string scenarioMemoryShortage(std::uint64_t bytes);
 // every session, the rules after every pass of them.
 inline constexpr const char* scenarioStopped = "stopped";
 enum class ScenarioPart { policies, rules };
+// targetShare, when not empty (a text readTargetShare accepts): the stocks
+// whose expected vaccinations reach that share of the demand, as the page
+// finds them.
 ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
                                  const std::function<bool()>& stopRequested = {},
-                                 const std::function<void(ScenarioPart, double)>& progress = {});
+                                 const std::function<void(ScenarioPart, double)>& progress = {},
+                                 std::string_view targetShare = {});
 
 }  // namespace vialpolicy

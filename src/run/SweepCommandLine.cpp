@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "io/MessageText.h"
+#include "results/VialsToOrder.h"
 #include "run/CommandLine.h"
 #include "run/OptionParsing.h"
 
@@ -47,12 +49,13 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
         return true;
     }
 
-    enum Code { merge = 256, jobs, shard, price, rules };
+    enum Code { merge = 256, jobs, shard, price, rules, target };
     const std::vector<OptionSpec> specs{{"merge", 0, false, merge},
                                         {"jobs", 'j', true, jobs},
                                         {"shard", 0, true, shard},
                                         {"price-per-dose", 0, true, price},
                                         {"rules", 0, false, rules},
+                                        {"target-share", 0, true, target},
                                         quietOptionSpec()};
     ParsedCommandLine parsed;
     if (!parseCommandLine(argc, argv, specs, parsed, err)) {
@@ -71,6 +74,7 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
                                : code == jobs  ? "--jobs"
                                : code == shard ? "--shard"
                                : code == rules ? "--rules"
+                               : code == target ? "--target-share"
                                                : "--price-per-dose";
             *err = std::string(name) + " is given twice";
             return false;
@@ -95,6 +99,13 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
             options.pricePerDose = priced.pricePerDose;
         } else if (code == rules) {
             options.rules = true;
+        } else if (code == target) {
+            std::string accepted;
+            if (!readTargetShare(option.value, &accepted)) {
+                *err = "--target-share takes " + accepted + "; read: " + echoedValue(option.value);
+                return false;
+            }
+            options.targetShare = option.value;
         }
     }
     const bool mergeGiven = std::find(given.begin(), given.end(), merge) != given.end();
@@ -102,7 +113,7 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
     if (mergeGiven) {
         options.mode = SweepMode::merge;
         if (given.size() > 1) {
-            *err = "--merge takes no --jobs, --shard, --rules or --price-per-dose: it only joins tables";
+            *err = "--merge takes no --jobs, --shard, --rules, --price-per-dose or --target-share: it only joins tables";
             return false;
         }
         if (files.size() < 2) {
@@ -124,7 +135,7 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
 
 void writeSweepUsage(std::ostream& out) {
     out << "usage: vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N] [--rules]\n"
-           "                        [--price-per-dose P] [--quiet]\n"
+           "                        [--price-per-dose P] [--target-share S] [--quiet]\n"
            "       vialpolicy-sweep --merge OUT.csv SHARD.csv...\n"
            "\n"
            "Evaluates every scenario of GRID.csv as vialpolicy would and writes, for the full\n"
@@ -152,6 +163,10 @@ void writeSweepUsage(std::ostream& out) {
            "               order; refused unless every row of the grid is in them once\n"
            "  --price-per-dose P  the price of one dose, for the rows without a\n"
            "               price_per_dose of their own\n"
+           "  --target-share S  also the smallest stocks whose expected vaccinations\n"
+           "               reach the share S (above 0, at most 1) of the demand, as the\n"
+           "               result files write them (optimal_vials_to_order and\n"
+           "               greedy_vials_to_order; empty when the full stock does not)\n"
            "  --quiet      no progress bar (shown on standard error when it is a terminal);\n"
            "               refused rows are still named\n"
            "\n"

@@ -27,6 +27,7 @@ struct SweepOptions {
     bool shardGiven = false;              // --shard given: the table is a shard's, for --merge
     bool rules = false;                   // --rules: the best last opening slot's columns too
     bool quiet = false;                   // --quiet: no progress bar, the faults only
+    std::string targetShare;              // --target-share S: the vials-to-order columns; empty: none
     std::optional<double> pricePerDose;   // for the rows without a price_per_dose of their own
 };
 

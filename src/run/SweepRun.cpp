@@ -110,7 +110,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 // One row of the grid from its parameters to its outcome: once its tables
 // fit beside those of the scenarios running now, its evaluation.
 ScenarioOutcome runScenario(const ModelParameters& params, MemoryAdmission& admission, bool withRules,
-                            const std::function<bool()>& stopRequested) {
+                            const std::function<bool()>& stopRequested, std::string_view targetShare) {
     ScenarioOutcome outcome;
     const std::uint64_t needed = scenarioMemoryBytes(params, withRules);
     if (needed == std::numeric_limits<std::uint64_t>::max()) {
@@ -124,7 +124,7 @@ ScenarioOutcome runScenario(const ModelParameters& params, MemoryAdmission& admi
         outcome.memoryShortage = true;
         return outcome;
     }
-    outcome = evaluateScenario(params, withRules, stopRequested);
+    outcome = evaluateScenario(params, withRules, stopRequested, {}, targetShare);
     outcome.pricePerDose = params.pricePerDose;
     releaseMemory(admission, needed);
     return outcome;
@@ -292,7 +292,7 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
             try {
                 ModelParameters params;
                 if (convertSweepRow(grid, row, options.pricePerDose, params, &results[i].fault)) {
-                    results[i] = runScenario(params, admission, options.rules, watch.stopRequested);
+                    results[i] = runScenario(params, admission, options.rules, watch.stopRequested, options.targetShare);
                 }
                 if (watch.scenarioDone) {
                     watch.scenarioDone(row.line, results[i].fault);
@@ -325,7 +325,7 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
     // The costs come with a price per dose: on the command line or in the grid.
     const bool priced = options.pricePerDose.has_value() ||
                         std::find(grid.columns.begin(), grid.columns.end(), "price_per_dose") != grid.columns.end();
-    const SweepColumns columns{options.rules, priced};
+    const SweepColumns columns{options.rules, priced, !options.targetShare.empty()};
     SweepTableRun run;
     run.table = sweepHeaderLine(grid.columns, columns, fingerprint);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -343,7 +343,7 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
             continue;
         }
         const SweepRowResults found{results[i].demand, results[i].summary, results[i].bestLastSlot,
-                                    results[i].pricePerDose};
+                                    results[i].pricePerDose, results[i].vialsToOrder};
         run.table += sweepRowLine(row.index, row.fields, columns, found, fingerprint);
     }
     return run;
