@@ -195,7 +195,7 @@ TEST(ParameterDescription, BoundsBetweenParametersNameEntriesTheChecksRead) {
             }
         }
     }
-    EXPECT_EQ(bounds, 5u);
+    EXPECT_EQ(bounds, 7u);
 }
 
 TEST(ParameterDescription, TheJsonForThePageHoldsEveryEntry) {

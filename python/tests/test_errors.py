@@ -1,6 +1,7 @@
 """Refusals: the command line's reasons as ValueError, a run too large for
 memory as MemoryError, wrong types as TypeError."""
 
+import re
 import subprocess
 
 import pandas as pd
@@ -70,14 +71,16 @@ OPTIONS_REFUSED = [
     (dict(opening_weight=9.0), ["--opening-weight", "9.0"]),
     (dict(keep_open=-1), ["--keep-open", "-1"]),
     (dict(keep_open=2**31), ["--keep-open", "2147483648"]),
+    (dict(deliveries=[-1]), ["--deliveries", "-1"]),
+    (dict(deliveries=[1] * 21), ["--deliveries", ",".join(["1"] * 21)]),
+    (dict(storage_limit=19), ["--storage-limit", "19"]),
 ]
 
 
 def in_keywords(line):
     """The command line's message in Python's words: each option by its keyword."""
-    for option in ("--return-probability", "--demand-ratio", "--opening-weight", "--session-demand", "--keep-open",
-                   "--price-per-dose"):
-        line = line.replace(option, option[2:].replace("-", "_"))
+    for name in vialpolicy.GRID_OPTION_COLUMNS:
+        line = re.sub("--" + name.replace("_", "-") + r"(?![a-z-])", name, line)
     return line
 
 

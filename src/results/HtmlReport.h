@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/ModelParameters.h"
+#include "policy/DemandRobustness.h"
 #include "policy/ResultTables.h"
 #include "policy/RuleComparison.h"
 #include "policy/StartSummary.h"
@@ -52,6 +53,7 @@ struct ReportAnalysis {
     std::int64_t horizons = 0;
     std::vector<PolicySpread> spreads;
     std::optional<WithoutKeeping> withoutKeeping;
+    std::optional<DemandRobustness> demands;  // the advice at other true demands
     // The share of the expected patients the vials to order are for, as
     // typed ("0.95"); empty: the page says none.
     std::string targetShare;

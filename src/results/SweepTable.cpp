@@ -43,6 +43,12 @@ std::vector<std::string_view> sweepResultNames(const SweepColumns& columns) {
             add(sweepRuleCostNames);
         }
     }
+    if (columns.demands) {
+        add(sweepDemandNames);
+        if (columns.rules) {
+            add(sweepRuleDemandNames);
+        }
+    }
     if (columns.vialsToOrder) {
         add(sweepVialsToOrderNames);
     }
@@ -120,6 +126,14 @@ std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fie
             cost(best.costOfDosesWasted);
         }
     }
+    if (columns.demands) {
+        line += ',' + std::to_string(results.robustLastSlot);
+        add(results.worstShares.robust);
+        add(results.worstShares.estimateOptimal);
+        if (columns.rules) {
+            add(results.worstShares.bestLastSlot.value_or(1.0));
+        }
+    }
     if (columns.vialsToOrder) {
         for (const std::optional<std::int32_t>& vials : {results.vialsToOrder.optimal, results.vialsToOrder.greedy}) {
             line += ',';
@@ -149,7 +163,7 @@ std::optional<std::string> findReservedColumn(const std::vector<std::string>& gr
         if (column == sweepRowColumn || column == sweepFingerprintColumn) {
             return column;
         }
-        for (std::string_view name : sweepResultNames(SweepColumns{true, true, true})) {
+        for (std::string_view name : sweepResultNames(SweepColumns{true, true, true, true})) {
             if (column == name) {
                 return column;
             }

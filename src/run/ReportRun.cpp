@@ -14,6 +14,8 @@
 #include "results/HtmlReport.h"
 #include "results/VialsToOrder.h"
 #include "run/CommandLine.h"
+#include "run/DemandAnalysis.h"
+#include "run/DemandRange.h"
 #include "run/PhaseProgress.h"
 #include "run/ReportAnalysis.h"
 #include "run/OptionParsing.h"
@@ -34,7 +36,10 @@ void writeReportUsage(std::ostream& out) {
            "\n"
            "Options, in any place, as --name VALUE or --name=VALUE, each once:\n";
     writeModelOptionHelp(out);
-    out << "  --target-share=S\n"
+    out << "  --demand-range LOW,HIGH\n"
+           "        evaluate the advice at true demands of LOW, LOW + 0.1, ... up to HIGH\n"
+           "        (and 1) times the expected patients (default 0.7,1.3)\n"
+           "  --target-share=S\n"
            "      the vials to order are for this share of DEMAND (above 0, at most 1;\n"
            "      default 0.95)\n"
            "  --quiet\n"
@@ -72,7 +77,11 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     }
     ParsedCommandLine parsed;
     std::string fault;
+    // The report's own option beside the model's: the true demands its
+    // advice is evaluated at.
+    constexpr int demandRangeCode = 900;
     std::vector<OptionSpec> specs = modelOptionSpecs();
+    specs.push_back({"demand-range", 0, true, demandRangeCode});
     specs.push_back(quietOptionSpec());
     specs.push_back(targetShareOptionSpec());
     if (!parseCommandLine(argc, argv, specs, parsed, &fault)) {
@@ -113,11 +122,44 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
         errors << reportProgramName << ": " << *folder << '\n';
         return statusFailure;
     }
+    // Without a range asked for, the shares the model cannot evaluate (a
+    // demand above one patient a slot) are left out; a range asked for must
+    // hold.
+    std::vector<double> shares;
+    bool rangeGiven = false;
+    for (const GivenOption& option : parsed.options) {
+        if (option.code != demandRangeCode) {
+            continue;
+        }
+        if (rangeGiven) {
+            errors << reportProgramName << ": " << demandRangeOption << " is given more than once\n";
+            return statusRefused;
+        }
+        rangeGiven = true;
+        if (!parseDemandRange(option.value, shares, &fault)) {
+            errors << reportProgramName << ": " << fault << '\n';
+            return statusRefused;
+        }
+    }
+    if (!rangeGiven) {
+        for (const double share : defaultDemandShares()) {
+            if (!findDemandRangeFault(params, {share})) {
+                shares.push_back(share);
+            }
+        }
+    } else if (!findArgumentFault(params)) {
+        if (const std::optional<std::string> outside = findDemandRangeFault(params, shares)) {
+            errors << reportProgramName << ": " << *outside << '\n';
+            return statusRefused;
+        }
+    }
     // The condensed wall card's pass is counted with the tables it is
     // evaluated beside, before anything is computed.
     ModelEvaluation evaluation;
     if (const std::optional<RunStop> stop =
-            prepareModel(params, evaluation, defaultWorkers(), true, reportAnalysisBytes(params))) {
+            prepareModel(params, evaluation, defaultWorkers(), true,
+                         saturatingAdd(reportAnalysisBytes(params),
+                                       demandRobustnessBytes(params, shares, defaultWorkers())))) {
         errors << describeRunStop(reportProgramName, *stop) << '\n';
         return stop->status;
     }
@@ -184,6 +226,7 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
             without = ModelEvaluation{};  // given back before the run's own rules and horizons
         }
         ReportAnalysis analysis = analyseForReport(params, evaluation, defaultWorkers(), analysed);
+        analysis.demands = analyseUnderDemands(params, evaluation, analysis, shares, defaultWorkers());
         analysis.withoutKeeping = std::move(withoutKeeping);
         analysis.targetShare = targetShare;
         replaceFile(path, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis), &reason);

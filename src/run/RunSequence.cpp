@@ -7,6 +7,7 @@
 #include "io/OutputFolder.h"
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
+#include "policy/VialStock.h"
 #include "results/ResultFiles.h"
 #include "results/VialsToOrder.h"
 #include "run/CommandLine.h"
@@ -70,7 +71,7 @@ int runCalculatorSteps(int givenCount, const char* const* givenWords, std::ostre
     std::vector<std::string> faults;
     bool written = false;
     try {
-        written = writeResultFiles(dirpath, params.Nses, params.IInv, evaluation.results, &faults);
+        written = writeResultFiles(dirpath, params.Nses, vialStockOf(params).vialsLast, evaluation.results, &faults);
         for (const std::string& fault : faults) {
             errors << programName << ": " << fault << '\n' << std::flush;
         }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "io/MessageText.h"
 #include "results/VialsToOrder.h"
 #include "run/CommandLine.h"
+#include "run/DemandRange.h"
 #include "run/OptionParsing.h"
 
 namespace vialpolicy {
@@ -49,12 +51,13 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
         return true;
     }
 
-    enum Code { merge = 256, jobs, shard, price, rules, target };
+    enum Code { merge = 256, jobs, shard, price, rules, demands, target };
     const std::vector<OptionSpec> specs{{"merge", 0, false, merge},
                                         {"jobs", 'j', true, jobs},
                                         {"shard", 0, true, shard},
                                         {"price-per-dose", 0, true, price},
                                         {"rules", 0, false, rules},
+                                        {"demand-range", 0, true, demands},
                                         {"target-share", 0, true, target},
                                         quietOptionSpec()};
     ParsedCommandLine parsed;
@@ -74,6 +77,7 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
                                : code == jobs  ? "--jobs"
                                : code == shard ? "--shard"
                                : code == rules ? "--rules"
+                               : code == demands ? "--demand-range"
                                : code == target ? "--target-share"
                                                : "--price-per-dose";
             *err = std::string(name) + " is given twice";
@@ -99,6 +103,15 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
             options.pricePerDose = priced.pricePerDose;
         } else if (code == rules) {
             options.rules = true;
+        } else if (code == demands) {
+            std::vector<double> shares;
+            if (!parseDemandRange(option.value, shares, err)) {
+                return false;
+            }
+            options.demandShares = shares;
+            const std::size_t comma = option.value.find(',');
+            options.demandRange = {std::strtod(option.value.substr(0, comma).c_str(), nullptr),
+                                   std::strtod(option.value.substr(comma + 1).c_str(), nullptr)};
         } else if (code == target) {
             std::string accepted;
             if (!readTargetShare(option.value, &accepted)) {
@@ -113,7 +126,8 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
     if (mergeGiven) {
         options.mode = SweepMode::merge;
         if (given.size() > 1) {
-            *err = "--merge takes no --jobs, --shard, --rules, --price-per-dose or --target-share: it only joins tables";
+            *err = "--merge takes no --jobs, --shard, --rules, --price-per-dose, --demand-range or --target-share: it "
+                   "only joins tables";
             return false;
         }
         if (files.size() < 2) {
@@ -135,7 +149,8 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
 
 void writeSweepUsage(std::ostream& out) {
     out << "usage: vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N] [--rules]\n"
-           "                        [--price-per-dose P] [--target-share S] [--quiet]\n"
+           "                        [--price-per-dose P] [--demand-range LOW,HIGH]\n"
+           "                        [--target-share S] [--quiet]\n"
            "       vialpolicy-sweep --merge OUT.csv SHARD.csv...\n"
            "\n"
            "Evaluates every scenario of GRID.csv as vialpolicy would and writes, for the full\n"
@@ -163,6 +178,12 @@ void writeSweepUsage(std::ostream& out) {
            "               order; refused unless every row of the grid is in them once\n"
            "  --price-per-dose P  the price of one dose, for the rows without a\n"
            "               price_per_dose of their own\n"
+           "  --demand-range LOW,HIGH  also evaluate each scenario's advice at true\n"
+           "               demands of LOW, LOW + 0.1, ... up to HIGH (and 1) times its\n"
+           "               demand: the robust rule (robust_last_slot, robust_worst_share)\n"
+           "               and the optimal policy's worst share (optimal_worst_share; with\n"
+           "               --rules also best_last_slot_worst_share); some ten evaluations\n"
+           "               a scenario\n"
            "  --target-share S  also the smallest stocks whose expected vaccinations\n"
            "               reach the share S (above 0, at most 1) of the demand, as the\n"
            "               result files write them (optimal_vials_to_order and\n"
