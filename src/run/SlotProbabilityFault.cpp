@@ -1,9 +1,9 @@
 #include "run/SlotProbabilityFault.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -58,8 +58,11 @@ std::vector<std::string_view> spreadOptionsSet(const ModelParameters& params) {
 
 // How many doubles lie between two finite non-negative ones.
 std::uint64_t ulpsApart(double a, double b) {
-    const auto x = std::bit_cast<std::uint64_t>(a);
-    const auto y = std::bit_cast<std::uint64_t>(b);
+    // (memcpy rather than std::bit_cast, which not every standard library has.)
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
     return x > y ? x - y : y - x;
 }
 

@@ -160,7 +160,8 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     const std::string fingerprint =
         options.shardGiven
             ? shardFingerprint(text, static_cast<std::int64_t>(grid.rows.size()), options.pricePerDose,
-                               options.demandShares ? std::optional(options.demandRange) : std::nullopt)
+                               options.demandShares ? std::optional(options.demandRange) : std::nullopt,
+                               options.targetShare)
             : "";
     text = std::string();  // the grid's rows hold what is needed of it
 
