@@ -484,7 +484,9 @@ def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
     session_demand : sequence of float or None, keyword only
         Spreads ``demand`` over the sessions in these proportions, first
         session first, one number (0 or more, at least one above 0) per
-        session (--session-demand); None, the default, spreads it evenly.
+        session, or a shorter pattern repeated over them ([1, 1, 1, 2]: every
+        fourth session twice as busy, the same figures as the list written
+        out) (--session-demand); None, the default, spreads it evenly.
         Not with a demand_ratio other than 1.
     keep_open : int, keyword only
         Later sessions for which an opened vial's remaining doses are kept
