@@ -192,3 +192,38 @@ TEST(OptionWords, TwoHyphensEndTheOptionsInEveryProgram) {
 
 }  // namespace
 }  // namespace vialpolicy
+
+namespace vialpolicy {
+namespace {
+
+// One rule for signs in every option's number: a "+" may stand in front; a
+// "-" is a sign that the option's range refuses, or -0, which is 0.
+TEST(OptionWords, EveryOptionsNumberMayHaveAPlus) {
+    ScratchFolder plain;
+    ASSERT_EQ(runProgram(VIALPOLICY_EXECUTABLE, with(clinic, {"./", "--keep-open", "2", "--return-probability", "0.5"}),
+                         plain.path)
+                  .status,
+              0);
+    ScratchFolder signed_;
+    const ProgramRun run = runProgram(
+        VIALPOLICY_EXECUTABLE, with(clinic, {"./", "--keep-open", "+2", "--return-probability", "+0.5"}), signed_.path);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(resultsIn(signed_.path), resultsIn(plain.path));
+    ScratchFolder simulated;
+    const ProgramRun simulate = runProgram(
+        VIALPOLICY_SIMULATE_EXECUTABLE,
+        with(clinic, {"./", "--horizons", "+10", "--seed=+3", "--threads", "+1", "--policy", "last-slot=+5"}),
+        simulated.path);
+    EXPECT_EQ(simulate.status, 0) << simulate.errors;
+    ScratchFolder swept;
+    testing::writeFile(swept.path / "grid.csv", "sessions,demand,vials,vial_size,slots,opening_slots\n4,30,6,5,12,2\n");
+    const ProgramRun sweep =
+        runProgram(VIALPOLICY_SWEEP_EXECUTABLE, {"grid.csv", "out.csv", "--jobs=+2", "--shard", "+0/+1"}, swept.path);
+    EXPECT_EQ(sweep.status, 0) << sweep.errors;
+    // A minus is refused by the ranges.
+    EXPECT_EQ(runProgram(VIALPOLICY_EXECUTABLE, with(clinic, {"./", "--keep-open", "-2"}), plain.path).status, 2);
+    EXPECT_EQ(runProgram(VIALPOLICY_SIMULATE_EXECUTABLE, with(clinic, {"./", "--seed", "-1"}), plain.path).status, 2);
+}
+
+}  // namespace
+}  // namespace vialpolicy

@@ -18,6 +18,10 @@ namespace {
 // values, and a typing slip should not quietly become another number.
 template <typename Integer>
 bool parseWhole(std::string_view text, Integer& value) {
+    // A "+" in front, as every option's number may have one.
+    if (text.size() >= 2 && text[0] == '+' && text[1] >= '0' && text[1] <= '9') {
+        text.remove_prefix(1);
+    }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc{} && end == text.data() + text.size() && !text.empty();
 }
