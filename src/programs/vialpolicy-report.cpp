@@ -1,9 +1,8 @@
-#include <unistd.h>
-
 #include <iostream>
 
 #include "run/ReportRun.h"
+#include "system/Terminal.h"
 
 int main(int argc, char** argv) {
-    return vialpolicy::runReport(argc, argv, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1);
+    return vialpolicy::runReport(argc, argv, std::cout, std::cerr, vialpolicy::standardOutputIsTerminal());
 }
