@@ -18,6 +18,11 @@
 
 namespace vialpolicy {
 
+// The share the report's vials to order are for unless another is given:
+// the web page's own first value (web/page/vials-view.mjs), so that the
+// page's report and the program's are the same bytes.
+inline constexpr const char* defaultTargetShare = "0.95";
+
 // A target share as typed: a decimal number ("0.95", ".9", "1", "9.5e-1")
 // above 0 and at most 1; false, with *err what is accepted, otherwise.
 bool readTargetShare(std::string_view text, std::string* err);

@@ -100,7 +100,7 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
         return statusRefused;
     }
     // The vials to order are for the page's share unless another is given.
-    std::string targetShare = "0.95";
+    std::string targetShare = defaultTargetShare;
     for (const GivenOption& option : parsed.options) {
         if (option.code == targetShareOptionCode) {
             if (std::string accepted; !readTargetShare(option.value, &accepted)) {
