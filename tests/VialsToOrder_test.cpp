@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "io/NumberText.h"
+#include "policy/VialStock.h"
 #include "results/ResultFiles.h"
+#include "run/CommandLine.h"
 #include "support/ModelRuns.h"
 #include "support/RunProgram.h"
 
@@ -86,12 +89,36 @@ TEST(VialsToOrder, TheFirstSessionIsReadAsTheFilesWriteIt) {
         EXPECT_EQ(firstSessionByStock(*table, params.Nses, params.IInv), byStock) << name;
     }
     // The page's answer for this clinic (the cases above): 20 and none of 20 vials for 95%.
-    const VialsToOrder found = vialsToOrder(evaluation.results, params.Nses, params.IInv, "0.95", params.TDem);
+    const VialsToOrder found = vialsToOrder(evaluation.results, params, "0.95");
     EXPECT_EQ(found.optimal, 20);
     EXPECT_EQ(found.greedy, std::nullopt);
-    const VialsToOrder half = vialsToOrder(evaluation.results, params.Nses, params.IInv, "0.5", params.TDem);
+    const VialsToOrder half = vialsToOrder(evaluation.results, params, "0.5");
     EXPECT_EQ(half.optimal, 10);
     EXPECT_EQ(half.greedy, 11);
+}
+
+// With deliveries the files hold the stocks up to the storage limit: the
+// figure is read over all of them, as the page reads the file's first row.
+TEST(VialsToOrder, WithDeliveriesEveryStockTheFilesHoldIsRead) {
+    ModelParameters params = testing::commandLine(12, 90, 4, 10, 16, 2);
+    params.deliveries = {0, 0, 3};
+    params.storageLimit = 12;
+    ASSERT_FALSE(findArgumentFault(params));
+    const ModelEvaluation evaluation = testing::evaluated(params);
+    testing::ScratchFolder folder;
+    std::vector<std::string> faults;
+    const std::int32_t stocks = vialStockOf(params).vialsLast;
+    ASSERT_GT(stocks, params.IInv);
+    ASSERT_TRUE(writeResultFiles(folder.path.string() + "/", params.Nses, stocks, evaluation.results, &faults));
+    const std::string text = testing::readFile(folder.path / "ExpectedVaccinations.CSV");
+    std::vector<std::string> row = split(text.substr(0, text.find('\n')), ',');
+    std::vector<std::string> byStock{"0"};
+    byStock.insert(byStock.end(), row.rbegin(), row.rend());
+    for (const char* share : {"0.5", "0.8", "0.9", "0.99"}) {
+        SCOPED_TRACE(share);
+        EXPECT_EQ(vialsToOrder(evaluation.results, params, share).optimal,
+                  vialsForTarget(byStock, share, roundTripText(params.TDem)));
+    }
 }
 
 // The programs give the same figure: the calculator's line after its

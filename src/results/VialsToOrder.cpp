@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "io/NumberText.h"
+#include "policy/VialStock.h"
 
 namespace vialpolicy {
 
@@ -158,16 +159,18 @@ std::vector<std::string> firstSessionByStock(const Table2<double>& vaccinations,
     return byStock;
 }
 
-VialsToOrder vialsToOrder(const ResultTables& results, std::int32_t T, std::int32_t D, std::string_view share,
-                          double demand) {
-    const std::string patients = roundTripText(demand);
+VialsToOrder vialsToOrder(const ResultTables& results, const ModelParameters& params, std::string_view share) {
+    const std::int32_t T = params.Nses;
+    const std::int32_t D = vialStockOf(params).vialsLast;
+    const std::string patients = roundTripText(params.TDem);
     return VialsToOrder{vialsForTarget(firstSessionByStock(results.expectedVaccinations, T, D), share, patients),
                         vialsForTarget(firstSessionByStock(results.greedyExpectedVaccinations, T, D), share, patients)};
 }
 
 std::string describeVialsToOrder(const VialsToOrder& vials, std::string_view share, const ModelParameters& params) {
     const auto stock = [&params](const std::optional<std::int32_t>& found) {
-        return found ? std::to_string(*found) : "not reached by the " + std::to_string(params.IInv) + " in stock";
+        return found ? std::to_string(*found)
+                     : "not reached by the " + std::to_string(vialStockOf(params).vialsLast) + " in stock";
     };
     return "Vials to order for " + std::string(share) + " of the " + roundTripText(params.TDem) +
            " expected patients: " + stock(vials.optimal) + " with the optimal policy, " + stock(vials.greedy) +

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/ModelParameters.h"
 #include "policy/ResultTables.h"
 
 namespace vialpolicy {
@@ -47,9 +48,10 @@ struct VialsToOrder {
 };
 
 // Both policies' stocks for a share (a text readTargetShare accepts) of the
-// demand L (its shortest text, as the calculator read it).
-VialsToOrder vialsToOrder(const ResultTables& results, std::int32_t T, std::int32_t D, std::string_view share,
-                          double demand);
+// demand L (its shortest text, as the calculator read it), over the stocks
+// the result files hold (0 to VIALS, or to the storage limit with
+// deliveries: vialStockOf).
+VialsToOrder vialsToOrder(const ResultTables& results, const ModelParameters& params, std::string_view share);
 
 // The figures in one line without a line end: "Vials to order for 0.95 of
 // the 150 expected patients: 20 with the optimal policy, more than the 20

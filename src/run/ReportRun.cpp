@@ -14,6 +14,7 @@
 #include "results/HtmlReport.h"
 #include "results/VialsToOrder.h"
 #include "run/CommandLine.h"
+#include "run/DeliveryQuestions.h"
 #include "run/DemandAnalysis.h"
 #include "run/DemandRange.h"
 #include "run/PhaseProgress.h"
@@ -227,6 +228,9 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
         }
         ReportAnalysis analysis = analyseForReport(params, evaluation, defaultWorkers(), analysed);
         analysis.demands = analyseUnderDemands(params, evaluation, analysis, shares, defaultWorkers());
+        if (!params.deliveries.empty()) {
+            analysis.deliveries = answerSupplyQuestions(params, defaultWorkers());
+        }
         analysis.withoutKeeping = std::move(withoutKeeping);
         analysis.targetShare = targetShare;
         replaceFile(path, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis), &reason);

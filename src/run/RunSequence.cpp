@@ -86,8 +86,7 @@ int runCalculatorSteps(int givenCount, const char* const* givenWords, std::ostre
     if (!options.targetShare.empty()) {
         // After the progress line, which has no line end of its own.
         out << (options.quiet ? "" : "\n")
-            << describeVialsToOrder(vialsToOrder(evaluation.results, params.Nses, params.IInv, options.targetShare,
-                                                 params.TDem),
+            << describeVialsToOrder(vialsToOrder(evaluation.results, params, options.targetShare),
                                     options.targetShare, params)
             << '\n' << std::flush;
     }
