@@ -144,9 +144,8 @@ void evaluatePass(const PassChoices& choices, int count, const ModelParameters& 
         }
         ruleSessionStep(compiled, withOpened, d, place, params, states, workspace.doses.data(), policies);
         if (told != nullptr && d >= 1) {
-            const std::size_t nobody = states.carried(0).at();
             for (int b = 0; b < count; ++b) {
-                (*told)(index(b), t, d, workspace.rule[index(b)].openings.value.at(place.own, index(d), nobody));
+                (*told)(index(b), t, d, workspace.rule[index(b)].openings.at(place.own, d, states.carried(0)).value);
             }
         }
         if (t == T && d == stock.startVials) {
