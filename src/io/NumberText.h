@@ -2,9 +2,12 @@
 // grouped for pages that people read.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace vialpolicy {
 
@@ -39,5 +42,21 @@ std::string signedGroupedFixed(double value, int decimals);
 
 // A whole number with grouped digits ("12,345").
 std::string groupedInteger(std::int64_t value);
+
+// The whole text as one whole decimal number within Integer's range ("12",
+// "007", and "-3" for a signed type) and nothing else: no white space, no
+// "+", nothing after the digits. What counts and indices are read with, so
+// that a typing slip does not quietly become another number. False, with
+// value unchanged, for anything else.
+template <typename Integer>
+bool readWholeNumber(std::string_view text, Integer& value) {
+    Integer read{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+        return false;
+    }
+    value = read;
+    return true;
+}
 
 }  // namespace vialpolicy

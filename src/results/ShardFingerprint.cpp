@@ -1,7 +1,6 @@
 #include "results/ShardFingerprint.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "io/NumberText.h"
 #include "results/SweepTable.h"
@@ -13,8 +12,7 @@ namespace {
 constexpr std::string_view priceSetting = ";price_per_dose=";
 
 bool isIndex(std::string_view text, std::int64_t& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc{} && end == text.data() + text.size() && !text.empty() && value >= 0;
+    return readWholeNumber(text, value) && value >= 0;
 }
 
 }  // namespace

@@ -104,19 +104,14 @@ bool readPricePerDose(std::string_view text, ModelParameters& params, std::strin
 
 // A whole number of sessions, 0 or more: decimal digits and nothing else.
 bool readKeepOpen(std::string_view text, ModelParameters& params, std::string* err) {
-    std::int64_t sessions = 0;
-    bool whole = !text.empty() && text.size() <= 10;
-    for (const char c : text) {
-        whole = whole && c >= '0' && c <= '9';
-        sessions = whole ? sessions * 10 + (c - '0') : 0;
-    }
-    if (!whole || sessions > std::numeric_limits<std::int32_t>::max()) {
+    std::int32_t sessions = 0;
+    if (text.empty() || text.front() < '0' || text.front() > '9' || !readWholeNumber(text, sessions)) {
         if (err != nullptr) {
             *err = "a whole number of sessions, 0 or more";
         }
         return false;
     }
-    params.keepOpen = static_cast<std::int32_t>(sessions);
+    params.keepOpen = sessions;
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "io/FileReplacement.h"
 #include "io/MessageText.h"
+#include "io/NumberText.h"
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "results/SimulationSummary.h"
@@ -25,14 +26,6 @@
 namespace vialpolicy {
 
 namespace {
-
-// A whole decimal number and nothing else: the options are not model values,
-// and a typing slip should not quietly become another number.
-template <typename Integer>
-bool parseWhole(std::string_view text, Integer& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc{} && end == text.data() + text.size();
-}
 
 // A decimal number in fixed notation ("0.25", "1", ".5") and nothing else.
 bool parseFixed(std::string_view text, double& value) {
@@ -69,7 +62,7 @@ bool parsePolicy(std::string_view text, PolicyChoice& policy) {
     } else if (startsWith(text, "last-slot=")) {
         parsed.kind = SimulatedPolicy::Kind::rule;
         parsed.ruleKind = ClinicRule::Kind::lastOpeningSlot;
-        if (!parseWhole(text.substr(10), parsed.lastSlot)) {
+        if (!readWholeNumber(text.substr(10), parsed.lastSlot)) {
             return false;
         }
     } else if (startsWith(text, "min-use=")) {
@@ -110,12 +103,12 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
         given.push_back(option.code);
         const std::string_view value = option.value;
         if (option.code == horizons) {
-            if (!parseWhole(value, options.horizons) || options.horizons < 1 || options.horizons > mostHorizons) {
+            if (!readWholeNumber(value, options.horizons) || options.horizons < 1 || options.horizons > mostHorizons) {
                 *err = "--horizons takes a whole number of horizons, 1 to " + std::to_string(mostHorizons);
                 return false;
             }
         } else if (option.code == seed) {
-            if (!parseWhole(value, options.seed)) {
+            if (!readWholeNumber(value, options.seed)) {
                 *err = "--seed takes a whole number, 0 to 18446744073709551615";
                 return false;
             }
@@ -126,7 +119,7 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
                 return false;
             }
         } else if (option.code == threads) {
-            if (!parseWhole(value, options.threads) || options.threads < 1 || options.threads > 1024) {
+            if (!readWholeNumber(value, options.threads) || options.threads < 1 || options.threads > 1024) {
                 *err = "--threads takes a whole number of threads, 1 to 1024";
                 return false;
             }

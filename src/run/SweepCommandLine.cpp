@@ -1,24 +1,12 @@
 #include "run/SweepCommandLine.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "io/NumberText.h"
 #include "run/CommandLine.h"
 #include "run/OptionParsing.h"
 
 namespace vialpolicy {
-
-namespace {
-
-// A whole decimal number and nothing else: these options are not model
-// values, and a typing slip should not quietly become another number.
-template <typename Integer>
-bool parseWhole(std::string_view text, Integer& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc{} && end == text.data() + text.size() && !text.empty();
-}
-
-}  // namespace
 
 bool parseShard(std::string_view text, std::int64_t& index, std::int64_t& count) {
     const std::size_t slash = text.find('/');
@@ -27,7 +15,7 @@ bool parseShard(std::string_view text, std::int64_t& index, std::int64_t& count)
     }
     std::int64_t k = 0;
     std::int64_t n = 0;
-    if (!parseWhole(text.substr(0, slash), k) || !parseWhole(text.substr(slash + 1), n) || n < 1 || k < 0 ||
+    if (!readWholeNumber(text.substr(0, slash), k) || !readWholeNumber(text.substr(slash + 1), n) || n < 1 || k < 0 ||
         k >= n) {
         return false;
     }
@@ -72,7 +60,7 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
         }
         given.push_back(code);
         if (code == jobs) {
-            if (!parseWhole(option.value, options.jobs) || options.jobs < 1) {
+            if (!readWholeNumber(option.value, options.jobs) || options.jobs < 1) {
                 *err = "--jobs takes a whole number of threads, 1 or more";
                 return false;
             }
