@@ -14,6 +14,7 @@
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/reference/ReferenceEvaluation.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "system/Workers.h"
 

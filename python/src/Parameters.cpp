@@ -2,6 +2,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 
 namespace py = pybind11;

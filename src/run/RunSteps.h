@@ -14,6 +14,7 @@
 #include "model/ModelParameters.h"
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/ProgressDisplay.h"
 #include "run/RuntimeFailure.h"

@@ -9,6 +9,7 @@
 #include "model/SaturatingSize.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleComparison.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/GridScenario.h"
 #include "run/RunSteps.h"

@@ -16,6 +16,7 @@
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "results/SimulationSummary.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/OptionParsing.h"
 #include "run/ParameterDescription.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/ArrivalProfile.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/ParameterDescription.h"
 
 namespace vialpolicy {

@@ -25,6 +25,7 @@
 #include "results/ShardFingerprint.h"
 #include "results/SweepMerge.h"
 #include "results/SweepTable.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/GridScenario.h"
 #include "run/MemoryAdmission.h"

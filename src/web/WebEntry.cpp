@@ -37,6 +37,7 @@
 #include "results/ResultFiles.h"
 #include "results/SimulationSummary.h"
 #include "results/SweepTable.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/GridScenario.h"
 #include "run/ParameterDescription.h"
