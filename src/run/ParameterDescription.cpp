@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "io/MessageText.h"
 #include "io/NumberText.h"
 #include "run/ArgumentConversion.h"
 
@@ -17,6 +18,15 @@ constexpr double none = std::numeric_limits<double>::infinity();
 // V * D < 2^62, and the cost per vaccination is at most V times the price:
 // up to this price every cost is a finite double.
 constexpr double largestPricePerDose = 1e289;
+
+// A bound as a reader writes it: "1", "0.5", "1e289".
+std::string boundText(double value) {
+    std::string text = roundTripText(value);
+    if (const std::size_t plus = text.find("e+"); plus != std::string::npos) {
+        text.erase(plus + 1, 1);  // 1e289, as a reader writes it
+    }
+    return text;
+}
 
 // The six arguments: the command line's own conversions, which always give
 // a value; whether it is one the model can evaluate is findArgumentFault's.
@@ -94,7 +104,7 @@ bool readPricePerDose(std::string_view text, ModelParameters& params, std::strin
     }
     if (price > entry.maximum) {
         if (err != nullptr) {
-            *err = "a number up to 1e289, beyond which its costs pass double precision";
+            *err = "a number up to " + boundText(entry.maximum) + ", beyond which its costs pass double precision";
         }
         return false;
     }
@@ -104,8 +114,10 @@ bool readPricePerDose(std::string_view text, ModelParameters& params, std::strin
 
 // A whole number of sessions, 0 or more: decimal digits and nothing else.
 bool readKeepOpen(std::string_view text, ModelParameters& params, std::string* err) {
+    const ParameterDescription& entry = *findParameterByName("keep_open");
     std::int32_t sessions = 0;
-    if (text.empty() || text.front() < '0' || text.front() > '9' || !readWholeNumber(text, sessions)) {
+    if (text.empty() || text.front() < '0' || text.front() > '9' || !readWholeNumber(text, sessions) ||
+        sessions < entry.minimum || sessions > entry.maximum) {
         if (err != nullptr) {
             *err = "a whole number of sessions, 0 or more";
         }
@@ -202,12 +214,13 @@ constexpr ParameterRelation sessionDemandBounds[] = {
     {RelationKind::onlyWithDefault, "demand_ratio", "", "", "both describe the spread of the demand"},
     {RelationKind::onePer, "sessions", "", "one number per session", ""}};
 
+// "  LEFT  help", the help wrapped at 80 columns under its own start.
 void writePadded(std::ostream& out, std::string_view left, std::size_t width, std::string_view help) {
     out << "  " << left;
     for (std::size_t i = left.size(); i < width; ++i) {
         out << ' ';
     }
-    out << help << '\n';
+    out << wrappedText(help, 80, 2 + width, 2 + width);
 }
 
 std::string jsonText(std::string_view text) {
@@ -255,43 +268,42 @@ const char* kindName(ParameterKind kind) {
 
 const std::array<ParameterDescription, 12> parameterDescriptions{{
     {"sessions", 1, "", "SESSIONS", "Sessions", "sessions", "sessions",
-     "number of sessions in the horizon (0 or more)", ParameterKind::integer, 0, none, false, "", readSessions,
+     "number of sessions in the horizon", ParameterKind::integer, 0, none, false, "", "", "", readSessions,
      nullptr, sessionsNumber},
     {"demand", 2, "", "DEMAND", "Expected patients", "patients", "total demand",
-     "expected patients over the whole horizon (0 to SESSIONS*SLOTS)", ParameterKind::real, 0, none, false, "",
+     "expected patients over the whole horizon", ParameterKind::real, 0, none, false, "", "", "",
      readDemand, nullptr, demandNumber, demandBounds},
     {"vials", 3, "", "VIALS", "Vials in stock", "vials", "vials in stock",
-     "vials in stock at the start of the horizon (0 or more)", ParameterKind::integer, 0, none, false, "",
+     "vials in stock at the start of the horizon", ParameterKind::integer, 0, none, false, "", "", "",
      readVials, nullptr, vialsNumber},
-    {"vial_size", 4, "", "VIAL_SIZE", "Doses per vial", "doses", "doses per vial", "doses in one vial (1 or more)",
-     ParameterKind::integer, 1, none, false, "", readVialSize, nullptr, vialSizeNumber},
+    {"vial_size", 4, "", "VIAL_SIZE", "Doses per vial", "doses", "doses per vial", "doses in one vial",
+     ParameterKind::integer, 1, none, false, "", "", "", readVialSize, nullptr, vialSizeNumber},
     {"slots", 5, "", "SLOTS", "Slots per session", "slots", "slots per session",
-     "timeslots in each session, one patient at most each", ParameterKind::integer, 0, none, false, "", readSlots,
+     "timeslots in each session, one patient at most each", ParameterKind::integer, 0, none, false, "", "", "",
+     readSlots,
      nullptr, slotsNumber, slotsBounds},
     {"opening_slots", 6, "", "OPENING_SLOTS", "Opening slots", "slots", "opening slots",
-     "timeslots served together at the opening (0 to SLOTS)", ParameterKind::integer, 0, none, false, "",
+     "timeslots served together at the opening", ParameterKind::integer, 0, none, false, "", "", "",
      readOpeningSlots, nullptr, openingSlotsNumber, openingSlotsBounds},
     {"return_probability", 0, "--return-probability", "Q", "Turned-away patients coming back", "", "return probability",
-     "each patient turned away comes back at the next session's opening with probability Q (0 to 1, default 0)",
-     ParameterKind::real, 0, 1, false, "0", readReturnProbability, writeReturnProbability, returnProbabilityNumber},
+     "each patient turned away comes back at the next session's opening with probability Q",
+     ParameterKind::real, 0, 1, false, "0", "", "", readReturnProbability, writeReturnProbability, returnProbabilityNumber},
     {"demand_ratio", 0, "--demand-ratio", "R", "Demand ratio between sessions", "", "demand ratio",
-     "each session's expected patients over the session before it (above 0, default 1)", ParameterKind::real, 0, none,
-     true, "1", readDemandRatio, writeDemandRatio, demandRatioNumber},
+     "each session's expected patients over the session before it", ParameterKind::real, 0, none,
+     true, "1", "", "", readDemandRatio, writeDemandRatio, demandRatioNumber},
     {"opening_weight", 0, "--opening-weight", "W", "Weight of an opening slot", "", "opening weight",
-     "how many times as likely an opening slot is to hold a patient as a later slot (above 0, default 1)",
-     ParameterKind::real, 0, none, true, "1", readOpeningWeight, writeOpeningWeight, openingWeightNumber},
+     "how many times as likely an opening slot is to hold a patient as a later slot",
+     ParameterKind::real, 0, none, true, "1", "", "", readOpeningWeight, writeOpeningWeight, openingWeightNumber},
     {"session_demand", 0, "--session-demand", "A1,...,AT", "Demand of each session", "", "session demand",
-     "spread DEMAND over the sessions in these proportions, first session first, one number per session "
-     "(0 or more, at least one above 0; default: evenly; not with a demand ratio other than 1)",
-     ParameterKind::list, 0, none, false, "", readSessionDemand, writeSessionDemand, sessionDemandCount,
+     "spread DEMAND over the sessions in these proportions, first session first, one number per session",
+     ParameterKind::list, 0, none, false, "", "evenly", ", at least one above 0", readSessionDemand, writeSessionDemand, sessionDemandCount,
      sessionDemandBounds},
     {"keep_open", 0, "--keep-open", "K", "Sessions an opened vial is kept for", "sessions", "sessions an opened vial is kept",
-     "the doses left in an opened vial at the end of a session serve the next K sessions before they are lost "
-     "(a whole number, 0 or more, default 0: lost at the end of the session)",
-     ParameterKind::integer, 0, 2147483647, false, "0", readKeepOpen, writeKeepOpen, keepOpenNumber},
+     "the doses left in an opened vial at the end of a session serve the next K sessions before they are lost",
+     ParameterKind::integer, 0, 2147483647, false, "0", ": lost at the end of the session", "", readKeepOpen, writeKeepOpen, keepOpenNumber},
     {"price_per_dose", 0, "--price-per-dose", "P", "Price of a dose", "per dose", "price per dose",
-     "the price of one dose, for the costs per vaccination (0 or more; default: no costs)", ParameterKind::real, 0,
-     largestPricePerDose, false, "", readPricePerDose, writePricePerDose, nullptr},
+     "the price of one dose, for the costs per vaccination", ParameterKind::real, 0,
+     largestPricePerDose, false, "", "no costs", "", readPricePerDose, writePricePerDose, nullptr},
 }};
 
 const ParameterDescription& positionalParameter(int position) {
@@ -316,16 +328,69 @@ const ParameterDescription* findParameterByName(std::string_view name) {
     return nullptr;
 }
 
+std::string acceptedWords(const ParameterDescription& entry) {
+    const std::string least = boundText(entry.minimum);
+    // The range: up to another parameter where a bound says so, else the
+    // entry's own. The six arguments are read leniently, as whole numbers
+    // or not, so only an option's kind is told.
+    std::string words = entry.position == 0 && entry.kind == ParameterKind::integer ? "a whole number, " : "";
+    std::string range = entry.minimumExcluded           ? "above " + least
+                        : std::isfinite(entry.maximum) ? least + " to " + boundText(entry.maximum)
+                                                       : least + " or more";
+    for (const ParameterRelation& relation : entry.relations) {
+        if (relation.kind == RelationKind::atMost) {
+            range = least + " to " + std::string(findParameterByName(relation.other)->metavar);
+        } else if (relation.kind == RelationKind::atMostProduct) {
+            range = least + " to " + std::string(findParameterByName(relation.other)->metavar) + "*" +
+                    std::string(findParameterByName(relation.times)->metavar);
+        } else if (relation.kind == RelationKind::oneOrMoreWith) {
+            range = std::string(relation.accepted);
+        }
+    }
+    words += range + std::string(entry.alsoAccepted);
+    if (!entry.defaultText.empty()) {
+        words += ", default " + std::string(entry.defaultText) + std::string(entry.defaultMeaning);
+    } else if (!entry.defaultMeaning.empty()) {
+        words += "; default: " + std::string(entry.defaultMeaning);
+    }
+    for (const ParameterRelation& relation : entry.relations) {
+        if (relation.kind == RelationKind::onlyWithDefault) {
+            const ParameterDescription& other = *findParameterByName(relation.other);
+            words += "; not with a " + std::string(other.meaning) + " other than " + std::string(other.defaultText);
+        }
+    }
+    return words;
+}
+
+std::string helpLine(const ParameterDescription& entry) {
+    return std::string(entry.help) + " (" + acceptedWords(entry) + ")";
+}
+
+namespace {
+
+std::string namesOf(std::size_t first, std::size_t end) {
+    std::string names;
+    for (std::size_t p = first; p < end; ++p) {
+        names += (p == first ? "" : p + 1 == end ? " and " : ", ") + std::string(parameterDescriptions[p].name);
+    }
+    return names;
+}
+
+}  // namespace
+
+std::string argumentNames() { return namesOf(0, positionalParameterCount); }
+std::string optionNames() { return namesOf(positionalParameterCount, parameterDescriptions.size()); }
+
 void writeArgumentHelp(std::ostream& out) {
     for (std::size_t p = 0; p < positionalParameterCount; ++p) {
-        writePadded(out, parameterDescriptions[p].metavar, 15, parameterDescriptions[p].help);
+        writePadded(out, parameterDescriptions[p].metavar, 15, helpLine(parameterDescriptions[p]));
     }
 }
 
 void writeModelOptionHelp(std::ostream& out) {
     for (std::size_t p = positionalParameterCount; p < parameterDescriptions.size(); ++p) {
         const ParameterDescription& entry = parameterDescriptions[p];
-        out << "  " << entry.option << ' ' << entry.metavar << "\n      " << entry.help << '\n';
+        out << "  " << entry.option << ' ' << entry.metavar << "\n      " << helpLine(entry) << '\n';
     }
 }
 
@@ -365,7 +430,7 @@ std::string parameterDescriptionsJson() {
     for (const ParameterDescription& entry : parameterDescriptions) {
         json += json.size() > 1 ? ",\n" : "\n";
         json += "{\"name\":" + jsonText(entry.name) + ",\"label\":" + jsonText(entry.label) +
-                ",\"unit\":" + jsonText(entry.unit) + ",\"help\":" + jsonText(entry.help) +
+                ",\"unit\":" + jsonText(entry.unit) + ",\"help\":" + jsonText(helpLine(entry)) +
                 ",\"kind\":" + jsonText(kindName(entry.kind)) + ",\"minimum\":" + jsonNumber(entry.minimum) +
                 ",\"minimumExcluded\":" + (entry.minimumExcluded ? "true" : "false") +
                 ",\"maximum\":" + jsonNumber(entry.maximum) + ",\"default\":" + jsonText(entry.defaultText) +

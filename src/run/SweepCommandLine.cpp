@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "io/MessageText.h"
 #include "io/NumberText.h"
 #include "run/CommandLine.h"
 #include "run/OptionParsing.h"
@@ -115,17 +116,19 @@ void writeSweepUsage(std::ostream& out) {
            "vaccinations, vials opened, doses wasted and wastage rate, then their wastage\n"
            "factors (doses opened over doses given) and patients not vaccinated (demand\n"
            "less vaccinations), and with a price their costs, to OUT.csv.\n"
-           "\n"
-           "GRID.csv has a header row naming the columns sessions, demand, vials, vial_size,\n"
-           "slots and opening_slots, in any order, and one scenario per row. It may also\n"
-           "have the columns return_probability, demand_ratio, opening_weight,\n"
-           "session_demand (the list in one quoted field) and price_per_dose, read as\n"
-           "vialpolicy reads its options (a blank field: the default); other columns are\n"
-           "carried through. OUT.csv has the column row (0 for the first scenario),\n"
-           "the grid's columns and the results, rows in the grid's order, each number exact.\n"
-           "OUT.csv appears only when it is complete, and may not be GRID.csv itself.\n"
-           "Each option may be given once, as --name VALUE or --name=VALUE.\n"
-           "\n"
+           "\n";
+    // The grid's columns are the parameters' names, as their description gives them.
+    out << wrappedText("GRID.csv has a header row naming the columns " + argumentNames() +
+                           ", in any order, and one scenario per row. It may also have the columns " +
+                           optionNames() +
+                           ", read as vialpolicy reads its options (a list in one quoted field; a blank "
+                           "field: the default); other columns are carried through. OUT.csv has the column "
+                           "row (0 for the first scenario), the grid's columns and the results, rows in the "
+                           "grid's order, each number exact. OUT.csv appears only when it is complete, and "
+                           "may not be GRID.csv itself. Each option may be given once, as --name VALUE or "
+                           "--name=VALUE.",
+                       80)
+        << "\n"
            "  --jobs N, -j N  evaluate N scenarios at a time (default: one per core)\n"
            "  --shard K/N  only the scenarios whose row is K modulo N (0 <= K < N); the\n"
            "               table also has refused rows and the column grid_fingerprint\n"
