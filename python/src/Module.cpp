@@ -421,6 +421,12 @@ PYBIND11_MODULE(_core, module) {
         return described;
     });
     module.attr("most_horizons") = mostHorizons;
+    // The five files write_files writes, in their order (results/ResultFiles.h).
+    py::list fileNames;
+    for (const std::string_view name : resultFileNames) {
+        fileNames.append(std::string(name));
+    }
+    module.attr("result_file_names") = py::tuple(fileNames);
     module.def(
         "sweep_result_names",
         [](bool rules, bool costs) {

@@ -4,6 +4,7 @@
 
 #include "io/MessageText.h"
 #include "io/NumberText.h"
+#include "results/ResultFiles.h"
 #include "run/ArgumentConversion.h"
 #include "run/OptionParsing.h"
 #include "run/ParameterDescription.h"
@@ -23,10 +24,12 @@ void writeUsage(std::ostream& out) {
            "\n"
            "Options, after the seven arguments, as --name VALUE or --name=VALUE, each once:\n";
     writeModelOptionHelp(out);
-    out << "\n"
-           "Files: OptimalClose.CSV ExpectedVaccinations.CSV GreedyExpectedVaccinations.CSV\n"
-           "       ExpectedOpen.CSV GreedyExpectedOpen.CSV\n"
-           "Exit status: 0 success, 1 a file could not be written or not enough memory,\n"
+    std::string files = "Files:";
+    for (const std::string_view name : resultFileNames) {
+        files.append(" ").append(name);
+    }
+    out << "\n" << wrappedText(files, 80, 7)
+        << "Exit status: 0 success, 1 a file could not be written or not enough memory,\n"
            "             2 wrong arguments.\n"
            "\n"
            "example: vialpolicy 10 100 20 10 20 2 out/\n";

@@ -131,8 +131,6 @@ std::string readBack(const std::string& path) {
     return bytes;
 }
 
-const char* const resultNames[] = {"OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
-                                   "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"};
 
 // A refusal: its line as the calculator writes it, and the argument (1 to 6)
 // it concerns, 0 for none.
@@ -216,8 +214,8 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     std::vector<std::string> faults;
     const bool written = writeResultFiles(resultFolder, params.Nses, params.IInv, evaluation.results, &faults);
     finishProgress(progress);
-    for (const char* name : resultNames) {
-        addPart(name, readBack(std::string(resultFolder) + name));
+    for (const std::string_view name : resultFileNames) {
+        addPart(std::string(name), readBack(resultFolder + std::string(name)));
     }
     if (!written) {
         std::string message;
