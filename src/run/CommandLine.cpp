@@ -79,22 +79,28 @@ bool applyModelOption(std::string_view option, std::string_view value, ModelPara
     return true;
 }
 
-bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err) {
+bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err,
+                      CommandLineFault* fault) {
     // The words after the seventh, read as the other programs read theirs:
     // the options by the one parser; other words, "-h" among them, are
     // ignored, as they always were, but an option given after "--" is not.
     std::vector<const char*> all{programName};
     all.insert(all.end(), words, words + std::max(count, 0));
     ParsedCommandLine parsed;
-    if (!parseCommandLine(static_cast<int>(all.size()), all.data(), modelOptionSpecs(), parsed, err,
-                          DashWords::arguments)) {
-        return false;
+    const bool read = parseCommandLine(static_cast<int>(all.size()), all.data(), modelOptionSpecs(), parsed, err,
+                                       DashWords::arguments);
+    if (read) {
+        parsed.fault = CommandLineFault::refusedValue;  // the fault of what follows, if any
     }
-    if (const std::optional<std::string> ignored = findIgnoredOption(parsed, 0)) {
+    std::optional<std::string> ignored;
+    const bool done = read && !(ignored = findIgnoredOption(parsed, 0)) && applyModelOptions(parsed, params, err);
+    if (ignored) {
         *err = *ignored;
-        return false;
     }
-    return applyModelOptions(parsed, params, err);
+    if (fault != nullptr) {
+        *fault = done ? CommandLineFault::none : parsed.fault;
+    }
+    return done;
 }
 
 std::optional<std::string> findMisplacedOption(int argc, const char* const* argv) {

@@ -11,6 +11,7 @@
 
 #include "Version.h"
 #include "model/ModelParameters.h"
+#include "run/OptionParsing.h"
 #include "run/ParameterDescription.h"
 
 namespace vialpolicy {
@@ -40,8 +41,10 @@ ModelParameters convertArguments(const ArgumentTexts& texts);
 // shortened or not, as "--name VALUE" or "--name=VALUE", each given once;
 // other words are ignored, but not an option after "--". False, with *err
 // set to one line without the program's name, when a word is not such an
-// option, is ambiguous, or its value is not accepted.
-bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err);
+// option, is ambiguous, or its value is not accepted; *fault, when not null,
+// tells which.
+bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err,
+                      CommandLineFault* fault = nullptr);
 
 // The first of the seven arguments of the calculator's command line
 // (argv[1] to argv[7]) that names an option, "--demand-ratio" or

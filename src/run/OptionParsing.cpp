@@ -138,8 +138,10 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
                 word.erase(equals);
             }
             if (const std::string candidates = ambiguity(word, specs); code == '?' && !candidates.empty()) {
+                parsed.fault = CommandLineFault::ambiguousOption;
                 *err = "option " + printableText(word) + " is ambiguous: it may be " + candidates;
             } else {
+                parsed.fault = code == '?' ? CommandLineFault::unknownOption : CommandLineFault::missingValue;
                 *err = code == '?' ? "unknown option " + printableText(word) : printableText(word) + " needs a value";
             }
             return false;
@@ -151,6 +153,7 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
             }
         }
         if (spec == nullptr) {
+            parsed.fault = CommandLineFault::unknownOption;
             *err = "unknown option " + printableText(last);
             return false;
         }

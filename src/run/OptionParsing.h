@@ -30,7 +30,14 @@ struct GivenOption {
     std::string value;  // empty when the option takes none
 };
 
+// What a command line was refused for, as the programs decide on it (a
+// program shows its usage for a word it does not know as an option): an
+// unknown or an ambiguous option, an option without its value, or a value
+// or a repetition the option does not accept.
+enum class CommandLineFault { none, unknownOption, ambiguousOption, missingValue, refusedValue };
+
 struct ParsedCommandLine {
+    CommandLineFault fault = CommandLineFault::none;  // set when parseCommandLine returns false
     std::vector<GivenOption> options;    // in the order given
     std::vector<std::string> arguments;  // every other word, in order
     // The arguments from this one on came after "--" (none did when it is

@@ -33,9 +33,10 @@ int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std
     // A mistyped option, a run the model cannot evaluate, or one that does
     // not fit in memory, stops before anything is shown or written.
     ModelParameters params = convertArguments(copyArgumentTexts(argv + 1));
-    if (std::string err; !readModelOptions(argc - 8, argv + 8, params, &err)) {
+    std::string err;
+    if (CommandLineFault fault; !readModelOptions(argc - 8, argv + 8, params, &err, &fault)) {
         errors << programName << ": " << err << '\n';
-        if (err.rfind("unknown option", 0) == 0 || err.find(" is ambiguous: ") != std::string::npos) {
+        if (fault == CommandLineFault::unknownOption || fault == CommandLineFault::ambiguousOption) {
             writeUsage(errors);
         }
         return statusRefused;

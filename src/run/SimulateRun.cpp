@@ -92,8 +92,10 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
     specs.insert(specs.end(), model.begin(), model.end());
     ParsedCommandLine parsed;
     if (!parseCommandLine(argc, argv, specs, parsed, err)) {
+        options.fault = parsed.fault;
         return false;
     }
+    options.fault = CommandLineFault::refusedValue;  // the fault of what follows, if any
     options.positional = parsed.arguments;
     std::vector<int> given;
     for (const GivenOption& option : parsed.options) {
@@ -132,6 +134,7 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
         return false;
     }
     options.model = std::move(parsed);
+    options.fault = CommandLineFault::none;
     return true;
 }
 
@@ -177,7 +180,7 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
     SimulateOptions options;
     if (std::string fault; !parseSimulateOptions(argc, argv, options, &fault)) {
         errors << simulateProgramName << ": " << fault << '\n';
-        if (fault.rfind("unknown option", 0) == 0) {
+        if (options.fault == CommandLineFault::unknownOption) {
             writeSimulateUsage(errors);
         }
         return statusRefused;

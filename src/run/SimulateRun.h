@@ -37,6 +37,7 @@ struct SimulateOptions {
     PolicyChoice policy;
     int threads = 0;  // 0: the processors this process may use
     ParsedCommandLine model;  // the model options among those given, applied after the arguments
+    CommandLineFault fault = CommandLineFault::none;  // what parseSimulateOptions refused, when it did
 };
 
 // True when the options are understood; otherwise false, with *err what is
