@@ -22,17 +22,12 @@ ModelParameters convertParameters(const ParameterTexts& texts, const OptionTexts
 
 void checkParameters(const ModelParameters& params) {
     if (std::optional<ArgumentFault> fault = findArgumentFault(params)) {
-        throw py::value_error(withoutProgramName(describeArgumentFault(programName, *fault)));
+        throw py::value_error(describeArgumentFault("", *fault));
     }
 }
 
-std::string withoutProgramName(const std::string& line) {
-    const std::string program = std::string(programName) + ": ";
-    return line.rfind(program, 0) == 0 ? line.substr(program.size()) : line;
-}
-
 void raiseRunStop(const RunStop& stop) {
-    const std::string line = withoutProgramName(describeRunStop(programName, stop));
+    const std::string line = describeRunStop("", stop);
     if (std::holds_alternative<MemoryShortage>(stop.fault)) {
         PyErr_SetString(PyExc_MemoryError, line.c_str());
         throw py::error_already_set();

@@ -140,7 +140,9 @@ std::string describeAcceptedBound(const ParameterDescription& entry, const Param
 
 std::string describeArgumentFault(std::string_view program, const ArgumentFault& fault) {
     std::ostringstream line;
-    line << program << ": ";
+    if (!program.empty()) {
+        line << program << ": ";
+    }
     if (fault.position != 0) {
         line << "argument " << fault.position << " (" << fault.meaning << ") is read as " << fault.value;
     } else {

@@ -40,6 +40,7 @@ std::string describeAcceptedBound(const ParameterDescription& entry, const Param
 // accepted: ACCEPTED"; for the options, "PROGRAM: OPTION (MEANING) VALUE;
 // accepted: ACCEPTED", or "PROGRAM: OPTION takes the MEANING of session S to
 // VALUE; accepted: ACCEPTED" for a slot probability it takes out of range.
+// For an empty program the line has no "PROGRAM: " (a module, a grid's row).
 std::string describeArgumentFault(std::string_view program, const ArgumentFault& fault);
 
 }  // namespace vialpolicy
