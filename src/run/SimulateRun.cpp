@@ -138,6 +138,42 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
     return true;
 }
 
+std::optional<PolicySlotFault> choosePolicy(const PolicyChoice& choice, const ModelParameters& params,
+                                            SimulatedPolicy& policy) {
+    policy = SimulatedPolicy{};
+    policy.kind = choice.kind;
+    if (policy.kind == SimulatedPolicy::Kind::rule) {
+        policy.rule.kind = choice.ruleKind;
+        policy.rule.fraction = choice.fraction;
+        if (policy.rule.kind == ClinicRule::Kind::lastOpeningSlot) {
+            if (choice.lastSlot < params.hhat || choice.lastSlot > params.Timeslot) {
+                return PolicySlotFault{choice.lastSlot, params.hhat, params.Timeslot};
+            }
+            policy.rule.lastSlot = static_cast<std::int32_t>(choice.lastSlot);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string describePolicySlotFault(std::string_view option, const PolicySlotFault& fault) {
+    return std::string(option) + " last-slot=C takes a slot from the opening slots, " + std::to_string(fault.lowest) +
+           ", to the slots per session, " + std::to_string(fault.highest);
+}
+
+// The horizons' outcomes, their sorted copies and the table's text are held
+// in memory at once.
+std::optional<MemoryShortage> findHorizonsShortage(std::int64_t horizons) {
+    return findMemoryShortage(static_cast<std::uint64_t>(horizons) * bytesPerHorizon);
+}
+
+std::string describeHorizonsShortage(const MemoryShortage& shortage, std::int64_t horizons, const char* program) {
+    const std::uint64_t fit = shortage.availableBytes / bytesPerHorizon;
+    return describeMemoryShortage(shortage, program, "the outcomes of " + std::to_string(horizons) + " horizons") +
+           ": " +
+           (fit == 0 ? std::string("not one horizon fits")
+                     : "at most " + std::to_string(fit) + (fit == 1 ? " horizon fits" : " horizons fit"));
+}
+
 void writeSimulateUsage(std::ostream& out) {
     out << "usage: vialpolicy-simulate " << argumentSynopsis() << " PREFIX\n"
            "                           [--horizons H] [--seed S] [--policy P] [--threads N]\n"
@@ -204,32 +240,14 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
         return statusRefused;
     }
     SimulatedPolicy policy;
-    policy.kind = options.policy.kind;
-    if (policy.kind == SimulatedPolicy::Kind::rule) {
-        policy.rule.kind = options.policy.ruleKind;
-        policy.rule.fraction = options.policy.fraction;
-        if (policy.rule.kind == ClinicRule::Kind::lastOpeningSlot) {
-            if (options.policy.lastSlot < params.hhat || options.policy.lastSlot > params.Timeslot) {
-                errors << simulateProgramName << ": --policy last-slot=C takes a slot from the opening slots, "
-                       << params.hhat << ", to the slots per session, " << params.Timeslot << '\n';
-                return statusRefused;
-            }
-            policy.rule.lastSlot = static_cast<std::int32_t>(options.policy.lastSlot);
-        }
+    if (const std::optional<PolicySlotFault> slotFault = choosePolicy(options.policy, params, policy)) {
+        errors << simulateProgramName << ": " << describePolicySlotFault("--policy", *slotFault) << '\n';
+        return statusRefused;
     }
-
-    // The horizons' outcomes, their sorted copies and the table's text are
-    // held in memory at once: a number of horizons that cannot fit is
-    // refused before anything is evaluated.
-    constexpr std::uint64_t bytesPerHorizon = 128;
-    if (const std::optional<MemoryShortage> shortage =
-            findMemoryShortage(static_cast<std::uint64_t>(options.horizons) * bytesPerHorizon)) {
-        const std::uint64_t fit = shortage->availableBytes / bytesPerHorizon;
-        errors << describeMemoryShortage(*shortage, simulateProgramName,
-                                         "the outcomes of " + std::to_string(options.horizons) + " horizons")
-               << ": " << (fit == 0 ? std::string("not one horizon fits")
-                                    : "at most " + std::to_string(fit) + (fit == 1 ? " horizon fits" : " horizons fit"))
-               << '\n';
+    // A number of horizons that cannot fit is refused before anything is
+    // evaluated.
+    if (const std::optional<MemoryShortage> shortage = findHorizonsShortage(options.horizons)) {
+        errors << describeHorizonsShortage(*shortage, options.horizons, simulateProgramName) << '\n';
         return statusFailure;
     }
 
