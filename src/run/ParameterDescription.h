@@ -79,6 +79,10 @@ struct ParameterDescription {
     // Its bounds against other parameters, each checked once the values it
     // names are within their own ranges.
     std::span<const ParameterRelation> relations = {};
+    // An option that spreads the demand over the sessions or their slots
+    // otherwise than evenly, and so may take a slot's probability out of
+    // range: the refusal names it when it is set.
+    bool spreadsDemand = false;
 };
 
 // The six positional arguments in their order, then the options.

@@ -38,17 +38,14 @@ Slot slotOutOfRange(const SlotProbabilities& slot, const ModelParameters& params
     return Slot::none;
 }
 
-// The options that change the slot probabilities, among those set.
+// The options that change the slot probabilities, among those set (off
+// their default), in the description's order.
 std::vector<std::string_view> spreadOptionsSet(const ModelParameters& params) {
     std::vector<std::string_view> set;
-    if (params.rateRatio != 1.0) {
-        set.push_back("--demand-ratio");
-    }
-    if (params.openingSlotWeight != 1.0) {
-        set.push_back("--opening-weight");
-    }
-    if (!params.sessionDemand.empty()) {
-        set.push_back("--session-demand");
+    for (const ParameterDescription& entry : parameterDescriptions) {
+        if (std::string text; entry.spreadsDemand && entry.write != nullptr && entry.write(params, &text)) {
+            set.push_back(entry.option);
+        }
     }
     return set;
 }
