@@ -110,7 +110,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 // One row of the grid from its parameters to its outcome: once its tables
 // fit beside those of the scenarios running now, its evaluation.
 ScenarioOutcome runScenario(const ModelParameters& params, MemoryAdmission& admission, bool withRules,
-                            const std::function<bool()>& stopRequested) {
+                            const std::function<bool()>& stopRequested,
+                            const std::function<void(ScenarioPart, double)>& progress) {
     ScenarioOutcome outcome;
     const std::uint64_t needed = scenarioMemoryBytes(params, withRules);
     if (needed == std::numeric_limits<std::uint64_t>::max()) {
@@ -124,7 +125,7 @@ ScenarioOutcome runScenario(const ModelParameters& params, MemoryAdmission& admi
         outcome.memoryShortage = true;
         return outcome;
     }
-    outcome = evaluateScenario(params, withRules, stopRequested);
+    outcome = evaluateScenario(params, withRules, stopRequested, progress);
     outcome.pricePerDose = params.pricePerDose;
     releaseMemory(admission, needed);
     return outcome;
@@ -290,9 +291,14 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
             }
             const GridRow& row = grid.rows[rows[i]];
             try {
+                std::function<void(ScenarioPart, double)> progress;
+                if (watch.scenarioProgress) {
+                    watch.scenarioProgress(i, ScenarioPart::policies, 0.0);
+                    progress = [&watch, i](ScenarioPart part, double share) { watch.scenarioProgress(i, part, share); };
+                }
                 ModelParameters params;
                 if (convertSweepRow(grid, row, options.pricePerDose, params, &results[i].fault)) {
-                    results[i] = runScenario(params, admission, options.rules, watch.stopRequested);
+                    results[i] = runScenario(params, admission, options.rules, watch.stopRequested, progress);
                 }
                 if (watch.scenarioDone) {
                     watch.scenarioDone(row.line, results[i].fault);

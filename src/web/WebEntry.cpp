@@ -309,61 +309,48 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
 }
 
 // The sweep's table for a grid given as text, one scenario after the other,
-// through the same checks and evaluation as vialpolicy-sweep (withRules: as
-// its --rules, the best last opening slot of each, a few evaluations' work
+// by vialpolicy-sweep's own reading and sweep of a grid (withRules: as its
+// --rules, the best last opening slot of each, a few evaluations' work
 // more). Refused rows are left out of the table as there, with their
 // line on the "message" part.
 int runGrid(const std::string& gridText, bool withRules) {
-    // The grid and each row are read by the sweep's own functions: the same
-    // columns refused, the same checks of each row.
     Grid grid;
     if (std::string reason; !readSweepGrid(gridText, grid, &reason)) {
         addPart("message", reason);
         return statusRefused;
     }
-    // A price per dose column brings the costs, as in vialpolicy-sweep.
-    const bool priced =
-        std::find(grid.columns.begin(), grid.columns.end(), "price_per_dose") != grid.columns.end();
-    const SweepColumns columns{withRules, priced};
-    std::string table = sweepHeaderLine(grid.columns, columns);
-    std::string faults;
+    SweepOptions options;
+    options.jobs = 1;
+    options.rules = withRules;
     const int total = static_cast<int>(grid.rows.size());
     int done = 0;
-    // Told from the start, and then at each whole percent of a part.
+    // Told as each row starts, then at each whole percent of a part, and as
+    // each row ends.
+    std::size_t toldRow = static_cast<std::size_t>(-1);
     int toldPart = -1;
     int toldPercent = -1;
-    const auto tellShare = [&](ScenarioPart part, double share) {
+    SweepWatch watch;
+    watch.scenarioProgress = [&](std::size_t row, ScenarioPart part, double share) {
         const int index = part == ScenarioPart::rules ? 1 : 0;
         const int percent = static_cast<int>(std::clamp(share, 0.0, 1.0) * 100.0);
+        if (row != toldRow) {
+            toldRow = row;
+            toldPart = -1;
+        }
         if (index != toldPart || percent != toldPercent) {
             toldPart = index;
             toldPercent = percent;
             tellSweepStep(done, total, index, percent);
         }
     };
-    for (const GridRow& row : grid.rows) {
-        toldPart = -1;
-        tellShare(ScenarioPart::policies, 0.0);
-        ModelParameters params;
-        std::string fault;
-        convertSweepRow(grid, row, std::nullopt, params, &fault);
-        ScenarioOutcome outcome;
-        if (fault.empty()) {
-            outcome = evaluateScenario(params, withRules, {}, tellShare);
-            outcome.pricePerDose = params.pricePerDose;
-            fault = outcome.fault;
-        }
-        if (fault.empty()) {
-            table += sweepRowLine(row.index, row.fields, columns,
-                                  SweepRowResults{outcome.demand, outcome.summary, outcome.bestLastSlot,
-                                                  outcome.pricePerDose});
-        } else {
-            faults += "line " + std::to_string(row.line) + ": " + fault + "\n";
-        }
-        tellSweepStep(++done, total, 0, 0);
+    watch.scenarioDone = [&](std::int64_t, const std::string&) { tellSweepStep(++done, total, 0, 0); };
+    const SweepTableRun swept = sweepGrid(grid, options, {}, watch);
+    std::string faults;
+    for (const SweepRowFault& fault : swept.faults) {
+        faults += "line " + std::to_string(fault.line) + ": " + fault.reason + "\n";
     }
     addPart("grid.csv", gridText);
-    addPart("table.csv", table);
+    addPart("table.csv", swept.table);
     if (!faults.empty()) {
         addPart("message", faults);
         return statusFailure;
