@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "policy/ClinicRuleLists.h"
+#include "policy/DemandRobustness.h"
+#include "policy/RuleComparison.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleEvaluation.h"
 #include "policy/reference/ReferenceEvaluation.h"
@@ -76,6 +78,27 @@ void evaluateLastSlotRules(benchmark::State& state, const std::vector<std::strin
     }
 }
 
+// The advice of S2 at the seven true demands 70%..130% of the estimate and
+// the robust rule, from a finished evaluation and its best last opening slot
+// (the report's table), with the demands one after the other and side by side.
+void evaluateUnderOtherDemands(benchmark::State& state, const std::vector<std::string>& words, int workers) {
+    const ModelParameters params = parametersOf(words);
+    ModelEvaluation evaluation;
+    if (!evaluatePolicies(evaluation, params, 1)) {
+        state.SkipWithError("not enough memory");
+        return;
+    }
+    const RuleComparison rules = compareLastSlotRules(params, evaluation);
+    const EstimateAdvice advice{&evaluation.results, rules.bestLastSlot, {}};
+    DemandRobustness robustness;
+    for (auto _ : state) {
+        robustness = evaluateUnderDemands(params, defaultDemandShares(), advice, workers);
+        benchmark::DoNotOptimize(robustness.demands.data());
+    }
+    state.counters["passes"] = robustness.passes;
+    state.counters["lanes"] = robustness.lanes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +134,16 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(withOpened ? "S2/rules:87" : "S2/rules:87/vaccinations",
                                      [&s2, withOpened](benchmark::State& state) {
                                          evaluateLastSlotRules(state, s2.arguments, withOpened);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(1.0);
+    }
+    for (const int workers : {1, 7}) {
+        const Scenario& s2 = scenarios[1];
+        benchmark::RegisterBenchmark(("S2/demands:7/workers:" + std::to_string(workers)).c_str(),
+                                     [&s2, workers](benchmark::State& state) {
+                                         evaluateUnderOtherDemands(state, s2.arguments, workers);
                                      })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()

@@ -18,7 +18,8 @@
 # also the evaluation of S2 and Y1 through it (vialpolicy.evaluate, Debian's
 # python3, medians), against the same evaluation in process. Then the clinic rules of S2 (the 87
 # last opening slots, with their vials opened and with the vaccinations
-# alone), the sweep against the calculator, a sweep of a million
+# alone), the advice of S2 at seven true demands with the robust rule, the
+# sweep against the calculator, a sweep of a million
 # one-slot rows on two jobs, and the report of 100,000 sessions.
 #
 # Given a second build folder (of another version, for instance one checked
@@ -253,6 +254,42 @@ print(f'best last opening slot of 52 2000 {sys.argv[2]} 20 96 10 (c = {best}): t
       f'{search:.1f} ms, {search / runs[\"calculator\"]:.1f} calculator runs')
 " "$work/search-$D.json" "$D" "$work/one-$D-rules.csv"
     done
+fi
+# The advice of S2 at seven true demands (70% to 130% of the estimate) and
+# the robust rule: in process, from a finished evaluation, with the demands
+# side by side (as the report evaluates them) and one after the other
+# (Google Benchmark, above); and as a sweep row with --demand-range against
+# the same row with --rules alone and the calculator, each on one worker,
+# side by side in one hyperfine run (medians): the demands' cost is the
+# difference, counted in calculator runs.
+python3 - "$work" <<'PY'
+import json, os, statistics, sys
+times = {}
+for b in json.load(open(os.path.join(sys.argv[1], "times.json")))["benchmarks"]:
+    if b.get("aggregate_name") in (None, "median"):
+        times[b["run_name"].split("/min_time")[0]] = (b["real_time"], b.get("passes"), b.get("lanes"))
+one, side, fast = times.get("S2/demands:7/workers:1"), times.get("S2/demands:7/workers:7"), times.get("S2/fast/workers:1")
+if one and side and fast:
+    print(f"advice of S2 at 7 true demands and the robust rule, in process: {side[0]:.1f} ms with the demands side "
+          f"by side ({side[0] / fast[0]:.1f} evaluations of S2 on one worker), {one[0]:.1f} ms one after the other "
+          f"({one[0] / fast[0]:.1f}); {one[1]:.0f} passes, {one[2]:.0f} rules and ranges (every c at every demand: "
+          f"609)")
+PY
+if command -v hyperfine >/dev/null; then
+    printf 'sessions,demand,vials,vial_size,slots,opening_slots\n52,2000,150,20,96,10\n' >"$work/demands.csv"
+    VIALPOLICY_THREADS=1 hyperfine -N --style none --warmup 1 --runs 10 --export-json "$work/demands.json" \
+        -n calculator "$build/vialpolicy 52 2000 150 20 96 10 $work/" \
+        -n rules "$build/vialpolicy-sweep $work/demands.csv $work/demands-rules.csv --jobs 1 --rules" \
+        -n demands "$build/vialpolicy-sweep $work/demands.csv $work/demands-range.csv --jobs 1 --rules --demand-range 0.7,1.3" \
+        >/dev/null
+    python3 -c "
+import json, statistics, sys
+runs = {r['command']: statistics.median(r['times']) * 1000 for r in json.load(open(sys.argv[1]))['results']}
+cost = runs['demands'] - runs['rules']
+print(f'the sweep row of 52 2000 150 20 96 10 with --demand-range 0.7,1.3: {runs[\"demands\"]:.1f} ms, {runs[\"rules\"]:.1f} ms '
+      f'with --rules alone, the calculator {runs[\"calculator\"]:.1f} ms; the demands {cost:.1f} ms on one worker, '
+      f'{cost / runs[\"calculator\"]:.1f} calculator runs')
+" "$work/demands.json"
 fi
 # A sweep of a million one-slot scenarios on two jobs: the cost of a
 # scenario beside its evaluation (the memory limits, the progress line, the

@@ -13,7 +13,8 @@ occur; the two charts against the last opening slot c with a point of the
 rule and of the optimal reference for every c from the opening slots M to
 the slots N (read from the page's parameters); the two spread charts with
 the 5th to 95th percentile, the median and the mean of every simulated
-policy; and the wall card with the same value as the heat map for every
+policy; the chart of the advice against the true demand with a point of
+every advice at every true demand of its table, each the table's figure; and the wall card with the same value as the heat map for every
 session and vial count. The screenshot must show a drawn page, not a blank
 one. In the printed page the card must stand whole on one A4 page. The PNG
 is decoded with zlib; the PDF is read with poppler's pdfinfo and pdftotext.
@@ -42,6 +43,9 @@ class ChartCollector(HTMLParser):
         self.coinciding = {}      # chart id -> number of starting stocks where its lines coincide
         self.parameters = {}      # data-parameter -> data-value
         self.marks = {}           # spread chart id -> list of (series, statistic, value)
+        self.share = None         # the true demand of the table row being read
+        self.demand_cells = {}    # (advice, share text) -> value, from the table of other demands
+        self.demand_points = {}   # (series, share text) -> value, from its chart
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -49,6 +53,13 @@ class ChartCollector(HTMLParser):
             self.current = a.get("id")
             self.charts.append(self.current)
             self.points[self.current] = []
+        elif tag == "circle" and a.get("class") == "point" and "data-share" in a:
+            # The chart against the true demand carries each point's share of the planned demand.
+            self.demand_points[(a["data-series"], a["data-share"])] = float(a["data-value"])
+        elif tag == "tr" and "data-share" in a:
+            self.share = a["data-share"]
+        elif tag == "td" and self.share is not None and "data-advice" in a and "data-value" in a:
+            self.demand_cells[(a["data-advice"], self.share)] = float(a["data-value"])
         elif tag == "circle" and a.get("class") == "point":
             # Charts by starting stock carry data-vials, those by last opening slot data-slot.
             at = a["data-vials"] if "data-vials" in a else a["data-slot"]
@@ -72,6 +83,8 @@ class ChartCollector(HTMLParser):
     def handle_endtag(self, tag):
         if tag == "svg":
             self.current = None
+        elif tag == "tr":
+            self.share = None
 
 
 def decode_png(path):
@@ -165,9 +178,14 @@ def main():
 
     expected = ["vaccinations-by-stock", "vials-opened-by-stock", "close-threshold"]
     by_slot = ["vaccinations-by-last-slot", "doses-wasted-by-last-slot"]
+    by_demand = ["vaccinations-by-true-demand"]
     spreads = ["vaccinations-spread", "doses-wasted-spread"]
-    if page.charts != expected + by_slot + spreads:
-        faults.append(f"charts {page.charts}, expected {expected + by_slot + spreads}")
+    if page.charts != expected + by_slot + by_demand + spreads:
+        faults.append(f"charts {page.charts}, expected {expected + by_slot + by_demand + spreads}")
+    if not page.demand_cells or page.demand_points != page.demand_cells or \
+            not all(math.isfinite(value) and value >= 0 for value in page.demand_points.values()):
+        faults.append(f"vaccinations-by-true-demand: {len(page.demand_points)} points, the table "
+                      f"{len(page.demand_cells)} figures, not the same advice, demands and values")
     opening, slots = int(page.parameters.get("opening_slots", -1)), int(page.parameters.get("slots", -1))
     for chart in by_slot:
         points = page.points.get(chart, [])
@@ -230,7 +248,8 @@ def main():
         sys.exit(1)
     print(f"rendered page holds {len(page.charts)} charts, "
           f"{sum(len(p) for p in page.points.values())} points, "
-          f"{sum(len(m) for m in page.marks.values())} spread marks, {len(page.cells)} heat-map cells, "
+          f"{sum(len(m) for m in page.marks.values())} spread marks, {len(page.demand_points)} points against "
+          f"the true demand, {len(page.cells)} heat-map cells, "
           f"{len(page.swatches)} legend swatches and {len(page.card)} card cells")
 
 

@@ -42,7 +42,7 @@ TEST(GridFile, ColumnsInAnyOrderRowsWithTheirLineNumbers) {
     // sessions, demand, vials, vial_size, slots, opening_slots; no optional column
     EXPECT_EQ(grid.parameterColumn, (std::vector<std::size_t>{2, 3, 5, 1, 6, 4, noGridColumn, noGridColumn,
                                                               noGridColumn, noGridColumn, noGridColumn,
-                                                              noGridColumn}));
+                                                              noGridColumn, noGridColumn, noGridColumn}));
     ASSERT_EQ(grid.rows.size(), 3u);
     const std::int64_t lines[] = {2, 4, 6};
     for (std::size_t i = 0; i < 3; ++i) {

@@ -67,7 +67,7 @@ TEST(OptionWords, FaultsAreNamedAlikeAndNothingIsWritten) {
     const Case cases[] = {
         // A prefix of several options.
         {VIALPOLICY_SIMULATE_EXECUTABLE, "vialpolicy-simulate", with(clinic, {"./", "--s", "3"}),
-         "option --s is ambiguous: it may be --seed, --session-demand", false},
+         "option --s is ambiguous: it may be --seed, --session-demand, --storage-limit", false},
         {VIALPOLICY_SIMULATE_EXECUTABLE, "vialpolicy-simulate", with(clinic, {"./", "--p=greedy"}),
          "option --p is ambiguous: it may be --policy, --price-per-dose", false},
         // Options after "--" are arguments: where arguments beyond the

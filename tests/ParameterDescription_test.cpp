@@ -174,7 +174,7 @@ TEST(ParameterDescription, BoundsBetweenParametersNameEntriesTheChecksRead) {
             }
         }
     }
-    EXPECT_EQ(bounds, 5u);
+    EXPECT_EQ(bounds, 7u);
 }
 
 TEST(ParameterDescription, TheJsonForThePageHoldsEveryEntry) {

@@ -139,7 +139,8 @@ TEST(ParameterWords, TheSweepsUsageNamesEveryGridColumn) {
     EXPECT_NE(joined.find("naming the columns " + argumentNames() + ","), std::string::npos) << joined;
     EXPECT_NE(joined.find("have the columns " + optionNames() + ","), std::string::npos) << joined;
     EXPECT_EQ(optionNames(),
-              "return_probability, demand_ratio, opening_weight, session_demand, keep_open and price_per_dose");
+              "return_probability, demand_ratio, opening_weight, session_demand, keep_open, deliveries, storage_limit "
+              "and price_per_dose");
     for (const ParameterDescription& entry : parameterDescriptions) {
         EXPECT_NE(joined.find(std::string(entry.name)), std::string::npos) << entry.name;
     }

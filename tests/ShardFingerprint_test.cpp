@@ -37,6 +37,11 @@ TEST(ShardFingerprint, NamesTheGridAndThePrice) {
         {"6:00000000000000aa;price_per_dose=", false, 0, ""},
         {"6:00000000000000aa;rules", false, 0, ""},
         {"6:00000000000000aa;price_per_dose=1;", false, 0, ""},
+        {"6:00000000000000aa;demand_range=0.7/1.3", true, 6, ";demand_range=0.7/1.3"},
+        {"6:00000000000000aa;price_per_dose=2;demand_range=0.8/1.2", true, 6, ";price_per_dose=2;demand_range=0.8/1.2"},
+        {"6:00000000000000aa;demand_range=0.7", false, 0, ""},
+        {"6:00000000000000aa;demand_range=0.7/", false, 0, ""},
+        {"6:00000000000000aa;demand_range=0.7/1.3;price_per_dose=2", false, 0, ""},
         {"6:00000000000000a", false, 0, ""},
         {"6:00000000000000aX", false, 0, ""},
         {"-6:00000000000000aa", false, 0, ""},
@@ -109,6 +114,34 @@ TEST(ShardFingerprint, ShardsSweptAtOtherPricesAreNotMerged) {
     const std::string shard = testing::readFile(folder.path / "none-0.csv");
     EXPECT_NE(shard.find(",grid_fingerprint=3:"), std::string::npos);
     EXPECT_EQ(shard.find(";price_per_dose"), std::string::npos);
+}
+
+// The advice's columns depend on the range of true demands: shards swept with
+// other ranges, or one with and one without, are not one sweep.
+TEST(ShardFingerprint, ShardsSweptWithOtherDemandRangesAreNotMerged) {
+    ScratchFolder folder;
+    testing::writeFile(folder.path / "grid.csv",
+                       "sessions,demand,vials,vial_size,slots,opening_slots\n4,20,6,5,12,2\n3,9,2,3,6,2\n");
+    const std::vector<std::string> ranges[] = {{"--demand-range", "0.7,1.3"}, {"--demand-range", "0.8,1.2"}};
+    for (int r = 0; r < 2; ++r) {
+        for (int k = 0; k < 2; ++k) {
+            const char* shards[2][2] = {{"r0-0.csv", "r0-1.csv"}, {"r1-0.csv", "r1-1.csv"}};
+            std::vector<std::string> words{"grid.csv", shards[r][k], "--shard", k == 0 ? "0/2" : "1/2"};
+            words.insert(words.end(), ranges[r].begin(), ranges[r].end());
+            ASSERT_EQ(runSweep(words, folder.path).status, 0);
+        }
+    }
+    const ProgramRun other = runSweep({"--merge", "merged.csv", "r0-0.csv", "r1-1.csv"}, folder.path);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.errors,
+              "vialpolicy-sweep: r1-1.csv was swept with no --price-per-dose and --demand-range 0.8,1.2 and r0-0.csv "
+              "with no --price-per-dose and --demand-range 0.7,1.3: the shards of one sweep are made with the same "
+              "options\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "merged.csv"));
+    ASSERT_EQ(runSweep({"grid.csv", "whole.csv", "--demand-range", "0.7,1.3"}, folder.path).status, 0);
+    const ProgramRun merged = runSweep({"--merge", "merged.csv", "r0-1.csv", "r0-0.csv"}, folder.path);
+    ASSERT_EQ(merged.status, 0) << merged.errors;
+    EXPECT_EQ(testing::readFile(folder.path / "merged.csv"), testing::readFile(folder.path / "whole.csv"));
 }
 
 }  // namespace

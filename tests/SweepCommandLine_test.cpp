@@ -117,15 +117,20 @@ TEST(SweepCommandLine, FaultsAreNamed) {
              Case{{"-j", "1", "a", "-j", "1", "b"}, "--jobs is given twice"},
              Case{{"--merge", "out.csv", "a.csv", "--merge"}, "--merge is given twice"},
              Case{{"--merge", "out.csv", "a.csv", "--jobs", "2"},
-                  "--merge takes no --jobs, --shard, --rules or --price-per-dose: it only joins tables"},
+                  "--merge takes no --jobs, --shard, --rules, --price-per-dose or --demand-range: it only joins tables"},
              Case{{"--merge", "out.csv", "a.csv", "--shard", "0/2"},
-                  "--merge takes no --jobs, --shard, --rules or --price-per-dose: it only joins tables"},
+                  "--merge takes no --jobs, --shard, --rules, --price-per-dose or --demand-range: it only joins tables"},
              Case{{"a", "b", "--x\nvialpolicy-sweep: forged"}, "unknown option --x\\nvialpolicy-sweep: forged"},
              Case{{"a", "b", "--fast"}, "unknown option --fast"},
              Case{{"a", "b", "--rules", "--rules"}, "--rules is given twice"},
              Case{{"--merge", "out.csv", "a.csv", "--rules"},
-                  "--merge takes no --jobs, --shard, --rules or --price-per-dose: it only joins tables"},
+                  "--merge takes no --jobs, --shard, --rules, --price-per-dose or --demand-range: it only joins tables"},
              Case{{"--merge", "out.csv"}, "--merge needs the output file and at least one shard table"},
+             Case{{"--merge", "out.csv", "a.csv", "--demand-range", "0.7,1.3"},
+                  "--merge takes no --jobs, --shard, --rules, --price-per-dose or --demand-range: it only joins tables"},
+             Case{{"a", "b", "--demand-range", "0.7,1.3", "--demand-range", "0.8,1.2"},
+                  "--demand-range is given twice"},
+             Case{{"a", "b", "--demand-range", "1.3,0.7"}, "--demand-range takes LOW,HIGH with 0 < LOW <= HIGH"},
          }) {
         SweepOptions o;
         EXPECT_EQ(parse(c.words, o), c.fault);

@@ -11,7 +11,8 @@
 # from disk as tests/web/page-test.mjs checks: the native bytes, the answer
 # card's exact values, the checks of every field, the layout at 1280, 390
 # and 320 px, the workbook Results.xlsx (read back by Debian's openpyxl
-# against the native files), and axe-core (pinned there too) with no violation.
+# against the native files), and axe-core (pinned there too) with no violation;
+# then tests/web/page-planner-test.mjs, the page as a planner uses it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -136,6 +137,14 @@ fi
 node tests/web/page-test.mjs "$here/$page" "$native" "$work" &
 test_pid=$!
 status=0
+wait "$test_pid" || status=$?
+test_pid=
+# The page as a planner uses it, at 1280x800 and on a 390x844 touch screen:
+# one tap on a button runs whatever had the focus, answers brought into
+# view, links that run what they were written for or are refused, the
+# workbook's clock times, kept vials and print areas (tests/web/page-planner-test.mjs).
+node tests/web/page-planner-test.mjs "$here/$page" "$native" "$work" &
+test_pid=$!
 wait "$test_pid" || status=$?
 test_pid=
 

@@ -25,14 +25,17 @@
 #include "Parameters.h"
 #include "Version.h"
 #include "policy/ClinicSimulation.h"
+#include "policy/DemandRobustness.h"
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleComparison.h"
 #include "policy/StartSummary.h"
+#include "policy/VialStock.h"
 #include "results/PlannerFigures.h"
 #include "results/ResultFiles.h"
 #include "results/SweepTable.h"
 #include "results/SimulationSummary.h"
+#include "run/DemandRange.h"
 #include "run/GridScenario.h"
 #include "run/ParameterDescription.h"
 #include "run/RunSteps.h"
@@ -147,7 +150,8 @@ void writeFiles(const Evaluation& evaluation, const std::string& prefix) {
     bool written = false;
     {
         py::gil_scoped_release released;
-        written = writeResultFiles(prefix, evaluation.params.Nses, evaluation.params.IInv, evaluation.results, &faults);
+        const std::int32_t columns = vialStockOf(evaluation.params).vialsLast;  // d = C down to 1
+        written = writeResultFiles(prefix, evaluation.params.Nses, columns, evaluation.results, &faults);
     }
     if (!written) {
         std::string lines;
@@ -178,10 +182,17 @@ std::string rowName(std::int64_t index) { return "row " + std::to_string(index) 
 // at a time, into the text of its table. Every row is converted and checked
 // before any is evaluated: a refused row raises and nothing runs.
 std::string sweep(const std::string& gridText, int jobs, bool rules, const std::optional<std::string>& price,
-                  const py::object& progress) {
+                  const py::object& progress, const std::optional<std::string>& demandRange) {
     SweepOptions options;
     options.jobs = jobs;
     options.rules = rules;
+    if (demandRange) {
+        std::vector<double> shares;
+        if (std::string err; !parseDemandRange(*demandRange, shares, &err)) {
+            throw py::value_error(err);
+        }
+        options.demandShares = shares;
+    }
     if (price) {
         // Read as the sweep's --price-per-dose is.
         ModelParameters priced;
@@ -352,6 +363,79 @@ py::dict rules(const ParameterTexts& texts, const OptionTexts& options, int thre
     return table;
 }
 
+// The advice made for the clinic at other true demands: the optimal policy
+// (its close thresholds as a rule), the best last opening slot and always
+// opening, beside the optimal policy of each demand, and the robust rule.
+py::dict demands(const ParameterTexts& texts, const OptionTexts& options, const std::optional<std::string>& range,
+                 int threads, const py::object& progress) {
+    const ModelParameters params = convertParameters(texts, options);
+    checkParameters(params);
+    std::vector<double> shares;
+    if (range) {
+        if (std::string err; !parseDemandRange(*range, shares, &err)) {
+            throw py::value_error(err);
+        }
+        if (const std::optional<std::string> outside = findDemandRangeFault(params, shares)) {
+            throw py::value_error(*outside);
+        }
+    } else {
+        for (const double share : defaultDemandShares()) {
+            if (!findDemandRangeFault(params, {share})) {
+                shares.push_back(share);
+            }
+        }
+    }
+    auto evaluation = std::make_shared<ModelEvaluation>();
+    std::optional<RunStop> stop;
+    DemandRobustness robustness;
+    std::int32_t bestLastSlot = 0;
+    runWatched(
+        [&](WatchedRun& run) {
+            const int workers = workersOf(threads);
+            stop = prepareModel(params, *evaluation, workers, false, demandRobustnessBytes(params, shares, workers));
+            if (stop) {
+                return;
+            }
+            // The induction, the best c's search and the demands' rounds,
+            // each about a tenth, a tenth and the rest of the work.
+            runInduction(*evaluation, params, watchedProgress(run, 0.1));
+            const RuleComparison rules = compareLastSlotRules(params, *evaluation, stopOf(run));
+            run.fraction.store(0.2, std::memory_order_relaxed);
+            bestLastSlot = rules.bestLastSlot;
+            EstimateAdvice advice;
+            advice.results = &evaluation->results;
+            advice.bestLastSlot = rules.bestLastSlot;
+            robustness = evaluateUnderDemands(params, shares, advice, workers, stopOf(run));
+        },
+        progress);
+    if (stop) {
+        raiseRunStop(*stop);
+    }
+    py::list rows;
+    for (const AdviceAtDemand& at : robustness.demands) {
+        py::dict row;
+        row["share"] = at.share;
+        row["demand"] = at.demand;
+        row["optimal"] = at.optimal;
+        row["planned_optimal"] = at.estimateOptimal;
+        row["best_last_slot"] = at.bestLastSlot.value_or(0.0);
+        row["always_open"] = at.alwaysOpen;
+        row["robust"] = at.robust;
+        rows.append(row);
+    }
+    py::dict worst;
+    worst["planned_optimal"] = robustness.worstShares.estimateOptimal;
+    worst["best_last_slot"] = robustness.worstShares.bestLastSlot.value_or(1.0);
+    worst["always_open"] = robustness.worstShares.alwaysOpen;
+    worst["robust"] = robustness.worstShares.robust;
+    py::dict table;
+    table["rows"] = rows;
+    table["worst_shares"] = worst;
+    table["robust_last_slot"] = robustness.robustLastSlot;
+    table["best_last_slot"] = bestLastSlot;
+    return table;
+}
+
 }  // namespace
 
 }  // namespace vialpolicy::python
@@ -402,9 +486,10 @@ PYBIND11_MODULE(_core, module) {
             record["name"] = std::string(entry.name);
             record["position"] = entry.position;
             record["option"] = std::string(entry.option);
-            record["kind"] = entry.kind == ParameterKind::integer ? "integer"
-                             : entry.kind == ParameterKind::real  ? "real"
-                                                                  : "list";
+            record["kind"] = entry.kind == ParameterKind::integer     ? "integer"
+                             : entry.kind == ParameterKind::real      ? "real"
+                             : entry.kind == ParameterKind::wholeList ? "wholeList"
+                                                                      : "list";
             record["default"] = std::string(entry.defaultText);
             described.append(record);
         }
@@ -419,17 +504,19 @@ PYBIND11_MODULE(_core, module) {
     module.attr("result_file_names") = py::tuple(fileNames);
     module.def(
         "sweep_result_names",
-        [](bool rules, bool costs) {
+        [](bool rules, bool costs, bool demands) {
             std::vector<std::string> names;
-            for (const std::string_view name : sweepResultNames(SweepColumns{rules, costs})) {
+            for (const std::string_view name : sweepResultNames(SweepColumns{rules, costs, demands})) {
                 names.emplace_back(name);
             }
             return names;
         },
-        py::arg("rules"), py::arg("costs"));
+        py::arg("rules"), py::arg("costs"), py::arg("demands") = false);
     module.def("evaluate", &evaluate, py::arg("texts"), py::arg("options"), py::arg("threads"), py::arg("progress"));
     module.def("sweep", &sweep, py::arg("grid"), py::arg("jobs"), py::arg("rules"), py::arg("price_per_dose"),
-               py::arg("progress"));
+               py::arg("progress"), py::arg("demand_range") = std::nullopt);
+    module.def("demands", &demands, py::arg("texts"), py::arg("options"), py::arg("demand_range"),
+               py::arg("threads"), py::arg("progress"));
     module.def("simulate", &simulate, py::arg("texts"), py::arg("options"), py::arg("horizons"), py::arg("seed"),
                py::arg("policy"), py::arg("threads"), py::arg("progress"));
     module.def("rules", &rules, py::arg("texts"), py::arg("options"), py::arg("threads"), py::arg("progress"));

@@ -69,6 +69,9 @@ OPTIONS_REFUSED = [
     (dict(demand_ratio=1.5), ["--demand-ratio", "1.5"]),
     (dict(opening_weight=9.0), ["--opening-weight", "9.0"]),
     (dict(keep_open=-1), ["--keep-open", "-1"]),
+    (dict(deliveries=[-1]), ["--deliveries", "-1"]),
+    (dict(deliveries=[1] * 21), ["--deliveries", ",".join(["1"] * 21)]),
+    (dict(storage_limit=19), ["--storage-limit", "19"]),
 ]
 
 

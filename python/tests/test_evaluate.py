@@ -107,6 +107,8 @@ def test_options_change_the_model_and_reduce_to_it_at_their_defaults():
     (dict(session_demand=[3, 0, 1, 2.5] * 5, price_per_dose=2.0), ["--session-demand", ",".join(["3", "0", "1", "2.5"] * 5),
                                                                "--price-per-dose", "2"]),
     (dict(keep_open=3, return_probability=0.25), ["--keep-open", "3", "--return-probability", "0.25"]),
+    (dict(deliveries=[0, 0, 0, 8], storage_limit=24), ["--deliveries", "0,0,0,8", "--storage-limit", "24"]),
+    (dict(deliveries=np.array([0, 5]), keep_open=1), ["--deliveries", "0,5", "--keep-open", "1"]),
 ], ids=str)
 def test_options_give_the_calculators_files_with_the_same_options(options, words, tmp_path):
     run("vialpolicy", 20, 150, 20, 10, 16, 2, "cli-", *words, cwd=tmp_path)
@@ -117,6 +119,18 @@ def test_options_give_the_calculators_files_with_the_same_options(options, words
     plain = vialpolicy.evaluate(20, 150, 20, 10, 16, 2)
     assert (plain.expected_vaccinations.tobytes() == vialpolicy.evaluate(20, 150, 20, 10, 16, 2, **options)
             .expected_vaccinations.tobytes()) == (set(options) <= {"price_per_dose"})
+
+
+def test_deliveries_reach_the_answer_and_widen_the_tables():
+    # The answer is the first session's opening with the stock and its
+    # delivery; the tables run over 0 to the storage limit.
+    delivered = vialpolicy.evaluate(20, 150, 0, 10, 16, 2, deliveries=[4, 0, 0, 0], storage_limit=12)
+    assert delivered.expected_vaccinations.shape[1] == 13
+    assert delivered.optimal_vaccinations == delivered.expected_vaccinations[0, 4]
+    more = vialpolicy.evaluate(20, 150, 0, 10, 16, 2, deliveries=[5, 0, 0, 0], storage_limit=12)
+    assert more.optimal_vaccinations > delivered.optimal_vaccinations
+    with pytest.raises(TypeError, match="deliveries"):
+        vialpolicy.evaluate(20, 150, 0, 10, 16, 2, deliveries=[1.5])
 
 
 def test_planner_figures_follow_the_policies_expectations():

@@ -36,13 +36,13 @@ from . import _core
 
 __version__: str = _core.__version__
 
-__all__ = ["evaluate", "sweep", "simulate", "rules", "sweep_result_columns", "Result", "GRID_COLUMNS",
+__all__ = ["evaluate", "sweep", "simulate", "rules", "demands", "sweep_result_columns", "Result", "GRID_COLUMNS",
            "GRID_OPTION_COLUMNS", "SWEEP_RESULT_COLUMNS", "RESULT_FILES"]
 
 # Every parameter as the calculator describes it, in its order: the six
 # arguments, then the model's options. Each a dict of name (a grid's
 # column, a keyword here), position (1 to 6; 0 for an option), option
-# ("--demand-ratio"), kind ("integer", "real" or "list") and default (an
+# ("--demand-ratio"), kind ("integer", "real", "list" or "wholeList") and default (an
 # option's value when not given, as the command line's text; "" for none).
 _DESCRIBED = tuple(_core.parameter_descriptions())
 
@@ -53,7 +53,8 @@ GRID_COLUMNS = tuple(entry["name"] for entry in _ARGUMENTS)
 
 #: The columns a grid may have, each a model option for its row (a blank
 #: cell leaves the option's default): return_probability, demand_ratio,
-#: opening_weight, session_demand, keep_open, price_per_dose.
+#: opening_weight, session_demand, keep_open, deliveries, storage_limit,
+#: price_per_dose.
 GRID_OPTION_COLUMNS = tuple(entry["name"] for entry in _DESCRIBED if entry["position"] == 0)
 
 #: The five files Result.write_files writes, in the calculator's order, each
@@ -66,13 +67,28 @@ _WHOLE_NUMBERS = frozenset(entry["name"] for entry in _DESCRIBED if entry["kind"
 _WHOLE_RANGE = range(-2**31, 2**31)
 
 
-def sweep_result_columns(rules: bool = False, priced: bool = False) -> tuple:
+def sweep_result_columns(rules: bool = False, priced: bool = False, demands: bool = False) -> tuple:
     """The columns sweep() adds to the grid's, as vialpolicy-sweep writes them.
 
     rules: with the best last opening slot's (--rules); priced: with the
-    costs (a price per dose given, or a price_per_dose column).
+    costs (a price per dose given, or a price_per_dose column); demands:
+    with the robust rule's (a demand range given, --demand-range).
     """
-    return tuple(_core.sweep_result_names(bool(rules), bool(priced)))
+    return tuple(_core.sweep_result_names(bool(rules), bool(priced), bool(demands)))
+
+
+def _demand_range_text(demand_range) -> Optional[str]:
+    """A demand range as the programs' --demand-range reads it: "LOW,HIGH"."""
+    if demand_range is None:
+        return None
+    if isinstance(demand_range, str):
+        return demand_range
+    try:
+        low, high = demand_range
+    except (TypeError, ValueError):
+        raise TypeError("demand_range takes (LOW, HIGH), two shares of the demand such as (0.7, 1.3), or the text "
+                        "\"LOW,HIGH\"") from None
+    return f"{_real_text('demand_range', low)},{_real_text('demand_range', high)}"
 
 
 #: Every column sweep() may add to the grid's (with rules and a price),
@@ -139,6 +155,12 @@ def _list_text(name: str, values: Any) -> str:
     return ",".join(_real_text(name, value) for value in values)
 
 
+def _whole_list_text(name: str, values: Any) -> str:
+    if isinstance(values, (str, bytes)) or not hasattr(values, "__iter__"):
+        raise TypeError(f"{name} must be a sequence of whole numbers, not {type(values).__name__}")
+    return ",".join(_integer_text(name, value) for value in values)
+
+
 class _ModelOption:
     """One of the model's options as a keyword argument: its name, the
     command line's option, its default (None: not given unless set), the
@@ -146,7 +168,8 @@ class _ModelOption:
     command line reads."""
 
     _KINDS = {"integer": (int, "int", _integer_text), "real": (float, "float", _real_text),
-              "list": (None, "Sequence[float]", _list_text)}
+              "list": (None, "Sequence[float]", _list_text),
+              "wholeList": (None, "Sequence[int]", _whole_list_text)}
 
     def __init__(self, entry: dict) -> None:
         if not entry["name"].isidentifier() or keyword.iskeyword(entry["name"]):
@@ -282,7 +305,9 @@ class Result:
     Each array has shape (sessions, vials + 1): row 0 is the first session of
     the horizon, row sessions - 1 the last; column d is the number of vials
     in stock at that session's opening (column 0, the empty stock, holds
-    zeros). The arrays are read-only views of the evaluation's tables.
+    zeros). With deliveries or a storage limit the columns run over 0 to the
+    storage limit, column 0 holding what the later deliveries still bring.
+    The arrays are read-only views of the evaluation's tables.
 
     Attributes
     ----------
@@ -304,7 +329,9 @@ class Result:
         Expected vials opened, greedy policy. GreedyExpectedOpen.CSV.
     optimal_vaccinations, greedy_vaccinations : float
         Patients, over the whole horizon from the full stock: the first field
-        of row 0, the same doubles vialpolicy-sweep writes.
+        of row 0, the same doubles vialpolicy-sweep writes (with deliveries,
+        row 0's column for the stock and the first delivery, up to the
+        storage limit).
     optimal_vials_opened, greedy_vials_opened : float
         Vials, over the whole horizon from the full stock.
     optimal_doses_wasted, greedy_doses_wasted : float
@@ -441,6 +468,17 @@ def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
         (0 or more; --keep-open), for vaccines whose opened vials may be
         kept between sessions; 0, the default, discards them at each
         session's end.
+    deliveries : sequence of int or None, keyword only
+        Vials that arrive just before each session opens, first session
+        first (whole numbers, 0 or more; --deliveries); ``vials`` is the
+        stock before the first. A list shorter than the sessions repeats
+        over them: [0, 0, 0, 40] brings 40 vials before sessions 4, 8, 12,
+        ... None, the default: nothing arrives.
+    storage_limit : int or None, keyword only
+        The most unopened vials the fridge holds (at least ``vials``;
+        --storage-limit): a delivery brings only what fits. None, the
+        default: ``vials`` and every delivery, so that nothing is refused.
+        The tables then run over 0 to storage_limit vials.
     price_per_dose : float or None, keyword only
         The price of one dose (0 or more; --price-per-dose), for the costs
         per vaccination and of the doses wasted; None: no costs.
@@ -501,7 +539,7 @@ def _cell_text(value: Any, whole: bool) -> str:
         return repr(number)
     if isinstance(value, str):
         return value
-    if hasattr(value, "__iter__"):  # a session_demand cell given as numbers
+    if hasattr(value, "__iter__"):  # a session_demand or deliveries cell given as numbers
         return ",".join(_cell_text(item, False) for item in value)
     return str(value)
 
@@ -525,7 +563,7 @@ def _grid_text(frame) -> str:
 
 
 def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_dose: Optional[float] = None,
-          progress: ProgressArgument = None):
+          progress: ProgressArgument = None, demand_range=None):
     """Evaluates every scenario of a grid into vialpolicy-sweep's table.
 
     The grid goes through the sweep program's own reading, checks and
@@ -541,8 +579,9 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
         and opening_slots, in any order, and optionally the columns of the
         model's options for each row (GRID_OPTION_COLUMNS):
         return_probability, demand_ratio, opening_weight, session_demand (a
-        text "A1,...,AT" or a sequence of numbers), keep_open and
-        price_per_dose; a blank or missing cell leaves the option's default. Other columns (a clinic's name, say) are carried
+        text "A1,...,AT" or a sequence of numbers), keep_open, deliveries
+        (the same), storage_limit and price_per_dose; a blank or missing
+        cell leaves the option's default. Other columns (a clinic's name, say) are carried
         through. Cells may be numbers or texts; texts are read as the
         command line reads its arguments and options.
     jobs : int or None, keyword only
@@ -556,6 +595,11 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
         own (``--price-per-dose``, 0 or more): adds the costs.
     progress : None, True or callable, keyword only
         As for evaluate(); the fraction is that of the scenarios done.
+    demand_range : (LOW, HIGH), "LOW,HIGH" or None, keyword only
+        Also each scenario's advice at true demands of LOW, LOW + 0.1, ...
+        up to HIGH (and 1) times its demand (``--demand-range``): the
+        columns robust_last_slot, robust_worst_share, optimal_worst_share
+        and with rules best_last_slot_worst_share, last (see demands()).
 
     Returns
     -------
@@ -603,14 +647,15 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
     # A text that UTF-8 cannot hold (a lone surrogate) is read with "?" in
     # its place; the grid's own columns come back from the frame as given.
     grid_text = _grid_text(frame).encode("utf-8", "replace")
-    text = _core.sweep(grid_text, int(jobs or 0), bool(rules), price, _progress(progress, "Sweeping"))
+    text = _core.sweep(grid_text, int(jobs or 0), bool(rules), price, _progress(progress, "Sweeping"),
+                       _demand_range_text(demand_range))
     # Only an empty cell is a missing value (a cost without a price).
     table = pd.read_csv(io.StringIO(text), float_precision="round_trip", keep_default_na=False, na_values=[""])
     results = table.iloc[:, 1 + len(frame.columns):].copy()
     for name in results.columns:
         # A column whose every figure happens to be whole is read as integers;
         # the figures are doubles (exactly so: each was written from one).
-        if name != "best_last_slot":
+        if name not in ("best_last_slot", "robust_last_slot"):
             results[name] = results[name].astype("float64")
     given = frame.reset_index(drop=True)
     given.insert(0, "row", table["row"].to_numpy())
@@ -726,3 +771,53 @@ def rules(sessions: int, demand: float, vials: int, vial_size: int, slots: int, 
     if model_options["price_per_dose"] is not None:
         order += ["cost_per_vaccination", "cost_of_doses_wasted"]
     return frame[order]
+
+
+@_with_model_options
+def demands(sessions: int, demand: float, vials: int, vial_size: int, slots: int, opening_slots: int, *,
+            demand_range=None, model_options: dict, threads: Optional[int] = None,
+            progress: ProgressArgument = None):
+    """The advice made for the demand entered, followed when the true demand is another.
+
+    The six parameters and the options are those of evaluate(); demand is the
+    estimate the advice is made for. Each piece of advice is a fixed policy,
+    evaluated exactly at each true demand (the rules' own evaluation, with
+    the kernels a run with that demand computes), as the report's table
+    "If demand is not what was planned" gives it.
+
+    Parameters
+    ----------
+    demand_range : (LOW, HIGH), "LOW,HIGH" or None, keyword only
+        The true demands as shares of the estimate: LOW, LOW + 0.1, ... up to
+        HIGH, and 1 (each the double nearest its decimal text). None: 0.7 to
+        1.3, leaving out a share the model cannot evaluate (more than one
+        patient a slot); a range given must hold whole.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per true demand, ascending: ``share`` (of the estimate),
+        ``demand`` (the true expected patients, the estimate times the
+        share), the expected vaccinations over the horizon from the full
+        stock of ``optimal`` (the optimal policy made for the true demand),
+        ``planned_optimal`` (the optimal policy made for the estimate, its
+        close thresholds followed as a rule), ``best_last_slot`` (the best
+        last opening slot for the estimate), ``always_open`` and ``robust``
+        (the robust rule). ``frame.attrs`` holds ``robust_last_slot`` (the
+        last opening slot whose worst share of ``optimal`` over the demands
+        is the highest, the smaller on a tie), ``best_last_slot``, and
+        ``worst_shares``: each advice's smallest share of ``optimal``.
+    """
+    import pandas as pd
+
+    texts = _parameter_texts(sessions, demand, vials, vial_size, slots, opening_slots)
+    options = _options(model_options)
+    table = _core.demands(texts, options, _demand_range_text(demand_range), _threads("threads", threads),
+                          _progress(progress, "Calculating"))
+    frame = pd.DataFrame.from_records(table["rows"], columns=["share", "demand", "optimal", "planned_optimal",
+                                                              "best_last_slot", "always_open", "robust"])
+    frame = frame.astype("float64")
+    frame.attrs["robust_last_slot"] = table["robust_last_slot"]
+    frame.attrs["best_last_slot"] = table["best_last_slot"]
+    frame.attrs["worst_shares"] = dict(table["worst_shares"])
+    return frame

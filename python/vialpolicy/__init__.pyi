@@ -15,7 +15,7 @@ GRID_OPTION_COLUMNS: tuple[str, ...]
 RESULT_FILES: tuple[str, ...]
 SWEEP_RESULT_COLUMNS: tuple[str, ...]
 
-def sweep_result_columns(rules: bool = ..., priced: bool = ...) -> tuple[str, ...]: ...
+def sweep_result_columns(rules: bool = ..., priced: bool = ..., demands: bool = ...) -> tuple[str, ...]: ...
 
 ProgressArgument = Union[None, bool, Callable[[float], Any]]
 
@@ -58,6 +58,8 @@ def evaluate(
     opening_weight: float = ...,
     session_demand: Optional[Sequence[float]] = ...,
     keep_open: int = ...,
+    deliveries: Optional[Sequence[int]] = ...,
+    storage_limit: Optional[int] = ...,
     price_per_dose: Optional[float] = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
@@ -69,6 +71,7 @@ def sweep(
     rules: bool = ...,
     price_per_dose: Optional[float] = ...,
     progress: ProgressArgument = ...,
+    demand_range: Union[None, str, tuple[float, float]] = ...,
 ) -> pd.DataFrame: ...
 def simulate(
     sessions: int,
@@ -86,6 +89,8 @@ def simulate(
     opening_weight: float = ...,
     session_demand: Optional[Sequence[float]] = ...,
     keep_open: int = ...,
+    deliveries: Optional[Sequence[int]] = ...,
+    storage_limit: Optional[int] = ...,
     price_per_dose: Optional[float] = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
@@ -103,6 +108,28 @@ def rules(
     opening_weight: float = ...,
     session_demand: Optional[Sequence[float]] = ...,
     keep_open: int = ...,
+    deliveries: Optional[Sequence[int]] = ...,
+    storage_limit: Optional[int] = ...,
+    price_per_dose: Optional[float] = ...,
+    threads: Optional[int] = ...,
+    progress: ProgressArgument = ...,
+) -> pd.DataFrame: ...
+def demands(
+    sessions: int,
+    demand: float,
+    vials: int,
+    vial_size: int,
+    slots: int,
+    opening_slots: int,
+    *,
+    demand_range: Union[None, str, tuple[float, float]] = ...,
+    return_probability: float = ...,
+    demand_ratio: float = ...,
+    opening_weight: float = ...,
+    session_demand: Optional[Sequence[float]] = ...,
+    keep_open: int = ...,
+    deliveries: Optional[Sequence[int]] = ...,
+    storage_limit: Optional[int] = ...,
     price_per_dose: Optional[float] = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,

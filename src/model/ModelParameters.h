@@ -30,6 +30,15 @@ struct ModelParameters {
     // session's leftover doses are lost at its end.
     std::int32_t keepOpen = 0;
 
+    // Vials that arrive just before each session opens, first session of the
+    // horizon first (IInv is the stock before the first delivery); empty for
+    // none. A list shorter than the horizon repeats over it (Deliveries.h).
+    std::vector<std::int32_t> deliveries;
+    // The most unopened vials the cold chain holds: a delivery that would
+    // take the stock above it brings only what fits. None: IInv and every
+    // delivery of the horizon, so that nothing is ever refused.
+    std::optional<std::int32_t> storageLimit;
+
     // The share of the total demand of each session, first session of the
     // horizon first; empty for the even spread. Session i of the calendar
     // expects (L * A[i]) / S patients, S the sum of the shares.

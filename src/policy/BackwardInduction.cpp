@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "policy/SessionBoundary.h"
 #include "policy/SessionSteps.h"
+#include "policy/VialStock.h"
 #include "policy/VectorClones.h"
 
 namespace vialpolicy {
@@ -30,13 +32,15 @@ void viewPolicies(InductionWorkspace& workspace, int workerIndex, PassPolicy (&p
     policy[optimal].keptOpens = workspace.keepDecisions ? worker.opens.data() : nullptr;
 }
 
-SessionPlace placeOf(const KernelTables& kernels, const InductionWorkspace& workspace, std::int32_t t) {
+SessionPlace placeOf(const KernelTables& kernels, const VialStock& stock, const InductionWorkspace& workspace,
+                     std::int32_t t) {
     const std::size_t set = index(kernels.kernelOfSession[index(t)]);
     SessionPlace place;
     place.t = t;
     place.own = ringSlot(workspace, t);
     place.next = ringSlot(workspace, t - 1);
     place.carriedBound = kernels.openingCarryCutoff[index(t) + 1];
+    place.stock = &stock;
     place.kernels = &kernels.kernelSets[set];
     place.rearranged = &workspace.rearranged[set];
     return place;
@@ -50,17 +54,37 @@ void evaluateProgramStep(std::int32_t d, const SessionPlace& place, const ModelP
     evaluateSessionStep<OptimalAndGreedyPass>(d, place, params, states, doses, policy);
 }
 
-// One step (t, d) on one worker, and the outputs of (t, d).
-void evaluateStep(const ModelParameters& params, const OpeningStates& states, const KernelTables& kernels,
-                  InductionWorkspace& workspace, ResultTables& results, int workerIndex, std::int32_t t,
+// The result files show each opening with nobody carried over and no kept vial.
+void writeOpeningResults(const InductionWorkspace& workspace, ResultTables& results, const OpeningStates& states,
+                         const SessionPlace& place, std::int32_t t, std::int32_t d) {
+    const std::size_t nobody = states.carried(0).at();
+    const OpeningTable& optimalOpenings = workspace.openings[optimal];
+    const OpeningTable& greedyOpenings = workspace.openings[OptimalAndGreedyPass::greedyPolicy];
+    results.expectedVaccinations.at(index(t), index(d)) = optimalOpenings.value.at(place.own, index(d), nobody);
+    results.expectedOpen.at(index(t), index(d)) = optimalOpenings.opened.at(place.own, index(d), nobody);
+    results.greedyExpectedVaccinations.at(index(t), index(d)) = greedyOpenings.value.at(place.own, index(d), nobody);
+    results.greedyExpectedOpen.at(index(t), index(d)) = greedyOpenings.opened.at(place.own, index(d), nobody);
+}
+
+// One step (t, d) on one worker (d = 0: the session's head), and the outputs of (t, d).
+void evaluateStep(const ModelParameters& params, const OpeningStates& states, const VialStock& stock,
+                  const KernelTables& kernels, InductionWorkspace& workspace, ResultTables& results, int workerIndex, std::int32_t t,
                   std::int32_t d) {
     PassPolicy policy[policies];
     viewPolicies(workspace, workerIndex, policy);
-    const SessionPlace place = placeOf(kernels, workspace, t);
+    const SessionPlace place = placeOf(kernels, stock, workspace, t);
     // The entries of session t-(workers+1) held here were last read by a
     // session that has finished; the opening writes over all of them.
     evaluateProgramStep(d, place, params, states, workspace.doses.data(), policy);
 
+    if (d == 0) {
+        // No close threshold without a vial; the openings' values stand in the
+        // results where vials are delivered (they are zero otherwise).
+        if (stock.deliversDuringHorizon()) {
+            writeOpeningResults(workspace, results, states, place, t, d);
+        }
+        return;
+    }
     results.optimalClose.at(index(t), index(d)) = policy[optimal].closeThreshold;
     if (workspace.keepDecisions) {
         const std::vector<unsigned char>& opens = workspace.worker[index(workerIndex)].opens;
@@ -70,21 +94,13 @@ void evaluateStep(const ModelParameters& params, const OpeningStates& states, co
             }
         }
     }
-    // The result files show each opening with nobody carried over and no kept vial.
-    const std::size_t nobody = index(states.carried(0));
-    const OpeningTable& optimalOpenings = workspace.openings[optimal];
-    const OpeningTable& greedyOpenings = workspace.openings[OptimalAndGreedyPass::greedyPolicy];
-    results.expectedVaccinations.at(index(t), index(d)) = optimalOpenings.value.at(place.own, index(d), nobody);
-    results.expectedOpen.at(index(t), index(d)) = optimalOpenings.opened.at(place.own, index(d), nobody);
-    results.greedyExpectedVaccinations.at(index(t), index(d)) = greedyOpenings.value.at(place.own, index(d), nobody);
-    results.greedyExpectedOpen.at(index(t), index(d)) = greedyOpenings.opened.at(place.own, index(d), nobody);
+    writeOpeningResults(workspace, results, states, place, t, d);
 }
 
-void beginSession(const ModelParameters& params, const OpeningStates& states, const KernelTables& kernels,
-                  InductionWorkspace& workspace, int workerIndex, std::int32_t t) {
-    PassPolicy policy[policies];
-    viewPolicies(workspace, workerIndex, policy);
-    evaluateProgramStep(0, placeOf(kernels, workspace, t), params, states, workspace.doses.data(), policy);
+void beginSession(const ModelParameters& params, const OpeningStates& states, const VialStock& stock,
+                  const KernelTables& kernels, InductionWorkspace& workspace, ResultTables& results, int workerIndex,
+                  std::int32_t t) {
+    evaluateStep(params, states, stock, kernels, workspace, results, workerIndex, t, 0);
 }
 
 // How many workers the induction runs: one per session in flight, at most one per session.
@@ -168,12 +184,14 @@ void prepareInduction(InductionWorkspace& workspace, const KernelTables& kernels
 void runInductionSweep(const ModelParameters& params, const KernelTables& kernels, InductionWorkspace& workspace,
                        ResultTables& results, const InductionProgress& progress) {
     const OpeningStates states = openingStatesOf(params);
+    const VialStock stock = vialStockOf(params);
     const InductionSteps steps{
-        [&](int worker, std::int32_t t) { beginSession(params, states, kernels, workspace, worker, t); },
+        [&](int worker, std::int32_t t) { beginSession(params, states, stock, kernels, workspace, results, worker, t); },
         [&](int worker, std::int32_t t, std::int32_t d) {
-            evaluateStep(params, states, kernels, workspace, results, worker, t, d);
-        }};
-    driveInduction(params.Nses, params.IInv, workspace.workers, progress, steps);
+            evaluateStep(params, states, stock, kernels, workspace, results, worker, t, d);
+        },
+        [&](std::int32_t t, std::int32_t d) { return lastStepRead(stock, t, d); }};
+    driveInduction(params.Nses, stock.vialsLast, workspace.workers, progress, steps);
 }
 
 }  // namespace vialpolicy

@@ -6,6 +6,9 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
+
+#include "model/Deliveries.h"
 
 namespace vialpolicy {
 
@@ -52,18 +55,26 @@ HorizonOutcome playUntilStopped(const ModelParameters& params, const ArrivalProf
     // vial passes more than T-1 within the horizon.
     const std::int64_t keptSessions = params.keepOpen;
 
+    // The deliveries: the list's entries in calendar order, repeated over
+    // the horizon, each bringing what the fridge (C vials unopened) has room for.
+    const std::vector<std::int32_t>& delivered = params.deliveries;
+    const std::int64_t fridge = storageLimitOf(params);
+
     HorizonOutcome outcome;
     std::int64_t d = params.IInv;  // vials not yet opened
     std::int64_t carried = 0;      // turned away last session, who may come back at this opening
     std::int64_t keptDoses = 0;    // doses in the vial kept from earlier sessions
     std::int64_t keptAge = 0;      // the session ends it has passed
-    if (d == 0) {
-        outcome.stockOutSession = T >= 1 ? 1 : 0;
-    }
     for (std::int32_t t = T; t >= 1; --t) {
         const std::int32_t session = T - t + 1;  // calendar order
         if (stopRequested != nullptr && session % sessionsBetweenStopChecks == 0 && (*stopRequested)()) {
             break;
+        }
+        if (!delivered.empty()) {
+            d = std::min(d + delivered[static_cast<std::size_t>(session - 1) % delivered.size()], fridge);
+        }
+        if (session == 1 && d == 0) {
+            outcome.stockOutSession = 1;  // no vial from the start
         }
         const double p = profile.slotProb[static_cast<std::size_t>(t)];
         const std::uint64_t opening = RandomStream::thresholdOf(profile.openingSlotProb[static_cast<std::size_t>(t)]);

@@ -59,6 +59,11 @@ std::atomic<std::int64_t>& reachedOf(SharedState& shared, std::int32_t t) {
     return shared.reached[static_cast<std::size_t>(t) % shared.reached.size()];
 }
 
+// The mark of the last step of session t-1 that step (t, d) reads.
+std::int64_t readMark(const InductionSteps& steps, std::int32_t t, std::int32_t d) {
+    return stepMark(t - 1, steps.lastRead ? steps.lastRead(t, d) : d);
+}
+
 void work(int worker, SharedState& shared, const InductionProgress& progress, const InductionSteps& steps) {
     for (;;) {
         if (progress.stopRequested && progress.stopRequested()) {
@@ -76,11 +81,11 @@ void work(int worker, SharedState& shared, const InductionProgress& progress, co
         publish(shared.sessionsStarted, t);
         // The head of session t reads the openings of session t-1 without a
         // vial left (a kept vial still serves there), which its head wrote.
-        awaitAtLeast(reachedOf(shared, t - 1), stepMark(t - 1, 0));
+        awaitAtLeast(reachedOf(shared, t - 1), readMark(steps, t, 0));
         steps.beginSession(worker, t);
         publish(reachedOf(shared, t), stepMark(t, 0));
         for (std::int32_t d = 1; d <= shared.D; ++d) {
-            awaitAtLeast(reachedOf(shared, t - 1), stepMark(t - 1, d));
+            awaitAtLeast(reachedOf(shared, t - 1), readMark(steps, t, d));
             steps.step(worker, t, d);
             publish(reachedOf(shared, t), stepMark(t, d));
         }

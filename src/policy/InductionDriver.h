@@ -6,10 +6,13 @@
 // and one step for each (t, d). What a step computes is the caller's.
 //
 // With several workers, consecutive sessions run side by side: a worker
-// takes the next session when it has finished its last, its head starts once
-// the head of session t-1 is done, and its step (t, d) once step (t-1, d) is,
-// which completes every entry of session t-1 that (t, d) reads (vial counts
-// 0..d). Every entry is computed by
+// takes the next session when it has finished its last, and its step (t, d)
+// (d = 0: its head) starts once the last step of session t-1 that it reads is
+// done (InductionSteps::lastRead: the vials the session boundary gives after
+// d vials left, d itself where nothing arrives), which completes every entry
+// of session t-1 that (t, d) reads: a step reads the next session only at the
+// boundary's vials after d' <= d vials left, and the boundary does not fall
+// as d' grows. Every entry is computed by
 // the same step from the same values whatever the number of workers, so the
 // results are the same bytes.
 #pragma once
@@ -38,6 +41,9 @@ struct InductionSteps {
     std::function<void(int worker, std::int32_t t)> beginSession;
     // Step (t, d), on the worker that evaluates session t.
     std::function<void(int worker, std::int32_t t, std::int32_t d)> step;
+    // The last step of session t-1 that step (t, d) reads (d = 0: the head);
+    // when not given, step (t-1, d).
+    std::function<std::int32_t(std::int32_t t, std::int32_t d)> lastRead;
 };
 
 // Runs every step with at most `workers` workers (the calling thread is

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <limits>
 
+#include "model/Deliveries.h"
+#include "policy/VialStock.h"
+
 namespace vialpolicy {
 
 namespace {
@@ -35,9 +38,10 @@ double roundingAllowance(const ModelParameters& params) {
     // more in each term), one continuation (at most V k-terms and N m-terms,
     // three roundings in each) and one slot decision that leads to the next
     // session (at most N+V terms of three roundings); every other slot
-    // decision on the chain leads to one vial fewer, at most D of them.
+    // decision on the chain leads to one vial fewer, at most as many as the
+    // vials received over the horizon (D without deliveries).
     const double T = static_cast<double>(params.Nses) + 1.0;
-    const double D = static_cast<double>(params.IInv) + 1.0;
+    const double D = static_cast<double>(vialsEverDelivered(params)) + 1.0;
     const double N = static_cast<double>(params.Timeslot);
     const double M = static_cast<double>(params.hhat);
     const double V = static_cast<double>(params.VSize);
@@ -87,7 +91,7 @@ LastSlotSearchResult searchBestLastSlot(const ModelParameters& params, const Ker
             tasks.push_back({lowest, highest});
         }
     };
-    if (allowance == 0.0 || total <= rulesInFlight || params.Nses < 1 || params.IInv < 1) {
+    if (allowance == 0.0 || total <= rulesInFlight || params.Nses < 1 || vialStockOf(params).vialsLast < 1) {
         // Without a useful allowance, or with few slots, every c at once.
         for (std::int32_t c = all.lowest; c <= all.highest; ++c) {
             add(c, c);

@@ -6,7 +6,9 @@
 // of a session, each in the order the opening stage adds its terms, and every
 // opening of every vial count and state reads them. The opening itself is
 // the same for every policy; the policies differ only through the slot
-// values their continuations read.
+// values their continuations read, and where they lead (the next session's
+// openings the caller hands over, SessionBoundary.h). Why the sums formed
+// here are the bytes of the term-by-term form: BackwardInduction.h.
 #pragma once
 
 #include <algorithm>
@@ -420,7 +422,7 @@ template <class Pass>
     const std::int64_t M = params.hhat;
     const double back = rearranged.returnByB.at(0, 0);
     for (std::int64_t e = 1; e <= states.keptDoses; ++e) {
-        const std::size_t youngest = static_cast<std::size_t>(states.kept(e, 1));  // ages 1..keptAges follow
+        const std::size_t youngest = states.kept(e, 1).at();  // ages 1..keptAges follow
         for (int p = 0; p < P; ++p) {
             double* value = policy[p].value + youngest;
             double* opened = policy[p].opened + youngest;

@@ -12,11 +12,22 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "model/ModelParameters.h"
 
 namespace vialpolicy {
+
+// A column of an opening row: one state of the opening, as the row lays the
+// states out (OpeningStates::carried and kept give it). A type of its own so
+// that a column is never taken for a vial count or a slot.
+struct OpeningColumn {
+    std::int64_t index = 0;
+
+    std::size_t at() const { return static_cast<std::size_t>(index); }
+    friend bool operator==(OpeningColumn, OpeningColumn) = default;
+};
 
 struct OpeningStates {
     std::int64_t carriedLast = 0;  // N-M: the most patients a session can turn away
@@ -33,14 +44,18 @@ struct OpeningStates {
     std::int64_t leftoverLast = 0;
 
     std::int64_t width() const { return carriedLast + 1 + keptDoses * keptAges; }
-    std::int64_t carried(std::int64_t j) const { return j; }
-    std::int64_t kept(std::int64_t e, std::int64_t g) const { return carriedLast + 1 + (e - 1) * keptAges + (g - 1); }
+    OpeningColumn carried(std::int64_t j) const { return {j}; }
+    OpeningColumn kept(std::int64_t e, std::int64_t g) const {
+        return {carriedLast + 1 + (e - 1) * keptAges + (g - 1)};
+    }
 
-    // The next session's opening after this session ends with r doses in the
-    // vial in use, a vial that had passed h session ends when this session
-    // began (0: opened in it): kept while it has passed at most K, otherwise
-    // what is left is lost and the next session opens with nobody carried.
-    std::int64_t afterSession(std::int64_t r, std::int64_t h) const {
+    // The state of the next session's opening after this session ends with r
+    // doses in the vial in use, a vial that had passed h session ends when
+    // this session began (0: opened in it): kept while it has passed at most
+    // K, otherwise what is left is lost and the next session opens with
+    // nobody carried. The vials it opens with are the session boundary's
+    // (SessionBoundary.h), which reads this for the state.
+    OpeningColumn afterSession(std::int64_t r, std::int64_t h) const {
         return r >= 1 && h + 1 <= keptAges ? kept(r, h + 1) : carried(0);
     }
 

@@ -12,6 +12,7 @@
 #include "model/ModelParameters.h"
 #include "policy/Expectations.h"
 #include "policy/OpeningStates.h"
+#include "policy/VialStock.h"
 
 namespace vialpolicy {
 
@@ -19,17 +20,16 @@ struct OpeningTable {
     Table3<double> value;   // expected vaccinations
     Table3<double> opened;  // expected vials opened
 
-    PolicyExpectations at(std::size_t place, std::int64_t d, std::int64_t state) const {
+    PolicyExpectations at(std::size_t place, std::int64_t d, OpeningColumn state) const {
         const std::size_t i = static_cast<std::size_t>(d);
-        const std::size_t s = static_cast<std::size_t>(state);
-        return {value.at(place, i, s), opened.at(place, i, s)};
+        return {value.at(place, i, state.at()), opened.at(place, i, state.at())};
     }
 };
 
 // `places` sessions in flight, each with d = 0..D and every state.
 template <typename Shape>
 void describeOpeningTable(const ModelParameters& params, std::uint64_t places, Shape& shape) {
-    const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;
+    const std::uint64_t vials = static_cast<std::uint64_t>(vialStockOf(params).vialsLast) + 1;
     const std::uint64_t states = static_cast<std::uint64_t>(openingStatesOf(params).width());
     shape(&OpeningTable::value, places, vials, states);
     shape(&OpeningTable::opened, places, vials, states);

@@ -10,6 +10,7 @@
 #include "model/DenseTable.h"
 #include "model/ModelParameters.h"
 #include "model/TableShapes.h"
+#include "policy/VialStock.h"
 
 namespace vialpolicy {
 
@@ -25,7 +26,7 @@ struct ResultTables {
 template <typename Shape>
 void describeResultTables(const ModelParameters& params, Shape& shape) {
     const std::uint64_t sessions = static_cast<std::uint64_t>(params.Nses) + 2;
-    const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;
+    const std::uint64_t vials = static_cast<std::uint64_t>(vialStockOf(params).vialsLast) + 1;
     shape(&ResultTables::optimalClose, sessions, vials);
     shape(&ResultTables::expectedVaccinations, sessions, vials);
     shape(&ResultTables::expectedOpen, sessions, vials);

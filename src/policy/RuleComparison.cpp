@@ -5,6 +5,7 @@
 
 #include "policy/ClinicRuleLists.h"
 #include "policy/LastSlotSearch.h"
+#include "policy/VialStock.h"
 
 namespace vialpolicy {
 
@@ -90,11 +91,12 @@ RuleComparison compareLastSlotRules(const ModelParameters& params, const ModelEv
     // the middle of its steps: the median of its close thresholds over every
     // session and stock.
     std::int32_t around = params.hhat;
-    if (params.Nses >= 1 && params.IInv >= 1) {
+    const std::int32_t D = vialStockOf(params).vialsLast;
+    if (params.Nses >= 1 && D >= 1) {
         std::vector<std::int32_t> thresholds;
-        thresholds.reserve(static_cast<std::size_t>(params.Nses) * static_cast<std::size_t>(params.IInv));
+        thresholds.reserve(static_cast<std::size_t>(params.Nses) * static_cast<std::size_t>(D));
         for (std::size_t t = 1; t <= static_cast<std::size_t>(params.Nses); ++t) {
-            for (std::size_t d = 1; d <= static_cast<std::size_t>(params.IInv); ++d) {
+            for (std::size_t d = 1; d <= static_cast<std::size_t>(D); ++d) {
                 thresholds.push_back(evaluation.results.optimalClose.at(t, d));
             }
         }

@@ -5,6 +5,8 @@
 #include "policy/InductionDriver.h"
 #include "policy/PolicyPass.h"
 #include "policy/RulePassSteps.h"
+#include "policy/SessionBoundary.h"
+#include "policy/VialStock.h"
 
 namespace vialpolicy {
 
@@ -66,8 +68,9 @@ void evaluatePass(const PassChoices& choices, int count, const ModelParameters& 
                   const std::vector<InductionKernels>& rearranged, RuleWorkspace& workspace, bool withOpened,
                   RuleExpectations* start, const std::function<bool()>& stopRequested) {
     const std::int32_t T = params.Nses;
-    const std::int32_t D = params.IInv;
     const OpeningStates states = openingStatesOf(params);
+    const VialStock stock = vialStockOf(params);
+    const std::int32_t D = stock.vialsLast;
     const int compiled = compiledPassSize(count);
     for (int b = 0; b < compiled; ++b) {
         RuleState& state = workspace.rule[index(b)];
@@ -92,6 +95,7 @@ void evaluatePass(const PassChoices& choices, int count, const ModelParameters& 
         place.own = index(t) % 2;
         place.next = index(t - 1) % 2;
         place.carriedBound = kernels.openingCarryCutoff[index(t) + 1];
+        place.stock = &stock;
         place.kernels = &kernels.kernelSets[set];
         place.rearranged = &rearranged[set];
         PassPolicy policies[rulesInFlight];
@@ -102,17 +106,18 @@ void evaluatePass(const PassChoices& choices, int count, const ModelParameters& 
             policies[b].fixedOpens = state.opens.row(choices.rowAt(std::min(b, count - 1), t, d, set));
         }
         ruleSessionStep(compiled, withOpened, d, place, params, states, workspace.doses.data(), policies);
-        if (t == T && d == D) {
-            const std::size_t nobody = index(states.carried(0));
+        if (t == T && d == stock.startVials) {
+            const std::size_t nobody = states.carried(0).at();
             for (int b = 0; b < count; ++b) {
                 const RuleState& state = workspace.rule[index(b)];
-                start[b] = {state.openings.value.at(place.own, index(D), nobody),
-                            withOpened ? state.openings.opened.at(place.own, index(D), nobody) : 0.0};
+                start[b] = {state.openings.value.at(place.own, index(d), nobody),
+                            withOpened ? state.openings.opened.at(place.own, index(d), nobody) : 0.0};
             }
         }
     };
     const InductionSteps steps{[&](int, std::int32_t t) { sessionStep(t, 0); },
-                               [&](int, std::int32_t t, std::int32_t d) { sessionStep(t, d); }};
+                               [&](int, std::int32_t t, std::int32_t d) { sessionStep(t, d); },
+                               [&](std::int32_t t, std::int32_t d) { return lastStepRead(stock, t, d); }};
     driveInduction(T, D, 1, InductionProgress{{}, {}, stopRequested}, steps);
 }
 
@@ -124,7 +129,7 @@ std::vector<RuleExpectations> evaluateInPasses(
     const ModelParameters& params, const KernelTables& kernels, const std::vector<InductionKernels>& rearranged,
     RuleWorkspace& workspace, bool withOpened, const std::function<bool()>& stopRequested) {
     std::vector<RuleExpectations> start(total);
-    if (params.Nses < 1 || params.IInv < 1) {
+    if (params.Nses < 1 || vialStockOf(params).vialsLast < 1) {
         return start;
     }
     const std::size_t inFlight = passSizeFor(workspace);
@@ -210,7 +215,7 @@ std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<Band
                                                           RuleWorkspace& workspace,
                                                           const std::function<bool()>& stopRequested) {
     std::vector<RuleExpectations> start(rules.size());
-    if (params.Nses < 1 || params.IInv < 1) {
+    if (params.Nses < 1 || vialStockOf(params).vialsLast < 1) {
         return start;
     }
     const std::int32_t T = params.Nses;
@@ -233,6 +238,44 @@ std::vector<RuleExpectations> evaluateBandedLastSlotRules(const std::vector<Band
         evaluatePass(pass, count, params, kernels, rearranged, workspace, true, start.data() + first, stopRequested);
     }
     return start;
+}
+
+std::vector<double> evaluateSteppedLastSlotRanges(const std::vector<SteppedLastSlotRanges>& policies,
+                                                  const ModelParameters& params, const KernelTables& kernels,
+                                                  const std::vector<InductionKernels>& rearranged,
+                                                  RuleWorkspace& workspace,
+                                                  const std::function<bool()>& stopRequested) {
+    std::vector<double> vaccinations(policies.size(), 0.0);
+    if (params.Nses < 1 || params.IInv < 1) {
+        return vaccinations;
+    }
+    std::vector<RuleExpectations> start(policies.size());
+    const std::size_t inFlight = passSizeFor(workspace);
+    for (std::size_t first = 0; first < policies.size(); first += inFlight) {
+        const int count = static_cast<int>(std::min(policies.size() - first, inFlight));
+        PassChoices pass;
+        for (int b = 0; b < count; ++b) {
+            pass.rows = std::max(pass.rows, policies[first + index(b)].ranges.size());
+        }
+        // A policy's rows past its own ranges are never read.
+        pass.choiceAt = [&policies, first](int b, std::size_t row, std::int32_t n) {
+            const std::vector<LastSlotRange>& ranges = policies[first + index(b)].ranges;
+            if (row >= ranges.size()) {
+                return closesAtSlot;
+            }
+            return n <= ranges[row].lowest ? opensAtSlot : n > ranges[row].highest ? closesAtSlot : betterAtSlot;
+        };
+        pass.rowAt = [&policies, first](int b, std::int32_t t, std::int32_t d, std::size_t) {
+            const SteppedLastSlotRanges& policy = policies[first + index(b)];
+            return policy.rangeAt ? policy.rangeAt(t, d) : std::size_t{0};
+        };
+        evaluatePass(pass, count, params, kernels, rearranged, workspace, false, start.data() + first,
+                     stopRequested);
+    }
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        vaccinations[i] = start[i].value;
+    }
+    return vaccinations;
 }
 
 RuleExpectations evaluateBandedLastSlotRule(const BandedLastSlotRule& rule, const ModelParameters& params,

@@ -98,6 +98,32 @@ std::vector<double> evaluateLastSlotRanges(const std::vector<LastSlotRange>& ran
                                            const std::vector<InductionKernels>& rearranged,
                                            RuleWorkspace& workspace, const std::function<bool()>& stopRequested = {});
 
+// A policy of last opening slots that may change with the session and the
+// vials left: a few ranges (LastSlotRange, one slot for a rule), and at each
+// step the range that decides there. Every policy above is one: a rule c is
+// the range c..c everywhere, a banded rule its cells' slots, the optimal
+// policy the range M..N, the optimal policy's close thresholds followed as a
+// rule the slot of each (session, vials left).
+struct SteppedLastSlotRanges {
+    std::vector<LastSlotRange> ranges;
+    // The range that decides at step (t sessions to go, d vials left), an
+    // index into ranges; not given: the first everywhere.
+    std::function<std::size_t(std::int32_t t, std::int32_t d)> rangeAt;
+};
+
+// Each policy's expected vaccinations with the full stock at the opening of
+// the first session, in passes of up to rulesInFlight policies, as
+// evaluateLastSlotRanges forms a range's: a policy whose ranges are all one
+// c gives the rule c bit for bit, and one with the ranges of a banded rule's
+// cells the banded rule's vaccinations bit for bit, whichever policies share
+// its pass. The workspace holds a row of choices for as many ranges as the
+// policy with the most has.
+std::vector<double> evaluateSteppedLastSlotRanges(const std::vector<SteppedLastSlotRanges>& policies,
+                                                  const ModelParameters& params, const KernelTables& kernels,
+                                                  const std::vector<InductionKernels>& rearranged,
+                                                  RuleWorkspace& workspace,
+                                                  const std::function<bool()>& stopRequested = {});
+
 // Each banded rule's expected vaccinations and vials opened with the full
 // stock at the opening of the first session, in passes of up to
 // rulesInFlight rules, the slot stage at step (t, d) taking the choices of

@@ -4,6 +4,9 @@
 // records (SessionWork.h). Each step (t, d), d = 0..D ascending, evaluates
 // the decisions at the later slots, the continuations that start from d
 // vials left, and the openings of (t, d) in every state (OpeningStates.h).
+// Every read of the next session's openings is where the session boundary
+// puts it (SessionBoundary.h); why the numbers are the bytes of the
+// term-by-term evaluation is argued in BackwardInduction.h.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include "policy/OpeningStage.h"
 #include "policy/OpeningStates.h"
 #include "policy/OpeningTable.h"
+#include "policy/SessionBoundary.h"
 #include "policy/SessionWork.h"
 #include "policy/SlotStage.h"
 
@@ -37,7 +41,8 @@ template <class Pass>
         PolicyExpectations* next = policy[p].work->nextOpening.data();
         const std::int64_t count = keptAfter ? states.leftoverLast + 1 : 1;
         for (std::int64_t i = 0; i < count; ++i) {
-            next[i] = policy[p].openings->at(place.next, dLeft, states.afterSession(i, h));
+            const NextOpening after = sessionBoundary(*place.stock, states, place.t, dLeft, i, h);
+            next[i] = policy[p].openings->at(place.next, after.vials, after.state);
         }
         continuations[p] = {slots[p], next, value[p], opened[p]};
     }
@@ -68,18 +73,21 @@ template <class Pass>
     for (int p = 0; p < Pass::policies; ++p) {
         PolicySessionWork& work = *policy[p].work;
         const OpeningTable& openings = *policy[p].openings;
-        // The next opening after i doses left in a vial of age g: nobody
-        // carried for i = 0 and for the oldest age, else the kept vial of i
-        // doses one age older, so that the ages of one i are read side by side.
-        const double* openedValue = openings.value.row(place.next, static_cast<std::size_t>(d));
-        const double* openedOpened = openings.opened.row(place.next, static_cast<std::size_t>(d));
-        const std::size_t nobody = static_cast<std::size_t>(states.carried(0));
+        // The next opening after i doses left in a vial of age g, the step's
+        // d vials untouched: nobody carried for i = 0 and for the oldest age,
+        // else the kept vial of i doses one age older, whose columns for
+        // g = 1, 2, ... lie side by side, so that the ages of one i are read
+        // together from the boundary's column for g = 1.
+        const NextOpening lost = sessionBoundary(*place.stock, states, place.t, d, 0, 0);
+        const double* openedValue = openings.value.row(place.next, static_cast<std::size_t>(lost.vials));
+        const double* openedOpened = openings.opened.row(place.next, static_cast<std::size_t>(lost.vials));
+        const std::size_t nobody = lost.state.at();
         for (std::int64_t i = 0; i <= states.leftoverLast; ++i) {
             double* nextValue = work.nextKeptValue.row(static_cast<std::size_t>(i));
             double* nextOpened = work.nextKeptOpened.row(static_cast<std::size_t>(i));
             const std::int64_t older = i >= 1 ? std::min(ages, states.keptAges - 1) : 0;  // ages g with g+1 kept
             if (older >= 1) {
-                const std::size_t from = static_cast<std::size_t>(states.kept(i, 2));
+                const std::size_t from = sessionBoundary(*place.stock, states, place.t, d, i, 1).state.at();
                 copyRun(openedValue + from, older, nextValue);
                 copyRun(openedOpened + from, older, nextOpened);
             }
@@ -116,40 +124,50 @@ template <class Pass>
 
 // Step (t, d) of session t, d = 0..D: the decisions at the later slots, the
 // continuations from d vials left, and the openings of (t, d) in every
-// state. Step d = 0 is the head of the session: with no vial left the slot
-// values are the boundary (all zero) and no patient carried over can be
-// served, but the leftover doses of an opening that uses every vial still
-// serve later patients, and a kept vial still serves at the opening.
+// state. Step d = 0 is the head of the session: with no vial left no patient
+// carried over can be served, but the leftover doses of an opening that uses
+// every vial still serve later patients, and a kept vial still serves at the
+// opening. Without deliveries the slot values there are the boundary (all
+// zero); with them a patient who finds no dose makes every policy close, and
+// what is turned away meets the next session's delivery.
 template <class Pass>
 [[gnu::always_inline]] inline void evaluateSessionStep(std::int32_t d, const SessionPlace& place,
                                                        const ModelParameters& params, const OpeningStates& states,
                                                        const double* doses, PassPolicy* policy) {
-    if (d == 0) {
+    // Without a vial left, and nothing delivered later, every value of the
+    // session's later slots and openings is zero.
+    const bool delivered = place.stock->deliversDuringHorizon();
+    if (d == 0 && !delivered) {
         for (int p = 0; p < Pass::policies; ++p) {
             PolicyExpectations* noVial = policy[p].work->slots.row(0);
             std::fill(noVial, noVial + policy[p].work->slots.columns, PolicyExpectations{});
         }
     } else {
         const std::int64_t V = params.VSize;
-        const std::int64_t kLast = std::min<std::int64_t>(V, params.Timeslot);
-        const std::size_t fewer = static_cast<std::size_t>(d - 1);
+        const std::int64_t kLast = d >= 1 ? std::min<std::int64_t>(V, params.Timeslot) : 0;
+        const std::size_t fewer = d >= 1 ? static_cast<std::size_t>(d - 1) : 0;
         PolicySlotRow slotRows[Pass::policies];
         for (int p = 0; p < Pass::policies; ++p) {
             PolicySessionWork& work = *policy[p].work;
             const OpeningTable& openings = *policy[p].openings;
-            // A vial opened at a later slot that serves k patients leaves V-k doses.
+            // A vial opened at a later slot that serves k patients leaves V-k
+            // doses in it and d-1 vials unopened (none to open at d = 0).
             for (std::int64_t k = 1; k <= kLast; ++k) {
-                work.afterNewVial[static_cast<std::size_t>(k)] =
-                    openings.at(place.next, d - 1, states.afterSession(V - k, 0));
+                const NextOpening after = sessionBoundary(*place.stock, states, place.t, d - 1, V - k, 0);
+                work.afterNewVial[static_cast<std::size_t>(k)] = openings.at(place.next, after.vials, after.state);
             }
+            // Closing leaves the d vials and carries j patients, j = 0, 1, ... side by side.
+            const NextOpening closed = afterClosing(*place.stock, states, place.t, d, 0);
+            const std::size_t closedRow = static_cast<std::size_t>(closed.vials);
             PolicySlotRow& row = slotRows[p];
             row.slotsWithOneVialLess = work.slots.row(fewer % 2);
             row.afterNewVial = work.afterNewVial.data();
-            row.carriedValue = openings.value.row(place.next, static_cast<std::size_t>(d));
-            row.carriedOpened = openings.opened.row(place.next, static_cast<std::size_t>(d));
+            row.carriedValue = openings.value.row(place.next, closedRow) + closed.state.at();
+            row.carriedOpened = openings.opened.row(place.next, closedRow) + closed.state.at();
             row.fixedOpens = policy[p].fixedOpens;
             row.slots = work.slots.row(static_cast<std::size_t>(d) % 2);
             row.keptOpens = policy[p].keptOpens;
+            row.noVial = d == 0;
         }
         evaluateSlotStage<Pass>(params, *place.rearranged, slotRows);
         for (int p = 0; p < Pass::policies; ++p) {
@@ -160,8 +178,9 @@ template <class Pass>
     const std::int64_t ages = states.agesAt(place.t, params.Nses);
     sessionsteps::continueFromVials<Pass>(d, ages, place, params, states, doses, policy);
 
-    if (d >= 1) {
-        // The openings with j carried over (nobody: j = 0), whatever the row held before.
+    if (d >= 1 || delivered) {
+        // The openings with j carried over (nobody: j = 0), whatever the row
+        // held before; at d = 0 nobody is served but from a kept vial.
         PolicyOpening openings[Pass::policies];
         for (int p = 0; p < Pass::policies; ++p) {
             PolicySessionWork& work = *policy[p].work;

@@ -16,6 +16,7 @@
 #include "policy/InductionKernels.h"
 #include "policy/OpeningStates.h"
 #include "policy/OpeningTable.h"
+#include "policy/VialStock.h"
 
 namespace vialpolicy {
 
@@ -47,7 +48,7 @@ template <typename Shape>
 void describePolicySessionWork(const ModelParameters& params, Shape& shape) {
     const OpeningStates states = openingStatesOf(params);
     const std::uint64_t slots = static_cast<std::uint64_t>(params.Timeslot) + 2;  // n = 0..N+1
-    const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;      // d = 0..D
+    const std::uint64_t vials = static_cast<std::uint64_t>(vialStockOf(params).vialsLast) + 1;  // d = 0..D
     // r = 0..leftoverLast, then a group of lanes, so that a group reads inside the row.
     const std::uint64_t leftover = static_cast<std::uint64_t>(states.leftoverLast) + 1 + inductionLanes;
     const std::uint64_t later = static_cast<std::uint64_t>(std::min(params.VSize, params.Timeslot)) + 1;
@@ -93,6 +94,7 @@ struct SessionPlace {
     std::size_t own = 0;          // its place among the sessions in flight
     std::size_t next = 0;         // the place of session t-1
     std::int32_t carriedBound = 0;  // carryCutoff[M] of session t+1: the most patients carried into t
+    const VialStock* stock = nullptr;  // the vials the next session opens with (SessionBoundary.h)
     const SessionKernels* kernels = nullptr;
     const InductionKernels* rearranged = nullptr;
 };

@@ -10,6 +10,7 @@
 
 #include "model/ModelParameters.h"
 #include "model/TableShapes.h"
+#include "policy/VialStock.h"
 
 namespace vialpolicy {
 
@@ -33,7 +34,7 @@ struct SlotDecisions {
 inline SlotDecisions slotDecisionExtents(const ModelParameters& params) {
     SlotDecisions extents;
     extents.slots = static_cast<std::uint64_t>(params.Timeslot) + 1;
-    extents.vials = static_cast<std::uint64_t>(params.IInv) + 1;
+    extents.vials = static_cast<std::uint64_t>(vialStockOf(params).vialsLast) + 1;
     extents.sessionWords = (saturatingMultiply(extents.slots, extents.vials) + 63) / 64;
     return extents;
 }

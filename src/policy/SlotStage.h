@@ -26,6 +26,9 @@ struct PolicySlotRow {
     const PolicyExpectations* afterNewVial = nullptr;
     const double* carriedValue = nullptr;   // [j]: session t-1 opens with d vials and j carried (policies that may close)
     const double* carriedOpened = nullptr;  // the same, vials opened
+    // No vial left (d = 0, evaluated where vials are delivered later):
+    // opening is impossible and every policy closes, the greedy one too.
+    bool noVial = false;
     const unsigned char* fixedOpens = nullptr;  // fixed choice: [n], a FixedChoice
     PolicyExpectations* slots = nullptr;        // [n], n = M+1..N: the option the policy takes, written
     unsigned char* keptOpens = nullptr;  // optimal choice, when given: [n] = 1 where it opens, 0 where it closes
@@ -64,7 +67,8 @@ template <class Pass, int Groups>
     // policy's, so no value that is read changes.
     bool anyOpens = false;
     bool anyCloses = false;
-    for (int p = 0; p < P; ++p) {
+    const bool noVial = policy[0].noVial;  // the same step for every policy of the pass
+    for (int p = 0; p < P && !noVial; ++p) {
         switch (Pass::choiceOf(p)) {
             case SlotChoice::optimal:
                 anyOpens = true;
@@ -121,9 +125,10 @@ template <class Pass, int Groups>
     }
 
     // Close: j patients carried into the next opening, in ascending j. A
-    // policy that always opens has no close option.
+    // policy that always opens has no close option, unless no vial is left.
     LaneGroup closeValue[Groups][P];
     LaneGroup closeOpened[Groups][P];
+    anyCloses = anyCloses || noVial;
     if (anyCloses) {
         for (std::int64_t j = 1; j <= kernels.closeLastCount; ++j) {
             if (kernels.closeLastSlot[static_cast<std::size_t>(j)] < first) {
@@ -133,7 +138,7 @@ template <class Pass, int Groups>
             for (int g = 0; g < Groups; ++g) {
                 const LaneGroup c = loadLanes(weights + g * lanes);
                 for (int p = 0; p < P; ++p) {
-                    if (Pass::choiceOf(p) != SlotChoice::alwaysOpen) {
+                    if (Pass::choiceOf(p) != SlotChoice::alwaysOpen || noVial) {
                         addTerm(closeValue[g][p], policy[p].carriedValue[j], c);
                         if constexpr (Pass::carriesOpened) {
                             addTerm(closeOpened[g][p], policy[p].carriedOpened[j], c);
@@ -160,6 +165,10 @@ template <class Pass, int Groups>
                 const std::int64_t n = groupFirst + i;
                 const PolicyExpectations opening{open[0][i], open[1][i]};
                 const PolicyExpectations closing{close[0][i], close[1][i]};
+                if (noVial) {
+                    row.slots[n] = closing;  // no close threshold is taken without a vial
+                    continue;
+                }
                 switch (Pass::choiceOf(p)) {
                     case SlotChoice::optimal: {
                         const bool closes = closesOnValues(opening, closing);

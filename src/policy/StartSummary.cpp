@@ -1,5 +1,7 @@
 #include "policy/StartSummary.h"
 
+#include "policy/VialStock.h"
+
 namespace vialpolicy {
 
 PolicySummary summarisePolicy(double vaccinations, double vialsOpened, std::int32_t VSize) {
@@ -20,10 +22,11 @@ PolicySummary summarisePolicy(double vaccinations, double vialsOpened, std::int3
 
 StartSummary summariseStart(const ModelParameters& params, const ResultTables& results) {
     const std::int32_t T = params.Nses;
-    const std::int32_t D = params.IInv;
+    const VialStock stock = vialStockOf(params);
+    const std::int32_t D = stock.startVials;  // the first session's opening
     StartSummary summary;
-    if (T < 1 || D < 1) {
-        return summary;  // no session, or no vial: nothing is opened or given
+    if (T < 1 || (D < 1 && !stock.deliversDuringHorizon())) {
+        return summary;  // no session, or no vial ever: nothing is opened or given
     }
     summary.optimal = summarisePolicy(results.expectedVaccinations.at(T, D), results.expectedOpen.at(T, D),
                                       params.VSize);

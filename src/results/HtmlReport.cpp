@@ -10,6 +10,7 @@
 
 #include "io/NumberText.h"
 #include "policy/StartSummary.h"
+#include "results/DemandSection.h"
 #include "results/LineChart.h"
 #include "results/PlannerFigures.h"
 #include "results/SpreadChart.h"
@@ -742,6 +743,9 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
     }
     if (analysis != nullptr) {
         writeRules(page, params, summary, analysis->rules, analysis->printedCard);
+        if (analysis->demands) {
+            page << renderDemandSection(params, *analysis->demands, analysis->rules.bestLastSlot);
+        }
         writeSpread(page, *analysis);
     }
     CardFigures cardFigures{summary.optimal, std::nullopt, nullptr};

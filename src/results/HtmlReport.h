@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/ModelParameters.h"
+#include "policy/DemandRobustness.h"
 #include "policy/ResultTables.h"
 #include "policy/RuleComparison.h"
 #include "policy/StartSummary.h"
@@ -52,6 +53,7 @@ struct ReportAnalysis {
     std::int64_t horizons = 0;
     std::vector<PolicySpread> spreads;
     std::optional<WithoutKeeping> withoutKeeping;
+    std::optional<DemandRobustness> demands;  // the advice at other true demands
 };
 
 // Without an analysis the page holds the parameters, the summary, the

@@ -10,6 +10,11 @@ namespace vialpolicy {
 namespace {
 
 constexpr std::string_view priceSetting = ";price_per_dose=";
+constexpr std::string_view demandSetting = ";demand_range=";
+
+bool isNumberText(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789.e+-") == std::string_view::npos;
+}
 
 bool isIndex(std::string_view text, std::int64_t& value) {
     return readWholeNumber(text, value) && value >= 0;
@@ -17,11 +22,16 @@ bool isIndex(std::string_view text, std::int64_t& value) {
 
 }  // namespace
 
-std::string shardFingerprint(std::string_view gridText, std::int64_t rows, std::optional<double> pricePerDose) {
+std::string shardFingerprint(std::string_view gridText, std::int64_t rows, std::optional<double> pricePerDose,
+                             std::optional<std::pair<double, double>> demandRange) {
     std::string fingerprint = gridFingerprint(gridText, rows);
     if (pricePerDose) {
         fingerprint += priceSetting;
         fingerprint += roundTripText(*pricePerDose);
+    }
+    if (demandRange) {
+        fingerprint += demandSetting;
+        fingerprint += roundTripText(demandRange->first) + "/" + roundTripText(demandRange->second);
     }
     return fingerprint;
 }
@@ -37,10 +47,20 @@ std::optional<ShardFingerprint> readShardFingerprint(std::string_view text) {
     }
     read.grid = text.substr(0, gridEnd);
     read.settings = text.substr(gridEnd);
-    if (!read.settings.empty()) {
-        const std::string_view price = read.settings.substr(std::min(priceSetting.size(), read.settings.size()));
-        if (read.settings.substr(0, priceSetting.size()) != priceSetting || price.empty() ||
-            price.find_first_not_of("0123456789.e+-") != std::string_view::npos) {
+    // The price, then the range of demands, each when given.
+    std::string_view rest = read.settings;
+    const std::size_t range = rest.find(demandSetting);
+    const std::string_view demands = range == std::string_view::npos ? std::string_view{} : rest.substr(range);
+    rest = rest.substr(0, std::min(range, rest.size()));
+    if (!rest.empty() && (rest.substr(0, priceSetting.size()) != priceSetting ||
+                          !isNumberText(rest.substr(std::min(priceSetting.size(), rest.size()))))) {
+        return std::nullopt;
+    }
+    if (!demands.empty()) {
+        const std::string_view shares = demands.substr(demandSetting.size());
+        const std::size_t slash = shares.find('/');
+        if (slash == std::string_view::npos || !isNumberText(shares.substr(0, slash)) ||
+            !isNumberText(shares.substr(slash + 1))) {
             return std::nullopt;
         }
     }
@@ -48,10 +68,16 @@ std::optional<ShardFingerprint> readShardFingerprint(std::string_view text) {
 }
 
 std::string describeShardSettings(std::string_view settings) {
-    if (settings.empty()) {
-        return "no --price-per-dose";
+    const std::size_t range = settings.find(demandSetting);
+    const std::string_view price = settings.substr(0, std::min(range, settings.size()));
+    std::string told = price.empty() ? "no --price-per-dose"
+                                     : "--price-per-dose " + std::string(price.substr(priceSetting.size()));
+    if (range != std::string_view::npos) {
+        std::string shares(settings.substr(range + demandSetting.size()));
+        std::replace(shares.begin(), shares.end(), '/', ',');
+        told += " and --demand-range " + shares;
     }
-    return "--price-per-dose " + std::string(settings.substr(priceSetting.size()));
+    return told;
 }
 
 }  // namespace vialpolicy

@@ -39,6 +39,12 @@ std::vector<std::string_view> sweepResultNames(const SweepColumns& columns) {
             add(sweepRuleCostNames);
         }
     }
+    if (columns.demands) {
+        add(sweepDemandNames);
+        if (columns.rules) {
+            add(sweepRuleDemandNames);
+        }
+    }
     return names;
 }
 
@@ -113,6 +119,14 @@ std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fie
             cost(best.costOfDosesWasted);
         }
     }
+    if (columns.demands) {
+        line += ',' + std::to_string(results.robustLastSlot);
+        add(results.worstShares.robust);
+        add(results.worstShares.estimateOptimal);
+        if (columns.rules) {
+            add(results.worstShares.bestLastSlot.value_or(1.0));
+        }
+    }
     if (!fingerprint.empty()) {
         line += ',';
         line += fingerprint;
@@ -134,7 +148,7 @@ std::optional<std::string> findReservedColumn(const std::vector<std::string>& gr
         if (column == sweepRowColumn || column == sweepFingerprintColumn) {
             return column;
         }
-        for (std::string_view name : sweepResultNames(SweepColumns{true, true})) {
+        for (std::string_view name : sweepResultNames(SweepColumns{true, true, true})) {
             if (column == name) {
                 return column;
             }

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "policy/DemandRobustness.h"
 #include "policy/StartSummary.h"
 
 namespace vialpolicy {
@@ -49,11 +50,18 @@ inline constexpr std::array<std::string_view, 4> sweepCostNames{
     "greedy_cost_of_doses_wasted"};
 inline constexpr std::array<std::string_view, 2> sweepRuleCostNames{"best_last_slot_cost_per_vaccination",
                                                                     "best_last_slot_cost_of_doses_wasted"};
+// With --demand-range, last: the robust rule, the optimal policy's worst
+// share of the optimal expectation over the true demands (its close
+// thresholds followed as a rule), and with --rules the best last slot's.
+inline constexpr std::array<std::string_view, 3> sweepDemandNames{"robust_last_slot", "robust_worst_share",
+                                                                  "optimal_worst_share"};
+inline constexpr std::array<std::string_view, 1> sweepRuleDemandNames{"best_last_slot_worst_share"};
 
 // Which result columns a table has.
 struct SweepColumns {
     bool rules = false;  // the best last opening slot (--rules)
     bool costs = false;  // the costs, from a price per dose
+    bool demands = false;  // the advice at other true demands (--demand-range)
 };
 
 // The result columns' names, in their order.
@@ -79,6 +87,8 @@ struct SweepRowResults {
     StartSummary summary;
     LastSlotSummary bestLastSlot;
     std::optional<double> pricePerDose;
+    AdviceWorstShares worstShares;  // when the table has the demands' columns
+    std::int32_t robustLastSlot = 0;
 };
 
 // One scenario's line, ending in "\n". The wastage rates and factors are 0

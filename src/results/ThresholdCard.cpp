@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/NumberText.h"
+#include "policy/VialStock.h"
 #include "results/SvgChart.h"
 #include "io/StreamText.h"
 
@@ -333,7 +334,7 @@ std::vector<std::vector<ThresholdBand>> condensedCard(const ResultTables& result
 
 bool cardPrintsCondensed(const ModelParameters& params, const ResultTables& results) {
     const std::int32_t T = params.Nses;
-    const std::int32_t D = params.IInv;
+    const std::int32_t D = vialStockOf(params).vialsLast;  // every stock an opening can have
     return T >= 1 && D >= 1 &&
            (D > cardVials || sessionGroups(results, T, D).size() > static_cast<std::size_t>(cardWholeRows));
 }
@@ -346,7 +347,7 @@ std::vector<PrintedCard> printedCardCandidates(const ModelParameters& params, co
     }
     const auto card = [&](CardSlotChoice choice) {
         return PrintedCard{choice, rule,
-                           condensedCard(results, params.Nses, params.IInv, params.Timeslot, choice,
+                           condensedCard(results, params.Nses, vialStockOf(params).vialsLast, params.Timeslot, choice,
                                          rule.value_or(params.Timeslot), cardPrintRows, cardPrintColumns),
                            std::nullopt};
     };
@@ -393,7 +394,7 @@ BandedLastSlotRule cardRule(const std::vector<std::vector<ThresholdBand>>& card)
 std::string renderThresholdCard(const ModelParameters& params, const ResultTables& results,
                                 const ThresholdScale& scale, const CardFigures* figures) {
     const std::int32_t T = params.Nses;
-    const std::int32_t D = params.IInv;
+    const std::int32_t D = vialStockOf(params).vialsLast;  // every stock an opening can have
     const std::int32_t N = params.Timeslot;
     const std::int32_t M = params.hhat;
     std::ostringstream html;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "io/NumberText.h"
+#include "policy/VialStock.h"
 #include "results/SvgChart.h"
 #include "io/StreamText.h"
 
@@ -127,7 +128,7 @@ bool ThresholdScale::darkColour(std::int32_t k) const {
 ThresholdScale thresholdScale(const ModelParameters& params, const ResultTables& results) {
     std::set<std::int32_t> seen;
     for (std::int32_t t = 1; t <= params.Nses; ++t) {
-        for (std::int32_t d = 1; d <= params.IInv; ++d) {
+        for (std::int32_t d = 1; d <= vialStockOf(params).vialsLast; ++d) {
             seen.insert(results.optimalClose.at(t, d));
         }
     }
@@ -137,7 +138,7 @@ ThresholdScale thresholdScale(const ModelParameters& params, const ResultTables&
 std::string renderThresholdHeatMap(const ModelParameters& params, const ResultTables& results,
                                    const ThresholdScale& scale) {
     const std::int32_t T = params.Nses;
-    const std::int32_t D = params.IInv;
+    const std::int32_t D = vialStockOf(params).vialsLast;  // every stock an opening can have
     const std::int32_t N = params.Timeslot;
     const std::int32_t M = params.hhat;
 

@@ -45,7 +45,7 @@ std::string leastText(const ParameterDescription& entry) {
 // Whether an option holds a value other than its default; the list, any
 // numbers at all (told by their count, not written out).
 bool offDefault(const ParameterDescription& entry, const ModelParameters& params) {
-    if (entry.kind == ParameterKind::list) {
+    if (entry.kind == ParameterKind::list || entry.kind == ParameterKind::wholeList) {
         return entry.number(params) != 0.0;
     }
     std::string value;
@@ -107,6 +107,18 @@ std::optional<ArgumentFault> relationFault(const ParameterDescription& entry, co
                 return option;
             }
             return std::nullopt;
+        case RelationKind::atMostOnePer:
+            if (offDefault(entry, params) && entry.number(params) > other.number(params)) {
+                option.value = "has " + text(entry.number(params)) + " numbers";
+                return option;
+            }
+            return std::nullopt;
+        case RelationKind::atLeast:
+            if (offDefault(entry, params) && entry.number(params) < other.number(params)) {
+                option.value = text(entry.number(params));
+                return option;
+            }
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -129,7 +141,11 @@ std::string describeAcceptedBound(const ParameterDescription& entry, const Param
             accepted = std::string(relation.accepted);
             break;
         case RelationKind::onePer:
+        case RelationKind::atMostOnePer:
             accepted = std::string(relation.accepted) + ", " + text(other.number(params));
+            break;
+        case RelationKind::atLeast:
+            accepted = "the " + std::string(other.meaning) + ", " + text(other.number(params)) + ", or more";
             break;
         case RelationKind::onlyWithDefault:
             accepted = std::string(other.option) + " " + std::string(other.defaultText) + " or none";

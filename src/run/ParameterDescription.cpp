@@ -112,12 +112,16 @@ bool readPricePerDose(std::string_view text, ModelParameters& params, std::strin
     return true;
 }
 
+// A whole number, 0 or more and within 32 bits: decimal digits and nothing else.
+bool readWholeCount(std::string_view text, std::int32_t& count) {
+    return !text.empty() && text.front() >= '0' && text.front() <= '9' && readWholeNumber(text, count);
+}
+
 // A whole number of sessions, 0 or more: decimal digits and nothing else.
 bool readKeepOpen(std::string_view text, ModelParameters& params, std::string* err) {
     const ParameterDescription& entry = *findParameterByName("keep_open");
     std::int32_t sessions = 0;
-    if (text.empty() || text.front() < '0' || text.front() > '9' || !readWholeNumber(text, sessions) ||
-        sessions < entry.minimum || sessions > entry.maximum) {
+    if (!readWholeCount(text, sessions) || sessions < entry.minimum || sessions > entry.maximum) {
         if (err != nullptr) {
             *err = "a whole number of sessions, 0 or more";
         }
@@ -155,6 +159,43 @@ bool readSessionDemand(std::string_view text, ModelParameters& params, std::stri
     return true;
 }
 
+
+// The vials of each delivery, first session first: whole numbers, 0 or
+// more, separated by commas (the repetition over the horizon is the model's).
+bool readDeliveries(std::string_view text, ModelParameters& params, std::string* err) {
+    std::vector<std::int32_t> vials;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view piece = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        std::int32_t count = 0;
+        if (!readWholeCount(piece, count)) {
+            if (err != nullptr) {
+                *err = "a whole number of vials, 0 or more, for each session, separated by commas";
+            }
+            return false;
+        }
+        vials.push_back(count);
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    params.deliveries = std::move(vials);
+    return true;
+}
+
+bool readStorageLimit(std::string_view text, ModelParameters& params, std::string* err) {
+    std::int32_t vials = 0;
+    if (!readWholeCount(text, vials)) {
+        if (err != nullptr) {
+            *err = "a whole number of vials, 0 or more";
+        }
+        return false;
+    }
+    params.storageLimit = vials;
+    return true;
+}
+
 // An option's value, when not its default, as the text that reads back to it.
 bool writeReturnProbability(const ModelParameters& params, std::string* text) {
     *text = roundTripText(params.returnProbability);
@@ -182,6 +223,20 @@ bool writeKeepOpen(const ModelParameters& params, std::string* text) {
     *text = std::to_string(params.keepOpen);
     return params.keepOpen != 0;
 }
+bool writeDeliveries(const ModelParameters& params, std::string* text) {
+    text->clear();
+    for (const std::int32_t vials : params.deliveries) {
+        if (!text->empty()) {
+            *text += ',';
+        }
+        *text += std::to_string(vials);
+    }
+    return !params.deliveries.empty();
+}
+bool writeStorageLimit(const ModelParameters& params, std::string* text) {
+    *text = params.storageLimit ? std::to_string(*params.storageLimit) : std::string();
+    return params.storageLimit.has_value();
+}
 bool writePricePerDose(const ModelParameters& params, std::string* text) {
     *text = params.pricePerDose ? roundTripText(*params.pricePerDose) : std::string();
     return params.pricePerDose.has_value();
@@ -199,6 +254,11 @@ double demandRatioNumber(const ModelParameters& params) { return params.rateRati
 double openingWeightNumber(const ModelParameters& params) { return params.openingSlotWeight; }
 double keepOpenNumber(const ModelParameters& params) { return params.keepOpen; }
 double sessionDemandCount(const ModelParameters& params) { return static_cast<double>(params.sessionDemand.size()); }
+double deliveriesCount(const ModelParameters& params) { return static_cast<double>(params.deliveries.size()); }
+// Not given: the stock and every delivery, never below the stock.
+double storageLimitNumber(const ModelParameters& params) {
+    return params.storageLimit ? static_cast<double>(*params.storageLimit) : std::numeric_limits<double>::infinity();
+}
 
 // The bounds between parameters. The demand is at most one patient per
 // slot, the opening slots are slots of the session, a session has a slot,
@@ -210,6 +270,11 @@ constexpr ParameterRelation demandBounds[] = {
 constexpr ParameterRelation slotsBounds[] = {
     {RelationKind::oneOrMoreWith, "sessions", "", "1 or more when there is a session", ""}};
 constexpr ParameterRelation openingSlotsBounds[] = {{RelationKind::atMost, "slots", "", "", ""}};
+// A delivery list shorter than the sessions repeats over them; the fridge
+// holds at least the stock the clinic starts with.
+constexpr ParameterRelation deliveriesBounds[] = {
+    {RelationKind::atMostOnePer, "sessions", "", "at most one number per session", ""}};
+constexpr ParameterRelation storageLimitBounds[] = {{RelationKind::atLeast, "vials", "", "", ""}};
 constexpr ParameterRelation sessionDemandBounds[] = {
     {RelationKind::onlyWithDefault, "demand_ratio", "", "", "both describe the spread of the demand"},
     {RelationKind::onePer, "sessions", "", "one number per session", ""}};
@@ -246,6 +311,10 @@ const char* relationName(RelationKind kind) {
             return "oneOrMoreWith";
         case RelationKind::onePer:
             return "onePer";
+        case RelationKind::atMostOnePer:
+            return "atMostOnePer";
+        case RelationKind::atLeast:
+            return "atLeast";
         case RelationKind::onlyWithDefault:
             return "onlyWithDefault";
     }
@@ -260,13 +329,15 @@ const char* kindName(ParameterKind kind) {
             return "real";
         case ParameterKind::list:
             return "list";
+        case ParameterKind::wholeList:
+            return "wholeList";
     }
     return "";
 }
 
 }  // namespace
 
-const std::array<ParameterDescription, 12> parameterDescriptions{{
+const std::array<ParameterDescription, 14> parameterDescriptions{{
     {"sessions", 1, "", "SESSIONS", "Sessions", "sessions", "sessions",
      "number of sessions in the horizon", ParameterKind::integer, 0, none, false, "", "", "", readSessions,
      nullptr, sessionsNumber},
@@ -301,7 +372,19 @@ const std::array<ParameterDescription, 12> parameterDescriptions{{
      sessionDemandBounds, true},
     {"keep_open", 0, "--keep-open", "K", "Sessions an opened vial is kept for", "sessions", "sessions an opened vial is kept",
      "the doses left in an opened vial at the end of a session serve the next K sessions before they are lost",
-     ParameterKind::integer, 0, 2147483647, false, "0", ": lost at the end of the session", "", readKeepOpen, writeKeepOpen, keepOpenNumber},
+     ParameterKind::integer, 0, 2147483647, false, "0", ": lost at the end of the session", "", readKeepOpen,
+     writeKeepOpen, keepOpenNumber},
+    {"deliveries", 0, "--deliveries", "A1,...,AT", "Vials delivered before each session", "vials",
+     "vials delivered before each session",
+     "A1 vials arrive just before the first session opens, A2 before the second, ...; a list shorter than the "
+     "sessions repeats over them (0,0,0,40: 40 vials before sessions 4, 8, 12, ...); VIALS the stock before the "
+     "first",
+     ParameterKind::wholeList, 0, none, false, "", "nothing arrives", "", readDeliveries, writeDeliveries, deliveriesCount,
+     deliveriesBounds},
+    {"storage_limit", 0, "--storage-limit", "C", "Most vials the fridge holds", "vials",
+     "most unopened vials the fridge holds", "a delivery that would take the unopened vials above C brings only what fits",
+     ParameterKind::integer, 0, 2147483647, false, "", "VIALS and every delivery, so that nothing is refused", "",
+     readStorageLimit, writeStorageLimit, storageLimitNumber, storageLimitBounds},
     {"price_per_dose", 0, "--price-per-dose", "P", "Price of a dose", "per dose", "price per dose",
      "the price of one dose, for the costs per vaccination", ParameterKind::real, 0,
      largestPricePerDose, false, "", "no costs", "", readPricePerDose, writePricePerDose, nullptr},
@@ -334,7 +417,9 @@ std::string acceptedWords(const ParameterDescription& entry) {
     // The range: up to another parameter where a bound says so, else the
     // entry's own. The six arguments are read leniently, as whole numbers
     // or not, so only an option's kind is told.
-    std::string words = entry.position == 0 && entry.kind == ParameterKind::integer ? "a whole number, " : "";
+    std::string words = entry.kind == ParameterKind::wholeList                      ? "whole numbers, "
+                        : entry.position == 0 && entry.kind == ParameterKind::integer ? "a whole number, "
+                                                                                      : "";
     std::string range = entry.minimumExcluded           ? "above " + least
                         : std::isfinite(entry.maximum) ? least + " to " + boundText(entry.maximum)
                                                        : least + " or more";
@@ -346,6 +431,8 @@ std::string acceptedWords(const ParameterDescription& entry) {
                     std::string(findParameterByName(relation.times)->metavar);
         } else if (relation.kind == RelationKind::oneOrMoreWith) {
             range = std::string(relation.accepted);
+        } else if (relation.kind == RelationKind::atLeast) {
+            range = "at least " + std::string(findParameterByName(relation.other)->metavar);
         }
     }
     words += range + std::string(entry.alsoAccepted);

@@ -20,7 +20,8 @@
 
 namespace vialpolicy {
 
-enum class ParameterKind { integer, real, list };
+// list: numbers separated by commas; wholeList: whole numbers separated by commas.
+enum class ParameterKind { integer, real, list, wholeList };
 
 // A bound a parameter has against other parameters, which no value shows
 // alone. The calculator's check of a run (findArgumentFault) and the page's
@@ -31,6 +32,8 @@ enum class RelationKind {
     oneOrMoreWith,    // 1 or more while the other is 1 or more: the slots, once there is a session
     onePer,           // a list of one number for each one the other counts: the session demand, per session
     onlyWithDefault,  // given only while the other keeps its default: the session demand, demand ratio 1
+    atMostOnePer,     // a list of at most one number for each one the other counts: the deliveries, per session
+    atLeast,          // at least the other, when given: the storage limit, at least the vials in stock
 };
 
 struct ParameterRelation {
@@ -86,7 +89,7 @@ struct ParameterDescription {
 };
 
 // The six positional arguments in their order, then the options.
-extern const std::array<ParameterDescription, 12> parameterDescriptions;
+extern const std::array<ParameterDescription, 14> parameterDescriptions;
 
 inline constexpr std::size_t positionalParameterCount = 6;
 

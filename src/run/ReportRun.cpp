@@ -11,7 +11,10 @@
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "results/HtmlReport.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
+#include "run/DemandAnalysis.h"
+#include "run/DemandRange.h"
 #include "run/PhaseProgress.h"
 #include "run/ReportAnalysis.h"
 #include "run/OptionParsing.h"
@@ -32,7 +35,10 @@ void writeReportUsage(std::ostream& out) {
            "\n"
            "Options, in any place, as --name VALUE or --name=VALUE, each once:\n";
     writeModelOptionHelp(out);
-    out << "\n"
+    out << "  --demand-range LOW,HIGH\n"
+           "        evaluate the advice at true demands of LOW, LOW + 0.1, ... up to HIGH\n"
+           "        (and 1) times the expected patients (default 0.7,1.3)\n"
+           "\n"
            "Exit status: 0 success, 1 the page could not be written or not enough memory,\n"
            "             2 wrong arguments.\n"
            "\n"
@@ -51,7 +57,12 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     }
     ParsedCommandLine parsed;
     std::string fault;
-    if (!parseCommandLine(argc, argv, modelOptionSpecs(), parsed, &fault)) {
+    // The report's own option beside the model's: the true demands its
+    // advice is evaluated at.
+    constexpr int demandRangeCode = 900;
+    std::vector<OptionSpec> specs = modelOptionSpecs();
+    specs.push_back({"demand-range", 0, true, demandRangeCode});
+    if (!parseCommandLine(argc, argv, specs, parsed, &fault)) {
         errors << reportProgramName << ": " << fault << '\n';
         writeReportUsage(errors);
         return statusRefused;
@@ -70,11 +81,44 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
         errors << reportProgramName << ": " << fault << '\n';
         return statusRefused;
     }
+    // Without a range asked for, the shares the model cannot evaluate (a
+    // demand above one patient a slot) are left out; a range asked for must
+    // hold.
+    std::vector<double> shares;
+    bool rangeGiven = false;
+    for (const GivenOption& option : parsed.options) {
+        if (option.code != demandRangeCode) {
+            continue;
+        }
+        if (rangeGiven) {
+            errors << reportProgramName << ": " << demandRangeOption << " is given more than once\n";
+            return statusRefused;
+        }
+        rangeGiven = true;
+        if (!parseDemandRange(option.value, shares, &fault)) {
+            errors << reportProgramName << ": " << fault << '\n';
+            return statusRefused;
+        }
+    }
+    if (!rangeGiven) {
+        for (const double share : defaultDemandShares()) {
+            if (!findDemandRangeFault(params, {share})) {
+                shares.push_back(share);
+            }
+        }
+    } else if (!findArgumentFault(params)) {
+        if (const std::optional<std::string> outside = findDemandRangeFault(params, shares)) {
+            errors << reportProgramName << ": " << *outside << '\n';
+            return statusRefused;
+        }
+    }
     // The condensed wall card's pass is counted with the tables it is
     // evaluated beside, before anything is computed.
     ModelEvaluation evaluation;
     if (const std::optional<RunStop> stop =
-            prepareModel(params, evaluation, defaultWorkers(), true, reportAnalysisBytes(params))) {
+            prepareModel(params, evaluation, defaultWorkers(), true,
+                         saturatingAdd(reportAnalysisBytes(params),
+                                       demandRobustnessBytes(params, shares, defaultWorkers())))) {
         errors << describeRunStop(reportProgramName, *stop) << '\n';
         return stop->status;
     }
@@ -138,6 +182,7 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
             without = ModelEvaluation{};  // given back before the run's own rules and horizons
         }
         ReportAnalysis analysis = analyseForReport(params, evaluation, defaultWorkers(), analysed);
+        analysis.demands = analyseUnderDemands(params, evaluation, analysis, shares, defaultWorkers());
         analysis.withoutKeeping = std::move(withoutKeeping);
         replaceFile(path, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis), &reason);
     } catch (const std::bad_alloc&) {

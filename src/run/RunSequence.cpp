@@ -5,6 +5,7 @@
 
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
+#include "policy/VialStock.h"
 #include "results/ResultFiles.h"
 #include "run/CommandLine.h"
 #include "run/ProgressDisplay.h"
@@ -55,7 +56,7 @@ int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std
     std::vector<std::string> faults;
     bool written = false;
     try {
-        written = writeResultFiles(dirpath, params.Nses, params.IInv, evaluation.results, &faults);
+        written = writeResultFiles(dirpath, params.Nses, vialStockOf(params).vialsLast, evaluation.results, &faults);
         for (const std::string& fault : faults) {
             errors << programName << ": " << fault << '\n' << std::flush;
         }

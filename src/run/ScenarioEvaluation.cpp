@@ -30,8 +30,13 @@ std::string asRowFault(const RunStop& stop) {
 
 }  // namespace
 
-std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules) {
+std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules,
+                                  const std::vector<double>* shares) {
     try {
+        if (shares != nullptr) {
+            return saturatingAdd(scenarioMemoryBytes(params, withRules),
+                                 demandRobustnessBytes(params, *shares, 1));
+        }
         // The last opening slots are evaluated after the induction, beside its
         // tables, with a choice for each kernel set (at most one per session).
         // A scenario whose tables before the kernels do not fit is told so
@@ -60,7 +65,8 @@ std::string scenarioMemoryShortage(std::uint64_t bytes) {
 
 ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
                                  const std::function<bool()>& stopRequested,
-                                 const std::function<void(ScenarioPart, double)>& progress) {
+                                 const std::function<void(ScenarioPart, double)>& progress,
+                                 const std::vector<double>* shares) {
     ScenarioOutcome outcome;
     outcome.demand = params.TDem;
     // Any allocation of the evaluation can fail, on any thread: that ends
@@ -96,6 +102,18 @@ ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
                 return outcome;
             }
             outcome.bestLastSlot = LastSlotSummary{rules.bestLastSlot, rules.best};
+        }
+        if (shares != nullptr) {
+            EstimateAdvice advice;
+            advice.results = &evaluation.results;
+            if (withRules) {
+                advice.bestLastSlot = outcome.bestLastSlot.lastSlot;
+            }
+            outcome.demands = evaluateUnderDemands(params, *shares, advice, 1, stopRequested);
+            if (stopRequested && stopRequested()) {
+                outcome.fault = scenarioStopped;
+                return outcome;
+            }
         }
     } catch (const std::bad_alloc&) {
         outcome.fault = "not enough memory: an allocation failed while the scenario was evaluated";

@@ -7,8 +7,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/ModelParameters.h"
+#include "policy/DemandRobustness.h"
 #include "policy/StartSummary.h"
 
 namespace vialpolicy {
@@ -21,14 +23,18 @@ struct ScenarioOutcome {
     StartSummary summary;
     LastSlotSummary bestLastSlot;  // the best last opening slot c = M..N, when the rules are asked for
     std::optional<double> pricePerDose;  // the scenario's price of one dose, when it has one
+    // The advice at other true demands, when they are asked for.
+    std::optional<DemandRobustness> demands;
 };
 
 // The bytes that the tables of one evaluation of these parameters take
 // (saturating at 2^64 - 1), for parameters that findArgumentFault accepts.
 // Only the arrival profile is made to find it; 2^64 - 1 too when even that
 // (or the count of the kernel sets) cannot be had. withRules: with the
-// workspace of the last opening slots beside them.
-std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules);
+// workspace of the last opening slots beside them; with shares, the tables
+// of the true demands too.
+std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules,
+                                  const std::vector<double>* shares = nullptr);
 
 // Why a scenario whose tables take bytes alone does not fit: the
 // calculator's line for it, as the fault of a grid's row.
@@ -45,9 +51,13 @@ std::string scenarioMemoryShortage(std::uint64_t bytes);
 // part under way and its share done (0 to 1): the policies at the start of
 // every session, the rules after every pass of them.
 inline constexpr const char* scenarioStopped = "stopped";
+// With shares (each within the model for this scenario's demand:
+// findDemandRangeFault), the advice is evaluated at those true demands too,
+// the optimal policy's and, with the rules, the best last opening slot's.
 enum class ScenarioPart { policies, rules };
 ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
                                  const std::function<bool()>& stopRequested = {},
-                                 const std::function<void(ScenarioPart, double)>& progress = {});
+                                 const std::function<void(ScenarioPart, double)>& progress = {},
+                                 const std::vector<double>* shares = nullptr);
 
 }  // namespace vialpolicy

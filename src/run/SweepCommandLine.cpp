@@ -1,10 +1,12 @@
 #include "run/SweepCommandLine.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "io/MessageText.h"
 #include "io/NumberText.h"
 #include "run/CommandLine.h"
+#include "run/DemandRange.h"
 #include "run/OptionParsing.h"
 
 namespace vialpolicy {
@@ -36,12 +38,13 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
         return true;
     }
 
-    enum Code { merge = 256, jobs, shard, price, rules };
+    enum Code { merge = 256, jobs, shard, price, rules, demands };
     const std::vector<OptionSpec> specs{{"merge", 0, false, merge},
                                         {"jobs", 'j', true, jobs},
                                         {"shard", 0, true, shard},
                                         {"price-per-dose", 0, true, price},
-                                        {"rules", 0, false, rules}};
+                                        {"rules", 0, false, rules},
+                                        {"demand-range", 0, true, demands}};
     ParsedCommandLine parsed;
     if (!parseCommandLine(argc, argv, specs, parsed, err)) {
         return false;
@@ -55,6 +58,7 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
                                : code == jobs  ? "--jobs"
                                : code == shard ? "--shard"
                                : code == rules ? "--rules"
+                               : code == demands ? "--demand-range"
                                                : "--price-per-dose";
             *err = std::string(name) + " is given twice";
             return false;
@@ -79,6 +83,15 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
             options.pricePerDose = priced.pricePerDose;
         } else if (code == rules) {
             options.rules = true;
+        } else if (code == demands) {
+            std::vector<double> shares;
+            if (!parseDemandRange(option.value, shares, err)) {
+                return false;
+            }
+            options.demandShares = shares;
+            const std::size_t comma = option.value.find(',');
+            options.demandRange = {std::strtod(option.value.substr(0, comma).c_str(), nullptr),
+                                   std::strtod(option.value.substr(comma + 1).c_str(), nullptr)};
         }
     }
     const bool mergeGiven = std::find(given.begin(), given.end(), merge) != given.end();
@@ -86,7 +99,8 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
     if (mergeGiven) {
         options.mode = SweepMode::merge;
         if (given.size() > 1) {
-            *err = "--merge takes no --jobs, --shard, --rules or --price-per-dose: it only joins tables";
+            *err = "--merge takes no --jobs, --shard, --rules, --price-per-dose or --demand-range: it only joins "
+                   "tables";
             return false;
         }
         if (files.size() < 2) {
@@ -108,7 +122,7 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
 
 void writeSweepUsage(std::ostream& out) {
     out << "usage: vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N] [--rules]\n"
-           "                        [--price-per-dose P]\n"
+           "                        [--price-per-dose P] [--demand-range LOW,HIGH]\n"
            "       vialpolicy-sweep --merge OUT.csv SHARD.csv...\n"
            "\n"
            "Evaluates every scenario of GRID.csv as vialpolicy would and writes, for the full\n"
@@ -138,6 +152,12 @@ void writeSweepUsage(std::ostream& out) {
            "               order; refused unless every row of the grid is in them once\n"
            "  --price-per-dose P  the price of one dose, for the rows without a\n"
            "               price_per_dose of their own\n"
+           "  --demand-range LOW,HIGH  also evaluate each scenario's advice at true\n"
+           "               demands of LOW, LOW + 0.1, ... up to HIGH (and 1) times its\n"
+           "               demand: the robust rule (robust_last_slot, robust_worst_share)\n"
+           "               and the optimal policy's worst share (optimal_worst_share; with\n"
+           "               --rules also best_last_slot_worst_share); some ten evaluations\n"
+           "               a scenario\n"
            "\n"
            "Exit status: 0 success, 1 a row was refused or a file could not be read or\n"
            "             written, 2 wrong command line or grid header.\n";

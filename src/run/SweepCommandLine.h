@@ -1,5 +1,6 @@
 // The sweep's command line:
 //   vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N] [--rules] [--price-per-dose P]
+//                    [--demand-range LOW,HIGH]
 //   vialpolicy-sweep --merge OUT.csv SHARD.csv...
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vialpolicy {
@@ -27,6 +29,10 @@ struct SweepOptions {
     bool shardGiven = false;              // --shard given: the table is a shard's, for --merge
     bool rules = false;                   // --rules: the best last opening slot's columns too
     std::optional<double> pricePerDose;   // for the rows without a price_per_dose of their own
+    // --demand-range: the shares of each row's demand its advice is evaluated
+    // at (run/DemandRange.h), for the robust rule's columns.
+    std::optional<std::vector<double>> demandShares;
+    std::pair<double, double> demandRange{1.0, 1.0};  // its LOW and HIGH, for a shard's fingerprint
 };
 
 // True when the command line is understood; otherwise false, with *err what

@@ -27,6 +27,7 @@
 #include "results/SweepTable.h"
 #include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
+#include "run/DemandRange.h"
 #include "run/GridScenario.h"
 #include "run/MemoryAdmission.h"
 #include "run/RunSteps.h"
@@ -110,10 +111,17 @@ bool sameFile(const std::string& a, const std::string& b) {
 // One row of the grid from its parameters to its outcome: once its tables
 // fit beside those of the scenarios running now, its evaluation.
 ScenarioOutcome runScenario(const ModelParameters& params, MemoryAdmission& admission, bool withRules,
-                            const std::function<bool()>& stopRequested,
+                            const std::function<bool()>& stopRequested, const std::vector<double>* shares,
                             const std::function<void(ScenarioPart, double)>& progress) {
     ScenarioOutcome outcome;
-    const std::uint64_t needed = scenarioMemoryBytes(params, withRules);
+    // A range of true demands asked for must hold for every row.
+    if (shares != nullptr) {
+        if (const std::optional<std::string> outside = findDemandRangeFault(params, *shares)) {
+            outcome.fault = *outside;
+            return outcome;
+        }
+    }
+    const std::uint64_t needed = scenarioMemoryBytes(params, withRules, shares);
     if (needed == std::numeric_limits<std::uint64_t>::max()) {
         // Counting the scenario's tables could not have the little it needs.
         outcome.fault = "not enough memory: an allocation failed while the scenario's tables were counted";
@@ -125,7 +133,7 @@ ScenarioOutcome runScenario(const ModelParameters& params, MemoryAdmission& admi
         outcome.memoryShortage = true;
         return outcome;
     }
-    outcome = evaluateScenario(params, withRules, stopRequested, progress);
+    outcome = evaluateScenario(params, withRules, stopRequested, progress, shares);
     outcome.pricePerDose = params.pricePerDose;
     releaseMemory(admission, needed);
     return outcome;
@@ -151,7 +159,8 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     }
     const std::string fingerprint =
         options.shardGiven
-            ? shardFingerprint(text, static_cast<std::int64_t>(grid.rows.size()), options.pricePerDose)
+            ? shardFingerprint(text, static_cast<std::int64_t>(grid.rows.size()), options.pricePerDose,
+                               options.demandShares ? std::optional(options.demandRange) : std::nullopt)
             : "";
     text = std::string();  // the grid's rows hold what is needed of it
 
@@ -298,7 +307,8 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
                 }
                 ModelParameters params;
                 if (convertSweepRow(grid, row, options.pricePerDose, params, &results[i].fault)) {
-                    results[i] = runScenario(params, admission, options.rules, watch.stopRequested, progress);
+                    results[i] = runScenario(params, admission, options.rules, watch.stopRequested,
+                                             options.demandShares ? &*options.demandShares : nullptr, progress);
                 }
                 if (watch.scenarioDone) {
                     watch.scenarioDone(row.line, results[i].fault);
@@ -331,7 +341,7 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
     // The costs come with a price per dose: on the command line or in the grid.
     const bool priced = options.pricePerDose.has_value() ||
                         std::find(grid.columns.begin(), grid.columns.end(), "price_per_dose") != grid.columns.end();
-    const SweepColumns columns{options.rules, priced};
+    const SweepColumns columns{options.rules, priced, options.demandShares.has_value()};
     SweepTableRun run;
     run.table = sweepHeaderLine(grid.columns, columns, fingerprint);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -348,8 +358,12 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
             }
             continue;
         }
-        const SweepRowResults found{results[i].demand, results[i].summary, results[i].bestLastSlot,
-                                    results[i].pricePerDose};
+        SweepRowResults found{results[i].demand, results[i].summary, results[i].bestLastSlot,
+                              results[i].pricePerDose, {}, 0};
+        if (results[i].demands) {
+            found.worstShares = results[i].demands->worstShares;
+            found.robustLastSlot = results[i].demands->robustLastSlot;
+        }
         run.table += sweepRowLine(row.index, row.fields, columns, found, fingerprint);
     }
     return run;

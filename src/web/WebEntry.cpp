@@ -33,12 +33,16 @@
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleComparison.h"
+#include "policy/VialStock.h"
 #include "results/HtmlReport.h"
 #include "results/ResultFiles.h"
 #include "results/SimulationSummary.h"
+#include "results/DemandSection.h"
 #include "results/SweepTable.h"
 #include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
+#include "run/DemandAnalysis.h"
+#include "run/DemandRange.h"
 #include "run/GridScenario.h"
 #include "run/ParameterDescription.h"
 #include "run/ProgressDisplay.h"
@@ -212,7 +216,8 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     // files unreadable in its file system: the usual mask of a login shell.
     umask(022);
     std::vector<std::string> faults;
-    const bool written = writeResultFiles(resultFolder, params.Nses, params.IInv, evaluation.results, &faults);
+    const bool written =
+        writeResultFiles(resultFolder, params.Nses, vialStockOf(params).vialsLast, evaluation.results, &faults);
     finishProgress(progress);
     for (const std::string_view name : resultFileNames) {
         addPart(std::string(name), readBack(resultFolder + std::string(name)));
@@ -302,6 +307,18 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
         analyseWithRules(params, evaluation, std::move(rules), 1,
                          [&tellStep, horizonsStep](AnalysisPart, double fraction) { tellStep(horizonsStep, fraction); });
     analysis.withoutKeeping = std::move(withoutKeeping);
+    // The advice at true demands of 70% to 130% of the one entered, for the
+    // report's table and the answer's sentence.
+    std::vector<double> shares;
+    for (const double share : defaultDemandShares()) {
+        if (!findDemandRangeFault(params, {share})) {
+            shares.push_back(share);
+        }
+    }
+    analysis.demands = analyseUnderDemands(params, evaluation, analysis, shares, 1);
+    if (const std::optional<std::string> sentence = demandSentence(*analysis.demands)) {
+        addPart("demand_sentence", *sentence);
+    }
     tellStep(steps, 0.0);
     addPart(reportFileName, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis));
     tellStep(steps, 1.0);

@@ -23,6 +23,19 @@ TinyClinic tinyClinic(const ModelParameters& params) {
     clinic.q = params.returnProbability;
     clinic.openingSlotProb = profile.openingSlotProb;
     clinic.slotProb = profile.slotProb;
+    // The deliveries: the list's entries in calendar order, repeated.
+    clinic.C = params.IInv;
+    if (!params.deliveries.empty()) {
+        clinic.arriving.assign(static_cast<std::size_t>(params.Nses) + 1, 0);
+        for (int i = 0; i < params.Nses; ++i) {
+            const int a = params.deliveries[static_cast<std::size_t>(i) % params.deliveries.size()];
+            clinic.arriving[static_cast<std::size_t>(params.Nses - i)] = a;
+            clinic.C += a;
+        }
+    }
+    if (params.storageLimit) {
+        clinic.C = *params.storageLimit;
+    }
     return clinic;
 }
 
@@ -37,10 +50,18 @@ struct Moment {
     int turnedAway = 0;  // patients turned away in this session since it closed
 };
 
-// What the next session opens with, from the vial in use at this one's end.
-Moment kept(const TinyClinic& c, const Moment& end) {
+// What the next session, t, opens with, from the vial in use at the end of
+// the one before and the vials delivered in between.
+Moment kept(const TinyClinic& c, const Moment& end, int t) {
     Moment next;
     next.d = end.d;
+    if (t >= 1 && !c.arriving.empty()) {
+        for (int a = 0; a < c.arriving[static_cast<std::size_t>(t)]; ++a) {
+            if (next.d < c.C) {
+                ++next.d;  // room for one more in the fridge
+            }
+        }
+    }
     if (end.doses >= 1 && end.age + 1 <= c.K) {
         next.doses = end.doses;
         next.age = end.age + 1;
@@ -149,7 +170,7 @@ ClinicExpectation sumOverPatterns(const TinyClinic& c, const StockPolicy& opens,
                 }
             }
             carried = c.q > 0.0 ? m.turnedAway : 0;
-            m = kept(c, m);
+            m = kept(c, m, t - 1);
         }
         vaccinationSum += probability * vaccinations;
         openedSum += probability * opened;
@@ -202,7 +223,7 @@ struct SessionWalk {
     // Later slot n onwards.
     TreeValue laterSlot(const Moment& m, int n) {
         if (n > c.N) {
-            const Moment next = kept(c, m);
+            const Moment next = kept(c, m, t - 1);
             return valueAtOpening(tree, t - 1, next.d, next.doses, next.age, m.turnedAway);
         }
         const TreeValue empty = laterSlot(m, n + 1);

@@ -17,6 +17,9 @@
 // - At the end of a session the vial in use is kept if doses are left and it
 //   has passed at most K session ends with this one; otherwise, and at the end
 //   of the horizon, its doses are lost.
+// - Just before a session opens its delivery arrives, as many vials of it as
+//   the fridge still has room for beside the unopened ones. A session that
+//   starts the sum (an opening state of the tables) has had its delivery.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +42,11 @@ struct TinyClinic {
     double q = 0.0;                    // probability that a turned-away patient comes back
     std::vector<double> openingSlotProb;  // [t], t = 1..T: an opening slot holds a patient
     std::vector<double> slotProb;         // [t]: a later slot holds a patient
+    // Vials delivered just before session t opens, [t] for t = 0..T (empty:
+    // none), and the most unopened vials the fridge holds: a delivery brings
+    // only what fits.
+    std::vector<int> arriving;
+    int C = 0;
 };
 
 // The clinic of a run, with the slot probabilities of its arrival profile.

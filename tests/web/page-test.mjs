@@ -421,6 +421,14 @@ try {
     const sentence = await page.textContent("#summary-text");
     check(`address run: the answer in words (${sentence})`,
           /^\+7 people vaccinated \(148 against 141 with always open\) with the same 20 vials; doses wasted 52 against 59 \(26% against 29%\); rule: open a new vial for a late patient only up to slot 11 of 16/.test(sentence));
+    // What the advice comes to if 20% more patients come: the report's own
+    // sentence (the native report's, byte for byte above), in the answer.
+    const demandLine = await page.textContent("#summary-demand");
+    const reported = /<b id="demand-sentence">([^<]*)<\/b>/.exec(exampleNative.files["Report.html"].toString());
+    check(`address run: the answer says what the advice gives with 20% more patients (${demandLine})`,
+          reported !== null && demandLine === reported[1] && !(await page.isHidden("#summary-demand")) &&
+          /^If 20% more patients come than expected, this advice vaccinates [\d,]+\.\d of the [\d,]+\.\d possible\.$/.test(demandLine),
+          JSON.stringify([demandLine, reported && reported[1]]));
     // How many vials to order: the smallest stock whose expected vaccinations
     // (the calculator's own first-session row, stock 1 to 20) reach 95% of
     // the 150 patients expected, for both policies.

@@ -18,7 +18,7 @@ export function drawSweepChart(rows, column) {
         { key: "optimal_doses_wasted", label: "doses wasted, optimal policy", colour: "#b35900", dash: "" },
         { key: "greedy_doses_wasted", label: "doses wasted, always open", colour: "#b35900", dash: "6 4" },
     ];
-    const width = 720, height = 360, left = 78, right = 250, top = 20, bottom = 56;
+    const width = 720, height = 400, left = 78, right = 270, top = 20, bottom = 56;
     const values = rows.flatMap((row) => series.map((s) => Number(row[column[s.key]])));
     const [step, ticks] = roundSteps(Math.max(...values));
     const highest = ticks * step;
@@ -51,9 +51,9 @@ export function drawSweepChart(rows, column) {
             svg("title", {}, mark).textContent = `${s.label}, ${row[column.vial_size]}-dose vials: ${row[column[s.key]]}`;
         });
         const ly = top + 14 + k * 24;
-        svg("line", { x1: width - right + 15, y1: ly - 4, x2: width - right + 45, y2: ly - 4, stroke: s.colour,
+        svg("line", { x1: width - right + 12, y1: ly - 4, x2: width - right + 40, y2: ly - 4, stroke: s.colour,
                       "stroke-width": 2, "stroke-dasharray": s.dash }, chart);
-        svg("text", { x: width - right + 50, y: ly, "font-size": 14 }, chart).textContent = s.label;
+        svg("text", { x: width - right + 46, y: ly, "font-size": 14 }, chart).textContent = s.label;
     });
     return chart;
 }
@@ -139,10 +139,19 @@ export function drawVialsChart(byStock, target, found) {
     });
     svg("line", { x1: left, y1: y(target), x2: width - right, y2: y(target), stroke: "#2b4a1f",
                   "stroke-dasharray": "2 3", "data-series": "target" }, chart);
-    svg("text", { x: width - right + 12, y: top + 14 + 2 * 22, "font-size": 13 }, chart).textContent = "target";
+    // The legend names each mark as drawn: the target's dotted line, and the
+    // ring on the optimal policy's curve at the fewest vials reaching it.
+    const targetY = top + 14 + 2 * 22;
+    svg("line", { x1: width - right + 12, y1: targetY - 4, x2: width - right + 42, y2: targetY - 4, stroke: "#2b4a1f",
+                  "stroke-dasharray": "2 3", "data-legend": "target" }, chart);
+    svg("text", { x: width - right + 48, y: targetY, "font-size": 13 }, chart).textContent = "target";
     if (found !== null) {
         svg("circle", { cx: x(found), cy: y(byStock.optimal[found]), r: 5, fill: "none", stroke: "#1f4e79",
                         "stroke-width": 2, "data-series": "vials_for_target" }, chart);
+        const ringY = top + 14 + 3 * 22;
+        svg("circle", { cx: width - right + 27, cy: ringY - 4, r: 5, fill: "none", stroke: "#1f4e79",
+                        "stroke-width": 2, "data-legend": "vials_for_target" }, chart);
+        svg("text", { x: width - right + 48, y: ringY, "font-size": 13 }, chart).textContent = "vials needed";
     }
     return chart;
 }

@@ -71,6 +71,27 @@ export const WORDS = {
                        "hepatitis B, polio, tetanus, for up to 28 days): the later sessions the doses left in an " +
                        "opened vial may still serve, a whole number; never for measles, BCG or yellow fever: " +
                        "leave empty for those; empty: opened vials are discarded at each session's end" },
+    deliveries: { label: "Deliveries", unit: "vials", example: "0,0,0,40",
+                  word: "these deliveries",
+                  what: "the vials delivered before each session",
+                  help: "the vials that arrive just before each session opens, first session first, separated " +
+                        "by commas, whole numbers; the vials in stock above are what the clinic holds before the " +
+                        "first; a pattern shorter than the sessions repeats over them: 0,0,0,40 brings 40 vials " +
+                        "every 4 sessions, the first before session 4; empty: nothing arrives",
+                  bounds: {
+                      atMostOnePer: ({ count, other }) => `More deliveries (${count}) than sessions (${other}): ` +
+                                                          "one for each session at most, or a shorter pattern " +
+                                                          "that repeats over them.",
+                  } },
+    storage_limit: { label: "The fridge holds at most", unit: "vials", example: "200",
+                     word: "this room in the fridge",
+                     what: "the most unopened vials the fridge holds",
+                     help: "unopened vials, a whole number, at least the vials in stock; a delivery brings only " +
+                           "what fits; empty: room for every vial delivered",
+                     bounds: {
+                         atLeast: ({ bound }) => `The fridge must hold at least the ${bound} vials in stock at ` +
+                                                 "the start.",
+                     } },
     price_per_dose: { label: "Price of one dose", unit: "per dose", example: "0.5",
                       word: "this price of one dose",
                       what: "the price of one dose",
@@ -79,11 +100,11 @@ export const WORDS = {
 
 // Whole numbers are held in 32 bits by the calculator.
 export const LARGEST_WHOLE = 2147483647;
-const KINDS = { integer: "whole", real: "decimal", list: "list" };
+const KINDS = { integer: "whole", real: "decimal", list: "list", wholeList: "wholeList" };
 
 // The clinic's fields, in the calculator's order of arguments, then its
 // options. name is the sweep grid's column and the address's key; kind
-// "whole", "decimal" or "list"; above: the minimum itself is refused; min
+// "whole", "decimal", "list" or "wholeList" (whole numbers); above: the minimum itself is refused; min
 // and max bound the value alone; default: an option's value when left
 // empty ("" for none); relations: its bounds against other fields
 // ({kind, other, times}, checked by readForm).

@@ -14,6 +14,9 @@ const PLAIN_WORDS = {
                                                       `${most}: one for each, or a shorter pattern that repeats.`,
     onlyWithDefault: (field, bounds, other) => `${other.label}: leave this empty (or ${other.default}) when ` +
                                                `${field.what} is given.`,
+    atMostOnePer: (field, { count, other: most }, other) => `${field.label}: ${count} numbers, more than ` +
+                                                            `${other.what}, ${most}: at most one for each.`,
+    atLeast: (field, { bound }, other) => `${field.label}: at least ${bound} (${other.what}).`,
 };
 
 // A field's bound against others, when the values break it: {name, error}
@@ -56,6 +59,10 @@ function brokenBound(field, relation, byName, values, texts) {
     }
     case "onlyWithDefault":
         return values[other.name] !== null && values[other.name] !== Number(other.default) ? words({}) : null;
+    case "atMostOnePer":
+        return value.length > values[other.name] ? words({ count: value.length, other: values[other.name] }) : null;
+    case "atLeast":
+        return value < values[other.name] ? words({ bound: values[other.name] }) : null;
     default:
         return null;
     }

@@ -3,7 +3,7 @@
 import { $ } from "./dom.mjs";
 import { readForm } from "./form-check.mjs";
 import { readField } from "./numbers.mjs";
-import { parseAddress } from "./address.mjs";
+import { addressFaults, parseAddress } from "./address.mjs";
 import { readClock } from "./clock.mjs";
 
 // A field of the page: its label, input, unit, refusal and hint, in one
@@ -52,9 +52,13 @@ export class FormView {
         // values, as the address gives them, in addressValues).
         this.pageNames = pageNames;
         this.addressValues = {};
-        // Names in the address that this page does not know: a run would
-        // leave them out silently, so it is not made until the form is changed.
+        // Names in the address that this page does not know, names it gives
+        // more than once ({name: [texts]}) and arguments it leaves out: a run
+        // would leave out, pick or make up a value silently, so none is made
+        // until the form is changed or Run pressed again.
         this.unknownInAddress = [];
+        this.repeatedInAddress = {};
+        this.missingInAddress = [];
         this.make();
     }
 
@@ -115,14 +119,25 @@ export class FormView {
         return { ...read, clock: clock.clock };
     }
 
+    // Whether an address names the clinic (and would be run).
+    namesClinic(hash) {
+        const { values, unknown, repeated } = parseAddress(hash, [...this.markable, ...this.pageNames]);
+        return this.names.some((name) => name in values) || unknown.length > 0 || Object.keys(repeated).length > 0;
+    }
+
     // The form filled from the page's address; whether it names anything.
+    // An address that names the clinic gives every argument: one left out
+    // is left empty, not taken from the example.
     fillFromAddress(hash) {
-        const { values, unknown } = parseAddress(hash, [...this.markable, ...this.pageNames]);
+        const { values, unknown, repeated } = parseAddress(hash, [...this.markable, ...this.pageNames]);
         this.addressValues = values;
+        const named = this.namesClinic(hash);
+        this.missingInAddress = named ? this.names.filter((name) => !this.optionNames.includes(name) && !(name in values))
+                                      : [];
         for (const name of this.names) {
             if (name in values) {
                 $(name).value = values[name];
-            } else if (this.optionNames.includes(name)) {
+            } else if (this.optionNames.includes(name) || this.missingInAddress.includes(name)) {
                 $(name).value = "";
             }
         }
@@ -133,6 +148,50 @@ export class FormView {
             $("more").open = true;
         }
         this.unknownInAddress = unknown;
-        return this.names.some((name) => name in values) || unknown.length > 0;
+        this.repeatedInAddress = repeated;
+        return named;
+    }
+
+    // The form changed: what the address gave no longer stands in the way.
+    forgetAddressFaults() {
+        this.unknownInAddress = [];
+        this.repeatedInAddress = {};
+        this.missingInAddress = [];
+    }
+
+    // What the address last filled in keeps from running, told once (the
+    // next Run runs the form as it then stands): the fields concerned marked
+    // beside them, the whole said under the form. Whether anything was told.
+    refuseAddressFaults() {
+        const unknown = this.unknownInAddress;
+        const repeated = Object.entries(this.repeatedInAddress);
+        const missing = this.missingInAddress;
+        this.unknownInAddress = [];
+        this.repeatedInAddress = {};
+        this.missingInAddress = [];
+        if (unknown.length === 0 && repeated.length === 0 && missing.length === 0) {
+            return false;
+        }
+        const byName = Object.fromEntries([...this.fields, ...this.clockFields].map((field) => [field.name, field]));
+        const errors = {};
+        for (const name of missing) {
+            errors[name] = `The page's address leaves this out: enter ${byName[name].what} ` +
+                           `(for example ${byName[name].example}).`;
+        }
+        for (const [name, texts] of repeated) {
+            if (this.markable.includes(name)) {
+                errors[name] = `The page's address gives this ${texts.length} times (${texts.join(", ")}): the ` +
+                               "first is shown; check it and press Run again.";
+            }
+        }
+        this.clearRefusals();
+        if (Object.keys(errors).length > 0) {
+            this.markRefusals(errors);
+        }
+        $("form-message").textContent = addressFaults({
+            unknown, repeated, missing: missing.map((name) => [name, byName[name].label]) }) +
+            (missing.length > 0 ? " Fill in the fields marked and press Run."
+                                : " Change a field or press Run again to run the form as it stands.");
+        return true;
     }
 }

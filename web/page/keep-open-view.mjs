@@ -78,7 +78,7 @@ export class KeepOpenView {
         this.advice.textContent = advice === null ? "" : advice.error || advice.words;
         this.advice.className = advice && advice.error ? "refusal" : "keep-advice";
         this.use.hidden = this.k === null;
-        this.use.textContent = this.k === null ? "" : this.k >= 1 ? `Use ${this.k} sessions` : "Leave the field empty";
+        this.use.textContent = this.k === null ? "" : this.k >= 1 ? `Use ${this.k} session${this.k === 1 ? "" : "s"}` : "Leave the field empty";
         this.use.dataset.value = this.k === null ? "" : String(this.k);
     }
 }

@@ -23,12 +23,14 @@ export function sessionsKept(daysBetween, daysKept = DAYS_KEPT) {
 }
 
 // The days after the opening of the later sessions a vial serves: "7, 14
-// and 21", or "3, 6, … 27" for more than three.
+// and 21", or "3, 6, … 27" for more than three. Only the days named are
+// worked out, so that K in the billions answers at once.
 export function servedDays(daysBetween, k) {
-    const days = Array.from({ length: k }, (_, i) => String((i + 1) * daysBetween));
+    const day = (i) => String(i * daysBetween);
     if (k > 3) {
-        return `${days[0]}, ${days[1]}, … ${days[k - 1]}`;
+        return `${day(1)}, ${day(2)}, … ${day(k)}`;
     }
+    const days = Array.from({ length: Math.max(0, k) }, (_, i) => day(i + 1));
     return days.length < 2 ? days.join("") : days.slice(0, -1).join(", ") + " and " + days[k - 1];
 }
 

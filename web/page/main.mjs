@@ -96,8 +96,20 @@ function writeAddress(read, sizesNamed = false) {
     }
 }
 
+// A link the page wrote for "Which vial size?" (it names compare_sizes)
+// runs the comparison once its clinic has run.
+let sweepAfterRun = false;
+
 function run() {
     if (status.busy !== null) {
+        return;
+    }
+    const thenSweep = sweepAfterRun;
+    sweepAfterRun = false;
+    if (form.refuseAddressFaults()) {
+        results.area.dataset.state = "refused";
+        $("results-body").hidden = true;
+        status.set(0, "Nothing was computed.");
         return;
     }
     const read = form.checked();
@@ -106,16 +118,8 @@ function run() {
         status.set(0, "Nothing was computed: correct the marked fields.");
         return;
     }
-    if (form.unknownInAddress.length > 0) {
-        results.area.dataset.state = "refused";
-        $("results-body").hidden = true;
-        $("form-message").textContent = `The page's address names ${form.unknownInAddress.join(", ")}, which this ` +
-            "page does not know; nothing was computed. Change a field or press Run again to run without it.";
-        form.unknownInAddress = [];
-        status.set(0, "Nothing was computed.");
-        return;
-    }
-    writeAddress(read);
+    writeAddress(read, thenSweep);
+    sweepAfterRun = thenSweep;
     results.start({ arguments: read.arguments, options: read.optionTexts, shownOptions: read.shownOptions,
                     clock: read.clock, started: performance.now(), filesReady: 0 });
     status.set(0, "Starting…", "policies");
@@ -152,17 +156,24 @@ function clinicStock() {
     return count.error || size.error ? null : { vials: count.value, vial_size: size.value };
 }
 
-function cancel() {
-    if (status.busy === null) {
-        return;
-    }
+// The computation under way stopped at once; returns the words its area
+// gives for what is kept.
+function stopWorker() {
     if (worker !== null) {
         worker.terminate();
         worker = null;
     }
     const area = status.busy === "sweep" ? sweep : results;
     status.setBusy(null);
-    status.set(0, area.cancelled());
+    sweepAfterRun = false;
+    return area.cancelled();
+}
+
+function cancel() {
+    if (status.busy === null) {
+        return;
+    }
+    status.set(0, stopWorker());
     status.runButton.focus();
 }
 
@@ -194,6 +205,12 @@ function receive(message) {
             sweep.show(message.status, message.parts);
         } else {
             inTurn(() => whenReadable(message.parts).then(() => results.showRun(message.status, message.parts)));
+            if (sweepAfterRun) {
+                sweepAfterRun = false;
+                if (message.status === 0) {
+                    runSweep();
+                }
+            }
         }
     } else if (message.kind === "error") {
         const area = status.busy === "sweep" ? sweep : results;
@@ -212,35 +229,67 @@ window.addEventListener("resize", () => {
         fitReport();
     }
 });
+// A press on Run or "Which vial size?" keeps the focus where it is until the
+// click: a text field losing it folds its hint away on a phone, which would
+// move the button from under the finger between press and release and lose
+// the click. The keyboard reaches both buttons as before.
+for (const button of [status.runButton, status.sizeButton]) {
+    button.addEventListener("mousedown", (event) => event.preventDefault());
+}
+// "Compare vial sizes…" beside Run leads to the sizes, their prices and
+// their own button.
+$("to-sizes").addEventListener("click", () => {
+    $("sweep-heading").scrollIntoView({ block: "start" });
+    $(`compare_size_${sizeForm.choices[0]}`).focus({ preventScroll: true });
+});
 $("clinic").addEventListener("submit", (event) => {
     event.preventDefault();
     run();
 });
 status.cancelButton.addEventListener("click", cancel);
 $("size-form").addEventListener("input", () => sweep.markStale());
-$("size-form").addEventListener("change", () => sweep.markStale());
+// A box or a choice ticked: typed text has said so already as it was typed
+// (its change comes only when it loses the focus, after a comparison maybe).
+$("size-form").addEventListener("change", (event) => {
+    if (event.target.type === "checkbox" || event.target.type === "radio") {
+        sweep.markStale();
+    }
+});
 status.sizeButton.addEventListener("click", runSweep);
 // Results that no longer match the form say so.
 $("clinic").addEventListener("input", () => {
+    form.forgetAddressFaults();
     sizeForm.setClinic(clinicStock());
     results.markStale();
     sweep.markStale();
 });
-window.addEventListener("hashchange", () => {
-    if (status.busy === null && form.fillFromAddress(location.hash)) {
-        vials.setFromAddress(form.addressValues.target_share);
-        sizeForm.fillFromAddress(form.addressValues);
-        sizeForm.setClinic(clinicStock());
-        marketDays.update();
+// The form filled from the page's address; a link that names the
+// parameters runs them at once (and a comparison's link the comparison too).
+function startFromAddress() {
+    const named = form.fillFromAddress(location.hash);
+    vials.setFromAddress(form.addressValues.target_share);
+    sizeForm.fillFromAddress(form.addressValues);
+    sizeForm.setClinic(clinicStock());
+    marketDays.update();
+    if (named) {
+        sweepAfterRun = "compare_sizes" in form.addressValues;
         run();
     }
-});
-// A link that names the parameters runs them at once.
-const named = form.fillFromAddress(location.hash);
-vials.setFromAddress(form.addressValues.target_share);
-sizeForm.fillFromAddress(form.addressValues);
-sizeForm.setClinic(clinicStock());
-marketDays.update();
-if (named) {
-    run();
+    return named;
 }
+
+// An address changed while the worker computes (a link followed, the address
+// edited) is what the planner now asks for: the computation under way stops,
+// and the new address runs, so that the results shown are always those of
+// the address.
+window.addEventListener("hashchange", () => {
+    const busy = status.busy !== null;
+    if (busy && form.namesClinic(location.hash)) {
+        stopWorker();
+    }
+    if (!startFromAddress()) {
+        results.markStale();
+        sweep.markStale();
+    }
+});
+startFromAddress();

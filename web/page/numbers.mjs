@@ -29,6 +29,9 @@ export function readField(field, typed) {
     if (field.kind === "list") {
         return readList(field, text);
     }
+    if (field.kind === "wholeList") {
+        return readWholeList(field, text);
+    }
     if (text === "") {
         return { error: `Enter ${field.what} (for example ${field.example}).` };
     }
@@ -44,6 +47,13 @@ export function readField(field, typed) {
     }
     if (/^\d{1,3}([ ,.'\u2019\u00a0\u202f]\d{3})+$/.test(text) && !/^0[.,]\d{3}$/.test(text)) {
         return { error: `Write the number without separators between thousands, for example ${text.replace(/\D/g, "")}.` };
+    }
+    // Separators between thousands before a decimal mark of the other kind
+    // ("1,500.5", "1.500,5", "2 000,5"): the number is plain, and told so.
+    const grouped = /^(\d{1,3}(?:([ ,.'\u2019\u00a0\u202f])\d{3})+)([.,])(\d+)$/.exec(text);
+    if (grouped !== null && grouped[2] !== grouped[3]) {
+        return { error: "Write the number without separators between thousands, with a point for decimals, for " +
+                        `example ${grouped[1].replace(/\D/g, "")}.${grouped[4]}.` };
     }
     if (!/^\d+([.,]\d+)?$/.test(text)) {
         if (/^\d+([.,]\d+)?\s*[A-Za-z\u00c0-\u024f]+$/.test(text)) {
@@ -73,6 +83,21 @@ export function readField(field, typed) {
         return { error: `${field.label}: above ${field.min}.` };
     }
     return { value, text: canonical };
+}
+
+// A list of whole numbers separated by commas, each 0 or more and within
+// 32 bits: {value: [numbers], text} or {error}.
+export function readWholeList(field, text) {
+    const pieces = text.split(",").map((piece) => piece.trim());
+    for (const piece of pieces) {
+        if (!/^\d+$/.test(piece) || Number(piece) > 2147483647) {
+            return { error: piece === "" ? `${field.label}: a number between every two commas (for example ` +
+                                           `${field.example}).`
+                                         : `${field.label}: “${piece}” is not a whole number 0 or more in plain ` +
+                                           `digits (for example ${field.example}).` };
+        }
+    }
+    return { value: pieces.map(Number), text: pieces.join(",") };
 }
 
 // A list of numbers separated by commas, each 0 or more with a decimal

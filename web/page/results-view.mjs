@@ -5,6 +5,7 @@ import { clinicName, fixedForReading, forReading, percentForReading, secondsSinc
 import { sweepLine, summaryCsv } from "./tables.mjs";
 import { refusalsByField, settingWords } from "./messages.mjs";
 import { slotEndText } from "./clock.mjs";
+import { CLOCK_FIELDS } from "./fields.mjs";
 import { fitsWorkbook, SHEET_COLUMNS, SHEET_ROWS, WORKBOOK_FIGURES, WORKBOOK_TYPE } from "./workbook.mjs";
 
 const RESULT_FILES = ["OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
@@ -45,9 +46,12 @@ export class ResultsView {
         delete area.dataset.workbook;
         delete $("timing").dataset.ruleMs;
         this.files = null;
+        this.notKept = null; // with opened vials kept: the same clinic's line with them discarded
         this.stopWorkbook();
         $("summary-keeping").hidden = true;
         $("summary-keeping").textContent = "";
+        $("summary-demand").hidden = true;
+        $("summary-demand").textContent = "";
         this.row = null;
         $("results-message").textContent = "";
         $("results-body").hidden = true;
@@ -130,9 +134,11 @@ export class ResultsView {
                 "opened vials discarded at each session's end)…";
         }
         $("announce").textContent = sentence;
+        // Focused first: the field left by the focus folds its hint away on
+        // a phone, which moves the card.
         const card = $("summary");
-        card.scrollIntoView({ block: "start" });
         card.focus({ preventScroll: true });
+        card.scrollIntoView({ block: "start" });
     }
 
     // The workbook, Results.xlsx, after Summary.csv: the answer's figures in
@@ -174,6 +180,18 @@ export class ResultsView {
         const parameters = this.fields.filter((field) => !field.option || run.options[field.name])
             .map((field) => ({ label: field.label, unit: field.unit,
                                text: field.option ? run.options[field.name] : run.arguments[field.name] }));
+        // The clock times and, with opened vials kept, the same clinic with
+        // them discarded, where the answer says them.
+        const more = {};
+        if (run.clock) {
+            const [start, hours] = CLOCK_FIELDS;
+            parameters.push({ label: start.label, text: run.clock.startText, unit: "24-hour clock" },
+                            { label: hours.label, text: run.clock.hoursText, unit: hours.unit });
+            more.clock = { start: run.clock.start, hours: run.clock.hours, slots: Number(run.arguments.slots) };
+        }
+        if (this.keptFor() >= 1 && this.notKept) {
+            more.keeping = { k: this.keptFor(), row: this.notKept };
+        }
         // Written in a worker of its own, made from the page's worker source
         // (which holds the workbook's writer), so that the page keeps answering
         // and the calculator's worker goes on with the report meanwhile.
@@ -200,7 +218,7 @@ export class ResultsView {
             refused(`${WORKBOOK_FILE} could not be made: ${event.message}`);
         };
         const files = Object.fromEntries(RESULT_FILES.map((name) => [name, this.files[name]]));
-        worker.postMessage({ kind: "workbook", files, row, clinic: $("summary-clinic").textContent, parameters });
+        worker.postMessage({ kind: "workbook", files, row, clinic: $("summary-clinic").textContent, parameters, more });
     }
 
     // The workbook's worker, if one is writing, ended: its answer is no
@@ -241,6 +259,9 @@ export class ResultsView {
         line.hidden = false;
         this.area.dataset.keeping = "ready";
         $("announce").textContent = line.textContent;
+        // The workbook made again, with the comparison.
+        this.notKept = without;
+        this.offerWorkbook(row);
     }
 
     writeSummary(row) {
@@ -428,6 +449,11 @@ export class ResultsView {
             this.showFiles(parts);
             this.showSummary(parts);
         }
+        // What the advice comes to if the true demand is not the one entered.
+        if (parts.demand_sentence) {
+            $("summary-demand").textContent = partText(parts, "demand_sentence");
+            $("summary-demand").hidden = false;
+        }
         const name = clinicName(run.arguments);
         const list = $("downloads");
         const reportUrl = this.links.add(list, REPORT_FILE, `${name}-${REPORT_FILE}`, parts[REPORT_FILE], "text/html");
@@ -438,7 +464,14 @@ export class ResultsView {
                              `the report in ${secondsSince(run.started, now)}.`;
         timing.dataset.filesMs = (run.filesReady - run.started).toFixed(0);
         timing.dataset.reportMs = (now - run.started).toFixed(0);
-        this.status.set(null, "Showing the report…");
+        // A comparison asked for by the link may have started meanwhile: its
+        // progress keeps the status line.
+        const tell = (percent, words) => {
+            if (this.status.busy !== "sweep") {
+                this.status.set(percent, words);
+            }
+        };
+        tell(null, "Showing the report…");
         this.links.add(list, "zip", name + ".zip", parts.zip, "application/zip");
         // The report written into the frame in pieces, one task each, the
         // frame's parser taking each piece as it comes, so that the page
@@ -472,7 +505,7 @@ export class ResultsView {
                     $("report-actions").hidden = false;
                     $("report-wait").textContent = "";
                     this.area.dataset.state = "done";
-                    this.status.set(100, "Done: the answer, the files and the report are ready.");
+                    tell(100, "Done: the answer, the files and the report are ready.");
                 }, 0);
             };
             setTimeout(writePiece, 0);

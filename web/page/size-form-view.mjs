@@ -17,24 +17,30 @@ export class SizeFormView {
         this.markable = [STOCK_DOSES.name,
                          ...choices.flatMap((size) => Object.values(this.fields[size]).map((field) => field.name))];
         this.clinic = null; // the clinic's vials and doses in one vial, for the stock's default
+        // A compare_sizes of the address that names a size not offered, or
+        // none: the comparison is refused in its words until a size is ticked.
+        this.addressError = null;
         this.make();
         this.setSizes(DEFAULT_SIZES);
     }
 
+    // A row for each size offered: its box to tick, and beside it, once
+    // ticked, the vials it gets and its prices.
     make() {
-        const boxes = $("size-boxes");
         const rows = $("size-rows");
         for (const size of this.choices) {
             const label = document.createElement("label");
             const box = document.createElement("input");
             Object.assign(box, { type: "checkbox", id: `compare_size_${size}`, name: "compare_sizes", value: String(size) });
-            label.append(box, " " + (size === 1 ? "1 dose" : `${size} doses`));
-            boxes.appendChild(label);
+            label.append(box, " " + vialWords(size));
             const row = document.createElement("fieldset");
             row.className = "size-row";
             row.id = `size-row-${size}`;
             const legend = document.createElement("legend");
-            legend.textContent = vialWords(size);
+            legend.append(label);
+            const details = document.createElement("div");
+            details.className = "size-details";
+            details.id = `size-details-${size}`;
             const stock = document.createElement("p");
             stock.className = "size-stock";
             stock.id = `size-stock-${size}`;
@@ -47,10 +53,16 @@ export class SizeFormView {
             price.className = "size-price";
             price.id = `size-price-${size}`;
             price.setAttribute("aria-live", "polite");
-            row.append(legend, stock, fields, price);
+            details.append(stock, fields, price);
+            row.append(legend, details);
             rows.appendChild(row);
         }
         $("stock-doses-box").appendChild(makeField(STOCK_DOSES));
+        $("size-rows").addEventListener("change", (event) => {
+            if (event.target.name === "compare_sizes") {
+                this.addressError = null;
+            }
+        });
         $("size-form").addEventListener("input", () => this.update());
         $("size-form").addEventListener("change", () => this.update());
     }
@@ -95,7 +107,9 @@ export class SizeFormView {
         $("stock-doses-box").hidden = byVials;
         const doses = this.doses();
         for (const size of this.choices) {
-            $(`size-row-${size}`).hidden = !$(`compare_size_${size}`).checked;
+            const ticked = $(`compare_size_${size}`).checked;
+            $(`size-details-${size}`).hidden = !ticked;
+            $(`size-row-${size}`).classList.toggle("ticked", ticked);
             const { vials, perDose, perVial } = this.fields[size];
             $(vials.name).closest(".field").hidden = !byVials;
             const stock = $(`size-stock-${size}`);
@@ -157,7 +171,9 @@ export class SizeFormView {
         this.clearRefusals();
         const errors = {};
         const sizes = this.sizes();
-        if (sizes.length === 0) {
+        if (this.addressError !== null) {
+            errors.compare_sizes = this.addressError;
+        } else if (sizes.length === 0) {
             errors.compare_sizes = "Tick at least one vial size to compare.";
         }
         let stock = null;
@@ -242,16 +258,18 @@ export class SizeFormView {
     }
 
     // The settings from the address's values ({name: text}); a wrong
-    // compare_sizes is told beside the sizes, the default ticked.
+    // compare_sizes is told beside the sizes, those it names that are
+    // offered ticked, and no comparison is made until the ticks change.
     fillFromAddress(values) {
         this.clearRefusals();
         let sizes = DEFAULT_SIZES;
+        this.addressError = null;
         if ("compare_sizes" in values) {
             const read = readCompareSizes(values.compare_sizes, this.choices);
+            sizes = read.sizes;
             if (read.error) {
+                this.addressError = read.error;
                 $("compare_sizes-refusal").textContent = read.error;
-            } else {
-                sizes = read.sizes;
             }
         }
         for (const name of this.markable) {

@@ -170,9 +170,12 @@ export class SweepView {
         if (this.started !== undefined) {
             sweep.dataset.sweepMs = String(Math.round(performance.now() - this.started));
         }
-        $("sweep-heading").scrollIntoView({ block: "start" });
+        // The answer focused, then in view at the top of the screen, the
+        // chart and the table under it (in this order: the field left by the
+        // focus folds its hint away on a phone, which moves what is below).
         answer.setAttribute("tabindex", "-1");
         answer.focus({ preventScroll: true });
+        answer.scrollIntoView({ block: "start" });
         $("announce").textContent = answer.textContent;
     }
 }

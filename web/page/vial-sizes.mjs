@@ -7,18 +7,22 @@ export const SIZE_CHOICES = [1, 2, 5, 10, 20];
 export const DEFAULT_SIZES = [10, 20];
 
 // The address's compare_sizes ("10,20"): {sizes} ascending, each once, or
-// {error} naming what is not one of the sizes offered.
+// {error} naming what is not one of the sizes offered, with {sizes} the
+// sizes offered among those it names.
 export function readCompareSizes(text, choices = SIZE_CHOICES) {
     const words = text.split(",").map((word) => word.trim()).filter((word) => word !== "");
-    const wrong = words.filter((word) => !/^\d+$/.test(word) || !choices.includes(Number(word)));
+    const offered = (word) => /^\d+$/.test(word) && choices.includes(Number(word));
+    const wrong = words.filter((word) => !offered(word));
+    const sizes = [...new Set(words.filter(offered).map(Number))].sort((a, b) => a - b);
     if (wrong.length > 0) {
-        return { error: `The address's compare_sizes names ${wrong.join(", ")}; the sizes offered are ` +
-                        `${choices.join(", ")}.` };
+        return { error: `The page's address compares ${wrong.join(", ")}-dose vials, which are not among the sizes ` +
+                        `offered (${choices.join(", ")}): tick the sizes to compare.`, sizes };
     }
     if (words.length === 0) {
-        return { error: "Tick at least one vial size to compare." };
+        return { error: "The page's address names no vial size to compare (compare_sizes is empty): tick the sizes " +
+                        "to compare.", sizes };
     }
-    return { sizes: [...new Set(words.map(Number))].sort((a, b) => a - b) };
+    return { sizes };
 }
 
 export function compareSizesQuery(sizes) {

@@ -50,6 +50,8 @@ export class VialsView {
     target() {
         const read = readField(TARGET_FIELD, this.input.value);
         $("target_share-refusal").textContent = read.error || "";
+        // On a phone the hint shows beside a refusal, as in the form.
+        this.input.closest(".field").classList.toggle("refused", Boolean(read.error));
         if (read.error) {
             this.input.setAttribute("aria-invalid", "true");
             return null;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "policy/Expectations.h"
+#include "policy/reference/Delivery.h"
 #include "policy/reference/KeptVial.h"
 
 namespace vialpolicy {
@@ -57,12 +58,13 @@ void evaluateOpening(std::int32_t t, std::int32_t d, std::int64_t j, std::int64_
             PolicyExpectations greedySum;
             for (std::int64_t k = 0; k <= r; ++k) {
                 const KeptVial next = keep(r - k, h, K);
+                const std::int64_t dNext = arrive(params, t - 1, dLeft);  // with the next session's delivery
                 const PolicyExpectations optimalNext{
-                    P.expectedVaccinations.at(t - 1, dLeft, 0, next.doses, next.ends),
-                    P.expectedOpen.at(t - 1, dLeft, 0, next.doses, next.ends)};
+                    P.expectedVaccinations.at(t - 1, dNext, 0, next.doses, next.ends),
+                    P.expectedOpen.at(t - 1, dNext, 0, next.doses, next.ends)};
                 const PolicyExpectations greedyNext{
-                    P.greedyExpectedVaccinations.at(t - 1, dLeft, 0, next.doses, next.ends),
-                    P.greedyExpectedOpen.at(t - 1, dLeft, 0, next.doses, next.ends)};
+                    P.greedyExpectedVaccinations.at(t - 1, dNext, 0, next.doses, next.ends),
+                    P.greedyExpectedOpen.at(t - 1, dNext, 0, next.doses, next.ends)};
                 accumulate(sum, addingDoses(static_cast<double>(k), optimalNext), kernels.leftoverArrivals(k));
                 accumulate(greedySum, addingDoses(static_cast<double>(k), greedyNext), kernels.leftoverArrivals(k));
             }

@@ -1,5 +1,7 @@
 #include "policy/reference/PolicyTables.h"
 
+#include "policy/reference/Delivery.h"
+
 #include <algorithm>
 #include <new>
 #include <stdexcept>
@@ -27,7 +29,7 @@ struct Extents {
 Extents extentsOf(const ModelParameters& params) {
     const std::uint64_t G = static_cast<std::uint64_t>(std::min(params.keepOpen, params.Nses));
     return {static_cast<std::uint64_t>(params.Nses) + 2,
-            static_cast<std::uint64_t>(params.IInv) + 1,
+            static_cast<std::uint64_t>(std::max<std::int64_t>(storageLimit(params), params.IInv)) + 1,
             static_cast<std::uint64_t>(params.Timeslot) + 2,
             static_cast<std::uint64_t>(params.Timeslot - params.hhat) + 1,
             G >= 1 ? static_cast<std::uint64_t>(params.VSize) - 1 : 0,

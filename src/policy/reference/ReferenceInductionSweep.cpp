@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "policy/reference/CloseThreshold.h"
+#include "policy/reference/Delivery.h"
 #include "policy/reference/Opening.h"
 #include "policy/reference/SlotDecision.h"
 
@@ -52,16 +53,28 @@ void runReferenceInductionSweep(const ModelParameters& params, const KernelTable
     // With a kept vial a session can open with no vial left unopened: those
     // openings (d = 0) are evaluated at the head of the session, before the
     // vial counts d = 1..D that read them through their later slots.
+    // Where vials are delivered, a session without a vial left leads to a
+    // later delivery: its later slots close and its openings are evaluated
+    // at the head too.
     const InductionSteps steps{
-        [&](int, std::int32_t t) { evaluateKeptOpenings(t, 0, params, kernels.of(t), policy); },
-        [&](int, std::int32_t t, std::int32_t d) { evaluateStep(t, d, params, kernels, policy, rule); }};
-    driveInduction(params.Nses, params.IInv, 1, progress, steps);
+        [&](int, std::int32_t t) {
+            if (params.deliveries.empty()) {
+                evaluateKeptOpenings(t, 0, params, kernels.of(t), policy);
+            } else {
+                evaluateStep(t, 0, params, kernels, policy, rule);
+            }
+        },
+        [&](int, std::int32_t t, std::int32_t d) { evaluateStep(t, d, params, kernels, policy, rule); },
+        // Step (t, d) reads session t-1 with at most arrive(t-1, d) vials.
+        [&](std::int32_t t, std::int32_t d) { return static_cast<std::int32_t>(arrive(params, t - 1, d)); }};
+    const std::int64_t C = std::max<std::int64_t>(storageLimit(params), params.IInv);
+    driveInduction(params.Nses, static_cast<std::int32_t>(C), 1, progress, steps);
     extractCloseThreshold(params, policy);
 }
 
 void copyResultTables(const PolicyTables& policy, const ModelParameters& params, ResultTables& results) {
     const std::uint64_t sessions = static_cast<std::uint64_t>(params.Nses) + 2;
-    const std::uint64_t vials = static_cast<std::uint64_t>(params.IInv) + 1;
+    const std::uint64_t vials = static_cast<std::uint64_t>(std::max<std::int64_t>(storageLimit(params), params.IInv)) + 1;
     allocateResultTables(results, params);
     for (std::size_t t = 0; t < sessions; ++t) {
         for (std::size_t d = 0; d < vials; ++d) {

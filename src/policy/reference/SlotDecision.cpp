@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "policy/Expectations.h"
+#include "policy/reference/Delivery.h"
 #include "policy/reference/KeptVial.h"
 
 namespace vialpolicy {
@@ -21,12 +22,12 @@ PolicyExpectations greedySlotAt(const PolicyTables& P, std::int32_t t, std::int3
 }
 
 // The opening of session t with nobody carried over and the given kept vial.
-PolicyExpectations optimalOpeningAt(const PolicyTables& P, std::int32_t t, std::int32_t d, const KeptVial& kept) {
+PolicyExpectations optimalOpeningAt(const PolicyTables& P, std::int32_t t, std::int64_t d, const KeptVial& kept) {
     return {P.expectedVaccinations.at(t, d, 0, kept.doses, kept.ends),
             P.expectedOpen.at(t, d, 0, kept.doses, kept.ends)};
 }
 
-PolicyExpectations greedyOpeningAt(const PolicyTables& P, std::int32_t t, std::int32_t d, const KeptVial& kept) {
+PolicyExpectations greedyOpeningAt(const PolicyTables& P, std::int32_t t, std::int64_t d, const KeptVial& kept) {
     return {P.greedyExpectedVaccinations.at(t, d, 0, kept.doses, kept.ends),
             P.greedyExpectedOpen.at(t, d, 0, kept.doses, kept.ends)};
 }
@@ -39,6 +40,32 @@ void evaluateSlotDecision(std::int32_t t, std::int32_t d, std::int32_t n, const 
     const std::int64_t N = params.Timeslot;
     const std::int64_t M = params.hhat;
     PolicyTables& P = policy;
+
+    // No vial left (evaluated where vials are delivered later): opening is
+    // impossible, and both policies close, the j patients turned away
+    // carried into the next opening, which has the next delivery.
+    if (d == 0) {
+        const std::int64_t dNext = arrive(params, t - 1, 0);
+        double closeValue = 0.0;
+        double closeOpened = 0.0;
+        double greedyCloseValue = 0.0;
+        double greedyCloseOpened = 0.0;
+        const std::int64_t jLast = std::min<std::int64_t>(kernels.carryCutoff[n], N - M);
+        for (std::int64_t j = 1; j <= jLast; ++j) {
+            const double c = kernels.carryPmf.at(n, j);
+            closeValue = closeValue + P.expectedVaccinations.at(t - 1, dNext, j) * c;
+            closeOpened = closeOpened + P.expectedOpen.at(t - 1, dNext, j) * c;
+            greedyCloseValue = greedyCloseValue + P.greedyExpectedVaccinations.at(t - 1, dNext, j) * c;
+            greedyCloseOpened = greedyCloseOpened + P.greedyExpectedOpen.at(t - 1, dNext, j) * c;
+        }
+        P.closeValue.at(t, d, n) = closeValue;
+        P.closeOpened.at(t, d, n) = closeOpened;
+        P.slotValue.at(t, d, n) = closeValue;
+        P.slotOpened.at(t, d, n) = closeOpened;
+        P.greedySlotValue.at(t, d, n) = greedyCloseValue;
+        P.greedySlotOpened.at(t, d, n) = greedyCloseOpened;
+        return;
+    }
 
     // The open option's sums, for each policy, start from the zero of their entries.
     PolicyExpectations open;
@@ -61,8 +88,9 @@ void evaluateSlotDecision(std::int32_t t, std::int32_t d, std::int32_t n, const 
     for (std::int64_t k = 1; k <= kLast; ++k) {
         const double u = kernels.laterArrivalsPmf.at(n, k);
         const KeptVial kept = keep(V - k, 0, params.keepOpen);
-        accumulate(open, adding(static_cast<double>(k), 1.0, optimalOpeningAt(P, t - 1, d - 1, kept)), u);
-        accumulate(greedyOpen, adding(static_cast<double>(k), 1.0, greedyOpeningAt(P, t - 1, d - 1, kept)), u);
+        const std::int64_t dNext = arrive(params, t - 1, d - 1);
+        accumulate(open, adding(static_cast<double>(k), 1.0, optimalOpeningAt(P, t - 1, dNext, kept)), u);
+        accumulate(greedyOpen, adding(static_cast<double>(k), 1.0, greedyOpeningAt(P, t - 1, dNext, kept)), u);
     }
 
     // Close: the j patients turned away are carried into the next opening;
@@ -71,10 +99,11 @@ void evaluateSlotDecision(std::int32_t t, std::int32_t d, std::int32_t n, const 
     double closeValue = 0.0;
     double closeOpened = 0.0;
     const std::int64_t jLast = std::min<std::int64_t>(kernels.carryCutoff[n], N - M);
+    const std::int64_t dClosed = arrive(params, t - 1, d);
     for (std::int64_t j = 1; j <= jLast; ++j) {
         const double c = kernels.carryPmf.at(n, j);
-        closeValue = closeValue + P.expectedVaccinations.at(t - 1, d, j) * c;
-        closeOpened = closeOpened + P.expectedOpen.at(t - 1, d, j) * c;
+        closeValue = closeValue + P.expectedVaccinations.at(t - 1, dClosed, j) * c;
+        closeOpened = closeOpened + P.expectedOpen.at(t - 1, dClosed, j) * c;
     }
 
     P.openValue.at(t, d, n) = open.value;

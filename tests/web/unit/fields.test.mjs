@@ -10,7 +10,8 @@ const byName = Object.fromEntries(fields.map((field) => [field.name, field]));
 test("the arguments in the calculator's order, then the options", () => {
     assert.deepEqual(argumentNames(fields), ["sessions", "demand", "vials", "vial_size", "slots", "opening_slots"]);
     assert.deepEqual(optionNames(fields), ["return_probability", "demand_ratio", "opening_weight", "session_demand",
-                                           "keep_open", "price_per_dose", "queue_rule"]);
+                                           "keep_open", "deliveries", "storage_limit", "price_per_dose",
+                                           "queue_rule"]);
 });
 
 test("kinds, bounds and the 32-bit limit of whole numbers", () => {
@@ -20,6 +21,9 @@ test("kinds, bounds and the 32-bit limit of whole numbers", () => {
     assert.equal(byName.demand.kind, "decimal");
     assert.equal(byName.demand.max, Infinity);
     assert.equal(byName.session_demand.kind, "list");
+    assert.equal(byName.deliveries.kind, "wholeList");
+    assert.equal(byName.deliveries.label, "Deliveries");
+    assert.equal(byName.storage_limit.label, "The fridge holds at most");
     assert.equal(byName.return_probability.max, 1);
     assert.equal(byName.demand_ratio.above, true);
     assert.equal(byName.vial_size.min, 1);

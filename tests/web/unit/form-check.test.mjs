@@ -53,6 +53,17 @@ const cases = [
     [{ queue_rule: "2", opening_weight: "1.5" }, ["queue_rule"]],
     [{ queue_rule: "1.5", opening_weight: "1.5" }, []],
     [{ queue_rule: "2" }, []],
+    // deliveries: whole vials, at most one a session (a shorter pattern repeats); the fridge holds the stock
+    [{ deliveries: "0,0,0,40" }, []],
+    [{ deliveries: "0,0,0,0" }, []],
+    [{ deliveries: Array(20).fill("1").join(",") }, []],
+    [{ deliveries: Array(21).fill("1").join(",") }, ["deliveries"]],
+    [{ deliveries: "1.5" }, ["deliveries"]],
+    [{ deliveries: "-3" }, ["deliveries"]],
+    [{ deliveries: "2,,3" }, ["deliveries"]],
+    [{ storage_limit: "20" }, []],
+    [{ storage_limit: "19" }, ["storage_limit"]],
+    [{ storage_limit: "19", vials: "x" }, ["vials"]],
 ];
 
 for (const [given, refused] of cases) {
@@ -60,6 +71,15 @@ for (const [given, refused] of cases) {
         assert.deepEqual(errorsOf(given).sort(), [...refused].sort());
     });
 }
+
+test("deliveries in a planner's words, and given to the calculator as typed", () => {
+    const refused = readForm(fields, typed({ deliveries: Array(21).fill("1").join(",") })).errors;
+    assert.match(refused.deliveries, /^More deliveries \(21\) than sessions \(20\)/);
+    assert.match(readForm(fields, typed({ storage_limit: "19" })).errors.storage_limit,
+                 /^The fridge must hold at least the 20 vials/);
+    const read = readForm(fields, typed({ deliveries: "0, 0,0,40", storage_limit: "60" }));
+    assert.equal(read.options, "deliveries=0,0,0,40&storage_limit=60");
+});
 
 test("market days: a pattern repeated over the sessions, given to the calculator written out", () => {
     const read = readForm(fields, typed({ sessions: "10", session_demand: "1, 1,1,2" }));

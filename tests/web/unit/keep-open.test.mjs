@@ -54,3 +54,13 @@ test("days that are not a whole number 1 or more are refused in words", () => {
         assert.match(advice.error, message, `${between}, ${kept}`);
     }
 });
+
+test("the helper answers at once for the fields' largest days, naming only the days it shows", () => {
+    const started = performance.now();
+    const advice = keepOpenAdvice("1", "2147483647");
+    assert.equal(advice.k, 2147483646);
+    assert.match(advice.words, /serves the sessions on days 1, 2, … 2147483646 after its own: K = 2147483646\.$/);
+    assert.equal(servedDays(3, 4), "3, 6, … 12");
+    assert.equal(servedDays(1000000000, 2), "1000000000 and 2000000000");
+    assert.ok(performance.now() - started < 100, `${performance.now() - started} ms`);
+});

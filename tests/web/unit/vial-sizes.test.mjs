@@ -8,8 +8,13 @@ import { readCompareSizes, compareSizesQuery, sizeAddressNames, sizePrice, stock
 test("the sizes from the address: ascending, each once, only those offered", () => {
     assert.deepEqual(readCompareSizes("10,20"), { sizes: [10, 20] });
     assert.deepEqual(readCompareSizes("20, 1,20"), { sizes: [1, 20] });
-    assert.match(readCompareSizes("10,12,x").error, /names 12, x; the sizes offered are 1, 2, 5, 10, 20/);
-    assert.match(readCompareSizes("").error, /at least one/);
+    // A size not offered, or none: said in the address's terms, and only the
+    // sizes offered among those named are left to tick.
+    assert.deepEqual(readCompareSizes("10,12,x"), { sizes: [10], error: "The page's address compares 12, x-dose " +
+        "vials, which are not among the sizes offered (1, 2, 5, 10, 20): tick the sizes to compare." });
+    assert.deepEqual(readCompareSizes("5,3").sizes, [5]);
+    assert.deepEqual(readCompareSizes(""), { sizes: [], error: "The page's address names no vial size to compare " +
+        "(compare_sizes is empty): tick the sizes to compare." });
     assert.equal(compareSizesQuery(readCompareSizes("20,10").sizes), "compare_sizes=10,20");
     // Every field's name is one the address may give.
     assert.ok(["compare_sizes", "stock_doses", "size_rules", "price_per_vial_20", "stock_vials_1"]

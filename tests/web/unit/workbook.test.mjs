@@ -1,8 +1,9 @@
 // The results' workbook: its sheets' rows, headings and formats.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { RESULT_TABLES, fileRows, fitsWorkbook, summarySheet, tableSheet, workbookSheets }
+import { RESULT_TABLES, columnName, fileRows, fitsWorkbook, summarySheet, tableSheet, workbookSheets }
     from "../../../web/page/workbook.mjs";
+import { printNames, withFitToPage, withPrintNames } from "../../../web/page/workbook-print.mjs";
 import { downloadName } from "../../../web/page/dom.mjs";
 
 // A sheet's rows as plain values (null for an empty cell).
@@ -111,4 +112,85 @@ test("download links named in words, then the file", () => {
     assert.equal(downloadName("other.csv", "other.csv"), "Download other.csv");
     assert.equal(downloadName("vial-size-grid.csv", "vial-size-grid.csv"),
                  "Download the clinic in each vial size, as a grid (vial-size-grid.csv)");
+});
+
+// Sessions from 08:00 for 8 hours in 16 slots: slot c ends at 08:00 + 30c minutes.
+const clock = { start: 480, hours: { units: 8n, scale: 0 }, slots: 16 };
+
+test("with clock times: the rule and the close threshold say the time its slot ends, as the wall card does", () => {
+    const ruled = { ...row, best_last_slot: "11", best_last_slot_vaccinations: "147.5" };
+    const rows = values(summarySheet(ruled, "", [], { clock }));
+    assert.equal(rows[4][3], "Stop opening new vials after 13:30 (the end of slot 11)");
+    assert.deepEqual(rows.find((line) => /^Stop opening new vials after \(clock time/.test(line[0])).slice(1),
+                     [null, null, "13:30"]);
+    const sheet = tableSheet(RESULT_TABLES[0], "16,15,2,\n0,16,16,\n", clock);
+    assert.match(sheet.data[0][0].value, /\(clock time, hh:mm; the slot numbers are in OptimalClose\.CSV\)$/);
+    assert.deepEqual(values(sheet).slice(3), [["Session 1", "09:00", "15:30", "16:00"],
+                                              ["Session 2", "16:00", "16:00", "08:00"]]);
+    // the other tables keep their numbers
+    assert.deepEqual(values(tableSheet(RESULT_TABLES[1], "1.5,2,\n", clock))[3], ["Session 1", 2, 1.5]);
+    // without clock times, slot numbers as before
+    assert.deepEqual(values(tableSheet(RESULT_TABLES[0], "16,15,2,\n"))[3], ["Session 1", 2, 15, 16]);
+});
+
+test("with opened vials kept: the optimal policy's figures kept against discarded, the answer's exact values", () => {
+    const discarded = { ...row, optimal_vaccinations: "279.1", optimal_doses_wasted: "171.2",
+                        optimal_vials_opened: "45", optimal_wastage_rate: "0.38" };
+    const rows = values(summarySheet(row, "", [], { keeping: { k: 3, row: discarded } }));
+    const start = rows.findIndex((line) => line[0] === "Opened vials kept for up to 3 later sessions, against " +
+                                           "discarded at each session's end (optimal policy)");
+    assert.ok(start > 0);
+    assert.deepEqual(rows.slice(start + 1, start + 6), [
+        ["Figure", "Kept for up to 3 later sessions", "Discarded at each session's end"],
+        ["Expected people vaccinated (people)", 148.2536, 279.1],
+        ["Expected doses wasted (doses)", 50.4464, 171.2],
+        ["Expected vials opened (vials)", 19.87, 45],
+        ["Wastage rate (percent of the doses opened)", 0.25387, 0.38],
+    ]);
+    assert.equal(values(summarySheet(row, "", [])).some((line) => /^Opened vials kept/.test(line[0])), false);
+});
+
+test("headings wrap in their columns, in rows tall enough; the long lines wrap across the Summary", () => {
+    const ruled = { ...row, best_last_slot: "11", best_last_slot_vaccinations: "147.5" };
+    const sheet = summarySheet(ruled, "For 150 patients ".repeat(12), parameters);
+    const headings = sheet.data[4];
+    assert.ok(headings.every((cell) => cell.wrap === true && cell.fontWeight === "bold"));
+    // "Open a new vial for a late patient up to slot 11": 48 characters in a column of 18
+    assert.equal(headings[0].height, 15 * 3);
+    assert.equal(sheet.data[1][0].columnSpan, 4);
+    assert.equal(sheet.data[1][0].height, 15 * 3); // 204 characters across 100
+});
+
+test("print settings: the Summary on one page, each table fitted across and as long as it takes", () => {
+    assert.deepEqual(["A", "Z", "AA", "AZ", "BA", "ZZ", "AAA", "XFD"].map((_, i) =>
+        columnName([0, 25, 26, 51, 52, 701, 702, 16383][i])), ["A", "Z", "AA", "AZ", "BA", "ZZ", "AAA", "XFD"]);
+    const texts = Object.fromEntries(RESULT_TABLES.map((table) => [table.file, "3,2,1,\n3,2,1,\n"]));
+    const sheets = workbookSheets(texts, row, "", parameters);
+    assert.deepEqual(sheets[0].print, { area: `A1:D${sheets[0].data.length}`, across: 1, down: 1 });
+    assert.deepEqual(sheets[1].print, { area: "A1:D5", titleRows: [3, 3], titleColumns: "A", across: 1, down: 0 });
+    assert.equal(sheets[1].orientation, "landscape");
+    const wide = tableSheet(RESULT_TABLES[1], Array(150).fill("1").join(",") + ",\n");
+    assert.deepEqual([wide.print.area, wide.print.across], ["A1:EU4", 8]);
+});
+
+test("print settings written into the workbook's XML: defined names and each sheet's fitting", () => {
+    const sheets = [{ sheet: "Summary", print: { area: "A1:D30", across: 1, down: 1 } },
+                    { sheet: "Close threshold", print: { area: "A1:U23", titleRows: [3, 3], titleColumns: "A" } },
+                    { sheet: "Plain" }];
+    const names = '<definedName name="_xlnm.Print_Area" localSheetId="0">\'Summary\'!$A$1:$D$30</definedName>' +
+        '<definedName name="_xlnm.Print_Area" localSheetId="1">\'Close threshold\'!$A$1:$U$23</definedName>' +
+        '<definedName name="_xlnm.Print_Titles" localSheetId="1">\'Close threshold\'!$A:$A,\'Close threshold\'!$3:$3' +
+        "</definedName>";
+    assert.equal(printNames(sheets), names);
+    assert.equal(withPrintNames("<workbook><sheets/><definedNames/><calcPr/></workbook>", sheets),
+                 `<workbook><sheets/><definedNames>${names}</definedNames><calcPr/></workbook>`);
+    assert.equal(withPrintNames("<workbook><sheets/><calcPr/></workbook>", sheets),
+                 `<workbook><sheets/><definedNames>${names}</definedNames><calcPr/></workbook>`);
+    assert.equal(withPrintNames("<workbook/>", [{ sheet: "Plain" }]), "<workbook/>");
+    assert.equal(withFitToPage('<?xml version="1.0" ?><worksheet xmlns="x"><sheetViews/></worksheet>', { across: 1 }),
+                 '<?xml version="1.0" ?><worksheet xmlns="x"><sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>' +
+                 "<sheetViews/></worksheet>");
+    assert.equal(withFitToPage('<worksheet><sheetPr/><x/></worksheet>', { across: 1 }),
+                 '<worksheet><sheetPr><pageSetUpPr fitToPage="1"/></sheetPr><x/></worksheet>');
+    assert.equal(withFitToPage("<worksheet><x/></worksheet>", undefined), "<worksheet><x/></worksheet>");
 });

@@ -1,0 +1,405 @@
+// Vials delivered during the horizon and a storage limit: the term-by-term
+// reference against tiny clinics played over every arrival pattern with
+// their deliveries, the program's evaluation against the reference bit for
+// bit, and the properties a correct evaluation has (the model without
+// deliveries, a first delivery as a larger stock, optimal at least greedy,
+// more vials never worse).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "policy/ClinicRuleLists.h"
+#include "policy/ClinicSimulation.h"
+#include "policy/ClinicRules.h"
+#include "policy/RuleEvaluation.h"
+#include "policy/StartSummary.h"
+#include "policy/VialStock.h"
+#include "io/NumberText.h"
+#include "results/ResultFiles.h"
+#include "results/SimulationSummary.h"
+#include "run/ParameterDescription.h"
+#include "run/ArgumentAcceptance.h"
+#include "run/CommandLine.h"
+#include "support/EnumeratedClinic.h"
+#include "support/ModelRuns.h"
+#include "support/RandomClinics.h"
+#include "support/RunProgram.h"
+
+namespace vialpolicy {
+namespace {
+
+using testing::ClinicTree;
+using testing::TinyClinic;
+using testing::TreeValue;
+
+bool agrees(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b)); }
+
+std::string describeStock(const ModelParameters& params) {
+    std::string text = testing::describeWithConstants(params) + " K=" + std::to_string(params.keepOpen) + " A=";
+    for (const std::int32_t a : params.deliveries) {
+        text += std::to_string(a) + ",";
+    }
+    return text + " C=" + (params.storageLimit ? std::to_string(*params.storageLimit) : std::string("none"));
+}
+
+// A delivery list of 1..T+1 entries (at most the sessions), some zero, and a
+// storage limit that binds, that does not, or none.
+void drawDeliveries(std::mt19937_64& random, int i, ModelParameters& params, std::int32_t most) {
+    const auto pick = [&random](std::int32_t low, std::int32_t high) {
+        return std::uniform_int_distribution<std::int32_t>(low, high)(random);
+    };
+    const std::int32_t entries = pick(1, std::max(1, params.Nses));
+    params.deliveries.clear();
+    for (std::int32_t s = 0; s < entries; ++s) {
+        params.deliveries.push_back(pick(0, 2) == 0 ? 0 : pick(1, most));
+    }
+    switch (i % 3) {
+        case 0:
+            params.storageLimit.reset();
+            break;
+        case 1:
+            params.storageLimit = params.IInv + pick(0, most);  // binds, mostly
+            break;
+        default:
+            params.storageLimit = params.IInv + most * params.Nses + pick(0, 2);  // never binds
+            break;
+    }
+}
+
+// A clinic small enough to play every pattern of: T <= 3, N <= 4, V <= 3,
+// a few vials and deliveries of a few; kept vials on every other one.
+ModelParameters drawTinyStockClinic(std::mt19937_64& random, int i) {
+    const auto pick = [&random](std::int32_t low, std::int32_t high) {
+        return std::uniform_int_distribution<std::int32_t>(low, high)(random);
+    };
+    for (;;) {
+        const std::int32_t T = pick(1, 3);
+        const std::int32_t N = pick(1, 4);
+        ModelParameters params = testing::commandLine(T, 0.0, pick(0, 2), pick(1, 3), N, i % 5 == 3 ? 0 : pick(0, N));
+        params.TDem = std::uniform_real_distribution<double>(0.05, 1.0)(random) * T * N;
+        params.keepOpen = i % 2 == 0 ? 0 : pick(1, 2);
+        if (i % 4 == 2) {
+            params.openingSlotWeight = std::uniform_real_distribution<double>(0.4, 1.6)(random);
+        }
+        drawDeliveries(random, i, params, 2);
+        if (!findArgumentFault(params)) {
+            return params;
+        }
+    }
+}
+
+TEST(DeliveriesEnumeration, TinyClinicsPlayAsTheReferenceCounts) {
+    std::mt19937_64 random(20270105);
+    int nearTies = 0;
+    int stockOuts = 0;  // openings without a vial that a later delivery makes worth something
+    for (int i = 0; i < 120; ++i) {
+        const ModelParameters params = drawTinyStockClinic(random, i);
+        SCOPED_TRACE(describeStock(params));
+        const ReferenceEvaluation ref = testing::evaluatedByReference(params);
+        const TinyClinic clinic = testing::tinyClinic(params);
+        const PolicyTables& P = ref.policy;
+        ClinicTree tree = testing::optimalTree(clinic);
+        for (int t = 1; t <= clinic.T; ++t) {
+            for (int d = 0; d <= clinic.C; ++d) {
+                SCOPED_TRACE(::testing::Message() << "t=" << t << " d=" << d);
+                const TreeValue v = testing::valueAtOpening(tree, t, d, 0, 0, 0);
+                EXPECT_PRED2(agrees, v.vaccinations, P.expectedVaccinations.at(t, d, 0, 0, 0));
+                if (!v.nearTie) {
+                    EXPECT_PRED2(agrees, v.opened, P.expectedOpen.at(t, d, 0, 0, 0));
+                }
+                nearTies += v.nearTie ? 1 : 0;
+                stockOuts += d == 0 && v.vaccinations > 0.0 ? 1 : 0;
+                // Always open, as a plain sum over every arrival pattern.
+                const testing::ClinicExpectation greedy =
+                    testing::sumOverPatterns(clinic, [](int, int) { return true; }, t, d);
+                EXPECT_PRED2(agrees, greedy.vaccinations, P.greedyExpectedVaccinations.at(t, d, 0, 0, 0));
+                EXPECT_PRED2(agrees, greedy.opened, P.greedyExpectedOpen.at(t, d, 0, 0, 0));
+            }
+        }
+    }
+    EXPECT_GT(stockOuts, 20);
+    EXPECT_LT(nearTies, 60);
+}
+
+// Seeded clinics of every shape the differential tests draw, with
+// deliveries, storage limits, and every other option in turn.
+ModelParameters drawStockClinic(std::mt19937_64& random, int i) {
+    for (;;) {
+        ModelParameters params = testing::randomCommand(random, i % 10);
+        if (i % 2 == 1) {
+            testing::randomiseConstants(random, i, params);
+        }
+        params.keepOpen = i % 4 == 3 ? 1 + i % 5 : 0;
+        drawDeliveries(random, i, params, 1 + params.IInv);
+        if (!findArgumentFault(params)) {
+            return params;
+        }
+    }
+}
+
+TEST(DeliveriesDifferential, SeededClinicsGiveTheReferenceBitForBit) {
+    std::mt19937_64 random(20270106);
+    for (int i = 0; i < 160; ++i) {
+        const ModelParameters params = drawStockClinic(random, i);
+        SCOPED_TRACE(describeStock(params));
+        const ReferenceEvaluation ref = testing::evaluatedByReference(params);
+        for (const int workers : {1, 3}) {
+            const ModelEvaluation program = testing::evaluated(params, workers);
+            EXPECT_TRUE(testing::sameResults(program.results, ref.results)) << "workers=" << workers;
+        }
+    }
+}
+
+// The calculator's command line for the clinic: the seven arguments, then
+// every option off its default, as the report lists them.
+std::vector<std::string> commandWords(const ModelParameters& params) {
+    std::vector<std::string> words = {std::to_string(params.Nses),     roundTripText(params.TDem),
+                                      std::to_string(params.IInv),     std::to_string(params.VSize),
+                                      std::to_string(params.Timeslot), std::to_string(params.hhat),
+                                      "./"};
+    for (const std::string& set : modelOptionsSet(params)) {
+        const std::size_t space = set.find(' ');
+        words.push_back(set.substr(0, space));
+        words.push_back(set.substr(space + 1));
+    }
+    return words;
+}
+
+// The five files of the reference's tables, each row from the storage limit
+// down to one vial.
+std::vector<std::string> referenceFiles(const ModelParameters& params) {
+    const ReferenceEvaluation reference = testing::evaluatedByReference(params);
+    testing::ScratchFolder folder;
+    std::vector<std::string> faults;
+    EXPECT_TRUE(writeResultFiles(folder.path.string() + "/", params.Nses, vialStockOf(params).vialsLast,
+                                 reference.results, &faults));
+    std::vector<std::string> contents;
+    for (const std::string& name : testing::resultFileNames()) {
+        contents.push_back(testing::readFile(folder.path / name));
+    }
+    return contents;
+}
+
+// The calculator run as a user runs it, --deliveries and --storage-limit
+// among its options, writes the reference's files byte for byte.
+TEST(DeliveriesDifferential, TheCalculatorWritesTheReferenceFiles) {
+    std::mt19937_64 random(20270110);
+    for (int i = 0; i < 12; ++i) {
+        const ModelParameters params = drawStockClinic(random, i);
+        SCOPED_TRACE(describeStock(params));
+        testing::ScratchFolder folder;
+        const testing::ProgramRun run = testing::runVialpolicy(commandWords(params), folder.path);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        std::vector<std::string> written;
+        for (const std::string& name : testing::resultFileNames()) {
+            written.push_back(testing::readFile(folder.path / name));
+        }
+        EXPECT_EQ(written, referenceFiles(params));
+    }
+    // A first row whose fields run from C = 6 down: the answer, 3 + 2 vials, is its second field.
+    testing::ScratchFolder folder;
+    const testing::ProgramRun run = testing::runVialpolicy(
+        {"3", "20", "3", "5", "10", "2", "./", "--deliveries", "2,0,4", "--storage-limit", "6"}, folder.path);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string first = testing::lines(testing::readFile(folder.path / "ExpectedVaccinations.CSV")).front();
+    EXPECT_EQ(std::count(first.begin(), first.end(), ','), 6);
+}
+
+// Refused with status 2 and a line in the user's words; nothing written.
+TEST(DeliveriesDifferential, RefusalsInTheUsersWords) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--deliveries", "0,-4"},
+         "vialpolicy: --deliveries takes a whole number of vials, 0 or more, for each session, separated by commas; "
+         "read: 0,-4"},
+        {{"--deliveries", "2.5"},
+         "vialpolicy: --deliveries takes a whole number of vials, 0 or more, for each session, separated by commas; "
+         "read: 2.5"},
+        {{"--deliveries", "four"},
+         "vialpolicy: --deliveries takes a whole number of vials, 0 or more, for each session, separated by commas; "
+         "read: four"},
+        {{"--deliveries", "1,2,3,4,5"},
+         "vialpolicy: --deliveries (vials delivered before each session) has 5 numbers; accepted: at most one "
+         "number per session, 4"},
+        {{"--storage-limit", "5"},
+         "vialpolicy: --storage-limit (most unopened vials the fridge holds) 5; accepted: the vials in stock, 6, "
+         "or more"},
+        {{"--storage-limit", "-1"}, "vialpolicy: --storage-limit takes a whole number of vials, 0 or more; read: -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> words = {"4", "20", "6", "5", "10", "2", "./"};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        testing::ScratchFolder folder;
+        const testing::ProgramRun run = testing::runVialpolicy(words, folder.path);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(testing::lines(run.errors).front(), c.line);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(testing::entriesIn(folder.path), 0u);
+    }
+}
+
+std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// The clinic rules' passes read the deliveries through the same session
+// steps; the reference evaluates each rule with its choice in place of the
+// optimal comparison, from the first session's opening with its delivery.
+TEST(DeliveriesDifferential, ClinicRulesGiveTheReferenceBitForBit) {
+    static constexpr double fractions[] = {0.0, 0.5, 1.0};
+    std::mt19937_64 random(20270109);
+    for (int i = 0; i < 40; ++i) {
+        const ModelParameters params = drawStockClinic(random, i);
+        SCOPED_TRACE(describeStock(params));
+        const std::size_t T = static_cast<std::size_t>(params.Nses);
+        const std::size_t start = static_cast<std::size_t>(vialStockOf(params).startVials);
+        const std::vector<ClinicRule> rules = clinicRules(params, fractions);
+        std::vector<RuleExpectations> reference;
+        for (const ClinicRule& rule : rules) {
+            ReferenceEvaluation evaluation;
+            evaluateReference(evaluation, params, {}, &rule);
+            reference.push_back({evaluation.results.expectedVaccinations.at(T, start),
+                                 evaluation.results.expectedOpen.at(T, start)});
+        }
+        const ModelEvaluation program = testing::evaluated(params);
+        RuleWorkspace workspace;
+        allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(program.kernels.kernelSets.size()));
+        const std::vector<RuleExpectations> fast =
+            evaluateClinicRules(rules, params, program.kernels, program.workspace.rearranged, workspace, true);
+        ASSERT_EQ(fast.size(), rules.size());
+        for (std::size_t r = 0; r < rules.size(); ++r) {
+            SCOPED_TRACE(::testing::Message() << "rule " << r);
+            EXPECT_EQ(bits(fast[r].value), bits(reference[r].value));
+            EXPECT_EQ(bits(fast[r].opened), bits(reference[r].opened));
+        }
+    }
+}
+
+// The simulated clinic plays the deliveries and the storage limit: its
+// means over many horizons lie within a few standard errors of the
+// expectations of the tiny clinic played over every pattern, for the
+// optimal and the greedy policy, from the vials before the first delivery.
+TEST(DeliveriesSimulation, MeansAgreeWithTheEnumeratedClinic) {
+    struct Case {
+        ModelParameters params;
+        std::vector<std::int32_t> deliveries;
+        std::int32_t C;
+    };
+    const Case cases[] = {
+        {testing::commandLine(3, 9.0, 1, 3, 4, 1), {0, 2}, 2},  // the fridge holds 2: the second delivery is cut
+        {testing::commandLine(3, 7.0, 0, 2, 4, 0), {1}, 5},     // no vial before the first delivery
+        {testing::commandLine(2, 6.0, 1, 4, 5, 2), {0, 1}, 3},
+    };
+    for (const Case& c : cases) {
+        ModelParameters params = c.params;
+        params.deliveries = c.deliveries;
+        params.storageLimit = c.C;
+        params.keepOpen = params.Nses == 2 ? 1 : 0;
+        SCOPED_TRACE(describeStock(params));
+        const TinyClinic clinic = testing::tinyClinic(params);
+        const int start = vialStockOf(params).startVials;
+        ClinicTree tree = testing::optimalTree(clinic);
+        const TreeValue optimal = testing::valueAtOpening(tree, clinic.T, start, 0, 0, 0);
+        const testing::ClinicExpectation greedy =
+            testing::sumOverPatterns(clinic, [](int, int) { return true; }, clinic.T, start);
+        const ModelEvaluation e = testing::evaluated(params, 1, true);
+        const auto expectMeans = [&](const SimulatedPolicy& policy, std::uint64_t seed, double vaccinations,
+                                     double opened, bool withVials) {
+            std::vector<HorizonOutcome> outcomes(40000);
+            playHorizons(params, e.profile, &e.workspace.decisions, policy, seed, outcomes, 2);
+            std::vector<std::int64_t> given;
+            std::vector<std::int64_t> vials;
+            for (const HorizonOutcome& o : outcomes) {
+                given.push_back(o.vaccinations);
+                vials.push_back(o.vialsOpened);
+            }
+            const QuantitySpread v = spreadOf(given);
+            const QuantitySpread o = spreadOf(vials);
+            EXPECT_NEAR(v.mean, vaccinations, std::max(4.0 * v.standardError, 1e-9));
+            if (withVials) {
+                EXPECT_NEAR(o.mean, opened, std::max(4.0 * o.standardError, 1e-9));
+            }
+        };
+        expectMeans(SimulatedPolicy{}, 31, optimal.vaccinations, optimal.opened, !optimal.nearTie);
+        expectMeans({SimulatedPolicy::Kind::greedy, {}}, 32, greedy.vaccinations, greedy.opened, true);
+    }
+}
+
+double startVaccinations(const ModelParameters& params, bool greedy) {
+    const ModelEvaluation evaluation = testing::evaluated(params);
+    const StartSummary start = summariseStart(params, evaluation.results);
+    return greedy ? start.greedy.vaccinations : start.optimal.vaccinations;
+}
+
+TEST(DeliveriesProperties, WithoutDeliveriesAndWithAFirstDeliveryTheModelIsTodays) {
+    std::mt19937_64 random(20270107);
+    for (int i = 0; i < 60; ++i) {
+        ModelParameters params = testing::randomCommand(random, i % 10);
+        if (i % 2 == 1) {
+            testing::randomiseConstants(random, i, params);
+        }
+        params.keepOpen = i % 3 == 2 ? 2 : 0;
+        if (findArgumentFault(params)) {
+            continue;
+        }
+        SCOPED_TRACE(describeStock(params));
+        const ModelEvaluation today = testing::evaluated(params);
+        // A storage limit of the stock itself, and a list of no deliveries.
+        ModelParameters limited = params;
+        limited.storageLimit = params.IInv;
+        EXPECT_TRUE(testing::sameResults(testing::evaluated(limited).results, today.results));
+        limited.deliveries = {0};
+        EXPECT_TRUE(testing::sameResults(testing::evaluated(limited).results, today.results));
+        // x vials before the first session, with room for them: the run with x more.
+        if (params.IInv >= 1) {
+            const std::int32_t x = 1 + i % 3;
+            ModelParameters delivered = params;
+            delivered.IInv = params.IInv - std::min(params.IInv, x);
+            delivered.deliveries.assign(static_cast<std::size_t>(std::max(1, params.Nses)), 0);
+            delivered.deliveries.front() = std::min(params.IInv, x);
+            delivered.storageLimit = params.IInv;
+            EXPECT_TRUE(testing::sameResults(testing::evaluated(delivered).results, today.results));
+        }
+    }
+}
+
+TEST(DeliveriesProperties, OptimalAtLeastGreedyAndMoreVialsNeverWorse) {
+    std::mt19937_64 random(20270108);
+    for (int i = 0; i < 60; ++i) {
+        const ModelParameters params = drawStockClinic(random, i);
+        SCOPED_TRACE(describeStock(params));
+        const ModelEvaluation evaluation = testing::evaluated(params);
+        const VialStock stock = vialStockOf(params);
+        for (std::int32_t t = 1; t <= params.Nses; ++t) {
+            for (std::int32_t d = 0; d <= stock.vialsLast; ++d) {
+                EXPECT_GE(evaluation.results.expectedVaccinations.at(t, d) * (1 + 1e-12),
+                          evaluation.results.greedyExpectedVaccinations.at(t, d));
+            }
+        }
+        // One more vial in a delivery, and one more place in the fridge.
+        const double optimal = startVaccinations(params, false);
+        const double greedy = startVaccinations(params, true);
+        ModelParameters more = params;
+        more.deliveries[static_cast<std::size_t>(i) % more.deliveries.size()] += 1;
+        if (more.storageLimit) {
+            *more.storageLimit += 1;
+        }
+        EXPECT_GE(startVaccinations(more, false) * (1 + 1e-12), optimal);
+        EXPECT_GE(startVaccinations(more, true) * (1 + 1e-12), greedy);
+        ModelParameters roomier = params;
+        roomier.storageLimit = vialStockOf(params).vialsLast + 1;
+        EXPECT_GE(startVaccinations(roomier, false) * (1 + 1e-12), optimal);
+        EXPECT_GE(startVaccinations(roomier, true) * (1 + 1e-12), greedy);
+    }
+}
+
+}  // namespace
+}  // namespace vialpolicy
