@@ -186,27 +186,16 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
         addPart("argument", "0");
         return statusRefused;
     }
-    ModelEvaluation evaluation;
-    // The report's evaluation keeps the optimal choice at every step for its
-    // simulated horizons; the five files are the same bytes either way. The
-    // report's wall card pass is counted with it.
-    if (const std::optional<RunStop> stop = prepareModel(params, evaluation, 1, true, reportAnalysisBytes(params))) {
+    // The report program's evaluations (the five files are the same bytes
+    // as the calculator's), with the report's wall card pass counted.
+    ReportEvaluations report;
+    if (const std::optional<RunStop> stop = prepareReportEvaluations(params, 1, reportAnalysisBytes(params), report)) {
         return refuse(*stop);
     }
-    // With opened vials kept, the same clinic without is evaluated too, as
-    // the report program does, for the answer and the report to set the two
-    // side by side. Its tables are counted with the run's own before
-    // anything is computed, and held until its rules are compared.
-    const bool keeping = params.keepOpen >= 1;
-    ModelParameters notKept = params;
-    notKept.keepOpen = 0;
-    ModelEvaluation without;
-    if (keeping) {
-        const std::uint64_t held = evaluationBytes(params, 1, true);
-        if (const std::optional<RunStop> stop = prepareModel(notKept, without, 1, false, held)) {
-            return refuse(*stop);
-        }
-    }
+    ModelEvaluation& evaluation = report.evaluation;
+    const bool keeping = report.keeping;
+    const ModelParameters& notKept = report.notKept;
+    ModelEvaluation& without = report.without;
     ConsoleLine console;
     std::ostream out(&console);
     ProgressDisplay progress{&out};
