@@ -64,9 +64,10 @@ EM_JS(void, tellSweepStep, (int done, int total, int part, int percent), {
     if (Module.onSweepStep) Module.onSweepStep(done, total, part, percent);
 });
 // The report's steps after the five files, each with its share done (0 to
-// 100) and the number of steps: the rules compared, the horizons played and
-// the page drawn; with opened vials kept, also the same clinic's policies
-// and rules with opened vials not kept.
+// 100) and the number of steps: the best last opening slot for the answer,
+// every rule compared, the horizons played and the page drawn; with opened
+// vials kept, also the same clinic's policies and best rule with opened
+// vials not kept (runClinic counts them).
 EM_JS(void, tellPhase, (int step, int steps, int percent), {
     if (Module.onPhase) Module.onPhase(step, steps, percent);
 });
