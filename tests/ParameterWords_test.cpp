@@ -5,7 +5,10 @@
 // usage names every column a grid may have.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -143,6 +146,63 @@ TEST(ParameterWords, TheSweepsUsageNamesEveryGridColumn) {
               "and price_per_dose");
     for (const ParameterDescription& entry : parameterDescriptions) {
         EXPECT_NE(joined.find(std::string(entry.name)), std::string::npos) << entry.name;
+    }
+}
+
+// The page's module tests read the description as the page does, from a
+// copy written out in tests/web/unit (they run before the page is built):
+// each entry of the description stands there, in its order, with the fields
+// the page reads (its words for help may be shorter), so that a changed
+// range, default or bound shows here first.
+TEST(ParameterWords, ThePageTestsDescriptionIsTheDescriptions) {
+    const std::string copy =
+        testing::readFile(std::filesystem::path(VIALPOLICY_SOURCE_DIR) / "tests" / "web" / "unit" / "description.mjs");
+    std::size_t from = 0;
+    for (const ParameterDescription& entry : parameterDescriptions) {
+        SCOPED_TRACE(entry.name);
+        std::string start = "{ name: \"";
+        start.append(entry.name).push_back('"');
+        const std::size_t at = copy.find(start, from);
+        ASSERT_NE(at, std::string::npos) << "not in the copy, or out of the description's order";
+        const std::size_t end = std::min(copy.find("{ name: ", at + 1), copy.find("];", at));
+        const std::string record = copy.substr(at, end - at);
+        from = at + 1;
+        const auto field = [&record](const std::string& key) {
+            std::smatch found;
+            const std::regex pattern(key + R"(: ("[^"]*"|[^,\s}]+))");
+            return std::regex_search(record, found, pattern) ? found[1].str() : std::string("(none)");
+        };
+        const auto quoted = [](std::string_view text) {
+            std::string out(1, '"');
+            out.append(text).push_back('"');
+            return out;
+        };
+        const char* const kinds[] = {"integer", "real", "list", "wholeList"};
+        EXPECT_EQ(field("kind"), quoted(kinds[static_cast<int>(entry.kind)]));
+        EXPECT_EQ(field("label"), quoted(entry.label));
+        EXPECT_EQ(field("unit"), quoted(entry.unit));
+        EXPECT_EQ(field("default"), quoted(entry.defaultText));
+        EXPECT_EQ(field("option"), quoted(entry.option));
+        EXPECT_EQ(field("position"), std::to_string(entry.position));
+        EXPECT_EQ(field("minimumExcluded"), entry.minimumExcluded ? "true" : "false");
+        EXPECT_EQ(std::strtod(field("minimum").c_str(), nullptr), entry.minimum);
+        const std::string maximum = field("maximum");
+        if (std::isfinite(entry.maximum)) {
+            EXPECT_EQ(std::strtod(maximum.c_str(), nullptr), entry.maximum) << maximum;
+        } else {
+            EXPECT_EQ(maximum, "null");
+        }
+        std::string relations;
+        for (const ParameterRelation& relation : entry.relations) {
+            relations.append(relation.other).append(relation.times).push_back(';');
+        }
+        std::string copied;
+        const std::regex relation(R"re(\{ kind: "\w+", other: "(\w*)", times: "(\w*)" \})re");
+        for (auto it = std::sregex_iterator(record.begin(), record.end(), relation); it != std::sregex_iterator();
+             ++it) {
+            copied.append((*it)[1].str()).append((*it)[2].str()).push_back(';');
+        }
+        EXPECT_EQ(copied, relations);
     }
 }
 
