@@ -258,10 +258,10 @@ fi
 # The advice of S2 at seven true demands (70% to 130% of the estimate) and
 # the robust rule: in process, from a finished evaluation, with the demands
 # side by side (as the report evaluates them) and one after the other
-# (Google Benchmark, above); and as a sweep row with --demand-range against
-# the same row with --rules alone and the calculator, each on one worker,
-# side by side in one hyperfine run (medians): the demands' cost is the
-# difference, counted in calculator runs.
+# (Google Benchmark, above); and as processes (bench/EvaluationDriver.cpp:
+# the evaluation and its best c, then the same with the demands) beside the
+# calculator in one hyperfine run (medians), with the machine's workers and
+# with one: the demands' cost is the difference, counted in calculator runs.
 python3 - "$work" <<'PY'
 import json, os, statistics, sys
 times = {}
@@ -276,20 +276,23 @@ if one and side and fast:
           f"609)")
 PY
 if command -v hyperfine >/dev/null; then
-    printf 'sessions,demand,vials,vial_size,slots,opening_slots\n52,2000,150,20,96,10\n' >"$work/demands.csv"
-    VIALPOLICY_THREADS=1 hyperfine -N --style none --warmup 1 --runs 10 --export-json "$work/demands.json" \
-        -n calculator "$build/vialpolicy 52 2000 150 20 96 10 $work/" \
-        -n rules "$build/vialpolicy-sweep $work/demands.csv $work/demands-rules.csv --jobs 1 --rules" \
-        -n demands "$build/vialpolicy-sweep $work/demands.csv $work/demands-range.csv --jobs 1 --rules --demand-range 0.7,1.3" \
-        >/dev/null
-    python3 -c "
+    for threads in default 1; do
+        env=()
+        [[ $threads == 1 ]] && env=(env VIALPOLICY_THREADS=1)
+        "${env[@]}" hyperfine -N --style none --warmup 2 --runs 15 --export-json "$work/demands-$threads.json" \
+            -n calculator "$build/vialpolicy 52 2000 150 20 96 10 $work/" \
+            -n rules "$build/bench/vialpolicy-evaluate rules 52 2000 150 20 96 10" \
+            -n demands "$build/bench/vialpolicy-evaluate demands 52 2000 150 20 96 10" >/dev/null
+        python3 -c "
 import json, statistics, sys
 runs = {r['command']: statistics.median(r['times']) * 1000 for r in json.load(open(sys.argv[1]))['results']}
 cost = runs['demands'] - runs['rules']
-print(f'the sweep row of 52 2000 150 20 96 10 with --demand-range 0.7,1.3: {runs[\"demands\"]:.1f} ms, {runs[\"rules\"]:.1f} ms '
-      f'with --rules alone, the calculator {runs[\"calculator\"]:.1f} ms; the demands {cost:.1f} ms on one worker, '
-      f'{cost / runs[\"calculator\"]:.1f} calculator runs')
-" "$work/demands.json"
+print(f'advice of 52 2000 150 20 96 10 at 7 true demands and the robust rule, {sys.argv[2]} workers (hyperfine '
+      f'medians): {cost:.1f} ms beyond the evaluation and its best c ({runs[\"demands\"]:.1f} against '
+      f'{runs[\"rules\"]:.1f} ms), the calculator {runs[\"calculator\"]:.1f} ms: {cost / runs[\"calculator\"]:.1f} '
+      f'calculator runs')
+" "$work/demands-$threads.json" "$threads"
+    done
 fi
 # A sweep of a million one-slot scenarios on two jobs: the cost of a
 # scenario beside its evaluation (the memory limits, the progress line, the
@@ -330,6 +333,28 @@ print(f'{sys.argv[2]} --keep-open {sys.argv[3]}: {runs[\"kept\"]:.2f} s against 
 " "$work/kept-$s.json" "$s" "$kept" "$keptPeak"
     done
 fi
+# Deliveries during the horizon against the same clinic without: S2 with
+# 12 vials every 4 sessions (monthly) and a fridge of 150, Y1 with 250
+# vials every 30 sessions and a fridge of 3,000 (the tables as wide as
+# without), each pair side by side in one hyperfine run (medians of the
+# whole process, one worker); each should stay within 1.5 times the run
+# without.
+if command -v hyperfine >/dev/null; then
+    every30=$(printf '0,%.0s' $(seq 1 29))250
+    for triple in "S2 0,0,0,12 150 10" "Y1 $every30 3000 3"; do
+        read -r s delivered limit rounds <<<"$triple"
+        VIALPOLICY_THREADS=1 hyperfine -N --style none --warmup 1 --runs "$rounds" \
+            --export-json "$work/deliveries-$s.json" \
+            -n none "$build/vialpolicy ${arguments[$s]} $work/" \
+            -n delivered "$build/vialpolicy ${arguments[$s]} $work/ --deliveries $delivered --storage-limit $limit" \
+            >/dev/null
+        python3 -c "
+import json, statistics, sys
+runs = {r['command']: statistics.median(r['times']) for r in json.load(open(sys.argv[1]))['results']}
+print(f'{sys.argv[2]} with deliveries, storage limit {sys.argv[3]}: {runs[\"delivered\"]:.3f} s against '
+      f'{runs[\"none\"]:.3f} s without, {runs[\"delivered\"] / runs[\"none\"]:.2f}x (at most 1.5x)')
+" "$work/deliveries-$s.json" "$s" "$limit"
+    done
 
 # With COMPILE=1, the compile time of the evaluation's slowest translation
 # units (src/policy/, as the build compiles them, one after the other, no

@@ -9,13 +9,17 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "policy/ClinicRuleLists.h"
+#include "policy/BandedLastSlotRule.h"
 #include "policy/ClinicSimulation.h"
+#include "policy/RuleComparison.h"
 #include "policy/ClinicRules.h"
 #include "policy/RuleEvaluation.h"
 #include "policy/StartSummary.h"
@@ -23,6 +27,7 @@
 #include "io/NumberText.h"
 #include "results/ResultFiles.h"
 #include "results/SimulationSummary.h"
+#include "run/DeliveryQuestions.h"
 #include "run/ParameterDescription.h"
 #include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
@@ -248,6 +253,39 @@ TEST(DeliveriesDifferential, RefusalsInTheUsersWords) {
     }
 }
 
+// The report says what the clinic starts with and what it receives, and
+// its figures are the first session's opening with its delivery.
+TEST(DeliveriesDifferential, TheReportStartsFromTheFirstDelivery) {
+    testing::ScratchFolder folder;
+    const testing::ProgramRun run = testing::runProgram(
+        VIALPOLICY_REPORT_EXECUTABLE, {"8", "60", "0", "10", "16", "2", "./", "--deliveries", "3,0", "--storage-limit", "5"},
+        folder.path);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string page = testing::readFile(folder.path / "Report.html");
+    EXPECT_NE(page.find("<dt>Deliveries</dt><dd data-parameter=\"deliveries\">2 numbers (3,0), the vials that arrive "
+                        "just before each session opens, first session first, repeated over the horizon; the fridge "
+                        "holds at most 5 unopened vials</dd>"),
+              std::string::npos);
+    EXPECT_NE(page.find("starting the first session with its 3 vials (0 in stock and the delivery before it, up to "
+                        "the fridge's 5) and nobody waiting."),
+              std::string::npos);
+    ModelParameters params = testing::commandLine(8, 60, 0, 10, 16, 2);
+    params.deliveries = {3, 0};
+    params.storageLimit = 5;
+    const ModelEvaluation e = testing::evaluated(params);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.2f", e.results.expectedVaccinations.at(8, 3));
+    EXPECT_NE(page.find(std::string(">") + expected + "<"), std::string::npos) << expected;
+    // The section "Deliveries" with the planner's two questions, its answers those evaluated in process.
+    const DeliveryAnswers answers = answerSupplyQuestions(params, 1);
+    ASSERT_TRUE(answers.size.optimal.has_value());
+    EXPECT_NE(page.find("<b id=\"delivery-size-optimal\">optimal policy, " + std::to_string(*answers.size.optimal) +
+                        " vials</b>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<table class=\"summary\" id=\"delivery-interval-table\">"), std::string::npos);
+    EXPECT_EQ(answers.intervals.size(), 2u);  // 8 sessions: every month of 4 sessions and every two months
+}
+
 std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 // The clinic rules' passes read the deliveries through the same session
@@ -330,6 +368,167 @@ TEST(DeliveriesSimulation, MeansAgreeWithTheEnumeratedClinic) {
         };
         expectMeans(SimulatedPolicy{}, 31, optimal.vaccinations, optimal.opened, !optimal.nearTie);
         expectMeans({SimulatedPolicy::Kind::greedy, {}}, 32, greedy.vaccinations, greedy.opened, true);
+    }
+}
+
+// The search for the best last opening slot finds, under deliveries, the
+// slot and the figures of evaluating every c, bit for bit; and a wall card
+// whose cells all hold c is the rule c.
+TEST(DeliveriesRules, TheSearchAndTheCardAgreeWithEveryRule) {
+    std::mt19937_64 random(20270111);
+    for (int i = 0; i < 24; ++i) {
+        ModelParameters params;
+        for (;;) {
+            const auto pick = [&random](std::int32_t low, std::int32_t high) {
+                return std::uniform_int_distribution<std::int32_t>(low, high)(random);
+            };
+            const std::int32_t T = pick(2, 6);
+            const std::int32_t N = pick(10, 30);
+            params = testing::commandLine(T, 0.0, pick(0, 4), pick(2, 10), N, pick(0, 3));
+            params.TDem = std::uniform_real_distribution<double>(0.1, 0.8)(random) * T * N;
+            params.keepOpen = i % 3 == 2 ? 1 : 0;
+            drawDeliveries(random, i, params, 3);
+            if (!findArgumentFault(params)) {
+                break;
+            }
+        }
+        SCOPED_TRACE(describeStock(params));
+        const ModelEvaluation e = testing::evaluated(params);
+        const RuleComparison every = compareClinicRules(params, e);
+        const RuleComparison search = compareLastSlotRules(params, e);
+        EXPECT_EQ(search.bestLastSlot, every.bestLastSlot);
+        EXPECT_EQ(bits(search.best.vaccinations), bits(every.best.vaccinations));
+        EXPECT_EQ(bits(search.best.vialsOpened), bits(every.best.vialsOpened));
+
+        RuleWorkspace workspace;
+        allocateRuleWorkspace(workspace, params, static_cast<std::int32_t>(e.kernels.kernelSets.size()));
+        const std::int32_t c = every.bestLastSlot;
+        const RuleExpectations rule =
+            evaluateClinicRule(ClinicRule{ClinicRule::Kind::lastOpeningSlot, c, 0.0}, params, e.kernels,
+                               e.workspace.rearranged, workspace);
+        BandedLastSlotRule card;
+        card.sessionsTo = {1, params.Nses};
+        card.vialsTo = {1, vialStockOf(params).vialsLast};
+        card.lastSlot = {c, c, c, c};
+        RuleWorkspace cells;  // a row of choices for each cell
+        allocateRuleWorkspace(cells, params, static_cast<std::int32_t>(card.lastSlot.size()), 1);
+        const RuleExpectations banded =
+            evaluateBandedLastSlotRule(card, params, e.kernels, e.workspace.rearranged, cells);
+        EXPECT_EQ(bits(banded.value), bits(rule.value));
+        EXPECT_EQ(bits(banded.opened), bits(rule.opened));
+    }
+}
+
+// The stock-outs of each session: a clinic full at every slot uses one vial
+// a session, so with one vial and one delivered before the second session
+// only the third opens without a vial, in every horizon; the counts are the
+// same whatever the number of threads, and the summary gives the shares.
+TEST(DeliveriesSimulation, StockOutsOfEachSession) {
+    ModelParameters params = testing::commandLine(3, 6.0, 1, 2, 2, 2);  // every slot holds a patient
+    params.deliveries = {0, 1};
+    const ModelEvaluation e = testing::evaluated(params, 1, true);
+    std::vector<std::uint64_t> counts[2];
+    for (const int threads : {1, 3}) {
+        std::vector<HorizonOutcome> outcomes(1000);
+        std::vector<std::uint64_t>& stockOuts = counts[threads == 1 ? 0 : 1];
+        playHorizons(params, e.profile, &e.workspace.decisions, {SimulatedPolicy::Kind::greedy, {}}, 7, outcomes,
+                     threads, {}, {}, &stockOuts);
+        EXPECT_EQ(stockOuts, (std::vector<std::uint64_t>{0, 0, 0, 1000}));
+    }
+    EXPECT_EQ(stockOutShares(counts[0], 1000),
+              "\nsessions opened with no vial in stock (a stock-out), share of the horizons:\n"
+              "session    share\n      1   0.0000\n      2   0.0000\n      3   1.0000\n");
+    // Half the slots filled: the counts are those of the horizons themselves.
+    params.TDem = 3.0;
+    params.deliveries = {0, 0, 1};
+    const ModelEvaluation half = testing::evaluated(params, 1, true);
+    std::vector<HorizonOutcome> outcomes(4000);
+    std::vector<std::uint64_t> stockOuts;
+    playHorizons(params, half.profile, &half.workspace.decisions, {SimulatedPolicy::Kind::greedy, {}}, 8, outcomes,
+                 2, {}, {}, &stockOuts);
+    std::uint64_t firstTwo = 0;  // horizons whose one vial is opened in session 1
+    for (const HorizonOutcome& o : outcomes) {
+        firstTwo += o.stockOutSession == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(stockOuts[1], 0u);
+    EXPECT_EQ(stockOuts[2], firstTwo);  // the session after the vial is opened opens with none
+    EXPECT_EQ(stockOuts[3], 0u);        // a vial arrives before the third
+}
+
+// "How many vials each delivery?": the bisection's answer is the smallest
+// size found by evaluating every size, for the optimal policy and for
+// always opening, with and without a storage limit; its curve does not fall.
+TEST(DeliveriesQuestions, TheDeliverySizeIsTheSmallestOfEverySize) {
+    struct Case {
+        ModelParameters params;
+        std::vector<std::int32_t> pattern;
+        std::optional<std::int32_t> C;
+        double share;
+    };
+    const Case cases[] = {
+        {testing::commandLine(8, 60, 2, 5, 16, 2), {3, 0}, std::nullopt, 0.95},
+        {testing::commandLine(12, 90, 0, 10, 20, 2), {0, 0, 4}, std::nullopt, 0.9},
+        {testing::commandLine(8, 60, 2, 5, 16, 2), {3, 0}, 6, 0.95},  // the fridge holds too few: none reaches it
+        {testing::commandLine(6, 40, 20, 10, 16, 2), {0, 1}, std::nullopt, 0.5},  // the stock alone reaches it
+    };
+    int reached = 0;
+    int unreached = 0;
+    int atZero = 0;
+    for (const Case& c : cases) {
+        ModelParameters params = c.params;
+        params.deliveries = c.pattern;
+        params.storageLimit = c.C;
+        SCOPED_TRACE(describeStock(params));
+        const DeliverySizeAnswer answer = answerDeliverySize(params, c.share, 1);
+        std::optional<std::int32_t> optimal;
+        std::optional<std::int32_t> greedy;
+        for (std::int32_t size = 0; size <= 60 && !(optimal && greedy); ++size) {
+            const ModelParameters sized = withDeliverySize(params, size);
+            const StartSummary start = summariseStart(sized, testing::evaluated(sized).results);
+            if (!optimal && start.optimal.vaccinations >= c.share * params.TDem) {
+                optimal = size;
+            }
+            if (!greedy && start.greedy.vaccinations >= c.share * params.TDem) {
+                greedy = size;
+            }
+        }
+        EXPECT_EQ(answer.optimal, optimal);
+        EXPECT_EQ(answer.greedy, greedy);
+        reached += answer.optimal.value_or(0) > 0 ? 1 : 0;
+        unreached += answer.optimal ? 0 : 1;
+        atZero += answer.optimal == 0 ? 1 : 0;
+        ASSERT_FALSE(answer.curve.empty());
+        for (std::size_t i = 1; i < answer.curve.size(); ++i) {
+            EXPECT_LT(answer.curve[i - 1].size, answer.curve[i].size);
+            EXPECT_LE(answer.curve[i - 1].start.optimal.vaccinations,
+                      answer.curve[i].start.optimal.vaccinations * (1 + 1e-12));
+        }
+    }
+    EXPECT_EQ(reached, 2);
+    EXPECT_EQ(unreached, 1);
+    EXPECT_EQ(atZero, 1);
+}
+
+// "How often?": the same vials over the horizon delivered every 1, 2, 3 or
+// 6 months, each row the calculator's own figures for that schedule.
+TEST(DeliveriesQuestions, HowOftenSetsTheSchedulesSideBySide) {
+    ModelParameters params = testing::commandLine(24, 200, 0, 10, 20, 2);
+    params.deliveries = {5, 0};  // 60 vials over 24 sessions
+    const std::vector<DeliveryIntervalRow> rows = compareDeliveryIntervals(params, 4, 1);
+    ASSERT_EQ(rows.size(), 4u);
+    const std::int32_t sizes[] = {10, 20, 30, 60};  // 6, 3, 2 and 1 deliveries of the 60 vials
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(rows[r].months);
+        EXPECT_EQ(rows[r].size, sizes[r]);
+        EXPECT_EQ(rows[r].delivered, 60);
+        ModelParameters schedule = params;
+        schedule.deliveries.assign(static_cast<std::size_t>(4 * rows[r].months), 0);
+        schedule.deliveries.front() = sizes[r];
+        const ModelEvaluation e = testing::evaluated(schedule);
+        const StartSummary start = summariseStart(schedule, e.results);
+        EXPECT_EQ(bits(rows[r].start.optimal.vaccinations), bits(start.optimal.vaccinations));
+        EXPECT_EQ(bits(rows[r].start.greedy.dosesWasted), bits(start.greedy.dosesWasted));
+        EXPECT_EQ(rows[r].bestLastSlot, compareClinicRules(schedule, e).bestLastSlot);
     }
 }
 

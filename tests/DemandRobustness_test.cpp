@@ -18,6 +18,7 @@
 #include "policy/DemandRobustness.h"
 #include "policy/RuleComparison.h"
 #include "policy/RuleEvaluation.h"
+#include "policy/StartSummary.h"
 #include "policy/reference/ReferenceEvaluation.h"
 #include "support/EnumeratedClinic.h"
 #include "support/ModelRuns.h"
@@ -85,8 +86,7 @@ EveryLastSlot robustByEveryLastSlot(const ModelParameters& params, const std::ve
     for (const double share : shares) {
         const ModelParameters at = atShare(params, share);
         const ModelEvaluation e = testing::evaluated(at);
-        const double optimal = e.results.expectedVaccinations.at(static_cast<std::size_t>(at.Nses),
-                                                                 static_cast<std::size_t>(at.IInv));
+        const double optimal = summariseStart(at, e.results).optimal.vaccinations;
         RuleWorkspace workspace;
         allocateRuleWorkspace(workspace, at, static_cast<std::int32_t>(e.kernels.kernelSets.size()));
         const std::vector<RuleExpectations> values =
@@ -228,6 +228,11 @@ TEST(DemandRobustness, RobustRuleIsTheBestWorstShareOfEveryLastSlot) {
     uneven.sessionDemand = {1, 3, 1, 2, 5, 1, 1, 2};
     ModelParameters kept = commandLine(8, 80, 10, 8, 20, 2);
     kept.keepOpen = 1;
+    ModelParameters delivered = commandLine(10, 150, 4, 10, 24, 2);
+    delivered.deliveries = {2, 0};
+    delivered.storageLimit = 6;
+    ModelParameters emptyUntilDelivered = commandLine(10, 150, 0, 10, 24, 2);  // every vial comes by delivery
+    emptyUntilDelivered.deliveries = {3};
     const std::vector<Case> cases{
         {commandLine(52, 2000, 150, 20, 96, 10), defaultDemandShares()},
         {commandLine(20, 400, 60, 10, 40, 4), {0.5, 0.6, 0.7, 0.8, 0.9, 1.0}},
@@ -237,6 +242,8 @@ TEST(DemandRobustness, RobustRuleIsTheBestWorstShareOfEveryLastSlot) {
         {returning, defaultDemandShares()},
         {uneven, defaultDemandShares()},
         {kept, defaultDemandShares()},
+        {delivered, defaultDemandShares()},
+        {emptyUntilDelivered, defaultDemandShares()},
         {commandLine(4, 20, 5, 3, 6, 2), {1.0}},
         {commandLine(6, 0, 5, 3, 20, 2), defaultDemandShares()},  // nobody comes: every c ties, c = M
         {commandLine(0, 0, 5, 3, 6, 2), defaultDemandShares()},

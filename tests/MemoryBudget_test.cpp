@@ -111,6 +111,32 @@ TEST(MemoryBudget, AddressSpaceLeftAndTheLimitThatBinds) {
               "1073741824 bytes (1 GiB) (the address-space limit, ulimit -v, less what the process already maps)");
 }
 
+// Workers under an address-space limit: at most half the room, and room
+// left for the largest scenario, so that what fits alone fits beside them.
+TEST(MemoryBudget, WorkersLeaveRoomForTheLargestScenario) {
+    constexpr std::uint64_t MiB = 1u << 20;
+    struct Case {
+        std::size_t wanted;
+        std::uint64_t room;
+        std::uint64_t largest;
+        std::size_t started;
+    };
+    const Case cases[] = {
+        {14, 480 * MiB, 6 * MiB, 3},      // 73 MiB each: three within half the room
+        {2, 480 * MiB, 6 * MiB, 2},       // fewer asked for than would fit
+        {14, 480 * MiB, 300 * MiB, 2},    // 180 MiB beside the largest scenario
+        {14, 480 * MiB, 420 * MiB, 0},    // the largest scenario leaves no room: the calling thread alone
+        {14, 480 * MiB, 600 * MiB, 0},    // larger than the room (refused anyway)
+        {14, 100 * MiB, 0, 0},            // not even one within half the room
+        {1000, 100000 * MiB, 0, 684},     // half of it, 73 MiB a thread
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(threadsFittingRoom(c.wanted, c.room, 73 * MiB, c.largest), c.started)
+            << c.wanted << " threads, " << c.room / MiB << " MiB room, " << c.largest / MiB << " MiB largest";
+    }
+    EXPECT_EQ(threadsFittingRoom(7, 0, 0, 0), 7u);
+}
+
 TEST(MemoryBudget, RunBeyondTheAddressSpaceLimitStopsWithOneLine) {
     // A year of daily sessions with 300,000 vials keeps some 4.4 GB of values;
     // under a limit of 2 GB of address space it is stopped before anything is

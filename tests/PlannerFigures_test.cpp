@@ -51,6 +51,48 @@ TEST(PlannerFigures, CostKeepsItsOrderOfOperations) {
     EXPECT_EQ(plannerFigures(policy, 150.0, P).wastageFactor, (opened * 10.0) / vaccinations);
 }
 
+// Figures that cannot be negative: a year of weekly sessions for 2,000
+// patients, everybody vaccinated, gives 2000.0000000002144 expected
+// vaccinations, rounding's 2.1e-10 above the patients who can come. That
+// is none unvaccinated, as with 1-dose vials it is no dose wasted; a
+// difference beyond what rounding can do is left as it is, and so is a
+// positive one.
+TEST(PlannerFigures, ANegativeFigureWithinRoundingIsZero) {
+    ModelParameters params;
+    params.Nses = 52;
+    params.TDem = 2000.0;
+    params.IInv = 2000;
+    params.VSize = 1;
+    params.Timeslot = 96;
+    params.hhat = 10;
+    const double slack = expectationRoundingSlack(params);
+    EXPECT_GT(slack, 1e-12);  // a few hundred thousand roundings of 2^-53 each
+    EXPECT_LT(slack, 1e-9);
+
+    const double rounded = 2000.0000000002144;
+    const PolicySummary all = summarisePolicy(rounded, 2000.0, params);
+    EXPECT_EQ(all.dosesWasted, 0.0);
+    EXPECT_EQ(all.wastageRate, 0.0);
+    EXPECT_EQ(plannerFigures(all, 2000.0, 1.0).unvaccinated, 0.0);
+    EXPECT_EQ(*plannerFigures(all, 2000.0, 1.0).costOfDosesWasted, 0.0);
+
+    // Without a bound on the rounding the difference is what it is.
+    const PolicySummary uncounted = summarisePolicy(rounded, 2000.0, 1);
+    EXPECT_EQ(uncounted.dosesWasted, 2000.0 - rounded);
+    EXPECT_EQ(plannerFigures(uncounted, 2000.0, std::nullopt).unvaccinated, 2000.0 - rounded);
+
+    // Beyond the rounding: a fault to see, not noise to hide.
+    const double beyond = 2000.0 * (1.0 + 10.0 * slack);
+    EXPECT_EQ(summarisePolicy(beyond, 2000.0, params).dosesWasted, 2000.0 - beyond);
+    EXPECT_EQ(plannerFigures(summarisePolicy(beyond, 2000.0, params), 2000.0, std::nullopt).unvaccinated,
+              2000.0 - beyond);
+    // Positive figures, however small, stay.
+    const double below = 2000.0 - 2.5e-10;
+    EXPECT_EQ(plannerFigures(summarisePolicy(below, 2000.0, params), 2000.0, std::nullopt).unvaccinated,
+              2000.0 - below);
+    EXPECT_EQ(summarisePolicy(below, 2000.0, params).dosesWasted, 2000.0 - below);
+}
+
 TEST(SweepTable, ColumnsComeWithTheRulesAndThePrice) {
     const std::vector<std::string> grid{"demand"};
     EXPECT_EQ(sweepHeaderLine(grid, SweepColumns{false, false}),

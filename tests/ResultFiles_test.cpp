@@ -278,5 +278,48 @@ TEST(ResultFiles, FailedWritesAreReportedToo) {
     EXPECT_EQ(readFile(prefix + "GreedyExpectedOpen.CSV"), layoutFiles[4]);
 }
 
+// A stop while the files are formed, or before they reach the disk, leaves
+// every old file as it was and no temporary file: asked again and again,
+// the writing stops at the k-th question whatever k is (the first file's
+// first megabyte, the last file's, the flushes), and without a stop the
+// same writing replaces all five.
+TEST(ResultFiles, AStopLeavesTheOldFilesAndNothingElse) {
+    ScratchFolder folder;
+    const std::string prefix = (folder.path / "").string();
+    // 400 sessions of 2000 vials: 1.6 to 6.4 megabytes a file, so that each is
+    // formed in several pieces.
+    ResultTables results = makeTables(400, 2000);
+    for (double& value : results.expectedVaccinations.values) {
+        value = 1234.56789;
+    }
+    for (const std::string& name : resultFileNames()) {
+        testing::writeFile(prefix + name, "old " + name);
+    }
+    int questions = 0;
+    std::vector<std::string> faults{"left from before"};
+    ASSERT_TRUE(writeResultFiles(prefix, 400, 2000, results, &faults, [&] {
+        ++questions;
+        return false;
+    }));
+    EXPECT_GE(questions, 5 + 5);  // a question for every megabyte formed, and before every flush
+    const std::vector<std::string> written = readResults(prefix);
+    for (int k = 1; k <= questions; ++k) {
+        for (const std::string& name : resultFileNames()) {
+            testing::writeFile(prefix + name, "old " + name);
+        }
+        int asked = 0;
+        faults = {"left from before"};
+        EXPECT_FALSE(writeResultFiles(prefix, 400, 2000, results, &faults, [&] { return ++asked >= k; }))
+            << "stopped at question " << k;
+        EXPECT_TRUE(faults.empty());
+        for (const std::string& name : resultFileNames()) {
+            EXPECT_EQ(readFile(prefix + name), "old " + name) << "stopped at question " << k;
+        }
+        EXPECT_EQ(entriesIn(folder.path), resultFileNames().size()) << "stopped at question " << k;
+    }
+    EXPECT_TRUE(writeResultFiles(prefix, 400, 2000, results, &faults, [] { return false; }));
+    EXPECT_EQ(readResults(prefix), written);
+}
+
 }  // namespace
 }  // namespace vialpolicy

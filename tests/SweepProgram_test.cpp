@@ -748,5 +748,40 @@ TEST(SweepProgram, AnAllocationThatFailsEndsOnlyItsRow) {
     EXPECT_EQ(rows[rows.size() - 2].at("optimal_vaccinations"), "2.765625");
 }
 
+// Under an address-space limit the workers' stacks and malloc arenas take
+// room as they start, and the room the system reports moves with them and
+// with the scenarios' own tables. Whatever fits alone is still evaluated,
+// every run ends, and every run writes the same table as one without the
+// limit: fewer scenarios at once where the room asks for it. (Asked for
+// fifteen at once, the workers' arenas alone would take three times the
+// room.)
+TEST(SweepProgram, UnderAnAddressSpaceLimitEveryScenarioThatFitsAloneIsEvaluatedEveryTime) {
+    SKIP_UNDER_SANITIZERS();
+    ScratchFolder folder;
+    std::string text = "sessions,demand,vials,vial_size,slots,opening_slots\n";
+    for (int i = 0; i < 24; ++i) {
+        text += "52,2000,150,20,96,10\n";
+    }
+    // Beside them one whose tables take more than half the room left by
+    // the limit below: it leaves room for fewer workers still.
+    text += "1000,1000,2800,1,2,1\n";
+    writeFile(folder.path / "grid.csv", text);
+    const ProgramRun free = runSweep({"grid.csv", "free.csv", "--rules"}, folder.path);
+    ASSERT_EQ(free.status, 0) << free.errors;
+    const std::string expected = readFile(folder.path / "free.csv");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string out = "limited-" + std::to_string(attempt) + ".csv";
+        // A run that hangs is ended, and fails, after two minutes.
+        const ProgramRun run = runProgram(
+            "/bin/sh",
+            {"-c", "ulimit -v 300000 && exec timeout 120 \"$0\" grid.csv \"$1\" --rules --jobs 15",
+             VIALPOLICY_SWEEP_EXECUTABLE, out},
+            folder.path);
+        ASSERT_EQ(run.status, 0) << "attempt " << attempt << ": "
+                                 << run.errors.substr(run.errors.size() > 2000 ? run.errors.size() - 2000 : 0);
+        EXPECT_EQ(readFile(folder.path / out), expected) << "attempt " << attempt;
+    }
+}
+
 }  // namespace
 }  // namespace vialpolicy::testing

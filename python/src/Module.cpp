@@ -145,14 +145,18 @@ std::shared_ptr<Evaluation> evaluate(const ParameterTexts& texts, const OptionTe
     return result;
 }
 
+// The five files, watched: Ctrl-C stops the writing within a second and
+// leaves the files that were there (runWatched then raises it).
 void writeFiles(const Evaluation& evaluation, const std::string& prefix) {
     std::vector<std::string> faults;
     bool written = false;
-    {
-        py::gil_scoped_release released;
-        const std::int32_t columns = vialStockOf(evaluation.params).vialsLast;  // d = C down to 1
-        written = writeResultFiles(prefix, evaluation.params.Nses, columns, evaluation.results, &faults);
-    }
+    const std::int32_t columns = vialStockOf(evaluation.params).vialsLast;  // d = C down to 1
+    runWatched(
+        [&](WatchedRun& run) {
+            written = writeResultFiles(prefix, evaluation.params.Nses, columns, evaluation.results, &faults,
+                                       stopOf(run));
+        },
+        py::none());
     if (!written) {
         std::string lines;
         for (const std::string& fault : faults) {
@@ -179,10 +183,13 @@ void writeFiles(const Evaluation& evaluation, const std::string& prefix) {
 std::string rowName(std::int64_t index) { return "row " + std::to_string(index) + ": "; }
 
 // The grid's text through the sweep program's own steps, `jobs` scenarios
-// at a time, into the text of its table. Every row is converted and checked
-// before any is evaluated: a refused row raises and nothing runs.
-std::string sweep(const std::string& gridText, int jobs, bool rules, const std::optional<std::string>& price,
-                  const py::object& progress, const std::optional<std::string>& demandRange) {
+// at a time, into the text of its table and the refused rows (index and
+// reason), as the program writes the one and tells the others. With
+// raiseErrors every row is converted and checked before any is evaluated
+// (a refused row raises and nothing runs), and a row refused while the
+// sweep ran raises once it has ended.
+py::tuple sweep(const std::string& gridText, int jobs, bool rules, const std::optional<std::string>& price,
+                bool raiseErrors, const py::object& progress, const std::optional<std::string>& demandRange) {
     SweepOptions options;
     options.jobs = jobs;
     options.rules = rules;
@@ -206,10 +213,10 @@ std::string sweep(const std::string& gridText, int jobs, bool rules, const std::
         throw py::value_error("the grid's " + reason);
     }
     std::vector<std::string> faults;
-    for (const GridRow& row : grid.rows) {
+    for (std::size_t i = 0; raiseErrors && i < grid.rows.size(); ++i) {
         ModelParameters params;
-        if (std::string fault; !convertSweepRow(grid, row, options.pricePerDose, params, &fault)) {
-            faults.push_back(rowName(row.index) + fault);
+        if (std::string fault; !convertSweepRow(grid, grid.rows[i], options.pricePerDose, params, &fault)) {
+            faults.push_back(rowName(grid.rows[i].index) + fault);
         }
     }
     if (!faults.empty()) {
@@ -231,14 +238,16 @@ std::string sweep(const std::string& gridText, int jobs, bool rules, const std::
         },
         progress);
     bool memory = false;
+    py::list refused;
     for (const SweepRowFault& fault : table.faults) {
         faults.push_back(rowName(fault.index) + fault.reason);
         memory = memory || fault.memory;
+        refused.append(py::make_tuple(fault.index, fault.reason));
     }
-    if (!faults.empty()) {
+    if (raiseErrors && !faults.empty()) {
         raiseRowFaults(faults, memory);
     }
-    return table.table;
+    return py::make_tuple(table.table, refused);
 }
 
 // The horizons of the simulator under one policy: a column per quantity,
@@ -306,6 +315,38 @@ py::dict simulate(const ParameterTexts& texts, const OptionTexts& options, std::
     columns["stock_out_session"] = stockOut;
     columns["summary"] = summary;
     return columns;
+}
+
+// The figures of the simulator's summary from the horizons' columns (a
+// stock-out session of 0 for a horizon whose stock lasted): for each
+// quantity its count, mean, standard error and nearest-rank percentiles,
+// and the planners' two figures (None where the summary has none).
+py::dict simulationFiguresOf(const std::vector<std::int64_t>& vaccinations, const std::vector<std::int64_t>& vialsOpened,
+                             const std::vector<std::int64_t>& dosesWasted, const std::vector<std::int64_t>& turnedAway,
+                             const std::vector<std::int64_t>& stockOutSession, std::int32_t vialSize,
+                             std::optional<double> demand) {
+    const std::size_t count = vaccinations.size();
+    for (const std::vector<std::int64_t>* column : {&vialsOpened, &dosesWasted, &turnedAway, &stockOutSession}) {
+        if (column->size() != count) {
+            throw py::value_error("the horizons' columns differ in length");
+        }
+    }
+    const SimulationFigures figures = simulationFigures(
+        HorizonColumns{vaccinations, vialsOpened, dosesWasted, turnedAway, stockOutSession}, vialSize, demand);
+    py::dict spreads;
+    const auto spread = [](const QuantitySpread& q) {
+        return py::make_tuple(q.count, q.mean, q.standardError, q.percentile5, q.percentile50, q.percentile95);
+    };
+    spreads["vaccinations"] = spread(figures.vaccinations);
+    spreads["vials_opened"] = spread(figures.vialsOpened);
+    spreads["doses_wasted"] = spread(figures.dosesWasted);
+    spreads["turned_away"] = spread(figures.turnedAway);
+    spreads["stock_out_session"] = spread(figures.stockOutSession);
+    py::dict record;
+    record["spreads"] = spreads;
+    record["wastage_factor"] = figures.wastageFactor;
+    record["unvaccinated"] = figures.unvaccinated;
+    return record;
 }
 
 // Every last opening slot c = M..N and minimum-use fraction, with the
@@ -514,10 +555,13 @@ PYBIND11_MODULE(_core, module) {
         py::arg("rules"), py::arg("costs"), py::arg("demands") = false);
     module.def("evaluate", &evaluate, py::arg("texts"), py::arg("options"), py::arg("threads"), py::arg("progress"));
     module.def("sweep", &sweep, py::arg("grid"), py::arg("jobs"), py::arg("rules"), py::arg("price_per_dose"),
-               py::arg("progress"), py::arg("demand_range") = std::nullopt);
+               py::arg("raise_errors"), py::arg("progress"), py::arg("demand_range") = std::nullopt);
     module.def("demands", &demands, py::arg("texts"), py::arg("options"), py::arg("demand_range"),
                py::arg("threads"), py::arg("progress"));
     module.def("simulate", &simulate, py::arg("texts"), py::arg("options"), py::arg("horizons"), py::arg("seed"),
                py::arg("policy"), py::arg("threads"), py::arg("progress"));
+    module.def("simulation_figures", &simulationFiguresOf, py::arg("vaccinations"), py::arg("vials_opened"),
+               py::arg("doses_wasted"), py::arg("turned_away"), py::arg("stock_out_session"), py::arg("vial_size"),
+               py::arg("demand"));
     module.def("rules", &rules, py::arg("texts"), py::arg("options"), py::arg("threads"), py::arg("progress"));
 }

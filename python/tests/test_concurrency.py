@@ -192,3 +192,49 @@ def test_the_simulations_progress_moves_with_the_horizons():
     assert seen[-1] == 1.0
     assert any(0.0 < fraction < 1.0 for fraction in seen)
     assert seen == sorted(seen)
+
+
+def test_ctrl_c_during_write_files_leaves_the_old_files():
+    # The signal goes out as soon as the first temporary file is there: the
+    # writing has begun, whatever the machine's speed. The files are formed
+    # in some tenths of a second; the interruption lands well within a
+    # second, and every file is the old one, with no temporary file left.
+    import pathlib
+    import tempfile
+
+    result = vialpolicy.evaluate(200, 333.3, 10000, 3, 2, 1, threads=2)
+    folder = pathlib.Path(tempfile.mkdtemp())
+    names = ["OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV", "ExpectedOpen.CSV",
+             "GreedyExpectedOpen.CSV"]
+    for name in names:
+        (folder / name).write_text("old " + name)
+    sent = []
+    stop = threading.Event()
+
+    def watch():
+        while not stop.is_set():
+            if any(entry.name.startswith(".vialpolicy-") for entry in os.scandir(folder)):
+                sent.append(time.monotonic())
+                os.kill(os.getpid(), signal.SIGINT)
+                return
+            time.sleep(0.001)
+
+    watcher = threading.Thread(target=watch)
+    watcher.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            result.write_files(str(folder) + "/")
+        landed = time.monotonic()
+    finally:
+        stop.set()
+        watcher.join()
+    assert sent and landed - sent[0] < 1.0
+    assert sorted(entry.name for entry in os.scandir(folder)) == sorted(names)
+    for name in names:
+        assert (folder / name).read_text() == "old " + name
+    # Written again without a stop, the files are the new ones.
+    result.write_files(str(folder) + "/")
+    assert (folder / "OptimalClose.CSV").read_text().startswith("2,")
+    for name in names:
+        (folder / name).unlink()
+    folder.rmdir()

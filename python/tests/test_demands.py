@@ -41,7 +41,9 @@ def test_the_report_and_the_sweep_give_the_same_figures(tmp_path):
         assert float(cell) == planned
     grid = pd.DataFrame([dict(zip(vialpolicy.GRID_COLUMNS, CLINIC))])
     table = vialpolicy.sweep(grid, rules=True, demand_range="0.7,1.3")
-    assert list(table.columns[-4:]) == list(vialpolicy.sweep_result_columns(True, False, True)[-4:])
+    # The table's own columns, then the column of refusals, empty here.
+    assert list(table.columns[-5:]) == list(vialpolicy.sweep_result_columns(True, False, True)[-4:]) + ["refused"]
+    assert table["refused"].isna().all()
     assert table["robust_last_slot"][0] == frame.attrs["robust_last_slot"]
     assert table["robust_worst_share"][0] == frame.attrs["worst_shares"]["robust"]
     assert table["optimal_worst_share"][0] == frame.attrs["worst_shares"]["planned_optimal"]

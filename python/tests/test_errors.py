@@ -1,6 +1,7 @@
 """Refusals: the command line's reasons as ValueError, a run too large for
 memory as MemoryError, wrong types as TypeError."""
 
+import os
 import subprocess
 
 import pandas as pd
@@ -91,7 +92,7 @@ def test_demand_that_a_growing_profile_cannot_hold():
         vialpolicy.evaluate(20, 150, 20, 10, 16, 2, demand_ratio=1.5)
 
 
-@pytest.mark.parametrize("session_demand", ["4,6", 4, [4, "6"], [True, 1]])
+@pytest.mark.parametrize("session_demand", ["4,6", 4, [4, "6"], [True, 1], {1: 4, 2: 6}, {4, 6}, frozenset({4, 6})])
 def test_session_demand_is_a_sequence_of_numbers(session_demand):
     with pytest.raises(TypeError):
         vialpolicy.evaluate(2, 10, 5, 2, 8, 1, session_demand=session_demand)
@@ -114,21 +115,57 @@ def test_tables_beyond_memory_raise_memory_error():
         vialpolicy.evaluate(100000, 1000, 2000000000, 10, 16, 2)
 
 
-def test_sweep_names_the_refused_row_and_evaluates_nothing():
+def test_sweep_with_errors_raise_names_the_refused_row_and_evaluates_nothing():
     grid = pd.DataFrame({"sessions": [20, 20, 20], "demand": [150, 150, 150], "vials": [20, 20, 20],
                          "vial_size": [10, 0, -1], "slots": [16, 16, 16], "opening_slots": [2, 2, 2]})
     with pytest.raises(ValueError, match=r"^row 1: column vial_size \(doses per vial\) is read as 0; "
                                          r"accepted: 1 or more \(and 1 more row refused\)$"):
-        vialpolicy.sweep(grid)
-    with pytest.raises(ValueError, match=r"^the grid's line 1: no column named slots"):
-        vialpolicy.sweep(grid.drop(columns="slots"))
+        vialpolicy.sweep(grid, errors="raise")
+    for errors in ("keep", "raise"):
+        with pytest.raises(ValueError, match=r"^the grid's line 1: no column named slots"):
+            vialpolicy.sweep(grid.drop(columns="slots"), errors=errors)
+        with pytest.raises(ValueError, match="^the grid's line 1: the column best_last_slot is one the sweep writes"):
+            vialpolicy.sweep(grid.iloc[:1].assign(best_last_slot=3), errors=errors)
     with pytest.raises(ValueError, match="row 0: no value in column demand"):
-        vialpolicy.sweep(grid.assign(demand=[None, 150, 150]).iloc[:1])
-    with pytest.raises(ValueError, match="^the grid's line 1: the column best_last_slot is one the sweep writes"):
-        vialpolicy.sweep(grid.iloc[:1].assign(best_last_slot=3))
+        vialpolicy.sweep(grid.assign(demand=[None, 150, 150]).iloc[:1], errors="raise")
+    with pytest.raises(ValueError, match="^the grid's column refused is one sweep\\(\\) writes itself"):
+        vialpolicy.sweep(grid.iloc[:1].assign(refused="no"))
+    with pytest.raises(ValueError, match='^errors takes "keep" or "raise", not \'ignore\'$'):
+        vialpolicy.sweep(grid.iloc[:1], errors="ignore")
     # The grid's option columns and the price are read as the sweep reads them.
     with pytest.raises(ValueError, match=r"^row 1: column demand_ratio \(demand ratio\) is read as 0; "):
-        vialpolicy.sweep(grid.iloc[:2].assign(vial_size=[10, 10], demand_ratio=[None, 0]))
+        vialpolicy.sweep(grid.iloc[:2].assign(vial_size=[10, 10], demand_ratio=[None, 0]), errors="raise")
+
+
+def test_sweep_keeps_the_good_rows_and_gives_the_refusals_in_a_column(tmp_path):
+    # As vialpolicy-sweep: the good rows evaluated, each refused one named
+    # with the program's reason; here every row of the grid comes back in
+    # its place, the refused ones without figures.
+    grid = pd.DataFrame({"clinic": ["a", "b", "c", "d"], "sessions": [20, 20, 20, 100000],
+                         "demand": [150, 150, 150, 10], "vials": [20, 20, 20, 1000000],
+                         "vial_size": [10, 0, 5, 10], "slots": [16, 16, 16, 100], "opening_slots": [2, 2, 2, 0]})
+    table = vialpolicy.sweep(grid, rules=True, jobs=2)
+    assert list(table.columns) == (["row"] + list(grid.columns) + list(vialpolicy.sweep_result_columns(True))
+                                   + ["refused"])
+    assert list(table["row"]) == [0, 1, 2, 3]
+    assert list(table["clinic"]) == ["a", "b", "c", "d"]
+    assert table["refused"][0] is None and table["refused"][2] is None
+    assert table["refused"][1] == "column vial_size (doses per vial) is read as 0; accepted: 1 or more"
+    assert table["refused"][3].startswith("not enough memory: the tables of this run need ")
+    assert table.loc[[1, 3], "optimal_vaccinations"].isna().all()
+    assert str(table["best_last_slot"].dtype) == "Int64" and table["best_last_slot"].isna().tolist() == [
+        False, True, False, True]
+    # The good rows are the program's figures, bit for bit.
+    good = vialpolicy.sweep(grid.iloc[[0, 2]], rules=True)
+    for name in vialpolicy.sweep_result_columns(True):
+        assert table.loc[[0, 2], name].to_numpy(dtype="float64").tobytes() == \
+            good[name].to_numpy(dtype="float64").tobytes(), name
+    assert good["refused"].isna().all() and good["best_last_slot"].dtype.kind == "i"
+    # A list cell that is a set or a mapping has no order of sessions.
+    with pytest.raises(TypeError, match=r"^row 0: column session_demand: a cell of numbers must be a sequence"):
+        vialpolicy.sweep(grid.iloc[:1].assign(session_demand=[{1: 3, 2: 1}]))
+    with pytest.raises(MemoryError, match=r"^row 1: not enough memory: the tables of this run need "):
+        vialpolicy.sweep(grid.iloc[[0, 3]], errors="raise")
     with pytest.raises(ValueError, match=r"^--price-per-dose takes a number, 0 or more; read: -1.0$"):
         vialpolicy.sweep(grid.iloc[:1], price_per_dose=-1)
 
@@ -140,3 +177,26 @@ def test_simulate_refusals():
         vialpolicy.simulate(20, 150, 20, 10, 16, 2, policy="last-slot=17")
     with pytest.raises(ValueError, match="^horizons"):
         vialpolicy.simulate(20, 150, 20, 10, 16, 2, horizons=0)
+
+
+def test_sweep_under_an_address_space_limit_evaluates_every_row_that_fits_alone():
+    # The interpreter, numpy and pandas map much of the room; the sweep's
+    # workers are as many as leave room for the scenarios, and every run
+    # gives the whole table.
+    import resource
+    import sys
+
+    script = ("import pandas as pd, vialpolicy\n"
+              "g = pd.DataFrame([dict(sessions=52, demand=2000, vials=150, vial_size=20, slots=96,"
+              " opening_slots=10)] * 24)\n"
+              "t = vialpolicy.sweep(g, rules=True, jobs=15, errors='raise')\n"
+              "print(len(t), t['optimal_vaccinations'].nunique(), t['best_last_slot'].nunique())\n")
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (900_000 * 1024, 900_000 * 1024))
+
+    for _ in range(2):
+        done = subprocess.run([sys.executable, "-c", script], preexec_fn=limit, capture_output=True, text=True,
+                              timeout=120, env=os.environ)
+        assert done.returncode == 0, done.stderr[-2000:]
+        assert done.stdout.split() == ["24", "1", "1"]

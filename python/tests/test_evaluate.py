@@ -143,6 +143,20 @@ def test_planner_figures_follow_the_policies_expectations():
     assert vialpolicy.evaluate(20, 150, 20, 10, 16, 2).optimal_cost_per_vaccination is None
 
 
+def test_figures_that_cannot_be_negative_are_not_rounding_noise_below_zero():
+    # Everybody is vaccinated: rounding takes the expectation 2.1e-10 above
+    # the 2,000 patients, and nobody is left unvaccinated.
+    result = vialpolicy.evaluate(52, 2000, 150, 20, 96, 10)
+    assert result.optimal_vaccinations > 2000
+    assert result.optimal_unvaccinated == 0.0 and result.greedy_unvaccinated == 0.0
+    # With 1-dose vials every dose opened is given: no dose wasted.
+    one = vialpolicy.evaluate(52, 2000, 3000, 1, 96, 10)
+    assert one.optimal_doses_wasted >= 0.0 and one.optimal_unvaccinated >= 0.0
+    table = vialpolicy.sweep([dict(sessions=52, demand=2000, vials=150, vial_size=20, slots=96, opening_slots=10)],
+                             rules=True)
+    assert (table[["optimal_unvaccinated", "greedy_unvaccinated", "best_last_slot_unvaccinated"]] == 0.0).all(None)
+
+
 def test_progress_callable_sees_the_fraction_rise_to_one():
     seen = []
     vialpolicy.evaluate(365, 20000, 600, 10, 96, 8, threads=1, progress=seen.append)

@@ -4,6 +4,7 @@ import io
 
 import numpy as np
 import pandas as pd
+import pytest
 
 import vialpolicy
 from conftest import SOURCE, run, scenarios
@@ -15,6 +16,9 @@ def sweep_table(grid_path, tmp_path, *options):
 
 
 def assert_same_results(ours, theirs, rules=False, priced=False):
+    # Every row evaluated: the column of refusals holds nothing.
+    assert ours["refused"].isna().all()
+    ours = ours.drop(columns="refused")
     assert list(ours.columns) == list(theirs.columns)
     assert (ours["row"].to_numpy() == theirs["row"].to_numpy()).all()
     names = vialpolicy.sweep_result_columns(rules, priced)
@@ -101,6 +105,55 @@ def test_simulation_equals_the_programs_rows(tmp_path):
         theirs = pd.read_csv(tmp_path / "sim-Simulation.CSV", dtype={"stock_out_session": "Int32"})
         pd.testing.assert_frame_equal(frame, theirs, check_dtype=False)
         assert frame.attrs["summary"] == completed.stdout
+
+
+def test_simulation_summary_gives_the_printed_summary_as_numbers(tmp_path):
+    import math
+    completed = run("vialpolicy-simulate", 20, 150, 20, 10, 16, 2, "sim-", "--horizons", 2001, "--policy", "greedy",
+                    cwd=tmp_path)
+    frame = vialpolicy.simulate(20, 150, 20, 10, 16, 2, horizons=2001, policy="greedy")
+    summary = vialpolicy.simulation_summary(frame)
+    assert list(summary.index) == ["vaccinations", "vials_opened", "doses_wasted", "turned_away", "stock_out_session"]
+    assert list(summary.columns) == ["horizons", "mean", "std_error", "percentile_5", "median", "percentile_95"]
+    printed = {}
+    for line in completed.stdout.splitlines():
+        words = line.rsplit(None, 5)
+        if len(words) == 6 and words[0].strip() in ("vaccinations", "vials opened", "doses wasted", "turned away",
+                                                    "stock-out session"):
+            printed[words[0].strip().replace(" ", "_").replace("-", "_")] = words[1:]
+    for name, (mean, error, p5, p50, p95) in printed.items():
+        at = lambda column: summary.at[name, column]  # noqa: E731
+        assert (f"{at('mean'):.4f}", f"{at('std_error'):.4f}") == (mean, error), name
+        assert [str(at("percentile_5")), str(at("median")), str(at("percentile_95"))] == [p5, p50, p95], name
+    assert f"wastage factor      {summary.attrs['wastage_factor']:.4f}" in completed.stdout
+    assert f"not vaccinated      {summary.attrs['unvaccinated']:.4f}" in completed.stdout
+    # Worked from the horizons themselves: the mean of whole numbers, the
+    # sample's standard error, the nearest ranks.
+    for name in ("vaccinations", "doses_wasted", "turned_away"):
+        values = sorted(int(v) for v in frame[name])
+        n = len(values)
+        assert summary.loc[name, "horizons"] == n
+        assert summary.loc[name, "mean"] == sum(values) / n
+        assert summary.loc[name, "std_error"] == pytest.approx(np.std(values, ddof=1) / math.sqrt(n), rel=1e-12)
+        for column, percent in (("percentile_5", 5), ("median", 50), ("percentile_95", 95)):
+            assert summary.loc[name, column] == values[math.ceil(percent * n / 100) - 1], (name, column)
+    outs = frame["stock_out_session"].dropna()
+    assert summary.at["stock_out_session", "horizons"] == len(outs) > 0
+    assert len(printed) == 5
+    assert summary.attrs["unvaccinated"] == 150 - frame["vaccinations"].sum() / 2001
+    # Simulation.CSV as pandas reads it gives the same figures, told the vial size and the demand.
+    again = vialpolicy.simulation_summary(pd.read_csv(tmp_path / "sim-Simulation.CSV"), vial_size=10, demand=150)
+    pd.testing.assert_frame_equal(again, summary)
+    assert again.attrs == summary.attrs
+    # Without a stock-out, and without the vial size or the demand.
+    lasting = vialpolicy.simulate(2, 3, 20, 10, 16, 2, horizons=50)
+    quiet = vialpolicy.simulation_summary(lasting.drop(columns="horizon").assign(), vial_size=None)
+    assert quiet.loc["stock_out_session", "horizons"] == 0
+    assert quiet.loc["stock_out_session", ["percentile_5", "median", "percentile_95"]].isna().all()
+    bare = pd.DataFrame({name: lasting[name] for name in lasting.columns})
+    assert vialpolicy.simulation_summary(bare).attrs == {"wastage_factor": None, "unvaccinated": None}
+    with pytest.raises(ValueError, match="^the horizons lack the column turned_away$"):
+        vialpolicy.simulation_summary(frame.drop(columns="turned_away"))
 
 
 def test_rules_against_the_sweep_and_the_two_policies():

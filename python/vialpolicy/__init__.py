@@ -23,6 +23,7 @@ lock, and Ctrl-C stops it within a second (KeyboardInterrupt).
 
 from __future__ import annotations
 
+import collections.abc
 import inspect
 import io
 import keyword
@@ -36,8 +37,8 @@ from . import _core
 
 __version__: str = _core.__version__
 
-__all__ = ["evaluate", "sweep", "simulate", "rules", "demands", "sweep_result_columns", "Result", "GRID_COLUMNS",
-           "GRID_OPTION_COLUMNS", "SWEEP_RESULT_COLUMNS", "RESULT_FILES"]
+__all__ = ["evaluate", "sweep", "simulate", "simulation_summary", "rules", "demands", "sweep_result_columns", "Result",
+           "GRID_COLUMNS", "GRID_OPTION_COLUMNS", "SWEEP_RESULT_COLUMNS", "REFUSED_COLUMN", "RESULT_FILES"]
 
 # Every parameter as the calculator describes it, in its order: the six
 # arguments, then the model's options. Each a dict of name (a grid's
@@ -149,8 +150,14 @@ def _parameter_texts(*values) -> list:
             for entry, value in zip(_ARGUMENTS, values)]
 
 
+def _unordered(values: Any) -> bool:
+    """Whether values would be read in an order of their own rather than
+    one per session: a mapping (its keys) or a set (its hash order)."""
+    return isinstance(values, (collections.abc.Mapping, collections.abc.Set))
+
+
 def _list_text(name: str, values: Any) -> str:
-    if isinstance(values, (str, bytes)) or not hasattr(values, "__iter__"):
+    if isinstance(values, (str, bytes)) or not hasattr(values, "__iter__") or _unordered(values):
         raise TypeError(f"{name} must be a sequence of numbers, one per session, not {type(values).__name__}")
     return ",".join(_real_text(name, value) for value in values)
 
@@ -335,14 +342,16 @@ class Result:
     optimal_vials_opened, greedy_vials_opened : float
         Vials, over the whole horizon from the full stock.
     optimal_doses_wasted, greedy_doses_wasted : float
-        Doses opened but not given (vial_size x vials opened - vaccinations).
+        Doses opened but not given (vial_size x vials opened - vaccinations);
+        0 where rounding alone would take it below 0.
     optimal_wastage_rate, greedy_wastage_rate : float
         Doses wasted over doses opened (0 when no vial is opened), a fraction.
     optimal_wastage_factor, greedy_wastage_factor : float
         Doses opened for each dose given (vial_size x vials opened over
         vaccinations; 0 when no vial is opened).
     optimal_unvaccinated, greedy_unvaccinated : float
-        Patients expected over the horizon (demand) less vaccinations.
+        Patients expected over the horizon (demand) less vaccinations; 0
+        where rounding alone would take it below 0 (everybody vaccinated).
     optimal_cost_per_vaccination, greedy_cost_per_vaccination : float or None
         With price_per_dose, the price of the doses opened per vaccination
         (in the price's currency); None without a price.
@@ -539,6 +548,8 @@ def _cell_text(value: Any, whole: bool) -> str:
         return repr(number)
     if isinstance(value, str):
         return value
+    if _unordered(value):
+        raise TypeError(f"a cell of numbers must be a sequence, one per session, not {type(value).__name__}")
     if hasattr(value, "__iter__"):  # a session_demand or deliveries cell given as numbers
         return ",".join(_cell_text(item, False) for item in value)
     return str(value)
@@ -562,8 +573,13 @@ def _grid_text(frame) -> str:
     return texts.to_csv(index=False, lineterminator="\n")
 
 
+#: The column sweep() adds after the table's own, unless errors="raise":
+#: why a row was refused (None for a row evaluated).
+REFUSED_COLUMN = "refused"
+
+
 def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_dose: Optional[float] = None,
-          progress: ProgressArgument = None, demand_range=None):
+          errors: str = "keep", progress: ProgressArgument = None, demand_range=None):
     """Evaluates every scenario of a grid into vialpolicy-sweep's table.
 
     The grid goes through the sweep program's own reading, checks and
@@ -593,6 +609,13 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
     price_per_dose : float or None, keyword only
         The price of one dose for the rows without a price_per_dose of their
         own (``--price-per-dose``, 0 or more): adds the costs.
+    errors : "keep" or "raise", keyword only
+        "keep" (the default) evaluates every row that can be and returns
+        every row of the grid, as vialpolicy-sweep writes the good rows and
+        names the refused ones: a refused row has no figures (NaN) and its
+        reason in the last column, ``refused`` (None for a row evaluated).
+        "raise" raises for the first refused row instead, and returns
+        nothing (see Raises).
     progress : None, True or callable, keyword only
         As for evaluate(); the fraction is that of the scenarios done.
     demand_range : (LOW, HIGH), "LOW,HIGH" or None, keyword only
@@ -618,18 +641,23 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
         greedy_cost_per_vaccination, optimal_cost_of_doses_wasted,
         greedy_cost_of_doses_wasted (and the best last slot's two with
         rules), NaN for a row without a price. The same doubles as the
-        program's CSV.
+        program's CSV. With errors="keep", last, ``refused``: None for a
+        row evaluated, else the reason the program gives on its line ("column
+        vial_size (doses per vial) is read as 0; accepted: 1 or more", "not
+        enough memory: ..."), the row's figures NaN (and best_last_slot then
+        a nullable integer column, <NA> for the refused rows).
 
     Raises
     ------
     ValueError
         For a grid the program refuses (a column missing, or one it writes
-        itself), naming the line of the grid's CSV text; or naming the first
-        refused row ("row 2: column vial_size (doses per vial) is read as
-        0; accepted: 1 or more") and how many more, before any is
-        evaluated; nothing is returned.
+        itself), naming the line of the grid's CSV text. With
+        errors="raise" also naming the first refused row ("row 2: column
+        vial_size (doses per vial) is read as 0; accepted: 1 or more") and
+        how many more, before any is evaluated; nothing is returned.
     MemoryError
-        When a scenario's tables do not fit in memory.
+        With errors="raise", when a scenario's tables do not fit in memory
+        even alone.
     """
     import pandas as pd
 
@@ -643,12 +671,17 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
                              not 1 <= jobs < 2**31):
         raise ValueError("jobs takes a whole number of scenarios at once, 1 to 2147483647, or None for one per "
                          "core")
+    if errors not in ("keep", "raise"):
+        raise ValueError(f"errors takes \"keep\" or \"raise\", not {errors!r}")
+    keep = errors == "keep"
+    if keep and REFUSED_COLUMN in [str(name) for name in frame.columns]:
+        raise ValueError(f"the grid's column {REFUSED_COLUMN} is one sweep() writes itself; rename it")
     price = None if price_per_dose is None else _real_text("price_per_dose", price_per_dose)
     # A text that UTF-8 cannot hold (a lone surrogate) is read with "?" in
     # its place; the grid's own columns come back from the frame as given.
     grid_text = _grid_text(frame).encode("utf-8", "replace")
-    text = _core.sweep(grid_text, int(jobs or 0), bool(rules), price, _progress(progress, "Sweeping"),
-                       _demand_range_text(demand_range))
+    text, refused = _core.sweep(grid_text, int(jobs or 0), bool(rules), price, not keep,
+                                _progress(progress, "Sweeping"), _demand_range_text(demand_range))
     # Only an empty cell is a missing value (a cost without a price).
     table = pd.read_csv(io.StringIO(text), float_precision="round_trip", keep_default_na=False, na_values=[""])
     results = table.iloc[:, 1 + len(frame.columns):].copy()
@@ -658,8 +691,22 @@ def sweep(grid, *, jobs: Optional[int] = None, rules: bool = False, price_per_do
         if name not in ("best_last_slot", "robust_last_slot"):
             results[name] = results[name].astype("float64")
     given = frame.reset_index(drop=True)
-    given.insert(0, "row", table["row"].to_numpy())
-    return pd.concat([given, results.reset_index(drop=True)], axis=1)
+    given.insert(0, "row", range(len(given)))
+    if refused:
+        # The table holds the rows evaluated; the refused ones come back in
+        # their places, without figures.
+        results.index = table["row"].to_numpy()
+        for name in ("best_last_slot", "robust_last_slot"):
+            if name in results:
+                results[name] = results[name].astype("Int64")
+        results = results.reindex(range(len(given)))
+    out = pd.concat([given, results.reset_index(drop=True)], axis=1)
+    if keep:
+        reasons = [None] * len(given)
+        for index, reason in refused:
+            reasons[index] = reason
+        out[REFUSED_COLUMN] = pd.Series(reasons, dtype=object)
+    return out
 
 
 @_with_model_options
@@ -692,7 +739,8 @@ def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
         ...), vaccinations (patients), vials_opened, doses_wasted,
         turned_away (patients), stock_out_session (the first session, 1 =
         first, by whose end no unopened vial was left; <NA> when vials were
-        left). ``frame.attrs["summary"]`` holds the text the program prints.
+        left). ``frame.attrs["summary"]`` holds the text the program prints,
+        and simulation_summary(frame) its figures as numbers (a DataFrame).
     """
     import numpy as np
     import pandas as pd
@@ -714,6 +762,81 @@ def simulate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
     stock_out = frame["stock_out_session"].astype("Int32")
     frame["stock_out_session"] = stock_out.mask(stock_out == 0)
     frame.attrs["summary"] = summary
+    # What simulation_summary() takes from the frame for the planners' figures.
+    frame.attrs["vial_size"] = int(vial_size)
+    frame.attrs["demand"] = float(texts[1])
+    return frame
+
+
+_SPREAD_QUANTITIES = ("vaccinations", "vials_opened", "doses_wasted", "turned_away", "stock_out_session")
+
+
+def simulation_summary(horizons, *, vial_size: Optional[int] = None, demand: Optional[float] = None):
+    """The simulation's summary as numbers: the figures vialpolicy-simulate
+    prints beside Simulation.CSV (and simulate() in attrs["summary"]).
+
+    Parameters
+    ----------
+    horizons : pandas.DataFrame
+        One row per horizon with the columns of Simulation.CSV:
+        vaccinations, vials_opened, doses_wasted, turned_away and
+        stock_out_session (empty, NaN or <NA> where the stock lasted):
+        simulate()'s frame, or Simulation.CSV read by pandas.read_csv.
+    vial_size : int or None, keyword only
+        Doses per vial, for the wastage factor; None: the frame's
+        attrs["vial_size"] (simulate() sets it), else no wastage factor.
+    demand : float or None, keyword only
+        Expected patients over the horizon, for the patients not
+        vaccinated; None: the frame's attrs["demand"] (simulate() sets it),
+        else none.
+
+    Returns
+    -------
+    pandas.DataFrame
+        A row per quantity (index): vaccinations, vials_opened,
+        doses_wasted, turned_away, and stock_out_session over the horizons
+        whose stock ran out (1 = the first session). Columns: horizons (how
+        many horizons have the quantity), mean, std_error (the standard
+        error of the mean, the sample's standard deviation over the square
+        root of the horizons; NaN for fewer than 2), percentile_5, median
+        and percentile_95 (nearest rank: the P-th is the value at place
+        ceil(P/100 x horizons) of the values sorted ascending; <NA> with no
+        value). ``attrs["wastage_factor"]``, the doses opened over the
+        doses given summed over the horizons (None when no vial was
+        opened), and ``attrs["unvaccinated"]``, the demand less the mean
+        vaccinations (None without a demand). The same doubles the
+        program's summary rounds to four decimals.
+    """
+    import numpy as np
+    import pandas as pd
+
+    missing = [name for name in _SPREAD_QUANTITIES if name not in horizons]
+    if missing:
+        raise ValueError("the horizons lack the column" + ("s " if len(missing) > 1 else " ") + ", ".join(missing))
+    vial_size = horizons.attrs.get("vial_size") if vial_size is None else vial_size
+    demand = horizons.attrs.get("demand") if demand is None else demand
+    columns = []
+    for name in _SPREAD_QUANTITIES:
+        column = pd.Series(horizons[name])
+        if name == "stock_out_session":
+            column = column.fillna(0)
+        columns.append(column.to_numpy(dtype=np.int64))
+    figures = _core.simulation_figures(*columns, int(vial_size or 0),
+                                       None if demand is None else float(demand))
+    records = []
+    for name in _SPREAD_QUANTITIES:
+        count, mean, error, p5, p50, p95 = figures["spreads"][name]
+        records.append((count, mean, error) + ((p5, p50, p95) if count > 0 else (pd.NA, pd.NA, pd.NA)))
+    frame = pd.DataFrame.from_records(records, index=list(_SPREAD_QUANTITIES),
+                                      columns=["horizons", "mean", "std_error", "percentile_5", "median",
+                                               "percentile_95"])
+    frame["horizons"] = frame["horizons"].astype("int64")
+    for name in ("mean", "std_error"):
+        frame[name] = frame[name].astype("float64")
+    for name in ("percentile_5", "median", "percentile_95"):
+        frame[name] = frame[name].astype("Int64")
+    frame.attrs["wastage_factor"] = figures["wastage_factor"] if vial_size else None
+    frame.attrs["unvaccinated"] = figures["unvaccinated"]
     return frame
 
 

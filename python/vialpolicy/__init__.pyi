@@ -14,6 +14,7 @@ GRID_COLUMNS: tuple[str, str, str, str, str, str]
 GRID_OPTION_COLUMNS: tuple[str, ...]
 RESULT_FILES: tuple[str, ...]
 SWEEP_RESULT_COLUMNS: tuple[str, ...]
+REFUSED_COLUMN: str
 
 def sweep_result_columns(rules: bool = ..., priced: bool = ..., demands: bool = ...) -> tuple[str, ...]: ...
 
@@ -70,6 +71,7 @@ def sweep(
     jobs: Optional[int] = ...,
     rules: bool = ...,
     price_per_dose: Optional[float] = ...,
+    errors: str = ...,
     progress: ProgressArgument = ...,
     demand_range: Union[None, str, tuple[float, float]] = ...,
 ) -> pd.DataFrame: ...
@@ -94,6 +96,12 @@ def simulate(
     price_per_dose: Optional[float] = ...,
     threads: Optional[int] = ...,
     progress: ProgressArgument = ...,
+) -> pd.DataFrame: ...
+def simulation_summary(
+    horizons: pd.DataFrame,
+    *,
+    vial_size: Optional[int] = ...,
+    demand: Optional[float] = ...,
 ) -> pd.DataFrame: ...
 def rules(
     sessions: int,

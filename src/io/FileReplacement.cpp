@@ -371,7 +371,7 @@ void startFlush(OutputFile& file) {
 #endif
 }
 
-bool finishOutput(OutputFile& file) {
+bool settleOutput(OutputFile& file) {
     if (file.descriptor >= 0) {
         // The contents reach the disk before the name does, so that a crash
         // cannot leave the new name on an empty file.
@@ -383,6 +383,11 @@ bool finishOutput(OutputFile& file) {
         }
         file.descriptor = -1;
     }
+    return file.reason.empty();
+}
+
+bool finishOutput(OutputFile& file) {
+    settleOutput(file);
     if (!file.temporaryPath.empty() && file.reason.empty()) {
         SignalsHeld held;
         // Only a regular file is ever replaced, even one put there meanwhile.

@@ -62,6 +62,12 @@ bool replacesTarget(const OutputFile& file);
 // rather than one wait after another.
 void startFlush(OutputFile& file);
 
+// Flushes to the disk and closes, without renaming: what is left of
+// finishing is then the rename alone. False (with the reason) when a step
+// failed; the temporary file stays until the output is finished or
+// abandoned.
+bool settleOutput(OutputFile& file);
+
 // Flushes and closes, then renames the temporary file into place. False
 // (with the reason, the temporary file removed) when any step failed.
 // Finishing an output again changes nothing.

@@ -43,7 +43,8 @@ constexpr std::int32_t sessionsBetweenStopChecks = 256;
 // is left where it is.
 HorizonOutcome playUntilStopped(const ModelParameters& params, const ArrivalProfile& profile,
                                 const SlotDecisions* decisions, const SimulatedPolicy& policy, std::uint64_t seed,
-                                std::uint64_t index, const std::function<bool()>* stopRequested) {
+                                std::uint64_t index, const std::function<bool()>* stopRequested,
+                                std::vector<std::uint64_t>* stockOuts) {
     RandomStream random = horizonStream(seed, index);
     const std::int64_t V = params.VSize;
     const std::int32_t T = params.Nses;
@@ -75,6 +76,9 @@ HorizonOutcome playUntilStopped(const ModelParameters& params, const ArrivalProf
         }
         if (session == 1 && d == 0) {
             outcome.stockOutSession = 1;  // no vial from the start
+        }
+        if (stockOuts != nullptr && d == 0) {
+            ++(*stockOuts)[static_cast<std::size_t>(session)];  // the session opens with no unopened vial
         }
         const double p = profile.slotProb[static_cast<std::size_t>(t)];
         const std::uint64_t opening = RandomStream::thresholdOf(profile.openingSlotProb[static_cast<std::size_t>(t)]);
@@ -147,13 +151,13 @@ HorizonOutcome playUntilStopped(const ModelParameters& params, const ArrivalProf
 HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& profile,
                            const SlotDecisions* decisions, const SimulatedPolicy& policy, std::uint64_t seed,
                            std::uint64_t index) {
-    return playUntilStopped(params, profile, decisions, policy, seed, index, nullptr);
+    return playUntilStopped(params, profile, decisions, policy, seed, index, nullptr, nullptr);
 }
 
 int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, const SlotDecisions* decisions,
                  const SimulatedPolicy& policy, std::uint64_t seed, std::vector<HorizonOutcome>& outcomes,
                  int threads, const std::function<void(std::size_t)>& played,
-                 const std::function<bool()>& stopRequested) {
+                 const std::function<bool()>& stopRequested, std::vector<std::uint64_t>* stockOuts) {
     // Horizons are handed out in blocks; each is written to its own place,
     // so the outcomes do not depend on which thread played which block.
     constexpr std::size_t block = 64;
@@ -163,7 +167,18 @@ int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, c
     std::size_t blocksDone = 0;
     const std::function<bool()>* stop = stopRequested ? &stopRequested : nullptr;
     std::atomic<bool> stopped{false};
-    const auto work = [&] {
+    const std::size_t blocks = (count + block - 1) / block;
+    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)),
+                                                     std::max<std::size_t>(blocks, 1));
+    // Each thread counts its own stock-outs, made here, where a failure to
+    // allocate reaches the caller; they are added up once every thread is done.
+    std::vector<std::vector<std::uint64_t>> counted;
+    if (stockOuts != nullptr) {
+        stockOuts->assign(static_cast<std::size_t>(std::max(params.Nses, 0)) + 1, 0);
+        counted.assign(wanted, *stockOuts);
+    }
+    const auto work = [&](std::size_t thread) {
+        std::vector<std::uint64_t>* own = stockOuts != nullptr ? &counted[thread] : nullptr;
         for (std::size_t start = next.fetch_add(block); start < count; start = next.fetch_add(block)) {
             const std::size_t end = std::min(count, start + block);
             for (std::size_t i = start; i < end; ++i) {
@@ -171,7 +186,7 @@ int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, c
                     stopped.store(true, std::memory_order_relaxed);
                     return;
                 }
-                outcomes[i] = playUntilStopped(params, profile, decisions, policy, seed, i + 1, stop);
+                outcomes[i] = playUntilStopped(params, profile, decisions, policy, seed, i + 1, stop, own);
             }
             if (played) {
                 // Counted in whole blocks, so that the counts told are the
@@ -185,22 +200,24 @@ int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, c
         }
     };
 
-    const std::size_t blocks = (count + block - 1) / block;
-    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)),
-                                                     std::max<std::size_t>(blocks, 1));
     std::vector<std::thread> helpers;
     for (std::size_t i = 1; i < wanted; ++i) {
         try {
-            helpers.emplace_back(work);
+            helpers.emplace_back(work, i);
         } catch (const std::system_error&) {
             break;  // the system gives no more threads: fewer play
         } catch (const std::bad_alloc&) {
             break;
         }
     }
-    work();
+    work(0);
     for (std::thread& helper : helpers) {
         helper.join();
+    }
+    for (const std::vector<std::uint64_t>& own : counted) {
+        for (std::size_t s = 0; s < own.size(); ++s) {
+            (*stockOuts)[s] += own[s];
+        }
     }
     return static_cast<int>(helpers.size()) + 1;
 }

@@ -108,9 +108,12 @@ HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& 
 // interactive caller's Ctrl-C), is asked before every horizon and every few
 // hundred sessions of one: once it says yes no further horizon is played,
 // and the outcomes, not whole, are for the caller to discard.
+// `stockOuts`, when given, receives for each session (calendar order,
+// [1..T]; [0] unused) the horizons that open it with no unopened vial, after
+// its delivery: whole numbers, the same whichever thread played a horizon.
 int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, const SlotDecisions* decisions,
                  const SimulatedPolicy& policy, std::uint64_t seed, std::vector<HorizonOutcome>& outcomes,
                  int threads, const std::function<void(std::size_t)>& played = {},
-                 const std::function<bool()>& stopRequested = {});
+                 const std::function<bool()>& stopRequested = {}, std::vector<std::uint64_t>* stockOuts = nullptr);
 
 }  // namespace vialpolicy

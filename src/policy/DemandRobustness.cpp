@@ -15,6 +15,7 @@
 #include "policy/InductionKernels.h"
 #include "policy/LastSlotSearch.h"
 #include "policy/RuleEvaluation.h"
+#include "policy/VialStock.h"
 
 namespace vialpolicy {
 
@@ -280,7 +281,7 @@ DemandRobustness evaluateUnderDemands(const ModelParameters& params, const std::
             tasks.push_back({{lowest, highest}, std::numeric_limits<double>::infinity(), cut, {}, 0});
         }
     };
-    if (allowance == 0.0 || N - M + 1 <= rulesInFlight || T < 1 || params.IInv < 1) {
+    if (allowance == 0.0 || N - M + 1 <= rulesInFlight || T < 1 || vialStockOf(params).vialsLast < 1) {
         for (std::int32_t c = M; c <= N; ++c) {
             add(c, c, false);
         }

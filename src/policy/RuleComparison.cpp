@@ -38,7 +38,7 @@ RuleComparison compareEvery(const ModelParameters& params, const ModelEvaluation
                 pass, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, true,
                 stopRequested);
             for (std::size_t i = 0; i < pass.size(); ++i) {
-                outcomes.push_back({pass[i], summarisePolicy(start[i].value, start[i].opened, params.VSize)});
+                outcomes.push_back({pass[i], summarisePolicy(start[i].value, start[i].opened, params)});
             }
             evaluated += pass.size();
             if (progress && total > 0) {
@@ -114,7 +114,7 @@ RuleComparison compareLastSlotRules(const ModelParameters& params, const ModelEv
                                                       evaluation.kernels, evaluation.workspace.rearranged, workspace,
                                                       true, stopRequested)
                                       .front();
-    comparison.best = summarisePolicy(best.value, best.opened, params.VSize);
+    comparison.best = summarisePolicy(best.value, best.opened, params);
     if (progress) {
         progress(1.0);
     }

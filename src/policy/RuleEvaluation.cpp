@@ -246,7 +246,7 @@ std::vector<double> evaluateSteppedLastSlotRanges(const std::vector<SteppedLastS
                                                   RuleWorkspace& workspace,
                                                   const std::function<bool()>& stopRequested) {
     std::vector<double> vaccinations(policies.size(), 0.0);
-    if (params.Nses < 1 || params.IInv < 1) {
+    if (params.Nses < 1 || vialStockOf(params).vialsLast < 1) {
         return vaccinations;
     }
     std::vector<RuleExpectations> start(policies.size());

@@ -10,6 +10,8 @@
 
 #include "io/NumberText.h"
 #include "policy/StartSummary.h"
+#include "policy/VialStock.h"
+#include "results/DeliverySection.h"
 #include "results/DemandSection.h"
 #include "results/LineChart.h"
 #include "results/PlannerFigures.h"
@@ -142,6 +144,41 @@ void openTableFrame(std::ostringstream& page, const char* name) {
          << ", scrolls sideways\">\n";
 }
 
+std::string plural(std::int64_t count, const char* one, const char* many);
+
+// The vials the first session opens with: all VIALS, or with deliveries
+// VIALS and the first delivery, as far as the fridge holds them.
+std::string startStockText(const ModelParameters& params) {
+    const VialStock stock = vialStockOf(params);
+    if (!stock.deliversDuringHorizon()) {
+        return "all " + plural(params.IInv, "vial", "vials");
+    }
+    return "its " + plural(stock.startVials, "vial", "vials") + " (" + std::to_string(params.IInv) +
+           " in stock and the delivery before it, up to the fridge's " + std::to_string(stock.vialsLast) + ")";
+}
+
+// "N vials at the start", or with deliveries the first session's stock.
+std::string atTheStartText(const ModelParameters& params) {
+    if (!vialStockOf(params).deliversDuringHorizon()) {
+        return plural(params.IInv, "vial", "vials") + " at the start";
+    }
+    return startStockText(params) + " at the first session";
+}
+
+// The deliveries as the planner gave them, and the fridge's room.
+std::string deliveriesText(const ModelParameters& params) {
+    std::string text;
+    for (std::size_t i = 0; i < params.deliveries.size(); ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += std::to_string(params.deliveries[i]);
+    }
+    return plural(static_cast<std::int64_t>(params.deliveries.size()), "number", "numbers") + " (" + text +
+           "), the vials that arrive just before each session opens, first session first, repeated over the " +
+           "horizon; the fridge holds at most " + plural(vialStockOf(params).vialsLast, "unopened vial", "unopened vials");
+}
+
 std::string plural(std::int64_t count, const char* one, const char* many) {
     return groupedInteger(count) + ' ' + (count == 1 ? one : many);
 }
@@ -185,6 +222,9 @@ void writeParameters(std::ostringstream& page, const ModelParameters& params,
          << plural(params.IInv, "vial", "vials") << " in stock at the start, " << plural(params.VSize, "dose", "doses")
          << " each (" << plural(static_cast<std::int64_t>(params.IInv) * params.VSize, "dose", "doses")
          << " in all)</dd>\n";
+    if (!params.deliveries.empty()) {
+        page << "<dt>Deliveries</dt><dd data-parameter=\"deliveries\">" << deliveriesText(params) << "</dd>\n";
+    }
     page << "<dt>Slots</dt><dd data-parameter=\"slots\" data-value=\"" << N << "\">"
          << plural(N, "timeslot", "timeslots") << " in each session, at most one patient each</dd>\n";
     page << "<dt>Opening slots</dt><dd data-parameter=\"opening_slots\" data-value=\"" << M << "\">";
@@ -236,8 +276,8 @@ void writeSummary(std::ostringstream& page, const ModelParameters& params, const
     const PolicySummary& o = summary.optimal;
     const PolicySummary& g = summary.greedy;
     page << "<section>\n<h2>With the full stock at the start</h2>\n";
-    page << "<p>Expectations over the whole horizon, starting the first session with all "
-         << plural(params.IInv, "vial", "vials") << " and nobody waiting.</p>\n";
+    page << "<p>Expectations over the whole horizon, starting the first session with " << startStockText(params)
+         << " and nobody waiting.</p>\n";
     openTableFrame(page, "Figures with the full stock");
     page << "<table class=\"summary\" id=\"summary\">\n<thead><tr><th scope=\"col\">Figure</th>"
             "<th scope=\"col\">Optimal</th>"
@@ -375,8 +415,7 @@ void writeRules(std::ostringstream& page, const ModelParameters& params, const S
         page << " The wall card, condensed to print on one page, is a rule too: one last slot for each band of "
                 "sessions and band of vials left (see the card below).";
     }
-    page << " Expectations over the whole horizon with " << plural(params.IInv, "vial", "vials")
-         << " at the start, exact as above.</p>\n";
+    page << " Expectations over the whole horizon with " << atTheStartText(params) << ", exact as above.</p>\n";
     openTableFrame(page, "Rules compared");
     page << "<table class=\"summary\" id=\"rules-table\">\n<thead><tr><th scope=\"col\">Policy or rule</th>"
             "<th scope=\"col\">Expected vaccinations</th><th scope=\"col\">Expected vials opened</th>"
@@ -635,7 +674,7 @@ void writeKeeping(std::ostringstream& page, const ModelParameters& params, const
             "pentavalent, hepatitis B, Td/TT, OPV, multi-dose IPV, 4-dose PCV) for up to 28 days. The same clinic "
             "with every session's leftover doses lost (K = 0), as for a reconstituted vaccine such as measles or "
             "BCG, is evaluated beside it. Expectations over the whole horizon with "
-         << plural(params.IInv, "vial", "vials") << " at the start, exact as above.</p>\n";
+         << atTheStartText(params) << ", exact as above.</p>\n";
     openTableFrame(page, "Kept vials against none kept");
     page << "<table class=\"summary\" id=\"keeping-table\">\n<thead><tr><th scope=\"col\">Figure</th>"
             "<th scope=\"col\">"
@@ -745,6 +784,9 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
         writeRules(page, params, summary, analysis->rules, analysis->printedCard);
         if (analysis->demands) {
             page << renderDemandSection(params, *analysis->demands, analysis->rules.bestLastSlot);
+        }
+        if (analysis->deliveries) {
+            page << renderDeliverySection(params, *analysis->deliveries);
         }
         writeSpread(page, *analysis);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/ModelParameters.h"
+#include "policy/DeliveryAnswers.h"
 #include "policy/DemandRobustness.h"
 #include "policy/ResultTables.h"
 #include "policy/RuleComparison.h"
@@ -54,6 +55,7 @@ struct ReportAnalysis {
     std::vector<PolicySpread> spreads;
     std::optional<WithoutKeeping> withoutKeeping;
     std::optional<DemandRobustness> demands;  // the advice at other true demands
+    std::optional<DeliveryAnswers> deliveries;  // with deliveries: the planner's questions about supply
 };
 
 // Without an analysis the page holds the parameters, the summary, the

@@ -10,7 +10,11 @@ PlannerFigures plannerFigures(const PolicySummary& policy, double demand, std::o
     if (policy.anyOpened) {
         figures.wastageFactor = policy.dosesOpened / policy.vaccinations;
     }
-    figures.unvaccinated = demand - policy.vaccinations;
+    // Nobody is vaccinated who did not come: more vaccinations than the
+    // patients expected is the rounding of the expectation, where it is
+    // within it.
+    figures.unvaccinated =
+        atLeastZeroWithinRounding(demand - policy.vaccinations, policy.vaccinations, policy.roundingSlack);
     if (pricePerDose) {
         const double P = *pricePerDose;
         figures.costPerVaccination = policy.anyOpened ? (policy.dosesOpened * P) / policy.vaccinations : 0.0;

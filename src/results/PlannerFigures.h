@@ -18,7 +18,8 @@ struct PlannerFigures {
     // the wastage rate).
     double wastageFactor = 0.0;
     // Expected patients over the horizon (the demand L) less expected
-    // vaccinations.
+    // vaccinations; 0 where rounding alone takes it below (within the
+    // policy's roundingSlack).
     double unvaccinated = 0.0;
     // With a price per dose P: ((vials opened * V) * P) / vaccinations, 0
     // when no vial is opened; and (doses wasted) * P.

@@ -25,7 +25,11 @@ struct ResultFile {
 // of that size, rather than number by number.
 constexpr std::size_t bufferBytes = std::size_t{1} << 20;
 
-void writeRows(OutputFile& file, const ResultFile& layout, std::int32_t T, std::int32_t D, std::vector<char>& buffer) {
+bool stopped(const std::function<bool()>& stopRequested) { return stopRequested && stopRequested(); }
+
+// False when stopped on the way.
+bool writeRows(OutputFile& file, const ResultFile& layout, std::int32_t T, std::int32_t D, std::vector<char>& buffer,
+               const std::function<bool()>& stopRequested) {
     char* const start = buffer.data();
     char* const refill = start + buffer.size() - numberTextRoom - 2;
     char* out = start;
@@ -39,9 +43,12 @@ void writeRows(OutputFile& file, const ResultFile& layout, std::int32_t T, std::
             *out++ = ',';
             if (out >= refill) {
                 if (!writeOutput(file, {start, static_cast<std::size_t>(out - start)})) {
-                    return;
+                    return true;
                 }
                 out = start;
+                if (stopped(stopRequested)) {
+                    return false;
+                }
             }
         }
         if (layout.everySession) {
@@ -49,12 +56,13 @@ void writeRows(OutputFile& file, const ResultFile& layout, std::int32_t T, std::
         }
     }
     writeOutput(file, {start, static_cast<std::size_t>(out - start)});
+    return true;
 }
 
 }  // namespace
 
 bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
-                      std::vector<std::string>* faults) {
+                      std::vector<std::string>* faults, const std::function<bool()>& stopRequested) {
     const std::int32_t T = Nses;
     const std::int32_t D = IInv;
     // The values at the opening with nobody carried over (j = 0). The greedy
@@ -77,11 +85,15 @@ bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_
     // another. A file written through (a FIFO, a device) is finished at once,
     // so that its reader sees its end before the next file is opened.
     constexpr std::size_t fileCount = std::size(files);
+    // A stop abandons the outputs: their temporary files go as they do.
     OutputFile outputs[fileCount];
+    faults->clear();
     for (std::size_t i = 0; i < fileCount; ++i) {
         const std::string fpath = dirpath + std::string(files[i].fname);
         if (openOutput(outputs[i], fpath)) {
-            writeRows(outputs[i], files[i], T, D, buffer);
+            if (!writeRows(outputs[i], files[i], T, D, buffer, stopRequested)) {
+                return false;
+            }
             if (replacesTarget(outputs[i])) {
                 startFlush(outputs[i]);
             } else {
@@ -89,7 +101,16 @@ bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_
             }
         }
     }
-    faults->clear();
+    // A writing that may be stopped has every file reach the disk first and
+    // then all renamed into place, which takes no time to speak of, so that
+    // a stop leaves the old files together rather than a mix of old and new.
+    // Otherwise each goes into place as soon as it is on the disk.
+    for (std::size_t i = 0; stopRequested && i < fileCount; ++i) {
+        if (stopped(stopRequested)) {
+            return false;
+        }
+        settleOutput(outputs[i]);
+    }
     for (std::size_t i = 0; i < fileCount; ++i) {
         finishOutput(outputs[i]);
         if (!outputs[i].reason.empty()) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,14 @@ inline constexpr std::array<std::string_view, 5> resultFileNames{
 // whatever was there before, and the others are still written: false, with
 // one line in *faults (without the program's name) for each file not
 // written, in the files' order.
+//
+// stopRequested, when given, is asked as the files are formed (every
+// megabyte) and before each is flushed to the disk: once it says yes, the
+// files written so far are abandoned and every file at dirpath is left as
+// it was (the old one, or none): false, with no fault. Once every file is
+// on the disk they are renamed into place together, which is not stopped
+// (without stopRequested each file goes into place once it is on the disk).
 bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
-                      std::vector<std::string>* faults);
+                      std::vector<std::string>* faults, const std::function<bool()>& stopRequested = {});
 
 }  // namespace vialpolicy

@@ -145,39 +145,110 @@ std::string simulationTable(const std::vector<HorizonOutcome>& outcomes, std::in
     return text;
 }
 
+namespace {
+
+enum class Quantity { vaccinations, vialsOpened, dosesWasted, turnedAway, stockOutSession };
+
+// The figures from a way to fill one quantity's values, in horizon order,
+// into a vector used again for each: the horizons are not copied whole.
+template <typename Fill>
+SimulationFigures figuresOf(std::size_t count, std::int32_t vialSize, std::optional<double> demand, Fill fill) {
+    SimulationFigures figures;
+    figures.horizons = static_cast<std::int64_t>(count);
+    std::vector<std::int64_t> values(count);
+    fill(Quantity::vaccinations, values);
+    figures.vaccinations = spreadOf(values);
+    double vaccinations = 0.0;
+    for (const std::int64_t value : values) {
+        vaccinations += static_cast<double>(value);
+    }
+    fill(Quantity::vialsOpened, values);
+    figures.vialsOpened = spreadOf(values);
+    double vialsOpened = 0.0;
+    for (const std::int64_t value : values) {
+        vialsOpened += static_cast<double>(value);
+    }
+    fill(Quantity::dosesWasted, values);
+    figures.dosesWasted = spreadOf(values);
+    fill(Quantity::turnedAway, values);
+    figures.turnedAway = spreadOf(values);
+    fill(Quantity::stockOutSession, values);
+    values.erase(std::remove(values.begin(), values.end(), 0), values.end());
+    figures.stockOutSession = spreadOf(values);
+    if (count > 0) {
+        // Ratios of the totals, which are the ratios of the means: the
+        // planners' figures of the expectations the horizons estimate.
+        const double dosesOpened = static_cast<double>(vialSize) * vialsOpened;
+        figures.anyOpened = vialsOpened > 0.0;
+        if (figures.anyOpened) {
+            figures.wastageFactor = dosesOpened / vaccinations;
+        }
+        if (demand) {
+            figures.unvaccinated = *demand - vaccinations / static_cast<double>(count);
+        }
+    }
+    return figures;
+}
+
+const std::vector<std::int64_t>& columnOf(const HorizonColumns& columns, Quantity quantity) {
+    switch (quantity) {
+        case Quantity::vaccinations:
+            return columns.vaccinations;
+        case Quantity::vialsOpened:
+            return columns.vialsOpened;
+        case Quantity::dosesWasted:
+            return columns.dosesWasted;
+        case Quantity::turnedAway:
+            return columns.turnedAway;
+        case Quantity::stockOutSession:
+            break;
+    }
+    return columns.stockOutSession;
+}
+
+SimulationFigures figuresOfOutcomes(const std::vector<HorizonOutcome>& outcomes, std::int32_t vialSize,
+                                    std::optional<double> demand) {
+    return figuresOf(outcomes.size(), vialSize, demand, [&](Quantity quantity, std::vector<std::int64_t>& values) {
+        values.resize(outcomes.size());
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            const HorizonOutcome& o = outcomes[i];
+            values[i] = quantity == Quantity::vaccinations  ? o.vaccinations
+                        : quantity == Quantity::vialsOpened ? o.vialsOpened
+                        : quantity == Quantity::dosesWasted ? o.dosesWasted(vialSize)
+                        : quantity == Quantity::turnedAway  ? o.turnedAway
+                                                            : static_cast<std::int64_t>(o.stockOutSession);
+        }
+    });
+}
+
+}  // namespace
+
+SimulationFigures simulationFigures(const HorizonColumns& columns, std::int32_t vialSize,
+                                    std::optional<double> demand) {
+    return figuresOf(columns.vaccinations.size(), vialSize, demand,
+                     [&](Quantity quantity, std::vector<std::int64_t>& values) { values = columnOf(columns, quantity); });
+}
+
 std::string simulationSummary(const std::vector<HorizonOutcome>& outcomes, std::int32_t vialSize,
                               const std::string& policyName, std::uint64_t seed, std::optional<double> demand) {
     const std::size_t count = outcomes.size();
-    std::vector<std::int64_t> values(count);
+    const SimulationFigures figures = figuresOfOutcomes(outcomes, vialSize, demand);
     std::string text = std::to_string(count) + (count == 1 ? " horizon" : " horizons") + " of the " + policyName +
                        " policy, seed " + std::to_string(seed) + "\n\n";
     const SpreadCells header{"per horizon", "mean", "std. error", "5th pct", "median", "95th pct"};
-    std::vector<SpreadCells> rows;
-    const auto row = [&](const std::string& name, auto value) {
-        for (std::size_t i = 0; i < count; ++i) {
-            values[i] = value(outcomes[i]);
-        }
-        rows.push_back(spreadCells(name, spreadOf(values)));
-    };
-    row("vaccinations", [](const HorizonOutcome& o) { return o.vaccinations; });
-    row("vials opened", [](const HorizonOutcome& o) { return o.vialsOpened; });
-    row("doses wasted", [vialSize](const HorizonOutcome& o) { return o.dosesWasted(vialSize); });
-    row("turned away", [](const HorizonOutcome& o) { return o.turnedAway; });
-
-    std::vector<std::int64_t> stockOut;
-    for (const HorizonOutcome& outcome : outcomes) {
-        if (outcome.stockOutSession != 0) {
-            stockOut.push_back(outcome.stockOutSession);
-        }
-    }
-    const SpreadCells stockOutRow = spreadCells("stock-out session", spreadOf(stockOut));
+    const std::vector<SpreadCells> rows{spreadCells("vaccinations", figures.vaccinations),
+                                        spreadCells("vials opened", figures.vialsOpened),
+                                        spreadCells("doses wasted", figures.dosesWasted),
+                                        spreadCells("turned away", figures.turnedAway)};
+    const std::int64_t stockOuts = figures.stockOutSession.count;
+    const SpreadCells stockOutRow = spreadCells("stock-out session", figures.stockOutSession);
 
     SpreadLayout layout;
     layout.fit(header);
     for (const SpreadCells& cells : rows) {
         layout.fit(cells);
     }
-    if (!stockOut.empty()) {
+    if (stockOuts > 0) {
         layout.fit(stockOutRow);
     }
     layout.append(text, header);
@@ -185,33 +256,36 @@ std::string simulationSummary(const std::vector<HorizonOutcome>& outcomes, std::
         layout.append(text, cells);
     }
     if (demand && count > 0) {
-        // Ratios of the totals, which are the ratios of the means: the
-        // planners' figures of the expectations the horizons estimate.
-        double vaccinations = 0.0;
-        double vialsOpened = 0.0;
-        for (const HorizonOutcome& outcome : outcomes) {
-            vaccinations += static_cast<double>(outcome.vaccinations);
-            vialsOpened += static_cast<double>(outcome.vialsOpened);
-        }
-        const double dosesOpened = static_cast<double>(vialSize) * vialsOpened;
-        const double meanVaccinations = vaccinations / static_cast<double>(count);
         text += "\nwastage factor      " +
-                (vialsOpened > 0.0 ? fixed(dosesOpened / vaccinations, 4) : std::string("no vial opened")) +
+                (figures.wastageFactor ? fixed(*figures.wastageFactor, 4) : std::string("no vial opened")) +
                 "  (doses opened per dose given: the ratio of the means)\n";
-        text += "not vaccinated      " + fixed(*demand - meanVaccinations, 4) +
-                "  (the expected patients, " + fixed(*demand, 4) + ", less the mean vaccinations)\n";
+        text += "not vaccinated      " + fixed(*figures.unvaccinated, 4) + "  (the expected patients, " +
+                fixed(*demand, 4) + ", less the mean vaccinations)\n";
     }
     text += '\n';
-    if (stockOut.empty()) {
+    if (stockOuts == 0) {
         text += "The stock lasted to the end of every horizon.\n";
     } else {
-        text += "The stock ran out in " + std::to_string(stockOut.size()) + " of " + std::to_string(count) +
-                " horizons (" + fixed(100.0 * static_cast<double>(stockOut.size()) / static_cast<double>(count), 2) +
+        text += "The stock ran out in " + std::to_string(stockOuts) + " of " + std::to_string(count) +
+                " horizons (" + fixed(100.0 * static_cast<double>(stockOuts) / static_cast<double>(count), 2) +
                 "%); the session it ran out in (1 = first), over those:\n";
         layout.append(text, stockOutRow);
     }
     text += "\nPercentiles are nearest rank: the P-th is the value at place ceil(P/100 x horizons)\n"
             "of the values sorted ascending.\n";
+    return text;
+}
+
+std::string stockOutShares(const std::vector<std::uint64_t>& stockOuts, std::size_t horizons) {
+    std::string text = "\nsessions opened with no vial in stock (a stock-out), share of the horizons:\n"
+                       "session    share\n";
+    for (std::size_t session = 1; session < stockOuts.size(); ++session) {
+        const double share =
+            horizons > 0 ? static_cast<double>(stockOuts[session]) / static_cast<double>(horizons) : 0.0;
+        std::string number = std::to_string(session);
+        number.insert(0, number.size() < 7 ? 7 - number.size() : 0, ' ');
+        text += number + "   " + fixed(share, 4) + "\n";
+    }
     return text;
 }
 

@@ -1,17 +1,15 @@
 #include "run/MemoryAdmission.h"
 
-#include "model/SaturatingSize.h"
-
 namespace vialpolicy {
 
 bool admitMemory(MemoryAdmission& admission, std::uint64_t bytes) {
-    if (!admission.fits(bytes)) {
+    std::unique_lock<std::mutex> hold(admission.lock);
+    if (bytes > admission.room) {
         return false;
     }
-    std::unique_lock<std::mutex> hold(admission.lock);
-    // With nothing admitted the scenario fits, so whoever waits is woken by
-    // a release and the waits always end.
-    admission.released.wait(hold, [&] { return admission.fits(saturatingAdd(admission.admitted, bytes)); });
+    // With nothing admitted the scenario fits, so it waits only while some
+    // other scenario holds memory, which that one gives back as it ends.
+    admission.released.wait(hold, [&] { return admission.admitted <= admission.room - bytes; });
     admission.admitted += bytes;
     return true;
 }

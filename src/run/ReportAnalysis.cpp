@@ -64,7 +64,7 @@ std::optional<PrintedCard> choosePrintedCard(const ModelParameters& params, cons
         cards, params, evaluation.kernels, evaluation.workspace.rearranged, workspace, stopRequested);
     std::size_t best = 0;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        candidates[i].summary = summarisePolicy(start[i].value, start[i].opened, params.VSize);
+        candidates[i].summary = summarisePolicy(start[i].value, start[i].opened, params);
         if (start[i].value > start[best].value) {
             best = i;
         }

@@ -13,6 +13,7 @@
 #include "results/HtmlReport.h"
 #include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
+#include "run/DeliveryQuestions.h"
 #include "run/DemandAnalysis.h"
 #include "run/DemandRange.h"
 #include "run/PhaseProgress.h"
@@ -172,6 +173,9 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
         }
         ReportAnalysis analysis = analyseForReport(params, evaluation, defaultWorkers(), analysed);
         analysis.demands = analyseUnderDemands(params, evaluation, analysis, shares, defaultWorkers());
+        if (!params.deliveries.empty()) {
+            analysis.deliveries = answerSupplyQuestions(params, defaultWorkers());
+        }
         analysis.withoutKeeping = std::move(withoutKeeping);
         replaceFile(path, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis), &reason);
     } catch (const std::bad_alloc&) {

@@ -32,9 +32,14 @@ std::string asRowFault(const RunStop& stop) {
 
 std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules,
                                   const std::vector<double>* shares) {
+    return scenarioMemoryBytes(params, withRules, shares, processMemoryLimit().bytes);
+}
+
+std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules, const std::vector<double>* shares,
+                                  std::uint64_t room) {
     try {
         if (shares != nullptr) {
-            return saturatingAdd(scenarioMemoryBytes(params, withRules),
+            return saturatingAdd(scenarioMemoryBytes(params, withRules, nullptr, room),
                                  demandRobustnessBytes(params, *shares, 1));
         }
         // The last opening slots are evaluated after the induction, beside its
@@ -43,7 +48,7 @@ std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules,
         // without its sessions being visited to count the sets: every kernel
         // set counted for the rules.
         const std::uint64_t beforeKernels = bytesBeforeKernels(params, 1);
-        if (!fitsInMemory(beforeKernels)) {
+        if (beforeKernels > room) {
             return withRules ? saturatingAdd(beforeKernels, ruleWorkspaceBytes(params, params.Nses)) : beforeKernels;
         }
         const std::uint64_t bytes = evaluationBytes(params, 1);
@@ -58,8 +63,9 @@ std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules,
     return std::numeric_limits<std::uint64_t>::max();
 }
 
-std::string scenarioMemoryShortage(std::uint64_t bytes) {
-    const MemoryLimit limit = processMemoryLimit();
+std::string scenarioMemoryShortage(std::uint64_t bytes) { return scenarioMemoryShortage(bytes, processMemoryLimit()); }
+
+std::string scenarioMemoryShortage(std::uint64_t bytes, const MemoryLimit& limit) {
     return asRowFault(RunStop{statusFailure, MemoryShortage{bytes, limit.bytes, limit.kind}});
 }
 

@@ -12,6 +12,7 @@
 #include "model/ModelParameters.h"
 #include "policy/DemandRobustness.h"
 #include "policy/StartSummary.h"
+#include "system/MemoryBudget.h"
 
 namespace vialpolicy {
 
@@ -35,10 +36,17 @@ struct ScenarioOutcome {
 // of the true demands too.
 std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules,
                                   const std::vector<double>* shares = nullptr);
+// The same with room, the bytes the scenario may have, in place of the
+// room the process has now: whether the tables before the kernels fit it
+// decides whether the kernel sets are counted.
+std::uint64_t scenarioMemoryBytes(const ModelParameters& params, bool withRules, const std::vector<double>* shares,
+                                  std::uint64_t room);
 
 // Why a scenario whose tables take bytes alone does not fit: the
 // calculator's line for it, as the fault of a grid's row.
 std::string scenarioMemoryShortage(std::uint64_t bytes);
+// The same against a given limit: the room a sweep measured once.
+std::string scenarioMemoryShortage(std::uint64_t bytes, const MemoryLimit& limit);
 
 // Evaluates parameters that findArgumentFault accepts: both policies, and
 // with withRules the best last opening slot from the same kernels (its

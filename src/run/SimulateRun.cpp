@@ -267,9 +267,15 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
     std::string reason;
     try {
         std::vector<HorizonOutcome> outcomes(static_cast<std::size_t>(options.horizons));
+        // With deliveries the stock can run out and come back: each session's stock-outs too.
+        std::vector<std::uint64_t> stockOuts;
+        const bool delivered = !params.deliveries.empty();
         playHorizons(params, evaluation.profile, optimal ? &evaluation.workspace.decisions : nullptr, policy,
-                     options.seed, outcomes, threads);
+                     options.seed, outcomes, threads, {}, {}, delivered ? &stockOuts : nullptr);
         summary = simulationSummary(outcomes, params.VSize, options.policy.name, options.seed, params.TDem);
+        if (delivered) {
+            summary += stockOutShares(stockOuts, outcomes.size());
+        }
         replaceFile(path, simulationTable(outcomes, params.VSize), &reason);
     } catch (const std::bad_alloc&) {
         errors << simulateProgramName << ": not enough memory for " << options.horizons << " horizons\n";

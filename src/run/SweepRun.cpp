@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -109,33 +112,21 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 // One row of the grid from its parameters to its outcome: once its tables
-// fit beside those of the scenarios running now, its evaluation.
-ScenarioOutcome runScenario(const ModelParameters& params, MemoryAdmission& admission, bool withRules,
-                            const std::function<bool()>& stopRequested, const std::vector<double>* shares,
+// fit beside those of the scenarios running now, its evaluation. needed:
+// the bytes its tables take, counted before the workers started.
+ScenarioOutcome runScenario(const ModelParameters& params, std::uint64_t needed, MemoryAdmission& admission,
+                            bool withRules, const std::function<bool()>& stopRequested,
+                            const std::vector<double>* shares,
                             const std::function<void(ScenarioPart, double)>& progress) {
-    ScenarioOutcome outcome;
-    // A range of true demands asked for must hold for every row.
-    if (shares != nullptr) {
-        if (const std::optional<std::string> outside = findDemandRangeFault(params, *shares)) {
-            outcome.fault = *outside;
-            return outcome;
-        }
-    }
-    const std::uint64_t needed = scenarioMemoryBytes(params, withRules, shares);
-    if (needed == std::numeric_limits<std::uint64_t>::max()) {
-        // Counting the scenario's tables could not have the little it needs.
-        outcome.fault = "not enough memory: an allocation failed while the scenario's tables were counted";
+    const AdmittedMemory admitted(admission, needed);
+    if (!admitted.held()) {
+        ScenarioOutcome outcome;
+        outcome.fault = "not enough memory: beside the sweep's workers";
         outcome.memoryShortage = true;
         return outcome;
     }
-    if (!admitMemory(admission, needed)) {
-        outcome.fault = scenarioMemoryShortage(needed);
-        outcome.memoryShortage = true;
-        return outcome;
-    }
-    outcome = evaluateScenario(params, withRules, stopRequested, progress, shares);
+    ScenarioOutcome outcome = evaluateScenario(params, withRules, stopRequested, progress, shares);
     outcome.pricePerDose = params.pricePerDose;
-    releaseMemory(admission, needed);
     return outcome;
 }
 
@@ -277,6 +268,48 @@ bool convertSweepRow(const Grid& grid, const GridRow& row, std::optional<double>
     return true;
 }
 
+namespace {
+
+thread_local void* volatile firstAllocation = nullptr;
+
+// Holds the sweep's workers at their start until the room they leave is
+// known: each makes its first allocation (its own malloc arena, under an
+// address-space limit the larger part of what a thread takes) and says so
+// before the next is started, so that the room measured afterwards is the
+// same from one run to the next.
+struct WorkerStart {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t ready = 0;
+    bool go = false;
+
+    void arrive() {
+        // A first allocation, kept from being optimised away by its address
+        // going out of reach: the thread's arena stays once it is made.
+        firstAllocation = std::malloc(64);
+        std::free(firstAllocation);
+        std::unique_lock<std::mutex> hold(lock);
+        ++ready;
+        changed.notify_all();
+        changed.wait(hold, [this] { return go; });
+    }
+    void waitFor(std::size_t count) {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return ready >= count; });
+    }
+    void open() {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            go = true;
+        }
+        changed.notify_all();
+    }
+};
+
+constexpr std::uint64_t uncounted = std::numeric_limits<std::uint64_t>::max();
+
+}  // namespace
+
 SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::string_view fingerprint,
                         const SweepWatch& watch) {
     const std::vector<std::size_t> rows = shardRows(grid, options);
@@ -286,56 +319,149 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
     const std::size_t threads =
         std::max<std::size_t>(1, std::min<std::size_t>(options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores,
                                                         rows.size()));
+
+    // What each scenario's tables take, counted before any worker starts,
+    // against the room the process has then: a scenario that does not fit
+    // it is refused whatever else runs, and the largest that does decides
+    // how many workers leave room for it.
+    const MemoryLimit alone = processMemoryLimit();
+    const std::vector<double>* shares = options.demandShares ? &*options.demandShares : nullptr;
+    std::vector<std::uint64_t> needs(rows.size(), uncounted);
+    std::uint64_t largest = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (watch.stopRequested && watch.stopRequested()) {
+            break;
+        }
+        try {
+            ModelParameters params;
+            std::string fault;
+            if (convertSweepRow(grid, grid.rows[rows[i]], options.pricePerDose, params, &fault) &&
+                (shares == nullptr || !findDemandRangeFault(params, *shares))) {
+                needs[i] = scenarioMemoryBytes(params, options.rules, shares, alone.bytes);
+                if (needs[i] <= alone.bytes) {
+                    largest = std::max(largest, needs[i]);
+                }
+            }
+        } catch (const std::exception&) {
+            // Counted again, and told, when the row's turn comes.
+        }
+    }
+
     MemoryAdmission admission;
-    admission.fits = fitsInMemory;
+    // Rows to evaluate once the workers are gone, one at a time: those that
+    // fit alone but not beside the workers, and those whose memory ran out
+    // while others ran beside them.
+    std::vector<char> aloneLater(rows.size(), 0);
 
     // Each thread takes the next scenario not yet taken; each scenario has
     // its own evaluation and its own result entry, so nothing else is shared
     // but the memory they may hold together.
     std::atomic<std::size_t> next{0};
+    auto evaluateRow = [&](std::size_t i, bool besideOthers) {
+        const GridRow& row = grid.rows[rows[i]];
+        std::function<void(ScenarioPart, double)> progress;
+        if (watch.scenarioProgress) {
+            watch.scenarioProgress(i, ScenarioPart::policies, 0.0);
+            progress = [&watch, i](ScenarioPart part, double share) { watch.scenarioProgress(i, part, share); };
+        }
+        ModelParameters params;
+        // A range of true demands asked for must hold for every row.
+        std::optional<std::string> outside;
+        if (convertSweepRow(grid, row, options.pricePerDose, params, &results[i].fault) && shares != nullptr) {
+            outside = findDemandRangeFault(params, *shares);
+            if (outside) {
+                results[i].fault = *outside;
+            }
+        }
+        if (results[i].fault.empty()) {
+            const std::uint64_t needed =
+                needs[i] != uncounted ? needs[i] : scenarioMemoryBytes(params, options.rules, shares, alone.bytes);
+            if (needed == uncounted) {
+                // Counting the scenario's tables could not have the little it needs.
+                results[i].fault =
+                    "not enough memory: an allocation failed while the scenario's tables were counted";
+                results[i].memoryShortage = true;
+            } else if (needed > alone.bytes) {
+                results[i].fault = scenarioMemoryShortage(needed, alone);
+                results[i].memoryShortage = true;
+            } else if (besideOthers && needed > admission.room) {
+                aloneLater[i] = 1;
+                return;
+            } else {
+                results[i] =
+                    runScenario(params, needed, admission, options.rules, watch.stopRequested, shares, progress);
+                if (besideOthers && results[i].memoryShortage && results[i].fault != scenarioStopped) {
+                    aloneLater[i] = 1;
+                    return;
+                }
+            }
+        }
+        if (watch.scenarioDone) {
+            watch.scenarioDone(row.line, results[i].fault);
+        }
+    };
     auto work = [&]() noexcept {
         for (std::size_t i = next.fetch_add(1); i < rows.size(); i = next.fetch_add(1)) {
             if (watch.stopRequested && watch.stopRequested()) {
                 return;
             }
-            const GridRow& row = grid.rows[rows[i]];
             try {
-                std::function<void(ScenarioPart, double)> progress;
-                if (watch.scenarioProgress) {
-                    watch.scenarioProgress(i, ScenarioPart::policies, 0.0);
-                    progress = [&watch, i](ScenarioPart part, double share) { watch.scenarioProgress(i, part, share); };
-                }
-                ModelParameters params;
-                if (convertSweepRow(grid, row, options.pricePerDose, params, &results[i].fault)) {
-                    results[i] = runScenario(params, admission, options.rules, watch.stopRequested,
-                                             options.demandShares ? &*options.demandShares : nullptr, progress);
-                }
-                if (watch.scenarioDone) {
-                    watch.scenarioDone(row.line, results[i].fault);
-                }
+                evaluateRow(i, true);
             } catch (const std::exception&) {
-                // Not even the fault's text could be made: told once all threads are done.
-                outOfMemory[i] = 1;
+                // Not even the fault's text could be made beside the others:
+                // tried again alone.
+                aloneLater[i] = 1;
             }
         }
     };
     // A thread that cannot be had leaves its share to the threads there are;
     // the calling thread works too, so the sweep always goes on. Under an
-    // address-space limit no more threads are started than their stacks
-    // leave room for the scenarios beside them.
+    // address-space limit no more threads are started than leave room for
+    // the largest scenario and for the scenarios beside them. They are
+    // started one at a time, each waiting until all have started and the
+    // room they leave is measured: that is the room the scenarios share.
+    WorkerStart start;
     std::vector<std::thread> workers;
     try {
-        const std::size_t helpers = threadsWithinAddressSpace(threads - 1);
+        const std::size_t helpers = threadsWithinAddressSpace(threads - 1, largest);
         workers.reserve(helpers);
         for (std::size_t k = 0; k < helpers; ++k) {
-            workers.emplace_back(work);
+            workers.emplace_back([&] {
+                start.arrive();
+                work();
+            });
+            start.waitFor(workers.size());
         }
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }
+    try {
+        admission.room = processMemoryLimit().bytes;
+    } catch (const std::exception&) {
+        admission.room = 0;  // every scenario then runs alone, after the workers
+    }
+    start.open();
     work();
     for (std::thread& worker : workers) {
         worker.join();
+    }
+    workers.clear();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (aloneLater[i] == 0) {
+            continue;
+        }
+        if (watch.stopRequested && watch.stopRequested()) {
+            break;
+        }
+        // Nothing else holds memory now: the room is what the scenario fits
+        // alone, as the calculator's own check finds it.
+        results[i] = ScenarioOutcome{};
+        admission.room = alone.bytes;
+        try {
+            evaluateRow(i, false);
+        } catch (const std::exception&) {
+            outOfMemory[i] = 1;
+        }
     }
 
     // The costs come with a price per dose: on the command line or in the grid.

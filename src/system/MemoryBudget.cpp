@@ -150,8 +150,18 @@ std::optional<MemoryShortage> findMemoryShortage(std::uint64_t neededBytes) {
     return findMemoryShortage(neededBytes, processMemoryLimit());
 }
 
-std::size_t threadsWithinAddressSpace(std::size_t wanted) {
+std::size_t threadsFittingRoom(std::size_t wanted, std::uint64_t room, std::uint64_t perThread,
+                               std::uint64_t largestNeed) {
+    if (perThread == 0) {
+        return wanted;
+    }
+    const std::uint64_t beside = room > largestNeed ? room - largestNeed : 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, std::min(room / 2, beside) / perThread));
+}
+
+std::size_t threadsWithinAddressSpace(std::size_t wanted, std::uint64_t largestNeed) {
 #if defined(__EMSCRIPTEN__)
+    (void)largestNeed;
     return wanted;
 #else
     struct rlimit addressSpace {};
@@ -166,9 +176,17 @@ std::size_t threadsWithinAddressSpace(std::size_t wanted) {
         pthread_attr_getstacksize(&attributes, &stack);
         pthread_attr_destroy(&attributes);
     }
-    const std::uint64_t perThread = static_cast<std::uint64_t>(stack) + (1u << 20);
+#if defined(__GLIBC__)
+    // glibc gives a thread that allocates an arena of its own, reserved
+    // whole: twice the largest size it serves from its heaps rather than
+    // by a mapping of their own (4 MiB times the size of a long).
+    constexpr std::uint64_t arena = 2u * 4u * 1024u * 1024u * sizeof(long);
+#else
+    constexpr std::uint64_t arena = 0;
+#endif
+    const std::uint64_t perThread = static_cast<std::uint64_t>(stack) + (1u << 20) + arena;
     const std::uint64_t room = addressSpaceRoom(addressSpace.rlim_cur, mappedBytes());
-    return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, room / 2 / perThread));
+    return threadsFittingRoom(wanted, room, perThread, largestNeed);
 #endif
 }
 

@@ -65,11 +65,19 @@ bool fitsInMemory(std::uint64_t bytes);
 // How many of `wanted` threads more may be started beside the calling one
 // whose work allocates as it goes (a sweep's scenarios): under an
 // address-space limit every thread's stack is mapped whole when the thread
-// starts, and once the threads' stacks have filled the room the work that
-// passed its memory check fails to allocate. The stacks take at most half
-// the room there is now, so that the work keeps the other half; without
-// such a limit, every one.
-std::size_t threadsWithinAddressSpace(std::size_t wanted);
+// starts, and its first allocation reserves a malloc arena of its own
+// (64 MiB with glibc on a 64-bit system), which stay mapped. Once the
+// threads have filled the room, the work that passed its memory check fails
+// to allocate. The threads take at most half the room there is now, and
+// leave room for largestNeed, the largest work that is to run, so that
+// whatever fits alone still fits beside them; without such a limit, every
+// one.
+std::size_t threadsWithinAddressSpace(std::size_t wanted, std::uint64_t largestNeed = 0);
+
+// The rule itself: of `wanted` threads taking perThread bytes each, as many
+// as leave room for largestNeed and take at most half of room.
+std::size_t threadsFittingRoom(std::size_t wanted, std::uint64_t room, std::uint64_t perThread,
+                               std::uint64_t largestNeed);
 
 // One line: "PROGRAM: not enough memory: the tables of this run need X bytes
 // (Y GiB), the process may use Z bytes (W GiB) (the cgroup limit)"; without

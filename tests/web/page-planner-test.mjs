@@ -390,6 +390,7 @@ json.dump(out, sys.stdout, default=str)
     await running.click("#cancel");
     // The share refused: its hint shows beside the refusal, as in the form.
     await running.fill("#target_share", "95%");
+    await running.$eval("#target_share", (input) => input.blur());
     const share = await running.evaluate(() => [document.getElementById("target_share-refusal").textContent,
         getComputedStyle(document.getElementById("target_share-hint")).display]);
     check(`phone: the share refused shows its hint too (${share[0]})`, share[0] !== "" && share[1] !== "none",
@@ -397,7 +398,10 @@ json.dump(out, sys.stdout, default=str)
     // "1,500.5" told as separators between thousands, as "2,000" and "2 000" are.
     await running.fill("#demand", "1,500.5");
     await running.tap("#run");
-    await running.waitForSelector("#results[data-state=refused]", { timeout: patient });
+    if (!await settled(running, "#results[data-state=refused]", 5000)) {
+        await running.tap("#run"); // a tap lost (checked above), to go on
+        await settled(running, "#results[data-state=refused]");
+    }
     const grouped = await running.textContent("#demand-refusal");
     check(`"1,500.5" refused in words that name it (${grouped})`,
           /without separators between thousands, with a point for decimals, for example 1500\.5\./.test(grouped));

@@ -206,7 +206,8 @@ export function summarySheet(row, clinic, parameters, more = {}) {
     const data = [
         [across(bold("Summary: the clinic's expected figures by policy"))],
         [across(text(clinic))],
-        [across(text("Each figure holds the calculator's exact value; its format rounds it for reading."))],
+        [across(text("Each figure holds the calculator's exact value; its format rounds it for reading. Doses " +
+                     "wasted and people not vaccinated are 0 where rounding alone would leave them a hair below 0."))],
         [],
         headings(["Figure", ...policies.map(([, words]) => words)]),
     ];

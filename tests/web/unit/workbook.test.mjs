@@ -63,6 +63,7 @@ test("the summary: each figure in words with its unit, both policies, exact valu
         "Expected doses wasted (doses)", "Wastage rate (percent of the doses opened)",
         "Doses opened for each dose given (wastage factor)", "People expected but not vaccinated (people)"]);
     assert.equal(rows[1][0], "For 150 patients expected over 20 sessions.");
+    assert.match(rows[2][0], /Doses wasted and people not vaccinated are 0 where rounding alone would leave them/);
     // the clinic, numbers as numbers, lists as text
     assert.deepEqual(rows.slice(-3), [["Parameter", "Value", "Unit"], ["Clinic sessions to plan for", 20, "sessions"],
                                       ["Market days", "3,1", "shares"]]);
