@@ -22,6 +22,7 @@ struct ArgumentFault {
     std::string accepted;  // what would be accepted: "1 or more"
     std::vector<std::string_view> options;  // position 0: the options at fault, "--opening-weight"
     std::int64_t session = 0;  // a slot probability out of range: its session, 1 = first in the calendar
+    bool openingSlot = false;  // with a session: the opening slots' probability, not the later slots'
 };
 
 // Nothing when the run is within the model's requirements; otherwise the

@@ -110,6 +110,7 @@ std::optional<ArgumentFault> findSlotProbabilityFault(const ModelParameters& par
     spread.options = spreadOptionsSet(params);
     spread.session = static_cast<std::int64_t>(T) - outside + 1;
     const bool opening = outsideKind == Slot::opening;
+    spread.openingSlot = opening;
     spread.meaning = opening ? "opening slot probability" : "later slot probability";
     const double value = opening ? outsideSlot.opening : outsideSlot.later;
     if (std::isfinite(value)) {

@@ -139,8 +139,51 @@ std::string readBack(const std::string& path) {
 
 // A refusal: its line as the calculator writes it, and the argument (1 to 6)
 // it concerns, 0 for none.
+// A text as a JSON string.
+std::string jsonString(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            constexpr char hex[] = "0123456789abcdef";
+            quoted += "\\u00";
+            quoted += hex[(c >> 4) & 0xf];
+            quoted += hex[c & 0xf];
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+// The fault's fields, for the page to word it and to find the fields it
+// concerns without reading the message: {"kind": "argument", "options",
+// "memory" or "numerical range", "position", "options": [...], "session",
+// "openingSlot", "value", "accepted"}.
+std::string faultFields(const RunStop& stop) {
+    if (std::holds_alternative<MemoryShortage>(stop.fault)) {
+        return "{\"kind\":\"memory\"}";
+    }
+    const auto* argument = std::get_if<ArgumentFault>(&stop.fault);
+    if (argument == nullptr) {
+        return "{\"kind\":\"numerical range\"}";
+    }
+    std::string options;
+    for (const std::string_view option : argument->options) {
+        options += (options.empty() ? "" : ",") + jsonString(option);
+    }
+    return "{\"kind\":" + jsonString(argument->position != 0 ? "argument" : "options") +
+           ",\"position\":" + std::to_string(argument->position) + ",\"options\":[" + options +
+           "],\"session\":" + std::to_string(argument->session) +
+           ",\"openingSlot\":" + (argument->openingSlot ? "true" : "false") + ",\"value\":" +
+           jsonString(argument->value) + ",\"accepted\":" + jsonString(argument->accepted) + "}";
+}
+
 int refuse(const RunStop& stop) {
     addPart("message", describeRunStop(programName, stop));
+    addPart("fault", faultFields(stop));
     const auto* argument = std::get_if<ArgumentFault>(&stop.fault);
     addPart("argument", std::to_string(argument != nullptr ? argument->position : 0));
     // A run too large for the browser's memory: the page tells it in its own
@@ -184,6 +227,7 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     ModelParameters params = convertArguments(texts);
     if (std::string err; !readPageOptions(options, params, &err)) {
         addPart("message", err);
+        addPart("fault", "{\"kind\":\"option\"}");
         addPart("argument", "0");
         return statusRefused;
     }
@@ -376,6 +420,7 @@ int guarded(Run run) {
     }
     parts.clear();
     addPart("message", std::string(programName) + ": not enough memory for this run in the browser");
+    addPart("fault", "{\"kind\":\"memory\"}");
     addPart("argument", "0");
     return statusFailure;
 }
