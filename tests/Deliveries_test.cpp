@@ -240,6 +240,28 @@ TEST(DeliveriesDifferential, RefusalsInTheUsersWords) {
          "or more"},
         {{"--storage-limit", "-1"}, "vialpolicy: --storage-limit takes a whole number of vials, 0 or more; read: -1"},
     };
+    // Vials that come only later still need kernels in range: 1,100 opening
+    // slots are refused as with a stock at the start.
+    {
+        testing::ScratchFolder folder;
+        const testing::ProgramRun run =
+            testing::runVialpolicy({"1", "0", "0", "10", "1100", "1100", "./", "--deliveries", "1"}, folder.path);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(testing::lines(run.errors).front(),
+                  testing::lines(testing::runVialpolicy({"1", "0", "1", "10", "1100", "1100", "./"}, folder.path).errors)
+                      .front());
+        EXPECT_EQ(testing::entriesIn(folder.path), 0u);
+    }
+    // Two billion sessions with a delivery are refused for their tables'
+    // memory, counted without making anything of the horizon's length.
+    {
+        testing::ScratchFolder folder;
+        const testing::ProgramRun run =
+            testing::runVialpolicy({"2000000000", "0", "0", "1", "1", "0", "./", "--deliveries", "1"}, folder.path);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(testing::lines(run.errors).front().rfind("vialpolicy: not enough memory: ", 0), 0u) << run.errors;
+        EXPECT_EQ(testing::entriesIn(folder.path), 0u);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         std::vector<std::string> words = {"4", "20", "6", "5", "10", "2", "./"};

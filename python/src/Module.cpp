@@ -277,6 +277,9 @@ py::dict simulate(const ParameterTexts& texts, const OptionTexts& options, std::
     std::shared_ptr<ModelEvaluation> evaluation = evaluateWatched(params, threads, optimal, py::none());
     std::vector<HorizonOutcome> outcomes;
     std::string summary;
+    // With deliveries the summary ends with each session's stock-outs, as the simulator's does.
+    std::vector<std::uint64_t> stockOuts;
+    const bool delivered = !params.deliveries.empty();
     runWatched(
         [&](WatchedRun& run) {
             outcomes.resize(static_cast<std::size_t>(horizons));
@@ -287,9 +290,12 @@ py::dict simulate(const ParameterTexts& texts, const OptionTexts& options, std::
                     run.fraction.store(static_cast<double>(played) / static_cast<double>(horizons),
                                        std::memory_order_relaxed);
                 },
-                stopOf(run));
+                stopOf(run), delivered ? &stockOuts : nullptr);
             if (!run.stop.load(std::memory_order_relaxed)) {
                 summary = simulationSummary(outcomes, params.VSize, choice.name, seed, params.TDem);
+                if (delivered) {
+                    summary += stockOutShares(stockOuts, outcomes.size());
+                }
             }
         },
         progress);

@@ -107,6 +107,17 @@ def test_simulation_equals_the_programs_rows(tmp_path):
         assert frame.attrs["summary"] == completed.stdout
 
 
+def test_simulation_with_deliveries_equals_the_programs(tmp_path):
+    completed = run("vialpolicy-simulate", 20, 150, 4, 10, 16, 2, "sim-", "--horizons", 2000, "--seed", 3,
+                    "--deliveries", "0,0,0,4", "--storage-limit", "6", cwd=tmp_path)
+    frame = vialpolicy.simulate(20, 150, 4, 10, 16, 2, horizons=2000, seed=3, threads=2, deliveries=[0, 0, 0, 4],
+                                storage_limit=6)
+    theirs = pd.read_csv(tmp_path / "sim-Simulation.CSV", dtype={"stock_out_session": "Int32"})
+    pd.testing.assert_frame_equal(frame, theirs, check_dtype=False)
+    assert frame.attrs["summary"] == completed.stdout
+    assert "sessions opened with no vial in stock (a stock-out), share of the horizons:" in completed.stdout
+
+
 def test_simulation_summary_gives_the_printed_summary_as_numbers(tmp_path):
     import math
     completed = run("vialpolicy-simulate", 20, 150, 20, 10, 16, 2, "sim-", "--horizons", 2001, "--policy", "greedy",

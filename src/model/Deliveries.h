@@ -3,7 +3,6 @@
 // unopened stock.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,30 +16,34 @@ namespace vialpolicy {
 // horizon ends.
 inline std::size_t repeatedIndex(std::size_t length, std::size_t i) { return i % length; }
 
-// The vials arriving just before each session opens, [t] for t = 0..T in
-// sessions to go (session t is calendar session T-t+1; [0], after the
-// horizon, is 0). Empty when nothing is delivered.
-inline std::vector<std::int64_t> deliveriesBySessionsToGo(const ModelParameters& params) {
-    std::vector<std::int64_t> arriving;
-    if (params.deliveries.empty() || params.Nses < 1) {
-        return arriving;
+// The vials delivered just before session t opens (sessions to go: session
+// t is calendar session T-t+1); nothing after the horizon (t = 0) or
+// without deliveries.
+inline std::int64_t deliveryBeforeSession(const std::vector<std::int32_t>& pattern, std::int32_t T, std::int32_t t) {
+    if (pattern.empty() || t < 1 || t > T) {
+        return 0;
     }
-    const std::size_t T = static_cast<std::size_t>(params.Nses);
-    arriving.assign(T + 1, 0);
-    for (std::size_t i = 0; i < T; ++i) {
-        arriving[T - i] = params.deliveries[repeatedIndex(params.deliveries.size(), i)];
-    }
-    return arriving;
+    return pattern[repeatedIndex(pattern.size(), static_cast<std::size_t>(T - t))];
 }
 
 // Every vial the clinic receives over the horizon: the stock at the start
-// and every delivery, as a 64-bit count. No horizon opens more.
+// and every delivery, as a 64-bit count (at most 2^31 sessions of 2^31
+// vials each), summed by whole repetitions of the pattern. No horizon opens
+// more.
 inline std::int64_t vialsEverDelivered(const ModelParameters& params) {
     std::int64_t vials = params.IInv;
-    for (const std::int64_t a : deliveriesBySessionsToGo(params)) {
-        vials += a;
+    const std::size_t length = params.deliveries.size();
+    if (length == 0 || params.Nses < 1) {
+        return vials;
     }
-    return vials;
+    const std::size_t sessions = static_cast<std::size_t>(params.Nses);
+    std::int64_t pattern = 0;
+    std::int64_t rest = 0;  // the entries of the last, cut repetition
+    for (std::size_t i = 0; i < length; ++i) {
+        pattern += params.deliveries[i];
+        rest += i < sessions % length ? params.deliveries[i] : 0;
+    }
+    return vials + static_cast<std::int64_t>(sessions / length) * pattern + rest;
 }
 
 // The storage limit C of a run: the one given, else every vial received

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/ArrivalProfile.h"
+#include "model/Deliveries.h"
 #include "model/IntegerPower.h"
 
 namespace vialpolicy {
@@ -504,8 +505,9 @@ std::string describeKernelRangeFault(const KernelRangeFault& found, const char* 
 }
 
 std::optional<KernelRangeFault> findKernelRangeFault(const KernelTables& kernels, const ModelParameters& params) {
-    // Without vials the induction evaluates nothing and reads no kernel.
-    if (params.IInv < 1) {
+    // Without vials, at the start or delivered later, the induction
+    // evaluates nothing and reads no kernel.
+    if (vialsEverDelivered(params) < 1) {
         return std::nullopt;
     }
 
@@ -532,7 +534,7 @@ std::optional<KernelRangeFault> findKernelRangeFault(const KernelTables& kernels
 }
 
 EarlyRangeVerdict findEarlyKernelRangeFault(const ModelParameters& params, std::uint64_t stepBudget) {
-    if (params.IInv < 1 || params.Nses < 1) {
+    if (vialsEverDelivered(params) < 1 || params.Nses < 1) {
         return {true, std::nullopt};  // nothing is evaluated, so nothing needs to be in range
     }
     // Sessions of more than a million slots need more memory for their

@@ -62,6 +62,15 @@
 //   An opening with a kept vial has nobody carried over: its entry receives
 //   the terms of j = b = 0, a ascending, each times the return weight of
 //   nobody carried (exactly 1), as the term-by-term form multiplies it.
+// - Deliveries. Every read of the next session's openings is at the vials
+//   the session boundary gives (SessionBoundary.h, min(d + A, C)), the same
+//   entry the term-by-term form reads at arrive(t-1, d); only the index
+//   moves, never a term or its order. Where vials are delivered the steps run
+//   at d = 0 as well: the open option is not formed (no vial to open), every
+//   policy takes the close sums, the greedy one with sums of its own formed
+//   over its own openings in the same ascending j, and the opening stage
+//   runs as for d >= 1 with no dose at hand (A = 0, its weight the table's
+//   own tail entry). Without deliveries nothing of this runs.
 #pragma once
 
 #include <cstdint>

@@ -19,11 +19,12 @@ namespace vialpolicy {
 struct VialStock {
     std::int32_t vialsLast = 0;   // C: the tables hold d = 0..vialsLast
     std::int32_t startVials = 0;  // unopened vials at the opening of the first session (t = T)
-    std::vector<std::int64_t> arriving;  // [t]: vials delivered just before session t opens; empty: none
+    std::int32_t sessions = 0;    // T
+    std::vector<std::int32_t> pattern;  // the deliveries, first session first, repeated; empty: none
 
     // Whether any delivery is given: the openings without a vial left then
     // lead to later deliveries and are evaluated; otherwise they are zero.
-    bool deliversDuringHorizon() const { return !arriving.empty(); }
+    bool deliversDuringHorizon() const { return !pattern.empty(); }
 
     // arrive(t-1, d): the unopened vials at the opening of session t-1 after
     // session t ended with vialsLeft of them (sessions to go: t-1 follows t),
@@ -32,10 +33,10 @@ struct VialStock {
     // vialsAfter(t, d') for every d' <= d reads nothing beyond
     // vialsAfter(t, d) (the driver waits for that step).
     std::int64_t vialsAfter(std::int32_t t, std::int64_t vialsLeft) const {
-        if (arriving.empty()) {
+        if (pattern.empty()) {
             return vialsLeft;
         }
-        return std::min<std::int64_t>(vialsLeft + arriving[static_cast<std::size_t>(t) - 1], vialsLast);
+        return std::min<std::int64_t>(vialsLeft + deliveryBeforeSession(pattern, sessions, t - 1), vialsLast);
     }
 };
 
@@ -44,8 +45,9 @@ inline VialStock vialStockOf(const ModelParameters& params) {
     // A limit beyond 32 bits has no tables that fit; the memory check refuses it.
     const std::int64_t limit = std::max<std::int64_t>(storageLimitOf(params), params.IInv);
     stock.vialsLast = static_cast<std::int32_t>(std::min<std::int64_t>(limit, std::numeric_limits<std::int32_t>::max()));
-    stock.arriving = deliveriesBySessionsToGo(params);
-    const std::int64_t first = stock.arriving.empty() ? 0 : stock.arriving[static_cast<std::size_t>(params.Nses)];
+    stock.sessions = params.Nses;
+    stock.pattern = params.deliveries;
+    const std::int64_t first = deliveryBeforeSession(stock.pattern, params.Nses, params.Nses);
     stock.startVials = static_cast<std::int32_t>(std::min<std::int64_t>(params.IInv + first, stock.vialsLast));
     return stock;
 }

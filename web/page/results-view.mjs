@@ -83,7 +83,16 @@ export class ResultsView {
         $("timing").textContent = `Computed in this browser: the five files in ${secondsSince(this.run.started, this.run.filesReady)}.`;
         $("timing").dataset.filesMs = (this.run.filesReady - this.run.started).toFixed(0);
         // How many vials to order, once the two files' first rows are read.
+        // With deliveries or a fridge's limit the first row's columns are the
+        // first session's stock after its delivery, not vials to order: the
+        // section is left out (the report answers how many each delivery needs).
         const run = this.run;
+        const options = run.options || {};
+        if (options.deliveries || options.storage_limit) {
+            this.vials.clear();
+            this.area.dataset.order = "none";
+            return;
+        }
         this.vials.show(parts, run.arguments.demand).then(() => {
             if (this.run === run) {
                 this.area.dataset.order = "ready";
