@@ -198,7 +198,10 @@ std::string describeMemoryShortage(const MemoryShortage& shortage, const char* p
 
 std::string describeMemoryShortage(const MemoryShortage& shortage, const char* program, const std::string& needing) {
     std::ostringstream line;
-    line << program << ": not enough memory: " << needing << " need ";
+    if (program != nullptr && *program != '\0') {
+        line << program << ": ";
+    }
+    line << "not enough memory: " << needing << " need ";
     if (shortage.neededBytes == noMemoryLimit) {
         line << "more than 2^64 bytes";
     } else {
