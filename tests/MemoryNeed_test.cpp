@@ -266,9 +266,12 @@ TEST(MemoryNeed, EstimateMatchesWhatTheRunHolds) {
     ASSERT_GT(estimate, std::uint64_t{75} << 20);
 
     ScratchFolder folder;
-    // The files go to a folder that does not exist: the run is complete, the write fails at once.
+    // Every file's name is taken by a folder: the run is complete, the write fails at once.
+    for (const std::string& name : testing::resultFileNames()) {
+        std::filesystem::create_directory(folder.path / ("taken-" + name));
+    }
     const ProgramRun run =
-        runCalculatorWith("VIALPOLICY_THREADS=1; export VIALPOLICY_THREADS", "1500 4500 1500 2 6 1 missing/", folder);
+        runCalculatorWith("VIALPOLICY_THREADS=1; export VIALPOLICY_THREADS", "1500 4500 1500 2 6 1 taken-", folder);
     EXPECT_EQ(run.status, 1) << run.errors;
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
