@@ -173,7 +173,7 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     notKept.keepOpen = 0;
     ModelEvaluation without;
     if (keeping) {
-        const std::uint64_t held = evaluationBytes(params, defaultWorkers(), true);
+        const std::uint64_t held = evaluationBytes(params, evaluation.workers, true);
         if (const std::optional<RunStop> stop = prepareModel(notKept, without, defaultWorkers(), false, held)) {
             errors << describeRunStop(reportProgramName, *stop) << '\n';
             return stop->status;

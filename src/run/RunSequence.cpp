@@ -71,7 +71,8 @@ int runCalculatorSteps(int givenCount, const char* const* givenWords, std::ostre
     std::vector<std::string> faults;
     bool written = false;
     try {
-        written = writeResultFiles(dirpath, params.Nses, vialStockOf(params).vialsLast, evaluation.results, &faults);
+        written = writeResultFiles(dirpath, params.Nses, vialStockOf(params).vialsLast, evaluation.results, &faults,
+                                   {}, evaluation.workers);
         for (const std::string& fault : faults) {
             errors << programName << ": " << fault << '\n' << std::flush;
         }
