@@ -225,6 +225,8 @@ TEST(OptionWords, EveryOptionsNumberMayHaveAPlus) {
     // A minus is refused by the ranges.
     EXPECT_EQ(runProgram(VIALPOLICY_EXECUTABLE, with(clinic, {"./", "--keep-open", "-2"}), plain.path).status, 2);
     EXPECT_EQ(runProgram(VIALPOLICY_SIMULATE_EXECUTABLE, with(clinic, {"./", "--seed", "-1"}), plain.path).status, 2);
+}
+
 // Why the parser refused is told as a kind, which the programs decide on
 // (the usage follows an unknown or ambiguous option), not found in its words.
 TEST(OptionWords, TheKindOfARefusalIsToldBesideItsWords) {

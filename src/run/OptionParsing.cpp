@@ -138,6 +138,42 @@ bool isArgumentWord(std::string_view word, const std::vector<OptionSpec>& specs,
     return number || !cluster || dashWords == DashWords::arguments;
 }
 
+// A word written like an option with one "-" or a dash: its refusal, and
+// whether that names what the user meant (the option it resembles, or
+// that "--" is two hyphens) rather than calling it unknown.
+struct DashedWordFault {
+    std::string line;
+    bool namesMeant = false;
+};
+
+std::optional<DashedWordFault> dashedWordFault(std::string_view word, const std::vector<OptionSpec>& specs) {
+    const std::string_view name = optionLikeName(word);
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    const std::string_view written = word.substr(0, word.find('='));
+    const std::vector<const OptionSpec*> named = optionsNamedBy("--" + std::string(name), specs);
+    std::string meant = named.size() == 1 ? "--" + named[0]->name : resemblingOption(name, specs);
+    const bool typographic = typographicDashLength(word) != 0;
+    if (meant.empty() && !typographic) {
+        return DashedWordFault{"unknown option " + printableText(written), false};
+    }
+    std::string line = printableText(written) + " is not an option: an option begins with two hyphens \"--\"";
+    if (typographic) {
+        line += ", not a dash (a word processor may have joined them)";
+    }
+    return DashedWordFault{meant.empty() ? line : line + ": " + meant, true};
+}
+
+// The option an unknown "--name" resembles, as "--option"; empty when none.
+std::string meantOption(std::string_view word, const std::vector<OptionSpec>& specs) {
+    const std::string_view written = word.substr(0, word.find('='));
+    if (written.size() > 2 && written.substr(0, 2) == "--") {
+        return resemblingOption(written.substr(2), specs);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string resemblingOption(std::string_view name, const std::vector<OptionSpec>& specs) {
@@ -299,46 +335,6 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
     }
     return true;
 }
-
-namespace {
-
-// A word written like an option with one "-" or a dash: its refusal, and
-// whether that names what the user meant (the option it resembles, or
-// that "--" is two hyphens) rather than calling it unknown.
-struct DashedWordFault {
-    std::string line;
-    bool namesMeant = false;
-};
-
-std::optional<DashedWordFault> dashedWordFault(std::string_view word, const std::vector<OptionSpec>& specs) {
-    const std::string_view name = optionLikeName(word);
-    if (name.empty()) {
-        return std::nullopt;
-    }
-    const std::string_view written = word.substr(0, word.find('='));
-    const std::vector<const OptionSpec*> named = optionsNamedBy("--" + std::string(name), specs);
-    std::string meant = named.size() == 1 ? "--" + named[0]->name : resemblingOption(name, specs);
-    const bool typographic = typographicDashLength(word) != 0;
-    if (meant.empty() && !typographic) {
-        return DashedWordFault{"unknown option " + printableText(written), false};
-    }
-    std::string line = printableText(written) + " is not an option: an option begins with two hyphens \"--\"";
-    if (typographic) {
-        line += ", not a dash (a word processor may have joined them)";
-    }
-    return DashedWordFault{meant.empty() ? line : line + ": " + meant, true};
-}
-
-// The option an unknown "--name" resembles, as "--option"; empty when none.
-std::string meantOption(std::string_view word, const std::vector<OptionSpec>& specs) {
-    const std::string_view written = word.substr(0, word.find('='));
-    if (written.size() > 2 && written.substr(0, 2) == "--") {
-        return resemblingOption(written.substr(2), specs);
-    }
-    return {};
-}
-
-}  // namespace
 
 std::optional<std::string> findDashedWord(std::string_view word, const std::vector<OptionSpec>& specs) {
     if (std::optional<DashedWordFault> fault = dashedWordFault(word, specs)) {
