@@ -29,6 +29,7 @@
 #include "results/SimulationSummary.h"
 #include "run/DeliveryQuestions.h"
 #include "run/ParameterDescription.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "support/EnumeratedClinic.h"
 #include "support/ModelRuns.h"
