@@ -786,7 +786,16 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
             page << renderDemandSection(params, *analysis->demands, analysis->rules.bestLastSlot);
         }
         if (analysis->deliveries) {
-            page << renderDeliverySection(params, *analysis->deliveries);
+            const auto spreadOfPolicy = [&analysis](const char* key) -> const PolicySpread* {
+                for (const PolicySpread& spread : analysis->spreads) {
+                    if (spread.key == key) {
+                        return &spread;
+                    }
+                }
+                return nullptr;
+            };
+            page << renderDeliverySection(params, *analysis->deliveries, spreadOfPolicy("optimal"),
+                                          spreadOfPolicy("greedy"), analysis->horizons);
         }
         writeSpread(page, *analysis);
     }
