@@ -1,6 +1,6 @@
 // In-process timing of one whole evaluation (profile, kernels, both policies,
 // close threshold) by the program's own induction, with one worker and with
-// two, and by the term-by-term reference where it finishes in reasonable
+// two (the large runs also with 4, 8 and every processor), and by the term-by-term reference where it finishes in reasonable
 // time; and the clinic rules of S2 (every last opening slot c = 10..96, 87
 // rules) from a finished evaluation, with their vials opened and with the
 // vaccinations alone (as the sweep's search for the best slot forms them).
@@ -19,6 +19,7 @@
 #include "policy/RuleEvaluation.h"
 #include "policy/reference/ReferenceEvaluation.h"
 #include "run/CommandLine.h"
+#include "system/Workers.h"
 
 namespace {
 
@@ -110,7 +111,18 @@ int main(int argc, char** argv) {
     };
     for (const Scenario& s : scenarios) {
         const bool large = !s.reference;
-        for (int workers : {1, 2}) {
+        // One worker and two for every run; for the large ones also 4, 8 and
+        // every processor this process may use, the figures of how the
+        // evaluation scales.
+        std::vector<int> counts{1, 2};
+        if (large) {
+            for (int more : {4, 8, usableProcessors()}) {
+                if (more > counts.back()) {
+                    counts.push_back(more);
+                }
+            }
+        }
+        for (int workers : counts) {
             auto* fast = benchmark::RegisterBenchmark(
                 (std::string(s.name) + "/fast/workers:" + std::to_string(workers)).c_str(),
                 [&s, workers](benchmark::State& state) { evaluateFast(state, s.arguments, workers); });

@@ -33,8 +33,25 @@
 # builds (valgrind), a figure the machine's load does not move.
 #
 #   bench/compare.sh [BUILD_DIR [BASELINE_BUILD_DIR]]   (default: build/release, built if needed)
+#
+# With --workers first, it prints only the table of the workers: Y1, Y1
+# with --keep-open 27 and S2 as whole processes with 1, 2, 4, 8 and all the
+# processors' workers (VIALPOLICY_THREADS), hyperfine medians of ROUNDS runs
+# (default 5) and the peak memory (/usr/bin/time, the larger of two runs),
+# each as a ratio to one worker; given a baseline build, both builds take
+# turns in each hyperfine run and its figures stand beside. With
+# COMPETING=1, half of the processors (the first ones) are kept busy by
+# other processes meanwhile, pinned there with taskset, as other work on a
+# shared machine would.
+#
+#   bench/compare.sh --workers [BUILD_DIR [BASELINE_BUILD_DIR]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+workersOnly=0
+if [[ ${1:-} == --workers ]]; then
+    workersOnly=1
+    shift
+fi
 build=${1:-build/release}
 if [[ ! -x $build/bench/vialpolicy-benchmark || ! -x $build/bench/vialpolicy-evaluate || ! -x $build/vialpolicy ||
       ! -x $build/vialpolicy-sweep ]]; then
@@ -44,7 +61,115 @@ if [[ ! -x $build/bench/vialpolicy-benchmark || ! -x $build/bench/vialpolicy-eva
     build=build/release
 fi
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+burners=()
+stopBurners() {
+    for pid in "${burners[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    burners=()
+}
+trap 'stopBurners; rm -rf "$work"' EXIT
+
+# The table of the workers.
+workerTable() {
+    local baseline=${1:-}
+    local processors
+    processors=$(nproc)
+    local counts=(1 2 4 8)
+    [[ $processors -gt 8 ]] && counts+=("$processors")
+    if [[ ${COMPETING:-0} == 1 ]]; then
+        local half=$((processors / 2))
+        for ((cpu = 0; cpu < half; ++cpu)); do
+            taskset -c "$cpu" sh -c 'while :; do :; done' &
+            burners+=($!)
+        done
+        echo "competing load: $half busy processes pinned to processors 0-$((half - 1))"
+    fi
+    local runs=("Y1|365 20000 3000 10 96 8" "Y1 K=27|365 20000 3000 10 96 8 --keep-open 27"
+                "S2|52 2000 150 20 96 10")
+    for entry in "${runs[@]}"; do
+        local name=${entry%%|*} run=${entry#*|}
+        local words=($run)
+        local model=("${words[@]:0:6}") options=("${words[@]:6}")
+        for workers in "${counts[@]}"; do
+            local commands=(-n "this" "$build/vialpolicy ${model[*]} $work/this- ${options[*]}")
+            [[ -n $baseline ]] && commands+=(-n "baseline" "$baseline/vialpolicy ${model[*]} $work/base- ${options[*]}")
+            VIALPOLICY_THREADS=$workers hyperfine -N --style none --warmup 1 --runs "${ROUNDS:-5}" \
+                --export-json "$work/workers-$workers.json" "${commands[@]}" >/dev/null
+            for side in this baseline; do
+                local dir=$build
+                [[ $side == baseline ]] && dir=$baseline
+                [[ -z $dir ]] && continue
+                local peak=0
+                for _ in 1 2; do
+                    local one
+                    one=$(VIALPOLICY_THREADS=$workers peakKiB "$dir/vialpolicy" "${model[@]}" "$work/$side-" "${options[@]}")
+                    [[ $one -gt $peak ]] && peak=$one
+                done
+                echo "$name|$workers|$side|$peak" >>"$work/workers-peaks.txt"
+            done
+            python3 - "$work/workers-$workers.json" "$name" "$workers" >>"$work/workers-times.txt" <<'PY'
+import json, statistics, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print(f"{sys.argv[2]}|{sys.argv[3]}|{r['command']}|{statistics.median(r['times'])}")
+PY
+            # The five files and the console are the same bytes whatever the workers.
+            if [[ $workers == 1 ]]; then
+                for f in OptimalClose ExpectedVaccinations GreedyExpectedVaccinations ExpectedOpen GreedyExpectedOpen; do
+                    cp "$work/this-$f.CSV" "$work/one-$f.CSV"
+                done
+            fi
+            for f in OptimalClose ExpectedVaccinations GreedyExpectedVaccinations ExpectedOpen GreedyExpectedOpen; do
+                cmp -s "$work/one-$f.CSV" "$work/this-$f.CSV" || echo "$name: $f.CSV differs with $workers workers"
+                if [[ -n $baseline ]] && ! cmp -s "$work/this-$f.CSV" "$work/base-$f.CSV"; then
+                    echo "$name: $f.CSV differs from the baseline's with $workers workers"
+                fi
+            done
+        done
+    done
+    stopBurners
+    python3 - "$work" "$processors" <<'PY'
+import collections, sys
+work, processors = sys.argv[1], sys.argv[2]
+times = collections.defaultdict(dict)
+for line in open(work + "/workers-times.txt"):
+    name, workers, side, seconds = line.strip().split("|")
+    times[(name, side)][int(workers)] = float(seconds)
+peaks = collections.defaultdict(dict)
+for line in open(work + "/workers-peaks.txt"):
+    name, workers, side, kib = line.strip().split("|")
+    peaks[(name, side)][int(workers)] = int(kib) / 1024
+sides = ["this"] + (["baseline"] if any(side == "baseline" for _, side in times) else [])
+print(f"whole process on {processors} processors, hyperfine medians; x: the speed-up over one worker, "
+      f"memory as a multiple of one worker's")
+for side in sides:
+    print(f"{side}:")
+    counts = sorted({w for (n, s), row in times.items() if s == side for w in row})
+    print(f"  {'run':8} " + " ".join(f"{str(w) + ' worker' + ('s' if w > 1 else ''):>24}" for w in counts))
+    for name in ("Y1", "Y1 K=27", "S2"):
+        row, peak = times.get((name, side)), peaks.get((name, side))
+        if not row:
+            continue
+        cells = []
+        for w in counts:
+            seconds, mb = row[w], peak[w]
+            cells.append(f"{seconds:6.3f} s {row[1] / seconds:4.1f}x {mb:5.0f} MB {mb / peak[1]:3.1f}x")
+        print(f"  {name:8} " + " ".join(f"{c:>24}" for c in cells))
+if "baseline" in sides:
+    print("this build's time and peak memory as a share of the baseline's:")
+    for name in ("Y1", "Y1 K=27", "S2"):
+        this, base = times.get((name, "this")), times.get((name, "baseline"))
+        if this and base:
+            print(f"  {name:8} " + " ".join(f"{w}: {this[w] / base[w]:4.2f} time {peaks[(name, 'this')][w] / peaks[(name, 'baseline')][w]:4.2f} memory"
+                                         for w in sorted(this)))
+PY
+}
+
+peakKiB() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+if [[ $workersOnly == 1 ]]; then
+    workerTable "${2:-}"
+    exit 0
+fi
 
 if [[ $# -ge 2 ]]; then
     baseline=$2
@@ -98,6 +223,7 @@ PY
             unset counted
         done
     fi
+    workerTable "$baseline"
     exit 0
 fi
 
@@ -107,7 +233,6 @@ fi
 declare -A arguments=(
     [S1]="20 400 60 10 40 4" [S2]="52 2000 150 20 96 10"
     [Y1]="365 20000 3000 10 96 8" [Y2]="365 29200 4000 10 100 10")
-peakKiB() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 for s in S1 S2 Y1 Y2; do
     echo "$s fast $(VIALPOLICY_THREADS=1 peakKiB "$build/bench/vialpolicy-evaluate" fast ${arguments[$s]})" >>"$work/peaks.txt"
 done
@@ -178,6 +303,12 @@ for s in ("S1", "S2", "Y1", "Y2"):
     refText = f"{ref:13.1f}" if ref else f"{'-':>13}"
     refPeak = f"{peaks[(s, 'reference')]:13.1f}" if (s, "reference") in peaks else f"{'-':>13}"
     print(f"{s:4} {one:12.1f} {two:13.1f} {refText} {ratio} {peaks[(s, 'fast')]:8.1f} {refPeak}")
+for s in ("Y1", "Y2"):
+    counts = sorted(int(m.split("/")[1]) for (scenario, m) in times if scenario == s and m.startswith("fast/"))
+    if len(counts) > 2:
+        one = times[(s, "fast/1")]
+        print(f"{s} in process by workers: " + ", ".join(
+            f"{w}: {times[(s, f'fast/{w}')]:.0f} ms ({one / times[(s, f'fast/{w}')]:.1f}x)" for w in counts))
 runs = {}
 for name in ("calculator", "reference"):
     path = os.path.join(work, name + ".json")
@@ -356,3 +487,5 @@ print(f'{sys.argv[2]} with deliveries, storage limit {sys.argv[3]}: {runs[\"deli
 " "$work/deliveries-$s.json" "$s" "$limit"
     done
 fi
+# The workers' table, this build alone.
+workerTable

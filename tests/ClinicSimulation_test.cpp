@@ -534,7 +534,9 @@ TEST(SimulateProgram, RefusesWhatTheCalculatorRefusesAndBadOptionsWritingNothing
         with({"--threads=1", "--threads=1"}),
         with({"extra"}),
         with({"--return-probability", "1.5"}),
-        with({"--session-demand", "1,2"}),
+        with({"--session-demand", "1,2,1,1,1"}),
+        with({"-horizons", "5"}),
+        with({"\u2014seed", "5"}),
     };
     for (const std::vector<std::string>& arguments : refused) {
         std::string line;
@@ -550,8 +552,9 @@ TEST(SimulateProgram, RefusesWhatTheCalculatorRefusesAndBadOptionsWritingNothing
         EXPECT_EQ(run.errors.rfind("vialpolicy-simulate: ", 0), 0u) << run.errors;
         EXPECT_EQ(testing::entriesIn(folder.path), 0u);
     }
-    // An unknown option: its line, then the usage.
-    for (const char* unknown : {"--colour", "-x", "--return-probabilty=0.5"}) {
+    // An unknown option: its line, then the usage (a misspelt one is named
+    // without it: OptionWords_test).
+    for (const char* unknown : {"--colour", "-x", "--retrun=0.5"}) {
         testing::ScratchFolder folder;
         const testing::ProgramRun run = runSimulate(with({unknown}), folder.path);
         EXPECT_EQ(run.status, 2);
@@ -600,12 +603,13 @@ TEST(SimulateProgram, TooManyHorizonsForTheMemoryAreNamedWithHowManyFit) {
 
 TEST(SimulateProgram, AFileThatCannotBeWrittenIsAFailure) {
     testing::ScratchFolder folder;
+    std::filesystem::create_directory(folder.path / "out-Simulation.CSV");
     const testing::ProgramRun run =
-        runSimulate({"4", "10", "2", "5", "5", "2", "missing/out-", "--horizons", "10"}, folder.path);
+        runSimulate({"4", "10", "2", "5", "5", "2", "out-", "--horizons", "10"}, folder.path);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("missing/out-Simulation.CSV"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("out-Simulation.CSV"), std::string::npos) << run.errors;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(testing::entriesIn(folder.path), 0u);
+    EXPECT_EQ(testing::entriesIn(folder.path), 1u);
 }
 
 }  // namespace

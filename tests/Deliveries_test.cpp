@@ -155,7 +155,7 @@ TEST(DeliveriesDifferential, SeededClinicsGiveTheReferenceBitForBit) {
         const ModelParameters params = drawStockClinic(random, i);
         SCOPED_TRACE(describeStock(params));
         const ReferenceEvaluation ref = testing::evaluatedByReference(params);
-        for (const int workers : {1, 3}) {
+        for (const int workers : {1, 3, 8}) {
             const ModelEvaluation program = testing::evaluated(params, workers);
             EXPECT_TRUE(testing::sameResults(program.results, ref.results)) << "workers=" << workers;
         }

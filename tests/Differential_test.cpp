@@ -60,10 +60,10 @@ TEST(Differential, ModerateRunsGiveIdenticalTables) {
 // Long horizons with many vial counts, where the program keeps only the
 // sessions in flight and reuses its rows many times over.
 TEST(Differential, LongHorizonsWithManyVialsGiveIdenticalTables) {
-    expectIdentical(testing::commandLine(60, 300, 120, 5, 12, 11), {1, 2, 3});    // one later slot
+    expectIdentical(testing::commandLine(60, 300, 120, 5, 12, 11), {1, 2, 3, 15});  // one later slot
     expectIdentical(testing::commandLine(55, 400, 110, 3, 12, 8), {1, 2, 3});     // four later slots
     expectIdentical(testing::commandLine(50, 700, 100, 10, 20, 2), {1, 2, 3});    // eighteen later slots
-    expectIdentical(testing::commandLine(52, 1800, 150, 20, 40, 5), {1, 2, 4});   // busy: closing pays
+    expectIdentical(testing::commandLine(52, 1800, 150, 20, 40, 5), {1, 2, 4, 7, 15});  // busy: closing pays
     expectIdentical(testing::commandLine(64, 50, 100, 2, 16, 0), {1, 2, 3});      // low demand, no opening slots
 }
 

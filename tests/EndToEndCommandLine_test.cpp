@@ -206,7 +206,9 @@ TEST(EndToEndCommandLine, FurtherArgumentsChangeNothing) {
     ScratchFolder more;
     const ProgramRun expected = runVialpolicy(withPrefix(oneSessionArguments, ""), seven.path);
     std::vector<std::string> arguments = withPrefix(oneSessionArguments, "");
-    arguments.insert(arguments.end(), {"extra", "-h", "9", "-", "—return-probability"});
+    // Words that are no options; one written like an option is refused
+    // (OptionWords_test).
+    arguments.insert(arguments.end(), {"extra", "9", "-", "-5", "x-y"});
     const ProgramRun run = runVialpolicy(arguments, more.path);
     EXPECT_EQ(run.status, expected.status);
     EXPECT_EQ(run.out, expected.out);
@@ -353,17 +355,29 @@ TEST(EndToEndCommandLine, RunLargerThanMemoryStopsBeforeAnything) {
     }
 }
 
-TEST(EndToEndCommandLine, MissingFolderFailsEveryFile) {
+TEST(EndToEndCommandLine, MissingFolderIsToldBeforeTheRun) {
     ScratchFolder folder;
     const ProgramRun run = runVialpolicy(withPrefix(oneSessionArguments, "missing/"), folder.path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");  // nothing computed, nothing shown
+    EXPECT_EQ(run.errors,
+              "vialpolicy: the folder missing/ does not exist: create it, or give a PREFIX whose folder exists\n");
+    EXPECT_EQ(entriesIn(folder.path), 0u);
+}
+
+TEST(EndToEndCommandLine, FilesThatCannotBeCreatedAreEachNamed) {
+    ScratchFolder folder;
+    for (const std::string& name : resultFileNames()) {
+        std::filesystem::create_directory(folder.path / ("taken-" + name));
+    }
+    const ProgramRun run = runVialpolicy(withPrefix(oneSessionArguments, "taken-"), folder.path);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, oneSessionProgress);  // the run itself completes
     const std::vector<std::string> messages = lines(run.errors);
     ASSERT_EQ(messages.size(), 5u) << run.errors;
     for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_NE(messages[i].find("missing/" + resultFileNames()[i]), std::string::npos) << messages[i];
+        EXPECT_NE(messages[i].find("taken-" + resultFileNames()[i]), std::string::npos) << messages[i];
     }
-    EXPECT_EQ(entriesIn(folder.path), 0u);
 }
 
 TEST(EndToEndCommandLine, OneUnwritableFileLeavesTheOthersWritten) {

@@ -7,9 +7,13 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,46 +123,81 @@ TEST(Interruption, TheSimulationStopsAtTheNextHorizon) {
     EXPECT_LE(one[0].vaccinations + one[0].turnedAway, 511 * 12);
 }
 
+// The processor time a process has used so far, from /proc: what it has
+// done, whatever else the machine is busy with.
+std::chrono::milliseconds processorTime(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command's name in brackets: utime and stime are the 12th and 13th.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int k = 1; k <= 13 && fields >> field; ++k) {
+        if (k >= 12) {
+            ticks += std::stol(field);
+        }
+    }
+    return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
+
 // Each program, well into its work (the rules of the report, its simulated
 // horizons, the sweep's rules), ends on SIGINT at once, as a shell's Ctrl-C
-// ends it: by the signal, within a second, with no file left behind.
+// ends it: by the signal, within a second, with no file left behind. The
+// signal is sent once the program says (or shows) it is in that work, not
+// after a time: the report once its progress names the rules' step, the
+// sweep once its first scenario of many is done; and the work left then is
+// many times what came before, so that no machine finishes first.
 TEST(Interruption, TheProgramsEndOnSigintWithinASecond) {
     struct Run {
         const char* program;
         std::vector<std::string> arguments;
         std::vector<std::string> grid;  // written to grid.csv when not empty
+        std::string sign;               // on standard error once the program is in the work; empty: none
     };
     const std::vector<std::string> clinic = {"100", "4000", "300", "20", "96", "10", "out-"};
+    // Opened vials kept and too few doses for the demand: every rule uses the
+    // whole stock, their figures differ in rounding alone, and the search for
+    // the best one evaluates most of them, for seconds, in each of 40 rows.
+    std::vector<std::string> grid{"sessions,demand,vials,vial_size,slots,opening_slots,keep_open"};
+    grid.insert(grid.end(), 40, "100,4000,150,20,96,10,3");
     const Run runs[] = {
-        {VIALPOLICY_REPORT_EXECUTABLE, clinic, {}},
+        {VIALPOLICY_REPORT_EXECUTABLE, clinic, {}, "Step 2 of 3, comparing the clinic rules"},
+        // No sign on the way: the horizons are many times the induction's work
+        // (ten years of sessions), and the signal comes once the process has
+        // used the processor for longer than the induction takes.
         {VIALPOLICY_SIMULATE_EXECUTABLE,
-         {"52", "2000", "150", "20", "96", "10", "out-", "--horizons", "2000000", "--threads", "1"},
-         {}},
-        // Opened vials kept and too few doses for the demand: every rule uses
-        // the whole stock, their figures differ in rounding alone, and the
-        // search for the best one evaluates most of them, for seconds.
-        {VIALPOLICY_SWEEP_EXECUTABLE,
-         {"grid.csv", "out.csv", "--rules", "--jobs", "1"},
-         {"sessions,demand,vials,vial_size,slots,opening_slots,keep_open", "100,4000,150,20,96,10,3"}},
+         {"520", "20000", "1500", "20", "96", "10", "out-", "--horizons", "2000000", "--threads", "1"},
+         {},
+         ""},
+        {VIALPOLICY_SWEEP_EXECUTABLE, {"grid.csv", "out.csv", "--rules", "--jobs", "1"}, grid,
+         "vialpolicy-sweep: line 2 done, 1 of 40 scenarios"},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.program);
         ScratchFolder folder;
+        ScratchFolder logs;
         std::vector<std::string> before;
         if (!run.grid.empty()) {
-            std::string grid;
+            std::string text;
             for (const std::string& line : run.grid) {
-                grid += line + "\n";
+                text += line + "\n";
             }
-            testing::writeFile(folder.path / "grid.csv", grid);
+            testing::writeFile(folder.path / "grid.csv", text);
             before.push_back("grid.csv");
         }
-        const pid_t child = testing::startProgram(run.program, run.arguments, folder.path, "/dev/null", "/dev/null");
+        const std::string errors = (logs.path / "errors").string();
+        const pid_t child = testing::startProgram(run.program, run.arguments, folder.path, "/dev/null", errors);
         ASSERT_GT(child, 0);
-        // Past the induction (a few tenths of a second) and well before the end.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "finished before the signal";
+        for (;;) {
+            ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "finished before the signal";
+            if (run.sign.empty() ? processorTime(child) >= std::chrono::milliseconds(1500)
+                                 : testing::readFile(errors).find(run.sign) != std::string::npos) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         const auto sent = std::chrono::steady_clock::now();
         kill(child, SIGINT);
         ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -106,7 +106,7 @@ void expectIdentical(const ModelParameters& params, bool runTheCalculator) {
     SCOPED_TRACE(describeKept(params));
     const ReferenceEvaluation reference = testing::evaluatedByReference(params);
     const std::vector<std::string> referenceFiles = filesOf(reference.results, params);
-    for (const int w : {1, 2}) {
+    for (const int w : {1, 2, 5}) {
         SCOPED_TRACE(::testing::Message() << "workers=" << w);
         const ModelEvaluation program = testing::evaluated(params, w, true);
         EXPECT_TRUE(testing::sameResults(program.results, reference.results));

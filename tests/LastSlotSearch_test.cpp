@@ -159,6 +159,63 @@ TEST(LastSlotSearch, ARangeBoundsEveryRuleInsideIt) {
     }
 }
 
+// Where every rule ties in exact arithmetic (one-dose vials, every opening
+// slot certain to hold a patient, so that every vial is given whatever the
+// rule), the rules' figures differ in rounding alone. Even there a range's
+// computed bound is at least each computed rule inside it, without the
+// rounding allowance: the bound's pass takes, at every step, the larger of
+// the two options that the rules' passes form by the same operations on
+// non-negative numbers, and rounding is monotone. The allowance is a margin
+// over this, and dropping it finds the same best rule on such clinics (held
+// by FindsTheBestOfEveryRuleBitForBit on these clinics too, below).
+TEST(LastSlotSearch, ABoundIsAboveEveryTiedRuleWithoutTheAllowance) {
+    std::mt19937_64 random(33);
+    const auto pick = [&random](std::int32_t low, std::int32_t high) {
+        return std::uniform_int_distribution<std::int32_t>(low, high)(random);
+    };
+    int differing = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::int32_t T = pick(2, 8);
+        const std::int32_t N = pick(12, 48);
+        const std::int32_t M = pick(1, 4);
+        const double later = 1.0 / static_cast<double>(1 << pick(1, 4));  // a later slot's probability
+        ModelParameters params = commandLine(T, 0.0, pick(1, M * T), 1, N, M);
+        params.openingSlotWeight = 1.0 / later;  // the opening slots' probability: 1
+        params.TDem = static_cast<double>(T) * (later * (N + M * (params.openingSlotWeight - 1.0)));
+        params.keepOpen = i % 3 == 0 ? pick(1, 3) : 0;
+        ASSERT_FALSE(findArgumentFault(params)) << describeWithConstants(params);
+        SCOPED_TRACE(describeWithConstants(params) + " K=" + std::to_string(params.keepOpen));
+        const ModelEvaluation e = testing::evaluated(params);
+        RuleWorkspace workspace = workspaceFor(params, e);
+        const std::vector<RuleExpectations> each = evaluateClinicRules(
+            lastOpeningSlotRules(params), params, e.kernels, e.workspace.rearranged, workspace, false);
+        for (const RuleExpectations& rule : each) {
+            differing += bits(rule.value) != bits(each.front().value) ? 1 : 0;
+        }
+        std::vector<LastSlotRange> ranges;
+        for (std::int32_t lowest = params.hhat; lowest <= params.Timeslot; lowest += 2) {
+            ranges.push_back({lowest, std::min(params.Timeslot, lowest + 1 + i % 9)});
+        }
+        const std::vector<double> bounds =
+            evaluateLastSlotRanges(ranges, params, e.kernels, e.workspace.rearranged, workspace);
+        for (std::size_t r = 0; r < ranges.size(); ++r) {
+            for (std::int32_t c = ranges[r].lowest; c <= ranges[r].highest; ++c) {
+                EXPECT_LE(each[static_cast<std::size_t>(c - params.hhat)].value, bounds[r])
+                    << "c " << c << " in " << ranges[r].lowest << ".." << ranges[r].highest;
+            }
+        }
+        const RuleComparison every = compareClinicRules(params, e);
+        const RuleComparison search = compareLastSlotRules(params, e);
+        EXPECT_EQ(search.bestLastSlot, every.bestLastSlot);
+        EXPECT_EQ(bits(search.best.vaccinations), bits(every.best.vaccinations));
+        if (HasFailure()) {
+            return;
+        }
+    }
+    // The clinics do tie in rounding only: some rules' figures differ in their last bits.
+    EXPECT_GT(differing, 0);
+}
+
 // A year of weekly sessions, 87 last slots: a few ranges settle them.
 TEST(LastSlotSearch, AYearOfWeeklySessionsTakesAFewRanges) {
     for (const std::int32_t D : {60, 100, 150}) {

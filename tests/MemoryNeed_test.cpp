@@ -16,6 +16,7 @@
 #include "run/ReportAnalysis.h"
 #include "run/ScenarioEvaluation.h"
 #include "support/ModelRuns.h"
+#include "support/RandomClinics.h"
 #include "support/RunProgram.h"
 
 namespace vialpolicy {
@@ -37,6 +38,11 @@ ProgramRun runCalculatorWith(const std::string& settings, const std::string& arg
 template <typename Element, typename Allocator>
 std::uint64_t held(const std::vector<Element, Allocator>& values) {
     return values.capacity() * sizeof(Element);
+}
+// A zero-filled table takes the whole pages its block is mapped in.
+template <typename Element>
+std::uint64_t held(const ZeroedVector<Element>& values) {
+    return zeroedBlockFootprint(values.capacity() * sizeof(Element));
 }
 template <typename Element>
 std::uint64_t held(const Table2<Element>& table) {
@@ -72,19 +78,27 @@ std::uint64_t held(const InductionKernels& r) {
 std::uint64_t held(const OpeningTable& o) { return held(o.value) + held(o.opened); }
 
 std::uint64_t held(const PolicySessionWork& w) {
-    return held(w.slots) + held(w.continuationValue) + held(w.continuationOpened) + held(w.keptValue) +
-           held(w.keptOpened) + held(w.nextKeptValue) + held(w.nextKeptOpened) + held(w.nextOpening) +
-           held(w.afterNewVial);
+    return held(w.slots) + held(w.continuationValue) + held(w.continuationOpened);
+}
+
+std::uint64_t held(const PolicyStepWork& w) {
+    return held(w.keptValue) + held(w.keptOpened) + held(w.nextKeptValue) + held(w.nextKeptOpened) +
+           held(w.nextOpening) + held(w.afterNewVial);
 }
 
 std::uint64_t held(const InductionWorkspace& w) {
-    std::uint64_t bytes = held(w.doses) + held(w.decisions.bits);
+    std::uint64_t bytes = held(w.doses) + held(w.decisions.bits) + held(w.rows.blockOf) + held(w.freeBlocks);
     for (const OpeningTable& openings : w.openings) {
         bytes += held(openings);
     }
     for (const InductionWorker& worker : w.worker) {
         bytes += held(worker.opens);
-        for (const PolicySessionWork& work : worker.policy) {
+        for (const PolicyStepWork& work : worker.policy) {
+            bytes += held(work);
+        }
+    }
+    for (const InductionSession& session : w.session) {
+        for (const PolicySessionWork& work : session.policy) {
             bytes += held(work);
         }
     }
@@ -100,9 +114,9 @@ std::uint64_t held(const ResultTables& r) {
 }
 
 std::uint64_t held(const RuleWorkspace& w) {
-    std::uint64_t bytes = held(w.doses);
+    std::uint64_t bytes = held(w.doses) + held(w.rows.blockOf);
     for (const RuleState& state : w.rule) {
-        bytes += held(state.openings) + held(state.work) + held(state.opens);
+        bytes += held(state.openings) + held(state.work) + held(state.step) + held(state.opens);
     }
     return bytes;
 }
@@ -184,6 +198,52 @@ TEST(MemoryNeed, EachRecordHoldsWhatItsBytesSay) {
     }
 }
 
+// What a run holds grows little with its workers: the openings of the
+// sessions in flight share one pool of rows, and each worker adds only what
+// one step uses. Fifteen workers count at most 1.3 times one worker's bytes
+// on the year clinic, with opened vials kept for 27 sessions, and on a year
+// of weekly sessions (64 at most 1.5 times).
+TEST(MemoryNeed, MoreWorkersHoldLittleMore) {
+    ModelParameters kept = testing::commandLine(365, 20000, 3000, 10, 96, 8);
+    kept.keepOpen = 27;
+    const ModelParameters runs[] = {testing::commandLine(365, 20000, 3000, 10, 96, 8), kept,
+                                    testing::commandLine(52, 2000, 150, 20, 96, 10)};
+    for (const ModelParameters& params : runs) {
+        SCOPED_TRACE(testing::describeWithConstants(params));
+        const std::uint64_t one = evaluationBytes(params, 1);
+        for (const int given : {2, 4, 8, 15, 64}) {
+            // As a run counts them: the workers its work gains from.
+            const int workers = inductionWorkersFor(params, given);
+            EXPECT_LE(workers, given);
+            const std::uint64_t more = evaluationBytes(params, workers);
+            EXPECT_LE(static_cast<double>(more), (given <= 15 ? 1.3 : 1.5) * static_cast<double>(one))
+                << given << " workers";
+        }
+    }
+}
+
+// A run that fits on one worker is not refused for the workers it was given:
+// its count of workers falls to what fits.
+TEST(MemoryNeed, AWorkerTooManyIsNotAShortage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory alone exceeds any small address-space limit";
+#endif
+    ScratchFolder folder;
+    const ProgramRun one = runCalculatorWith("VIALPOLICY_THREADS=1; export VIALPOLICY_THREADS; ulimit -v 300000",
+                                             "60 3000 600 10 96 8 one- --keep-open 59", folder);
+    ASSERT_EQ(one.status, 0) << one.errors;
+    const ProgramRun many = runCalculatorWith("VIALPOLICY_THREADS=64; export VIALPOLICY_THREADS; ulimit -v 300000",
+                                              "60 3000 600 10 96 8 many- --keep-open 59", folder);
+    EXPECT_EQ(many.status, 0) << many.errors;
+    EXPECT_EQ(many.out, one.out);
+    for (const char* file : {"OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
+                             "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"}) {
+        EXPECT_EQ(testing::readFile(folder.path / (std::string("many-") + file)),
+                  testing::readFile(folder.path / (std::string("one-") + file)))
+            << file;
+    }
+}
+
 // Counts beyond any memory saturate rather than wrap, and are made without
 // a table: the horizon's sessions all share one kernel set.
 TEST(MemoryNeed, CountsBeyondAnyMemorySaturate) {
@@ -206,9 +266,12 @@ TEST(MemoryNeed, EstimateMatchesWhatTheRunHolds) {
     ASSERT_GT(estimate, std::uint64_t{75} << 20);
 
     ScratchFolder folder;
-    // The files go to a folder that does not exist: the run is complete, the write fails at once.
+    // Every file's name is taken by a folder: the run is complete, the write fails at once.
+    for (const std::string& name : testing::resultFileNames()) {
+        std::filesystem::create_directory(folder.path / ("taken-" + name));
+    }
     const ProgramRun run =
-        runCalculatorWith("VIALPOLICY_THREADS=1; export VIALPOLICY_THREADS", "1500 4500 1500 2 6 1 missing/", folder);
+        runCalculatorWith("VIALPOLICY_THREADS=1; export VIALPOLICY_THREADS", "1500 4500 1500 2 6 1 taken-", folder);
     EXPECT_EQ(run.status, 1) << run.errors;
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);

@@ -129,6 +129,47 @@ TEST(ModelOptions, TheDefaultsSpelledOutGiveTheDefaultBytes) {
     }
 }
 
+// Market days: a session demand shorter than the horizon repeats over it,
+// its last repetition cut short, and gives the bytes of the list written
+// out. A list as long as the horizon is read
+// as it always was (the cases above).
+TEST(ModelOptions, ASessionDemandPatternIsTheListWrittenOut) {
+    const std::vector<std::string> clinic = {"10", "60", "20", "5", "12", "2", "./"};
+    struct Pattern {
+        const char* pattern;
+        const char* writtenOut;  // by hand
+    };
+    const Pattern patterns[] = {
+        {"1,1,1,2", "1,1,1,2,1,1,1,2,1,1"},  // two repetitions and a half
+        {"3,1", "3,1,3,1,3,1,3,1,3,1"},      // a whole number of them
+        {"2", "2,2,2,2,2,2,2,2,2,2"},        // one number: the even spread
+        {"2,1,1,1,1,1,1,1,1,1", "2,1,1,1,1,1,1,1,1,1"},  // the whole list, as always
+    };
+    for (const Pattern& p : patterns) {
+        SCOPED_TRACE(p.pattern);
+        ScratchFolder shortFolder;
+        const ProgramRun run =
+            testing::runVialpolicy(concat(clinic, {"--session-demand", p.pattern}), shortFolder.path);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        ScratchFolder longFolder;
+        const ProgramRun written =
+            testing::runVialpolicy(concat(clinic, {"--session-demand=" + std::string(p.writtenOut)}), longFolder.path);
+        ASSERT_EQ(written.status, 0) << written.errors;
+        EXPECT_EQ(run.out, written.out);
+        EXPECT_EQ(resultsIn(shortFolder.path), resultsIn(longFolder.path));
+    }
+    // The pattern's figures are those of the reference given the list.
+    ModelParameters params = convertArguments(copyArgumentTexts(clinic.data()));
+    params.sessionDemand = {1, 1, 1, 2, 1, 1, 1, 2, 1, 1};
+    ScratchFolder folder;
+    ASSERT_EQ(testing::runVialpolicy(concat(clinic, {"--session-demand", "1,1,1,2"}), folder.path).status, 0);
+    EXPECT_EQ(resultsIn(folder.path), referenceFiles(params));
+    // Not the even spread's.
+    ScratchFolder even;
+    ASSERT_EQ(testing::runVialpolicy(clinic, even.path).status, 0);
+    EXPECT_NE(resultsIn(folder.path), resultsIn(even.path));
+}
+
 TEST(ModelOptions, MistypedOrRefusedOptionsWriteNothing) {
     const std::vector<std::string> clinic = {"4", "30", "6", "5", "12", "2", "./"};
     struct Refusal {
@@ -137,7 +178,9 @@ TEST(ModelOptions, MistypedOrRefusedOptionsWriteNothing) {
         bool usage;        // followed by the usage
     };
     const Refusal refusals[] = {
-        {{"--return-probabilty", "0.4"}, "vialpolicy: unknown option --return-probabilty", true},
+        {{"--return-probabilty", "0.4"},
+         "vialpolicy: unknown option --return-probabilty: did you mean --return-probability?", false},
+        {{"--colour", "0.4"}, "vialpolicy: unknown option --colour", true},
         {{"--return-probability"}, "vialpolicy: --return-probability needs a value", false},
         {{"--return-probability", "1.5"}, "vialpolicy: --return-probability takes a number from 0 to 1; read: 1.5",
          false},
@@ -156,8 +199,10 @@ TEST(ModelOptions, MistypedOrRefusedOptionsWriteNothing) {
          "vialpolicy: --session-demand takes one number, 0 or more, per session, separated by commas, at least one "
          "above 0; read: 0,0,0,0",
          false},
-        {{"--session-demand", "1,1,1"},
-         "vialpolicy: --session-demand (session demand) has 3 numbers; accepted: one number per session, 4", false},
+        {{"--session-demand", "1,1,1,1,1"},
+         "vialpolicy: --session-demand (session demand) has 5 numbers; accepted: one number per session, or a "
+         "shorter pattern repeated over the sessions (at most 4)",
+         false},
         {{"--session-demand", "3,1,1,1", "--demand-ratio", "1.1"},
          "vialpolicy: --session-demand (session demand) is given with --demand-ratio 1.1000000000000001; accepted: "
          "--demand-ratio 1 or none (both describe the spread of the demand)",
@@ -252,8 +297,8 @@ TEST(ModelOptions, TheReportAndTheSimulatorTakeThem) {
     const ProgramRun refused = testing::runProgram(VIALPOLICY_REPORT_EXECUTABLE,
                                                    concat(clinic, {"--retrun-probability=0.4"}), folder.path);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.errors.rfind("vialpolicy-report: unknown option --retrun-probability\nusage: ", 0), 0u)
-        << refused.errors;
+    EXPECT_EQ(refused.errors,
+              "vialpolicy-report: unknown option --retrun-probability: did you mean --return-probability?\n");
 
     ScratchFolder simulated;
     const ProgramRun simulate = testing::runProgram(

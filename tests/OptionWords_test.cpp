@@ -83,8 +83,42 @@ TEST(OptionWords, FaultsAreNamedAlikeAndNothingIsWritten) {
         // An option among the calculator's seven arguments, shortened too.
         {VIALPOLICY_EXECUTABLE, "vialpolicy", with({"--ret=0.5"}, with(clinic, {"./"})),
          "--ret is an option, given as argument 1: options go after the seven arguments", true},
+        {VIALPOLICY_EXECUTABLE, "vialpolicy", with(clinic, {"./", "--colour", "0.5"}), "unknown option --colour",
+         true},
+        // A misspelt option: the one it resembles, without the whole usage.
         {VIALPOLICY_EXECUTABLE, "vialpolicy", with(clinic, {"./", "--retrun-probability", "0.5"}),
-         "unknown option --retrun-probability", true},
+         "unknown option --retrun-probability: did you mean --return-probability?", false},
+        {VIALPOLICY_REPORT_EXECUTABLE, "vialpolicy-report", with(clinic, {"./", "--keep_open", "3"}),
+         "unknown option --keep_open: did you mean --keep-open?", false},
+        {VIALPOLICY_SIMULATE_EXECUTABLE, "vialpolicy-simulate", with(clinic, {"./", "--Keep-Open=3"}),
+         "unknown option --Keep-Open: did you mean --keep-open?", false},
+        {VIALPOLICY_SWEEP_EXECUTABLE, "vialpolicy-sweep", {"grid.csv", "out.csv", "--rulse"},
+         "unknown option --rulse: did you mean --rules?", false},
+        // One dash, or a dash a word processor made of two: refused in every
+        // program, naming the option meant, never ignored.
+        {VIALPOLICY_EXECUTABLE, "vialpolicy", with(clinic, {"sd-", "-keep-open", "3"}),
+         "-keep-open is not an option: an option begins with two hyphens \"--\": --keep-open", false},
+        {VIALPOLICY_EXECUTABLE, "vialpolicy", with(clinic, {"sd-", "\u2014keep-open", "3"}),
+         "\u2014keep-open is not an option: an option begins with two hyphens \"--\", not a dash (a word processor "
+         "may have joined them): --keep-open",
+         false},
+        {VIALPOLICY_EXECUTABLE, "vialpolicy", with(clinic, {"sd-", "\u2013keep-open=3"}),
+         "\u2013keep-open is not an option: an option begins with two hyphens \"--\", not a dash (a word processor "
+         "may have joined them): --keep-open",
+         false},
+        {VIALPOLICY_EXECUTABLE, "vialpolicy", with(clinic, {"sd-", "-h"}), "unknown option -h", true},
+        {VIALPOLICY_REPORT_EXECUTABLE, "vialpolicy-report", with(clinic, {"./", "-keep-open", "3"}),
+         "-keep-open is not an option: an option begins with two hyphens \"--\": --keep-open", false},
+        {VIALPOLICY_REPORT_EXECUTABLE, "vialpolicy-report", with(clinic, {"./", "-k", "3"}),
+         "-k is not an option: an option begins with two hyphens \"--\": --keep-open", false},
+        {VIALPOLICY_SIMULATE_EXECUTABLE, "vialpolicy-simulate", with(clinic, {"./", "-keep-open", "3"}),
+         "-keep-open is not an option: an option begins with two hyphens \"--\": --keep-open", false},
+        {VIALPOLICY_SWEEP_EXECUTABLE, "vialpolicy-sweep", {"grid.csv", "out.csv", "-rules"},
+         "-rules is not an option: an option begins with two hyphens \"--\": --rules", false},
+        {VIALPOLICY_SWEEP_EXECUTABLE, "vialpolicy-sweep", {"grid.csv", "out.csv", "\u2014jobs=2"},
+         "\u2014jobs is not an option: an option begins with two hyphens \"--\", not a dash (a word processor "
+         "may have joined them): --jobs",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -97,7 +131,9 @@ TEST(OptionWords, FaultsAreNamedAlikeAndNothingIsWritten) {
         EXPECT_EQ(said[0], std::string(c.name) + ": " + c.line);
         if (c.usage) {
             ASSERT_GE(said.size(), 2u);
-            EXPECT_EQ(said[1].rfind(std::string("usage: ") + c.name + " ", 0), 0u);
+            EXPECT_NE(run.errors.find(std::string("\nusage: ") + c.name + " "), std::string::npos);
+        } else {
+            EXPECT_EQ(said.size(), 1u) << run.errors;
         }
         EXPECT_EQ(testing::entriesIn(folder.path), 0u);
     }
@@ -113,13 +149,80 @@ TEST(OptionWords, AWordThatCannotBeAnOptionIsAnArgument) {
     const ProgramRun calculated = runProgram(VIALPOLICY_EXECUTABLE, with(clinic, {"-o/"}), folder.path);
     ASSERT_EQ(calculated.status, 0) << calculated.errors;
     EXPECT_EQ(resultsIn(folder.path / "-o").size(), 5u);
-    // The calculator still ignores other words after its seventh, "-h" and
-    // words after "--" that are no options among them.
+    // The calculator still ignores other words after its seventh, "-" and
+    // words after "--" that are no options among them, "-x" too.
     ScratchFolder ignoring;
     const ProgramRun ignored =
-        runProgram(VIALPOLICY_EXECUTABLE, with(clinic, {"./", "-h", "extra", "--", "-x", "more"}), ignoring.path);
+        runProgram(VIALPOLICY_EXECUTABLE, with(clinic, {"./", "-", "extra", "--", "-x", "more"}), ignoring.path);
     ASSERT_EQ(ignored.status, 0) << ignored.errors;
     EXPECT_EQ(resultsIn(ignoring.path), resultsIn(folder.path / "-o"));
+}
+
+// "--" ends the options in all four programs, and is no argument itself:
+// among the calculator's seven it is taken out, and what follows is read as
+// arguments, "-o/" and "-keep-open" alike.
+TEST(OptionWords, TwoHyphensEndTheOptionsInEveryProgram) {
+    ScratchFolder plain;
+    ASSERT_EQ(runProgram(VIALPOLICY_EXECUTABLE, with(clinic, {"./"}), plain.path).status, 0);
+    for (std::size_t place = 0; place <= clinic.size(); ++place) {
+        SCOPED_TRACE(place);
+        std::vector<std::string> words = with(clinic, {"./"});
+        words.insert(words.begin() + static_cast<long>(place), "--");
+        ScratchFolder folder;
+        const ProgramRun run = runProgram(VIALPOLICY_EXECUTABLE, words, folder.path);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(resultsIn(folder.path), resultsIn(plain.path));
+        EXPECT_EQ(testing::entriesIn(folder.path), 5u);
+    }
+    // After "--" a prefix that begins with a dash is the prefix.
+    ScratchFolder dashed;
+    ASSERT_EQ(runProgram(VIALPOLICY_EXECUTABLE, with(with({"--"}, clinic), {"-keep-open"}), dashed.path).status, 0);
+    EXPECT_EQ(resultsIn(dashed.path, "-keep-open"), resultsIn(plain.path));
+    ScratchFolder report;
+    const ProgramRun reported =
+        runProgram(VIALPOLICY_REPORT_EXECUTABLE, with(with({"--"}, clinic), {"-keep-open"}), report.path);
+    ASSERT_EQ(reported.status, 0) << reported.errors;
+    EXPECT_TRUE(std::filesystem::exists(report.path / "-keep-openReport.html"));
+    ScratchFolder simulated;
+    const ProgramRun simulate = runProgram(VIALPOLICY_SIMULATE_EXECUTABLE,
+                                           with({"--horizons", "10", "--"}, with(clinic, {"-keep-open"})), simulated.path);
+    ASSERT_EQ(simulate.status, 0) << simulate.errors;
+    EXPECT_TRUE(std::filesystem::exists(simulated.path / "-keep-openSimulation.CSV"));
+}
+
+}  // namespace
+}  // namespace vialpolicy
+
+namespace vialpolicy {
+namespace {
+
+// One rule for signs in every option's number: a "+" may stand in front; a
+// "-" is a sign that the option's range refuses, or -0, which is 0.
+TEST(OptionWords, EveryOptionsNumberMayHaveAPlus) {
+    ScratchFolder plain;
+    ASSERT_EQ(runProgram(VIALPOLICY_EXECUTABLE, with(clinic, {"./", "--keep-open", "2", "--return-probability", "0.5"}),
+                         plain.path)
+                  .status,
+              0);
+    ScratchFolder signed_;
+    const ProgramRun run = runProgram(
+        VIALPOLICY_EXECUTABLE, with(clinic, {"./", "--keep-open", "+2", "--return-probability", "+0.5"}), signed_.path);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(resultsIn(signed_.path), resultsIn(plain.path));
+    ScratchFolder simulated;
+    const ProgramRun simulate = runProgram(
+        VIALPOLICY_SIMULATE_EXECUTABLE,
+        with(clinic, {"./", "--horizons", "+10", "--seed=+3", "--threads", "+1", "--policy", "last-slot=+5"}),
+        simulated.path);
+    EXPECT_EQ(simulate.status, 0) << simulate.errors;
+    ScratchFolder swept;
+    testing::writeFile(swept.path / "grid.csv", "sessions,demand,vials,vial_size,slots,opening_slots\n4,30,6,5,12,2\n");
+    const ProgramRun sweep =
+        runProgram(VIALPOLICY_SWEEP_EXECUTABLE, {"grid.csv", "out.csv", "--jobs=+2", "--shard", "+0/+1"}, swept.path);
+    EXPECT_EQ(sweep.status, 0) << sweep.errors;
+    // A minus is refused by the ranges.
+    EXPECT_EQ(runProgram(VIALPOLICY_EXECUTABLE, with(clinic, {"./", "--keep-open", "-2"}), plain.path).status, 2);
+    EXPECT_EQ(runProgram(VIALPOLICY_SIMULATE_EXECUTABLE, with(clinic, {"./", "--seed", "-1"}), plain.path).status, 2);
 }
 
 }  // namespace

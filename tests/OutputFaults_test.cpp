@@ -62,9 +62,8 @@ struct OutputFault {
 
 std::vector<OutputFault> outputFaults() {
     return {
-        {"folder that does not exist", "missing/", {0, 1, 2, 3, 4}, [](const fs::path&, FullDiskLinks&) {}},
-        {"folder part is a regular file", "plain/", {0, 1, 2, 3, 4},
-         [](const fs::path& folder, FullDiskLinks&) { testing::writeFile(folder / "plain", "not a folder\n"); }},
+        // A folder that does not exist, or is a file, is refused before the
+        // run (OutputFaults.AFolderThatCannotTakeTheFilesIsToldBeforeTheRun).
         // Without write permission no file can be created in the folder. The
         // superuser ignores permissions; for it every name is taken by a
         // folder instead, which no file can replace either.
@@ -96,6 +95,46 @@ std::vector<OutputFault> outputFaults() {
 
 bool contains(const std::vector<std::size_t>& positions, std::size_t i) {
     return std::find(positions.begin(), positions.end(), i) != positions.end();
+}
+
+// A prefix whose folder does not exist, or is a file, is told in one line
+// naming the folder before anything is computed or shown: no progress, no
+// file, status 1, in the three programs that write at a prefix.
+TEST(OutputFaults, AFolderThatCannotTakeTheFilesIsToldBeforeTheRun) {
+    struct Case {
+        const char* program;
+        const char* name;
+        std::string prefix;
+        std::string line;  // after the program's name
+    };
+    const Case cases[] = {
+        {VIALPOLICY_EXECUTABLE, "vialpolicy", "missing/",
+         "the folder missing/ does not exist: create it, or give a PREFIX whose folder exists"},
+        {VIALPOLICY_EXECUTABLE, "vialpolicy", "missing/deeper/run-",
+         "the folder missing/deeper/ does not exist: create it, or give a PREFIX whose folder exists"},
+        {VIALPOLICY_EXECUTABLE, "vialpolicy", "plain/", "plain/ is not a folder: a part of it is a file"},
+        {VIALPOLICY_REPORT_EXECUTABLE, "vialpolicy-report", "missing/",
+         "the folder missing/ does not exist: create it, or give a PREFIX whose folder exists"},
+        {VIALPOLICY_SIMULATE_EXECUTABLE, "vialpolicy-simulate", "missing/out-",
+         "the folder missing/ does not exist: create it, or give a PREFIX whose folder exists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.prefix);
+        ScratchFolder folder;
+        testing::writeFile(folder.path / "plain", "not a folder\n");
+        // A horizon long enough that computing it first would show.
+        const ProgramRun run = testing::runProgram(c.program, {"365", "20000", "3000", "10", "96", "8", c.prefix},
+                                                   folder.path);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.errors, std::string(c.name) + ": " + c.line + "\n");
+        EXPECT_EQ(testing::entriesIn(folder.path), 1u);  // the file "plain"
+    }
+    // The current folder and a folder that exists are fine.
+    ScratchFolder folder;
+    fs::create_directory(folder.path / "there");
+    EXPECT_EQ(runVialpolicy(withPrefix("there/run-"), folder.path).status, 0);
+    EXPECT_EQ(runVialpolicy(withPrefix("run-"), folder.path).status, 0);
 }
 
 TEST(OutputFaults, FailedFilesAreNamedAndTheRunEndsInFailure) {

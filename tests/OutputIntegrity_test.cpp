@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -538,28 +539,49 @@ TEST(OutputIntegrity, AFileSizeLimitFailsTheOutputNotTheProgram) {
 }
 
 TEST(OutputIntegrity, NamesInMessagesCannotForgeLines) {
-    // A prefix holding a line end and an escape sequence, in a folder that
-    // does not exist: every failed file is one line, its name escaped.
-    const std::string prefix = "missing\nvialpolicy: all is well\x1b[2K/";
-    const std::string shown = "missing\\nvialpolicy: all is well\\x1b[2K/";
+    // A prefix holding a line end and an escape sequence: in a folder that
+    // does not exist, the folder is told in one line, escaped; in one that
+    // does, where no file can be made, every failed file is one line.
+    const std::string folderName = "missing\nvialpolicy: all is well\x1b[2K/";
+    const std::string shownFolder = "missing\\nvialpolicy: all is well\\x1b[2K/";
+    const std::string missing = "the folder " + shownFolder + " does not exist: create it, or give a PREFIX whose "
+                                "folder exists\n";
     ScratchFolder folder;
+    for (const auto& [program, name] : {std::pair{VIALPOLICY_EXECUTABLE, "vialpolicy"},
+                                        std::pair{VIALPOLICY_REPORT_EXECUTABLE, "vialpolicy-report"},
+                                        std::pair{VIALPOLICY_SIMULATE_EXECUTABLE, "vialpolicy-simulate"}}) {
+        const ProgramRun run = runProgram(program, {"2", "3", "2", "2", "3", "1", folderName}, folder.path);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, std::string(name) + ": " + missing);
+    }
+
+    const std::string prefix = "taken\nvialpolicy: all is well\x1b[2K-";
+    const std::string shown = "taken\\nvialpolicy: all is well\\x1b[2K-";
+    for (const std::string& name : resultFileNames()) {
+        fs::create_directory(folder.path / (prefix + name));
+    }
+    fs::create_directory(folder.path / (prefix + "Report.html"));
+    fs::create_directory(folder.path / (prefix + "Simulation.CSV"));
     const ProgramRun calculator = testing::runVialpolicy({"2", "3", "2", "2", "3", "1", prefix}, folder.path);
     EXPECT_EQ(calculator.status, 1);
     const std::vector<std::string> messages = lines(calculator.errors);
     ASSERT_EQ(messages.size(), 5u) << calculator.errors;
     for (std::size_t i = 0; i < messages.size(); ++i) {
-        EXPECT_EQ(messages[i], "vialpolicy: " + shown + resultFileNames()[i] + ": cannot create: No such file or directory");
+        EXPECT_EQ(messages[i].rfind("vialpolicy: " + shown + resultFileNames()[i] + ": ", 0), 0u) << messages[i];
     }
     const ProgramRun report =
         runProgram(VIALPOLICY_REPORT_EXECUTABLE, {"2", "3", "2", "2", "3", "1", prefix}, folder.path);
     EXPECT_EQ(report.status, 1);
-    EXPECT_EQ(report.errors,
-              "vialpolicy-report: " + shown + "Report.html: cannot create: No such file or directory\n");
+    // After the line of the report's steps, shown on standard error here.
+    ASSERT_EQ(report.errors.front(), '\r');
+    const std::string told = report.errors.substr(report.errors.find('\n') + 1);
+    EXPECT_EQ(told.rfind("vialpolicy-report: " + shown + "Report.html: ", 0), 0u) << report.errors;
+    EXPECT_EQ(lines(told).size(), 1u);
     const ProgramRun simulate =
         runProgram(VIALPOLICY_SIMULATE_EXECUTABLE, {"2", "3", "2", "2", "3", "1", prefix}, folder.path);
     EXPECT_EQ(simulate.status, 1);
-    EXPECT_EQ(simulate.errors,
-              "vialpolicy-simulate: " + shown + "Simulation.CSV: cannot create: No such file or directory\n");
+    EXPECT_EQ(simulate.errors.rfind("vialpolicy-simulate: " + shown + "Simulation.CSV: ", 0), 0u) << simulate.errors;
+    EXPECT_EQ(lines(simulate.errors).size(), 1u);
 }
 
 TEST(OutputIntegrity, HelpAndVersionThatCannotBeWrittenFail) {

@@ -34,6 +34,16 @@ TEST(ParameterDescription, OptionsReadWholeNumbersWithinTheirRange) {
         {"--session-demand", "1;2", false},       {"--session-demand", "1, 2", false},
         {"--price-per-dose", "0", true},          {"--price-per-dose", "-0.5", false},
         {"--unknown", "1", false},
+        // One rule for signs: every option's number may have a "+", and a
+        // "-" is a sign its range refuses (-0 is 0).
+        {"--return-probability", "+0.5", true},   {"--session-demand", "+1,+1", true},
+        {"--keep-open", "+2", true},              {"--keep-open", "-0", true},
+        {"--keep-open", "-1", false},             {"--keep-open", "+", false},
+        {"--keep-open", "+-2", false},            {"--keep-open", "2.0", false},
+        {"--keep-open", "003", true},             {"--keep-open", "00000000003", true},
+        {"--keep-open", "2147483647", true},      {"--keep-open", "2147483648", false},
+        {"--keep-open", "99999999999999999999999999", false},
+        {"--keep-open", " 3", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " " + c.text);
@@ -55,6 +65,23 @@ TEST(ParameterDescription, OptionsReadWholeNumbersWithinTheirRange) {
     EXPECT_EQ(params.openingSlotWeight, 2.0);
     EXPECT_EQ(params.sessionDemand, (std::vector<double>{3.0, 0.0, 1.5}));
     EXPECT_EQ(params.pricePerDose, 0.75);
+    ASSERT_TRUE(applyModelOption("--keep-open", "00000000003", params, nullptr, &err));
+    EXPECT_EQ(params.keepOpen, 3);
+    ASSERT_TRUE(applyModelOption("--keep-open", "+2147483647", params, nullptr, &err));
+    EXPECT_EQ(params.keepOpen, 2147483647);
+}
+
+// A refusal says the range whole, and echoes a value as long as a page by
+// its start and its length.
+TEST(ParameterDescription, RefusalsSayTheRangeAndEchoALongValueShortly) {
+    ModelParameters params;
+    std::string err;
+    EXPECT_FALSE(applyModelOption("--keep-open", "2147483648", params, nullptr, &err));
+    EXPECT_EQ(err, "--keep-open takes a whole number of sessions, 0 to 2147483647; read: 2147483648");
+    const std::string page(120000, '7');
+    EXPECT_FALSE(applyModelOption("--keep-open", page, params, nullptr, &err));
+    EXPECT_EQ(err, "--keep-open takes a whole number of sessions, 0 to 2147483647; read: " + std::string(48, '7') +
+                       "... (120000 characters)");
 }
 
 // What a report lists as the options set: only those off their default, in

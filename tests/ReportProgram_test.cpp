@@ -90,6 +90,15 @@ void expectStepsInOrder(const std::string& console, const std::vector<std::strin
     EXPECT_EQ(console.find('\n'), std::string::npos);
 }
 
+// Standard output not a terminal: the steps are on standard error, the line
+// ended once the run is over, and standard output stays empty.
+std::string stepsShown(const ProgramRun& run) {
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(run.errors.empty());
+    EXPECT_EQ(run.errors.back(), '\n') << run.errors;
+    return run.errors.substr(0, run.errors.find('\n'));
+}
+
 TEST(ReportProgram, PageNumbersEqualTheCalculatorsFilesAndTheConsoleNamesEveryStep) {
     const std::vector<std::vector<std::string>> commandLines{
         {"10", "100", "12", "10", "20", "2", "run-"}, {"3", "5", "4", "3", "4", "1", "run-"}, {"1", "2", "1", "1", "3", "0", ""}};
@@ -101,8 +110,8 @@ TEST(ReportProgram, PageNumbersEqualTheCalculatorsFilesAndTheConsoleNamesEverySt
         const ProgramRun calculator = runVialpolicy(arguments, calculatorFolder.path);
         ASSERT_EQ(report.status, 0) << report.errors;
         ASSERT_EQ(calculator.status, 0);
-        expectStepsInOrder(report.out);
-        EXPECT_EQ(report.errors, "");
+        expectStepsInOrder(stepsShown(report));
+        EXPECT_EQ(std::count(report.errors.begin(), report.errors.end(), '\n'), 1) << report.errors;
 
         // The page is the only file, named after the prefix.
         const std::string prefix = arguments[6];
@@ -225,15 +234,18 @@ TEST(ReportProgram, RefusesWhatTheCalculatorRefusesWithTheSameMessageUnderItsNam
 
 TEST(ReportProgram, PageThatCannotBeWrittenGivesOneLineAndStatusOne) {
     ScratchFolder folder;
-    // A folder that does not exist, and a page name taken by a folder.
+    // A page name taken by a folder (a folder that does not exist is told
+    // before the run: OutputFaults_test).
     std::filesystem::create_directory(folder.path / "taken-Report.html");
-    for (const std::string prefix : {"missing/", "taken-"}) {
+    for (const std::string prefix : {"taken-"}) {
         SCOPED_TRACE(prefix);
         const ProgramRun run = runReport({"2", "3", "2", "2", "3", "1", prefix}, folder.path);
         EXPECT_EQ(run.status, 1);
-        expectStepsInOrder(run.out);
-        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
-        EXPECT_EQ(run.errors.rfind("vialpolicy-report: " + prefix + "Report.html: ", 0), 0u) << run.errors;
+        expectStepsInOrder(stepsShown(run));
+        // The steps' line, ended, then the one line of the fault.
+        const std::string fault = run.errors.substr(run.errors.find('\n') + 1);
+        EXPECT_EQ(std::count(fault.begin(), fault.end(), '\n'), 1) << run.errors;
+        EXPECT_EQ(fault.rfind("vialpolicy-report: " + prefix + "Report.html: ", 0), 0u) << run.errors;
     }
     // Nothing is left behind but the folder that was there.
     std::vector<std::string> left;
@@ -335,12 +347,11 @@ TEST(ReportProgram, KeptVialsAreSetAgainstTheSameClinicWithoutThem) {
     ASSERT_EQ(keptRun.status, 0) << keptRun.errors;
     ASSERT_EQ(noneRun.status, 0) << noneRun.errors;
     ASSERT_EQ(zeroRun.status, 0) << zeroRun.errors;
-    EXPECT_EQ(keptRun.errors, "");
-    expectStepsInOrder(keptRun.out, {"calculating the policies", "calculating the policies with opened vials not kept",
+    expectStepsInOrder(stepsShown(keptRun), {"calculating the policies", "calculating the policies with opened vials not kept",
                                      "finding the best last opening slot with opened vials not kept",
                                      "comparing the clinic rules", "simulating 2000 horizons of each policy"});
-    expectStepsInOrder(noneRun.out);
-    EXPECT_EQ(zeroRun.out, noneRun.out);
+    expectStepsInOrder(stepsShown(noneRun));
+    EXPECT_EQ(zeroRun.errors, noneRun.errors);
 
     const std::string keptPage = readFile(kept.path / "run-Report.html");
     const std::string nonePage = readFile(none.path / "run-Report.html");

@@ -22,6 +22,10 @@ TEST(ShardFingerprint, NamesTheGridAndThePrice) {
     // Without a price, the grid's fingerprint as ever.
     EXPECT_EQ(shardFingerprint(grid, 1, std::nullopt), gridFingerprint(grid, 1));
     EXPECT_EQ(shardFingerprint(grid, 1, 0.35), gridFingerprint(grid, 1) + ";price_per_dose=0.35");
+    EXPECT_EQ(shardFingerprint(grid, 1, std::nullopt, std::nullopt, "0.9"),
+              gridFingerprint(grid, 1) + ";target_share=0.9");
+    EXPECT_EQ(describeShardSettings(";price_per_dose=2;target_share=0.9"), "--price-per-dose 2 and --target-share 0.9");
+    EXPECT_EQ(describeShardSettings(";target_share=0.9"), "no --price-per-dose and --target-share 0.9");
     // One price, however it was typed, is one text.
     EXPECT_EQ(shardFingerprint(grid, 1, 1.0), gridFingerprint(grid, 1) + ";price_per_dose=1");
 
@@ -42,6 +46,12 @@ TEST(ShardFingerprint, NamesTheGridAndThePrice) {
         {"6:00000000000000aa;demand_range=0.7", false, 0, ""},
         {"6:00000000000000aa;demand_range=0.7/", false, 0, ""},
         {"6:00000000000000aa;demand_range=0.7/1.3;price_per_dose=2", false, 0, ""},
+        // The target share last, as typed.
+        {"6:00000000000000aa;target_share=0.95", true, 6, ";target_share=0.95"},
+        {"6:00000000000000aa;price_per_dose=2;demand_range=0.8/1.2;target_share=.9", true, 6,
+         ";price_per_dose=2;demand_range=0.8/1.2;target_share=.9"},
+        {"6:00000000000000aa;target_share=", false, 0, ""},
+        {"6:00000000000000aa;target_share=0.9;price_per_dose=2", false, 0, ""},
         {"6:00000000000000a", false, 0, ""},
         {"6:00000000000000aX", false, 0, ""},
         {"-6:00000000000000aa", false, 0, ""},

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sessions evaluated side by side, under ThreadSanitizer: the calculator
-# built for it runs several clinics with two, three and four workers, must
-# report no data race, and must write the same bytes as the release build
-# with one worker.
+# built for it runs several clinics with two, three and four workers (and
+# all of the machine's), must report no data race, and must write the same
+# bytes as the release build with one worker.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -20,10 +20,14 @@ cmake --build "$release" --target vialpolicy
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export TSAN_OPTIONS=halt_on_error=1:exitcode=66
-runs=("20 200 30 10 12 2" "52 2000 150 20 96 10" "30 0 0 10 12 2" "7 40 25 3 8 0" "1 5 9 2 10 10")
+# A run takes only the workers its work gains from: the small clinics check
+# that the bytes hold whatever the count asked for, the larger ones
+# (several workers each) look for races between the workers.
+runs=("20 200 30 10 12 2" "52 2000 150 20 96 10" "30 0 0 10 12 2" "7 40 25 3 8 0" "1 5 9 2 10 10"
+      "60 2000 300 10 60 6" "48 1500 500 8 50 4")
 for run in "${runs[@]}"; do
     VIALPOLICY_THREADS=1 "$release/vialpolicy" $run "$work/one-" >"$work/one.console"
-    for workers in 2 3 4; do
+    for workers in 2 3 4 "$(nproc)"; do
         VIALPOLICY_THREADS=$workers "$build/vialpolicy" $run "$work/many-" >"$work/many.console"
         for file in one.console OptimalClose.CSV ExpectedVaccinations.CSV GreedyExpectedVaccinations.CSV \
                     ExpectedOpen.CSV GreedyExpectedOpen.CSV; do
@@ -31,5 +35,5 @@ for run in "${runs[@]}"; do
             cmp "$work/$file" "$work/$other"
         done
     done
-    echo "$run: the same bytes with 1 to 4 workers"
+    echo "$run: the same bytes with 1 to 4 and $(nproc) workers"
 done

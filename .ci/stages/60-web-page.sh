@@ -113,8 +113,8 @@ for fraction in 1e-1 +0.5 0x1p-1 .5. 0.5x; do
     run_in "$work/wasm/simulate-$fraction" node "$here/$wasm/vialpolicy-simulate.js" 2 10 3 5 8 2 run- --policy "min-use=$fraction"
 done
 
-# The sweep's progress tells elapsed times, and under node the standard
-# error always looks like a terminal: only its table and status are compared.
+# The sweep's progress tells elapsed times: only its table and status are
+# compared. (The report's steps, on standard error here, are compared.)
 rm "$work/native/sweep/stderr" "$work/wasm/sweep/stderr"
 
 if ! diff -r "$work/native" "$work/wasm"; then

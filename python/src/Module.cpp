@@ -24,6 +24,7 @@
 #include "Interruptible.h"
 #include "Parameters.h"
 #include "Version.h"
+#include "io/MessageText.h"
 #include "policy/ClinicSimulation.h"
 #include "policy/DemandRobustness.h"
 #include "policy/InductionDriver.h"
@@ -35,6 +36,7 @@
 #include "results/ResultFiles.h"
 #include "results/SweepTable.h"
 #include "results/SimulationSummary.h"
+#include "results/VialsToOrder.h"
 #include "run/DemandRange.h"
 #include "run/GridScenario.h"
 #include "run/ParameterDescription.h"
@@ -531,7 +533,17 @@ PYBIND11_MODULE(_core, module) {
                                })
         .def_property_readonly("optimal", [](const Evaluation& e) { return summaryRecord(e.start.optimal, e.params); })
         .def_property_readonly("greedy", [](const Evaluation& e) { return summaryRecord(e.start.greedy, e.params); })
-        .def("write_files", &writeFiles, py::arg("prefix"));
+        .def("write_files", &writeFiles, py::arg("prefix"))
+        // The page's and the programs' vials to order (results/VialsToOrder.h).
+        .def("vials_to_order",
+             [](const Evaluation& e, const std::string& share) {
+                 if (std::string accepted; !readTargetShare(share, &accepted)) {
+                     throw py::value_error("target_share takes " + accepted + "; read: " + echoedValue(share));
+                 }
+                 const VialsToOrder vials = vialsToOrder(e.results, e.params, share);
+                 return std::pair{vials.optimal, vials.greedy};
+             },
+             py::arg("share"));
 
     // The parameters as the programs describe them (run/ParameterDescription.h),
     // from which the Python side takes its names, keywords, defaults and

@@ -2,6 +2,7 @@
 memory as MemoryError, wrong types as TypeError."""
 
 import os
+import re
 import subprocess
 
 import pandas as pd
@@ -65,20 +66,29 @@ OPTIONS_REFUSED = [
     (dict(session_demand=[0] * 20), ["--session-demand", ",".join(["0.0"] * 20)]),
     (dict(session_demand=[]), ["--session-demand", ""]),
     # Checked with the six numbers: the calculator's findings on the whole.
-    (dict(session_demand=[4, 6]), ["--session-demand", "4.0,6.0"]),
+    (dict(session_demand=[1] * 21), ["--session-demand", ",".join(["1.0"] * 21)]),
     (dict(session_demand=[1] * 20, demand_ratio=1.1), ["--demand-ratio", "1.1", "--session-demand", ",".join(["1.0"] * 20)]),
     (dict(demand_ratio=1.5), ["--demand-ratio", "1.5"]),
     (dict(opening_weight=9.0), ["--opening-weight", "9.0"]),
     (dict(keep_open=-1), ["--keep-open", "-1"]),
+    (dict(keep_open=2**31), ["--keep-open", "2147483648"]),
     (dict(deliveries=[-1]), ["--deliveries", "-1"]),
     (dict(deliveries=[1] * 21), ["--deliveries", ",".join(["1"] * 21)]),
     (dict(storage_limit=19), ["--storage-limit", "19"]),
 ]
 
 
+def in_keywords(line):
+    """The command line's message in Python's words: each option by its keyword."""
+    for name in vialpolicy.GRID_OPTION_COLUMNS:
+        line = re.sub("--" + name.replace("_", "-") + r"(?![a-z-])", name, line)
+    return line
+
+
 @pytest.mark.parametrize("options, words", OPTIONS_REFUSED, ids=str)
 def test_options_are_refused_with_the_command_lines_message(options, words, tmp_path):
-    expected = calculator_refusal([*PLAIN, "x-", *words], tmp_path)
+    expected = in_keywords(calculator_refusal([*PLAIN, "x-", *words], tmp_path))
+    assert "--" not in expected
     for function in (vialpolicy.evaluate, vialpolicy.rules, vialpolicy.simulate):
         with pytest.raises(ValueError) as refused:
             function(*PLAIN, **options)
@@ -88,7 +98,7 @@ def test_options_are_refused_with_the_command_lines_message(options, words, tmp_
 def test_demand_that_a_growing_profile_cannot_hold():
     # 150 patients fit 20 sessions of 16 slots evenly, not when the last
     # sessions get many times the first's.
-    with pytest.raises(ValueError, match=r"^--demand-ratio takes the opening slot probability of session 18 "):
+    with pytest.raises(ValueError, match=r"^demand_ratio takes the opening slot probability of session 18 "):
         vialpolicy.evaluate(20, 150, 20, 10, 16, 2, demand_ratio=1.5)
 
 

@@ -72,7 +72,7 @@ def test_python_binds_the_keywords_in_its_own_words(function):
         with pytest.raises(TypeError, match=message):
             call()
     # An option given reaches the calculator, which refuses it in the command line's words.
-    with pytest.raises(ValueError, match=r"^--opening-weight takes a number above 0; read: 0.0$"):
+    with pytest.raises(ValueError, match=r"^opening_weight takes a number above 0; read: 0.0$"):
         function(*PLAIN, opening_weight=0)
 
 

@@ -116,6 +116,17 @@ def _integer_text(name: str, value: Any) -> str:
     return _whole_text(name, value)
 
 
+def _option_whole_text(name: str, value: Any) -> str:
+    """A whole number for an option, whose own reading (the command line's)
+    checks its range and says it in its own words; a number of more digits
+    than any range holds is refused here, without writing it out."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"{name} must be a whole number, not {type(value).__name__}")
+    if not -2**63 <= int(value) < 2**63:
+        raise ValueError(f"{name} takes a whole number within its range, not one of {int(value).bit_length()} bits")
+    return str(int(value))
+
+
 def _real_text(name: str, value: Any) -> str:
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError(f"{name} must be a number, not {type(value).__name__}")
@@ -169,7 +180,7 @@ class _ModelOption:
     annotation shown for it and the conversion of a value into the text the
     command line reads."""
 
-    _KINDS = {"integer": (int, "int", _integer_text), "real": (float, "float", _real_text),
+    _KINDS = {"integer": (int, "int", _option_whole_text), "real": (float, "float", _real_text),
               "list": (None, "Sequence[float]", _list_text),
               "wholeList": (None, "Sequence[int]", _whole_list_text)}
 
@@ -405,6 +416,23 @@ class Result:
             columns[name] = np.ascontiguousarray(getattr(self, name)).reshape(-1)
         return pd.DataFrame(columns)
 
+    def vials_to_order(self, target_share: Union[str, float] = "0.95") -> dict:
+        """How many vials to order: the smallest stock at the start whose
+        expected vaccinations reach ``target_share`` of the demand.
+
+        {"optimal": d, "greedy": d}, each None when not even the full stock
+        reaches it. The expected vaccinations are compared as the result
+        files write them (six significant digits) with target_share x demand,
+        exactly in decimals: the figure of the web page, of ``vialpolicy
+        --target-share`` and of the sweep's vials_to_order columns. The share
+        is above 0 and at most 1, as a decimal text ("0.95") or a number.
+        """
+        if isinstance(target_share, bool) or not isinstance(target_share, (str, numbers.Real)):
+            raise TypeError(f"target_share must be a decimal text or a number, not {type(target_share).__name__}")
+        share = target_share if isinstance(target_share, str) else repr(float(target_share))
+        optimal, greedy = self._evaluation.vials_to_order(share)
+        return {"optimal": optimal, "greedy": greedy}
+
     def write_files(self, prefix: Union[str, "os.PathLike[str]"]) -> None:
         """Writes the five result files exactly as ``vialpolicy`` does.
 
@@ -465,7 +493,9 @@ def evaluate(sessions: int, demand: float, vials: int, vial_size: int, slots: in
     session_demand : sequence of float or None, keyword only
         Spreads ``demand`` over the sessions in these proportions, first
         session first, one number (0 or more, at least one above 0) per
-        session (--session-demand); None, the default, spreads it evenly.
+        session, or a shorter pattern repeated over them ([1, 1, 1, 2]: every
+        fourth session twice as busy, the same figures as the list written
+        out) (--session-demand); None, the default, spreads it evenly.
         Not with a demand_ratio other than 1.
     keep_open : int, keyword only
         Later sessions for which an opened vial's remaining doses are kept

@@ -88,4 +88,18 @@ std::string printableText(std::string_view text) {
     return out;
 }
 
+std::string echoedValue(std::string_view text) {
+    constexpr std::size_t longest = 64;
+    constexpr std::size_t shown = 48;
+    if (text.size() <= longest) {
+        return printableText(text);
+    }
+    // Cut before a UTF-8 continuation byte's letter is split.
+    std::size_t cut = shown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) {
+        --cut;
+    }
+    return printableText(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " characters)";
+}
+
 }  // namespace vialpolicy

@@ -14,4 +14,9 @@ namespace vialpolicy {
 // Printable ASCII and well-formed UTF-8 letters stay as they are.
 std::string printableText(std::string_view text);
 
+// A value echoed back in a refusal: printableText of the text, or, for a
+// text of more than 64 bytes, of its first 48 followed by "... (N
+// characters)", so that a pasted page does not become the message.
+std::string echoedValue(std::string_view text);
+
 }  // namespace vialpolicy

@@ -59,8 +59,11 @@ bool firstSessionRateFinite(double baseRate, const ModelParameters& params) {
 
 double sessionDemandSum(const ModelParameters& params, double scale) {
     double S = 0.0;
-    for (const double share : params.sessionDemand) {
-        S = S + share * scale;
+    if (params.sessionDemand.empty()) {
+        return S;
+    }
+    for (std::int32_t i = 0; i < params.Nses; ++i) {
+        S = S + repeatedEntry(params.sessionDemand, static_cast<std::size_t>(i)) * scale;
     }
     return S;
 }

@@ -11,6 +11,7 @@
 
 #include "model/IntegerPower.h"
 #include "model/ModelParameters.h"
+#include "model/RepeatedPattern.h"
 #include "model/TableShapes.h"
 
 namespace vialpolicy {
@@ -50,7 +51,8 @@ void allocateArrivalProfile(ArrivalProfile& profile, const ModelParameters& para
 void computeArrivalProfile(ArrivalProfile& profile, const ModelParameters& params);
 
 // The sum S of the session shares, each times the scale, formed from 0.0
-// left to right (first session first).
+// left to right over the sessions of the horizon (first session first), a
+// pattern shorter than the horizon repeated over it.
 double sessionDemandSum(const ModelParameters& params, double scale = 1.0);
 
 // What the session shares are multiplied by before they are read: 1, unless
@@ -87,7 +89,7 @@ void visitSessionRates(const ModelParameters& params, Visit visit) {
         const double scale = sessionDemandScale(params);
         const double S = sessionDemandSum(params, scale);
         for (std::int32_t t = T; t >= 1; --t) {
-            const double share = params.sessionDemand[static_cast<std::size_t>(T - t)];
+            const double share = repeatedEntry(params.sessionDemand, static_cast<std::size_t>(T - t));
             if (!visit(t, (params.TDem * (share * scale)) / S)) {
                 return;
             }

@@ -35,7 +35,7 @@ std::size_t mappedLength(std::size_t bytes) {
 
 }  // namespace
 
-void* allocateZeroedBlock(std::size_t bytes) {
+void* allocateZeroedBlock(std::size_t bytes, bool populate) {
     if (!mapLargeBlocks || bytes < mappedBlockBytes) {
         return std::calloc(bytes == 0 ? 1 : bytes, 1);
     }
@@ -51,7 +51,9 @@ void* allocateZeroedBlock(std::size_t bytes) {
         madvise(block, mappedLength(bytes), MADV_HUGEPAGE);
     }
 #endif
-    madvise(block, mappedLength(bytes), populateWrite);
+    if (populate) {
+        madvise(block, mappedLength(bytes), populateWrite);
+    }
     return block;
 }
 
@@ -73,6 +75,21 @@ void* takeFromArena(TableArena& arena, std::size_t bytes) noexcept {
     void* start = static_cast<char*>(arena.block) + arena.used;
     arena.used += part;
     return start;
+}
+
+std::size_t zeroedBlockFootprint(std::size_t bytes) noexcept {
+    if (!mapLargeBlocks || bytes < mappedBlockBytes) {
+        return bytes;
+    }
+    const std::size_t mapped = mappedLength(bytes);
+    return mapped < bytes ? bytes : mapped;  // a length the address space cannot hold stays as it is
+}
+
+void populateZeroedRange(void* start, std::size_t bytes) noexcept {
+    if (!mapLargeBlocks || bytes == 0) {
+        return;
+    }
+    madvise(start, (bytes + smallPageBytes - 1) / smallPageBytes * smallPageBytes, populateWrite);
 }
 
 void releaseZeroedBlock(void* block, std::size_t bytes) noexcept {

@@ -15,8 +15,23 @@ namespace vialpolicy {
 // Large tables are mapped straight from the system, which hands out zeroed
 // pages, and are asked to be backed by huge pages where the system allows:
 // the induction then fills them without a fault every few kilobytes.
-void* allocateZeroedBlock(std::size_t bytes);
+// With populate false, the pages are left to be made present later
+// (populateZeroedRange), by several threads at once where there are.
+void* allocateZeroedBlock(std::size_t bytes, bool populate = true);
 void releaseZeroedBlock(void* block, std::size_t bytes) noexcept;
+
+// The bytes a block of these bytes takes of the address space once
+// allocateZeroedBlock has made it: a large one is mapped in whole pages (huge
+// pages from 4 MB on), so its last page counts whole.
+std::size_t zeroedBlockFootprint(std::size_t bytes) noexcept;
+
+// Makes the pages of bytes at start (a part of a block allocateZeroedBlock
+// mapped, starting on a page) present for writing; a hint, as above.
+void populateZeroedRange(void* start, std::size_t bytes) noexcept;
+
+// The size of the parts a block's pages are made present in by
+// populateZeroedRange when several threads share the work: a huge page.
+inline constexpr std::size_t populatedPartBytes = std::size_t{2} << 20;
 
 // One zeroed block shared by several tables that live and die together:
 // many small tables then cost a few huge pages instead of thousands of small
@@ -57,18 +72,19 @@ struct ZeroedAllocator {
     using is_always_equal = std::false_type;
 
     TableArena* arena = nullptr;
+    bool populate = true;  // false: its pages are made present later (populateZeroedRange)
 
     ZeroedAllocator() = default;
-    explicit ZeroedAllocator(TableArena* from) noexcept : arena(from) {}
+    explicit ZeroedAllocator(TableArena* from, bool populated = true) noexcept : arena(from), populate(populated) {}
     template <typename Other>
-    ZeroedAllocator(const ZeroedAllocator<Other>& other) noexcept : arena(other.arena) {}
+    ZeroedAllocator(const ZeroedAllocator<Other>& other) noexcept : arena(other.arena), populate(other.populate) {}
 
     Element* allocate(std::size_t count) {
         if (count > static_cast<std::size_t>(-1) / sizeof(Element)) {
             throw std::bad_alloc();
         }
         void* block = arena != nullptr ? takeFromArena(*arena, count * sizeof(Element))
-                                       : allocateZeroedBlock(count * sizeof(Element));
+                                       : allocateZeroedBlock(count * sizeof(Element), populate);
         if (block == nullptr) {
             throw std::bad_alloc();
         }
@@ -125,9 +141,10 @@ struct Table3 {
 // Sizes are counts of entries along each index; every entry starts at zero.
 // The storage is taken from the arena when one is given.
 template <typename Element>
-void allocateTable(Table2<Element>& table, std::size_t rows, std::size_t columns, TableArena* arena = nullptr) {
+void allocateTable(Table2<Element>& table, std::size_t rows, std::size_t columns, TableArena* arena = nullptr,
+                   bool populate = true) {
     table.columns = columns;
-    table.values = ZeroedVector<Element>(ZeroedAllocator<Element>(arena));
+    table.values = ZeroedVector<Element>(ZeroedAllocator<Element>(arena, populate));
     table.values.resize(rows * columns);
 }
 

@@ -90,23 +90,40 @@
 
 namespace vialpolicy {
 
-// What one worker keeps while it evaluates a session.
+// What one worker keeps while it evaluates a step.
 struct InductionWorker {
-    PolicySessionWork policy[OptimalAndGreedyPass::policies];  // [OptimalAndGreedyPass::optimalPolicy], [greedyPolicy]
+    PolicyStepWork policy[OptimalAndGreedyPass::policies];  // [OptimalAndGreedyPass::optimalPolicy], [greedyPolicy]
     std::vector<unsigned char> opens;  // [n]: the optimal choice of the current step, when decisions are kept
 };
 
+// What a session under way keeps from one step to the next.
+struct InductionSession {
+    PolicySessionWork policy[OptimalAndGreedyPass::policies];
+    // The blocks of rows of the session before it given back so far.
+    std::uint64_t blocksReleased = 0;
+};
+
 struct InductionWorkspace {
-    int workers = 1;
+    InductionSchedule schedule;
     bool keepDecisions = false;  // fill decisions as well
     std::vector<InductionKernels> rearranged;  // one per kernel set
     std::vector<InductionWorker> worker;
-    // Each policy's openings of the sessions in flight, [t % (workers + 1)]:
-    // each worker adds one session.
+    std::vector<InductionSession> session;  // [t % (sessionsInFlight + 1)]
+    // Each policy's openings of the sessions in flight, [t % (sessionsInFlight + 1)],
+    // their rows in blocks that both policies' tables number alike.
     OpeningTable openings[OptimalAndGreedyPass::policies];
+    OpeningRows rows;
+    // The blocks no session holds, a stack of block numbers (block 0, the
+    // zeros of session 0, is never on it).
+    std::vector<std::uint32_t> freeBlocks;
     std::vector<double> doses;  // r as a double (fillDosesLeft)
     SlotDecisions decisions;    // the optimal choice at every (t, d, n), when kept
 };
+
+// How many workers an evaluation of these parameters gains from, at most
+// `workers`: one for every so many slot terms of work (a worker started for
+// less costs more than it saves), and no more than the schedule can keep busy.
+int inductionWorkersFor(const ModelParameters& params, int workers);
 
 // The bytes of the result tables and of the workspace for the given number
 // of kernel sets and workers (with keepDecisions, the optimal choice at every

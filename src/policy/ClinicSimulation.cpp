@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "model/Deliveries.h"
+#include "system/Workers.h"
 
 namespace vialpolicy {
 
@@ -234,20 +232,8 @@ int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, c
         }
     };
 
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < wanted; ++i) {
-        try {
-            helpers.emplace_back(work, i);
-        } catch (const std::system_error&) {
-            break;  // the system gives no more threads: fewer play
-        } catch (const std::bad_alloc&) {
-            break;
-        }
-    }
-    work(0);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    // Where the system gives fewer threads, fewer play.
+    const int took = runOnWorkers(wanted, [&work](int thread) { work(static_cast<std::size_t>(thread)); });
     for (const std::vector<std::uint64_t>& own : counted) {
         for (std::size_t s = 0; s < own.size(); ++s) {
             (*stockOuts)[s] += own[s];
@@ -258,7 +244,7 @@ int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, c
             (*openingStock)[s].add(own[s]);
         }
     }
-    return static_cast<int>(helpers.size()) + 1;
+    return took;
 }
 
 }  // namespace vialpolicy

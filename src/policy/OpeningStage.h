@@ -43,8 +43,9 @@ struct PolicyContinuations {
 
 // What one policy's opening of step (t, d) reads and writes.
 struct PolicyOpening {
-    const Table2<double>* continuationValue = nullptr;   // [d'][r], rows d' = 0..d final
+    const Table2<double>* continuationValue = nullptr;   // [d' % continuationRows][r], rows d' = d-ceil(N/V)..d final
     const Table2<double>* continuationOpened = nullptr;
+    std::size_t continuationRows = 1;
     double* value = nullptr;   // [j], j = 0..N-M: written whole
     double* opened = nullptr;
 };
@@ -205,9 +206,10 @@ template <class Pass>
             for (int p = 0; p < P; ++p) {
                 double* __restrict value = policy[p].value;
                 double* __restrict opened = policy[p].opened;
+                const std::size_t row = served.vialsLeft % policy[p].continuationRows;
                 const PolicyExpectations continuation{
-                    policy[p].continuationValue->at(served.vialsLeft, served.leftover),
-                    Pass::carriesOpened ? policy[p].continuationOpened->at(served.vialsLeft, served.leftover) : 0.0};
+                    policy[p].continuationValue->at(row, served.leftover),
+                    Pass::carriesOpened ? policy[p].continuationOpened->at(row, served.leftover) : 0.0};
                 const PolicyExpectations term = adding(static_cast<double>(served.doses),
                                                        static_cast<double>(served.vials), continuation);
                 const double termValue = term.value * w;
@@ -334,8 +336,9 @@ template <class Pass>
 
 // What one policy's openings with a kept vial read and write.
 struct PolicyKeptOpening {
-    const Table2<double>* continuationValue = nullptr;  // [d'][r]: after new vials, rows d' = 0..d final
+    const Table2<double>* continuationValue = nullptr;  // [d' % continuationRows][r]: after new vials
     const Table2<double>* continuationOpened = nullptr;
+    std::size_t continuationRows = 1;
     const Table2<double>* keptValue = nullptr;  // [r][g-1]: after the kept vial of age g alone, the step's d vials
     const Table2<double>* keptOpened = nullptr;
     double* value = nullptr;  // the opening row of (t, d): the kept states written whole
@@ -377,12 +380,12 @@ template <bool Opened, int Groups>
             continue;
         }
         // New vials: what follows is the same whatever the kept vial's age.
-        const double termValue =
-            ((doses + policy.continuationValue->at(served.vialsLeft, served.leftover)) * w) * back;
+        const std::size_t row = served.vialsLeft % policy.continuationRows;
+        const double termValue = ((doses + policy.continuationValue->at(row, served.leftover)) * w) * back;
         double termOpened = 0.0;
         if constexpr (Opened) {
             termOpened = ((static_cast<double>(served.vials) +
-                           policy.continuationOpened->at(served.vialsLeft, served.leftover)) *
+                           policy.continuationOpened->at(row, served.leftover)) *
                           w) *
                          back;
         }

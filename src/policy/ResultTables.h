@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/DenseTable.h"
 #include "model/ModelParameters.h"
@@ -41,6 +42,12 @@ inline std::uint64_t resultTablesBytes(const ModelParameters& params) {
 // Creates the tables, zero-filled; throws std::bad_alloc when they cannot be had.
 inline void allocateResultTables(ResultTables& results, const ModelParameters& params) {
     createDescribed(results, [&](auto& shape) { describeResultTables(params, shape); });
+}
+
+// The same, their pages left to be made present later, listed in `unpopulated`.
+inline void allocateResultTablesUnpopulated(ResultTables& results, const ModelParameters& params,
+                                            std::vector<TablePages>& unpopulated) {
+    createDescribedUnpopulated(results, unpopulated, [&](auto& shape) { describeResultTables(params, shape); });
 }
 
 }  // namespace vialpolicy

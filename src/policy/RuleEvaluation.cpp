@@ -104,6 +104,7 @@ void evaluatePass(const PassChoices& choices, int count, const ModelParameters& 
     const int compiled = compiledPassSize(count);
     for (int b = 0; b < compiled; ++b) {
         RuleState& state = workspace.rule[index(b)];
+        state.openings.rows = &workspace.rows;  // where the workspace is now
         const int policy = std::min(b, count - 1);
         // The policy's choice at every later slot, in each of its rows.
         for (std::size_t row = 0; row < choices.rows; ++row) {
@@ -124,6 +125,7 @@ void evaluatePass(const PassChoices& choices, int count, const ModelParameters& 
         place.t = t;
         place.own = index(t) % 2;
         place.next = index(t - 1) % 2;
+        place.continuationRows = continuationRows(params);
         place.carriedBound = kernels.openingCarryCutoff[index(t) + 1];
         place.stock = &stock;
         place.kernels = &kernels.kernelSets[set];
@@ -133,22 +135,22 @@ void evaluatePass(const PassChoices& choices, int count, const ModelParameters& 
             RuleState& state = workspace.rule[index(b)];
             policies[b].openings = &state.openings;
             policies[b].work = &state.work;
+            policies[b].step = &state.step;
             policies[b].fixedOpens = state.opens.row(choices.rowAt(std::min(b, count - 1), t, d, set));
         }
         ruleSessionStep(compiled, withOpened, d, place, params, states, workspace.doses.data(), policies);
         if (t == T && d == stock.startVials) {
-            const std::size_t nobody = states.carried(0).at();
             for (int b = 0; b < count; ++b) {
                 const RuleState& state = workspace.rule[index(b)];
-                start[b] = {state.openings.value.at(place.own, index(d), nobody),
-                            withOpened ? state.openings.opened.at(place.own, index(d), nobody) : 0.0};
+                const PolicyExpectations first = state.openings.at(place.own, d, states.carried(0));
+                start[b] = {first.value, withOpened ? first.opened : 0.0};
             }
         }
     };
     const InductionSteps steps{[&](int, std::int32_t t) { sessionStep(t, 0); },
                                [&](int, std::int32_t t, std::int32_t d) { sessionStep(t, d); },
                                [&](std::int32_t t, std::int32_t d) { return lastStepRead(stock, t, d); }};
-    driveInduction(T, D, 1, InductionProgress{{}, {}, stopRequested}, steps);
+    driveInduction(T, D, inductionSchedule(T, D, 1), InductionProgress{{}, {}, stopRequested}, steps);
 }
 
 // Policies 0..total-1 of choiceAt(i, p, n), each choosing at later slot n of
@@ -188,26 +190,39 @@ void describeRuleDoses(const ModelParameters& params, Shape& shape) {
     describeDosesLeft(params, &RuleWorkspace::doses, shape);
 }
 
+// Each rule's openings: sessions t-1 and t, every vial count in a block of its own.
+template <typename Shape>
+void describeRuleOpenings(const ModelParameters& params, Shape& shape) {
+    describeOpeningTable(params, 2 * openingBlocksPerPlace(params, 0), 0, shape);
+}
+
 }  // namespace
 
 std::uint64_t ruleWorkspaceBytes(const ModelParameters& params, std::int32_t choiceRows, int rules) {
-    std::uint64_t state = describedBytes([&](auto& shape) { describeOpeningTable(params, 2, shape); });
+    std::uint64_t state = describedBytes([&](auto& shape) { describeRuleOpenings(params, shape); });
     state = saturatingAdd(state, describedBytes([&](auto& shape) { describePolicySessionWork(params, shape); }));
+    state = saturatingAdd(state, describedBytes([&](auto& shape) { describePolicyStepWork(params, shape); }));
     state = saturatingAdd(state, describedBytes([&](auto& shape) { describeRuleChoices(params, choiceRows, shape); }));
-    const std::uint64_t doses = describedBytes([&](auto& shape) { describeRuleDoses(params, shape); });
-    return saturatingAdd(saturatingMultiply(static_cast<std::uint64_t>(rules), state), doses);
+    std::uint64_t shared = describedBytes([&](auto& shape) { describeRuleDoses(params, shape); });
+    shared = saturatingAdd(shared, describedBytes([&](auto& shape) { describeOpeningRows(params, 2, 0, shape); }));
+    return saturatingAdd(saturatingMultiply(static_cast<std::uint64_t>(rules), state), shared);
 }
 
 void allocateRuleWorkspace(RuleWorkspace& workspace, const ModelParameters& params, std::int32_t choiceRows,
                            int rules) {
     workspace.rule.resize(index(rules));
     for (RuleState& state : workspace.rule) {
-        createDescribed(state.openings, [&](auto& shape) { describeOpeningTable(params, 2, shape); });
+        createDescribed(state.openings, [&](auto& shape) { describeRuleOpenings(params, shape); });
+        state.openings.rows = &workspace.rows;
         createDescribed(state.work, [&](auto& shape) { describePolicySessionWork(params, shape); });
+        createDescribed(state.step, [&](auto& shape) { describePolicyStepWork(params, shape); });
         createDescribed(state, [&](auto& shape) { describeRuleChoices(params, choiceRows, shape); });
     }
     createDescribed(workspace, [&](auto& shape) { describeRuleDoses(params, shape); });
     fillDosesLeft(workspace.doses);
+    createDescribed(workspace.rows, [&](auto& shape) { describeOpeningRows(params, 2, 0, shape); });
+    workspace.rows.blocksPerPlace = index(static_cast<std::int64_t>(openingBlocksPerPlace(params, 0)));
+    mapOpeningRowsInOrder(workspace.rows);
 }
 
 std::vector<RuleExpectations> evaluateClinicRules(const std::vector<ClinicRule>& rules, const ModelParameters& params,

@@ -40,8 +40,9 @@ inline constexpr int rulesInFlight = 8;
 // slot: one for each kernel set (a rule that may read the session's slot
 // probability), or one for each cell of a banded rule.
 struct RuleState {
-    OpeningTable openings;              // [t % 2][d][state]
+    OpeningTable openings;              // [t % 2][d][state], rows in order (OpeningRows)
     PolicySessionWork work;
+    PolicyStepWork step;
     Table2<unsigned char> opens;        // [row][n]: a FixedChoice
 };
 
@@ -49,6 +50,7 @@ struct RuleState {
 struct RuleWorkspace {
     std::vector<RuleState> rule;  // rulesInFlight of them, or as many as created
     std::vector<double> doses;    // r as a double (fillDosesLeft)
+    OpeningRows rows;             // where each rule's openings of sessions t-1 and t lie: in order
 };
 
 // The bytes of the workspace for a run's parameters, saturating, and its

@@ -38,7 +38,7 @@ template <class Pass>
     const bool keptAfter = h + 1 <= states.keptAges;
     PolicyContinuations continuations[Pass::policies];
     for (int p = 0; p < Pass::policies; ++p) {
-        PolicyExpectations* next = policy[p].work->nextOpening.data();
+        PolicyExpectations* next = policy[p].step->nextOpening.data();
         const std::int64_t count = keptAfter ? states.leftoverLast + 1 : 1;
         for (std::int64_t i = 0; i < count; ++i) {
             const NextOpening after = sessionBoundary(*place.stock, states, place.t, dLeft, i, h);
@@ -61,9 +61,10 @@ template <class Pass>
     double* opened[Pass::policies];
     for (int p = 0; p < Pass::policies; ++p) {
         PolicySessionWork& work = *policy[p].work;
+        const std::size_t row = static_cast<std::size_t>(static_cast<std::uint64_t>(d) % place.continuationRows);
         slots[p] = work.slots.row(static_cast<std::size_t>(d) % 2);
-        value[p] = work.continuationValue.row(static_cast<std::size_t>(d));
-        opened[p] = work.continuationOpened.row(static_cast<std::size_t>(d));
+        value[p] = work.continuationValue.row(row);
+        opened[p] = work.continuationOpened.row(row);
     }
     continueFrom<Pass>(d, 0, slots, value, opened, place, params, states, doses, policy);
     if (ages == 0) {
@@ -71,7 +72,7 @@ template <class Pass>
     }
     PolicyKeptContinuations kept[Pass::policies];
     for (int p = 0; p < Pass::policies; ++p) {
-        PolicySessionWork& work = *policy[p].work;
+        PolicyStepWork& work = *policy[p].step;
         const OpeningTable& openings = *policy[p].openings;
         // The next opening after i doses left in a vial of age g, the step's
         // d vials untouched: nobody carried for i = 0 and for the oldest age,
@@ -79,8 +80,8 @@ template <class Pass>
         // g = 1, 2, ... lie side by side, so that the ages of one i are read
         // together from the boundary's column for g = 1.
         const NextOpening lost = sessionBoundary(*place.stock, states, place.t, d, 0, 0);
-        const double* openedValue = openings.value.row(place.next, static_cast<std::size_t>(lost.vials));
-        const double* openedOpened = openings.opened.row(place.next, static_cast<std::size_t>(lost.vials));
+        const double* openedValue = openings.valueRow(place.next, static_cast<std::size_t>(lost.vials));
+        const double* openedOpened = openings.openedRow(place.next, static_cast<std::size_t>(lost.vials));
         const std::size_t nobody = lost.state.at();
         for (std::int64_t i = 0; i <= states.leftoverLast; ++i) {
             double* nextValue = work.nextKeptValue.row(static_cast<std::size_t>(i));
@@ -112,10 +113,11 @@ template <class Pass>
     PolicyKeptOpening kept[Pass::policies];
     for (int p = 0; p < Pass::policies; ++p) {
         PolicySessionWork& work = *policy[p].work;
+        PolicyStepWork& step = *policy[p].step;
         OpeningTable& openings = *policy[p].openings;
-        kept[p] = {&work.continuationValue, &work.continuationOpened, &work.keptValue, &work.keptOpened,
-                   openings.value.row(place.own, static_cast<std::size_t>(d)),
-                   openings.opened.row(place.own, static_cast<std::size_t>(d))};
+        kept[p] = {&work.continuationValue, &work.continuationOpened, static_cast<std::size_t>(place.continuationRows),
+                   &step.keptValue, &step.keptOpened, openings.valueRow(place.own, static_cast<std::size_t>(d)),
+                   openings.openedRow(place.own, static_cast<std::size_t>(d))};
     }
     evaluateKeptOpenings<Pass>(d, ages, states, params, *place.kernels, *place.rearranged, kept);
 }
@@ -141,6 +143,12 @@ template <class Pass>
         for (int p = 0; p < Pass::policies; ++p) {
             PolicyExpectations* noVial = policy[p].work->slots.row(0);
             std::fill(noVial, noVial + policy[p].work->slots.columns, PolicyExpectations{});
+            // Nobody carried over is served without a vial: those openings
+            // are zero, whatever the row held before.
+            double* value = policy[p].openings->valueRow(place.own, 0);
+            double* opened = policy[p].openings->openedRow(place.own, 0);
+            std::fill(value, value + states.carriedLast + 1, 0.0);
+            std::fill(opened, opened + states.carriedLast + 1, 0.0);
         }
     } else {
         const std::int64_t V = params.VSize;
@@ -149,21 +157,22 @@ template <class Pass>
         PolicySlotRow slotRows[Pass::policies];
         for (int p = 0; p < Pass::policies; ++p) {
             PolicySessionWork& work = *policy[p].work;
+            PolicyStepWork& step = *policy[p].step;
             const OpeningTable& openings = *policy[p].openings;
             // A vial opened at a later slot that serves k patients leaves V-k
             // doses in it and d-1 vials unopened (none to open at d = 0).
             for (std::int64_t k = 1; k <= kLast; ++k) {
                 const NextOpening after = sessionBoundary(*place.stock, states, place.t, d - 1, V - k, 0);
-                work.afterNewVial[static_cast<std::size_t>(k)] = openings.at(place.next, after.vials, after.state);
+                step.afterNewVial[static_cast<std::size_t>(k)] = openings.at(place.next, after.vials, after.state);
             }
             // Closing leaves the d vials and carries j patients, j = 0, 1, ... side by side.
             const NextOpening closed = afterClosing(*place.stock, states, place.t, d, 0);
             const std::size_t closedRow = static_cast<std::size_t>(closed.vials);
             PolicySlotRow& row = slotRows[p];
             row.slotsWithOneVialLess = work.slots.row(fewer % 2);
-            row.afterNewVial = work.afterNewVial.data();
-            row.carriedValue = openings.value.row(place.next, closedRow) + closed.state.at();
-            row.carriedOpened = openings.opened.row(place.next, closedRow) + closed.state.at();
+            row.afterNewVial = step.afterNewVial.data();
+            row.carriedValue = openings.valueRow(place.next, closedRow) + closed.state.at();
+            row.carriedOpened = openings.openedRow(place.next, closedRow) + closed.state.at();
             row.fixedOpens = policy[p].fixedOpens;
             row.slots = work.slots.row(static_cast<std::size_t>(d) % 2);
             row.keptOpens = policy[p].keptOpens;
@@ -185,8 +194,9 @@ template <class Pass>
         for (int p = 0; p < Pass::policies; ++p) {
             PolicySessionWork& work = *policy[p].work;
             openings[p] = {&work.continuationValue, &work.continuationOpened,
-                           policy[p].openings->value.row(place.own, static_cast<std::size_t>(d)),
-                           policy[p].openings->opened.row(place.own, static_cast<std::size_t>(d))};
+                           static_cast<std::size_t>(place.continuationRows),
+                           policy[p].openings->valueRow(place.own, static_cast<std::size_t>(d)),
+                           policy[p].openings->openedRow(place.own, static_cast<std::size_t>(d))};
         }
         evaluateOpeningStage<Pass>(d, place.carriedBound, params, *place.kernels, *place.rearranged, openings);
     }

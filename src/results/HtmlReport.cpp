@@ -19,6 +19,7 @@
 #include "results/SvgChart.h"
 #include "results/ThresholdCard.h"
 #include "results/ThresholdHeatMap.h"
+#include "results/VialsToOrder.h"
 #include "io/StreamText.h"
 
 namespace vialpolicy {
@@ -272,7 +273,8 @@ void writeCell(std::ostringstream& page, const char* metric, const char* policy,
          << roundTripText(value) << "\">" << escapeMarkup(text) << "</td>";
 }
 
-void writeSummary(std::ostringstream& page, const ModelParameters& params, const StartSummary& summary) {
+void writeSummary(std::ostringstream& page, const ModelParameters& params, const StartSummary& summary,
+                  const ResultTables& results, const ReportAnalysis* analysis) {
     const PolicySummary& o = summary.optimal;
     const PolicySummary& g = summary.greedy;
     page << "<section>\n<h2>With the full stock at the start</h2>\n";
@@ -310,7 +312,19 @@ void writeSummary(std::ostringstream& page, const ModelParameters& params, const
     page << "</tbody>\n</table>\n</div>\n";
     page << "<p class=\"note\">Doses opened are the vials opened times " << plural(params.VSize, "dose", "doses")
          << "; doses wasted are the doses opened less the vaccinations; the wastage rate is the doses wasted over "
-            "the doses opened. Difference: optimal less always open.</p>\n</section>\n";
+            "the doses opened. Difference: optimal less always open.</p>\n";
+    if (analysis != nullptr && !analysis->targetShare.empty()) {
+        // The page's figure, from the same first row of the files.
+        const VialsToOrder vials =
+            vialsToOrder(results, params, analysis->targetShare);
+        const auto data = [](const std::optional<std::int32_t>& found) {
+            return found ? std::to_string(*found) : std::string();
+        };
+        page << "<p id=\"vials-to-order\" data-target-share=\"" << escapeMarkup(analysis->targetShare)
+             << "\" data-optimal=\"" << data(vials.optimal) << "\" data-greedy=\"" << data(vials.greedy) << "\">"
+             << escapeMarkup(describeVialsToOrder(vials, analysis->targetShare, params)) << ".</p>\n";
+    }
+    page << "</section>\n";
 }
 
 // What the charts by starting stock set on their horizontal axis.
@@ -753,7 +767,7 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
             "and what it is worth: the optimal policy against always opening.</p>\n";
     page << "<div class=\"pair top\">\n";
     writeParameters(page, params, optionsSet);
-    writeSummary(page, params, summary);
+    writeSummary(page, params, summary, results, analysis);
     page << "</div>\n<div class=\"pair screen-only\">\n<section>\n";
 
     page << "<h2>Expected vaccinations by starting stock</h2>\n<figure tabindex=\"0\">\n"

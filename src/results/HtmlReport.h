@@ -60,6 +60,9 @@ struct ReportAnalysis {
     std::optional<WithoutKeeping> withoutKeeping;
     std::optional<DemandRobustness> demands;  // the advice at other true demands
     std::optional<DeliveryAnswers> deliveries;  // with deliveries: the planner's questions about supply
+    // The share of the expected patients the vials to order are for, as
+    // typed ("0.95"); empty: the page says none.
+    std::string targetShare;
 };
 
 // Without an analysis the page holds the parameters, the summary, the

@@ -1,12 +1,17 @@
 #include "results/ResultFiles.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "io/FileReplacement.h"
 #include "io/MessageText.h"
 #include "io/NumberText.h"
+#include "system/Workers.h"
 
 namespace vialpolicy {
 
@@ -62,7 +67,7 @@ bool writeRows(OutputFile& file, const ResultFile& layout, std::int32_t T, std::
 }  // namespace
 
 bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
-                      std::vector<std::string>* faults, const std::function<bool()>& stopRequested) {
+                      std::vector<std::string>* faults, const std::function<bool()>& stopRequested, int workers) {
     const std::int32_t T = Nses;
     const std::int32_t D = IInv;
     // The values at the opening with nobody carried over (j = 0). The greedy
@@ -79,27 +84,68 @@ bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_
     // not pay for a buffer it never fills.
     const std::uint64_t fields = (static_cast<std::uint64_t>(T) + 1) * (static_cast<std::uint64_t>(D) + 1);
     const std::uint64_t room = fields > bufferBytes ? bufferBytes : fields * (numberTextRoom + 2) + 64;
-    std::vector<char> buffer(static_cast<std::size_t>(room < bufferBytes ? room : bufferBytes));
+    const std::size_t bufferSize = static_cast<std::size_t>(room < bufferBytes ? room : bufferBytes);
+    std::vector<char> buffer(bufferSize);
     // Every file is written, and its way to the disk started, before any is
     // finished: the five reach the disk together rather than one after
-    // another. A file written through (a FIFO, a device) is finished at once,
-    // so that its reader sees its end before the next file is opened.
+    // another. A file written through (a FIFO, a device) is written and
+    // finished at once, in its turn, so that its reader sees its end before
+    // the next file is opened; the files renamed into place are written
+    // once all are open, side by side where there are workers for them.
     constexpr std::size_t fileCount = std::size(files);
     // A stop abandons the outputs: their temporary files go as they do.
     OutputFile outputs[fileCount];
     faults->clear();
+    std::size_t renamed[fileCount];
+    std::size_t renamedCount = 0;
     for (std::size_t i = 0; i < fileCount; ++i) {
         const std::string fpath = dirpath + files[i].fname;
         if (openOutput(outputs[i], fpath)) {
+            if (replacesTarget(outputs[i])) {
+                renamed[renamedCount++] = i;
+                continue;
+            }
             if (!writeRows(outputs[i], files[i], T, D, buffer, stopRequested)) {
                 return false;
             }
-            if (replacesTarget(outputs[i])) {
-                startFlush(outputs[i]);
-            } else {
-                finishOutput(outputs[i]);
-            }
+            finishOutput(outputs[i]);
         }
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    const std::function<bool()> stopOrOther = [&] {
+        if (stop.load(std::memory_order_relaxed) || stopped(stopRequested)) {
+            stop.store(true, std::memory_order_relaxed);
+            return true;
+        }
+        return false;
+    };
+    const auto writeRenamed = [&](std::vector<char>& rows) {
+        for (std::size_t k = next.fetch_add(1); k < renamedCount && !stop.load(); k = next.fetch_add(1)) {
+            const std::size_t i = renamed[k];
+            if (!writeRows(outputs[i], files[i], T, D, rows, stopRequested ? stopOrOther : stopRequested)) {
+                return;
+            }
+            startFlush(outputs[i]);
+        }
+    };
+    const std::size_t writers = std::min<std::size_t>(renamedCount, static_cast<std::size_t>(std::max(workers, 1)));
+    runOnWorkers(std::max<std::size_t>(writers, 1), [&](int worker) {
+        if (worker == 0) {
+            writeRenamed(buffer);
+            return;
+        }
+        // A worker whose buffer cannot be had leaves the files to the others.
+        std::vector<char> own;
+        try {
+            own.resize(bufferSize);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        writeRenamed(own);
+    });
+    if (stop.load()) {
+        return false;
     }
     // A writing that may be stopped has every file reach the disk first and
     // then all renamed into place, which takes no time to speak of, so that

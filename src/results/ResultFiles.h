@@ -26,7 +26,12 @@ namespace vialpolicy {
 // it was (the old one, or none): false, with no fault. Once every file is
 // on the disk they are renamed into place together, which is not stopped
 // (without stopRequested each file goes into place once it is on the disk).
+//
+// With several workers, the files that are renamed into place once written
+// (not those written through, a FIFO or a device) are formed side by side,
+// one file a worker; they still appear in the files' order.
 bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_t IInv, const ResultTables& results,
-                      std::vector<std::string>* faults, const std::function<bool()>& stopRequested = {});
+                      std::vector<std::string>* faults, const std::function<bool()>& stopRequested = {},
+                      int workers = 1);
 
 }  // namespace vialpolicy

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view priceSetting = ";price_per_dose=";
 constexpr std::string_view demandSetting = ";demand_range=";
+constexpr std::string_view targetSetting = ";target_share=";
 
 bool isNumberText(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789.e+-") == std::string_view::npos;
@@ -25,7 +26,7 @@ bool isIndex(std::string_view text, std::int64_t& value) {
 }  // namespace
 
 std::string shardFingerprint(std::string_view gridText, std::int64_t rows, std::optional<double> pricePerDose,
-                             std::optional<std::pair<double, double>> demandRange) {
+                             std::optional<std::pair<double, double>> demandRange, std::string_view targetShare) {
     std::string fingerprint = gridFingerprint(gridText, rows);
     if (pricePerDose) {
         fingerprint += priceSetting;
@@ -34,6 +35,10 @@ std::string shardFingerprint(std::string_view gridText, std::int64_t rows, std::
     if (demandRange) {
         fingerprint += demandSetting;
         fingerprint += roundTripText(demandRange->first) + "/" + roundTripText(demandRange->second);
+    }
+    if (!targetShare.empty()) {
+        fingerprint += targetSetting;
+        fingerprint += targetShare;
     }
     return fingerprint;
 }
@@ -49,8 +54,13 @@ std::optional<ShardFingerprint> readShardFingerprint(std::string_view text) {
     }
     read.grid = text.substr(0, gridEnd);
     read.settings = text.substr(gridEnd);
-    // The price, then the range of demands, each when given.
+    // The price, then the range of demands, then the target share, each when given.
     std::string_view rest = read.settings;
+    const std::size_t target = rest.find(targetSetting);
+    if (target != std::string_view::npos && !isNumberText(rest.substr(target + targetSetting.size()))) {
+        return std::nullopt;
+    }
+    rest = rest.substr(0, std::min(target, rest.size()));
     const std::size_t range = rest.find(demandSetting);
     const std::string_view demands = range == std::string_view::npos ? std::string_view{} : rest.substr(range);
     rest = rest.substr(0, std::min(range, rest.size()));
@@ -69,7 +79,9 @@ std::optional<ShardFingerprint> readShardFingerprint(std::string_view text) {
     return read;
 }
 
-std::string describeShardSettings(std::string_view settings) {
+std::string describeShardSettings(std::string_view given) {
+    const std::size_t target = given.find(targetSetting);
+    const std::string_view settings = given.substr(0, std::min(target, given.size()));
     const std::size_t range = settings.find(demandSetting);
     const std::string_view price = settings.substr(0, std::min(range, settings.size()));
     std::string told = price.empty() ? "no --price-per-dose"
@@ -78,6 +90,9 @@ std::string describeShardSettings(std::string_view settings) {
         std::string shares(settings.substr(range + demandSetting.size()));
         std::replace(shares.begin(), shares.end(), '/', ',');
         told += " and --demand-range " + shares;
+    }
+    if (target != std::string_view::npos) {
+        told += " and --target-share " + std::string(given.substr(target + targetSetting.size()));
     }
     return told;
 }

@@ -21,8 +21,11 @@ namespace vialpolicy {
 // when a range of true demands was (its first and last share as given to
 // --demand-range, each its shortest exact text). Without either the
 // fingerprint is the grid's alone, as the tables of earlier versions have it.
+// A target share (--target-share S), when given, follows as ";target_share=S",
+// S as typed: shards swept for other shares are not merged either.
 std::string shardFingerprint(std::string_view gridText, std::int64_t rows, std::optional<double> pricePerDose,
-                             std::optional<std::pair<double, double>> demandRange = std::nullopt);
+                             std::optional<std::pair<double, double>> demandRange = std::nullopt,
+                             std::string_view targetShare = {});
 
 // A fingerprint taken apart: the grid's part "ROWS:HASH" and its number of
 // rows, and the settings after it (empty without).

@@ -23,6 +23,10 @@ std::string gridFingerprint(std::string_view gridText, std::int64_t rows) {
     return std::to_string(rows) + ':' + hex;
 }
 
+// The smallest stocks whose expected vaccinations reach the target share,
+// empty when not even the full stock does.
+constexpr std::array<std::string_view, 2> sweepVialsToOrderNames{"optimal_vials_to_order", "greedy_vials_to_order"};
+
 std::vector<std::string_view> sweepResultNames(const SweepColumns& columns) {
     std::vector<std::string_view> names(sweepPolicyNames.begin(), sweepPolicyNames.end());
     const auto add = [&names](const auto& more) { names.insert(names.end(), more.begin(), more.end()); };
@@ -44,6 +48,9 @@ std::vector<std::string_view> sweepResultNames(const SweepColumns& columns) {
         if (columns.rules) {
             add(sweepRuleDemandNames);
         }
+    }
+    if (columns.vialsToOrder) {
+        add(sweepVialsToOrderNames);
     }
     return names;
 }
@@ -127,6 +134,14 @@ std::string sweepRowLine(std::int64_t index, const std::vector<std::string>& fie
             add(results.worstShares.bestLastSlot.value_or(1.0));
         }
     }
+    if (columns.vialsToOrder) {
+        for (const std::optional<std::int32_t>& vials : {results.vialsToOrder.optimal, results.vialsToOrder.greedy}) {
+            line += ',';
+            if (vials) {
+                line += std::to_string(*vials);
+            }
+        }
+    }
     if (!fingerprint.empty()) {
         line += ',';
         line += fingerprint;
@@ -148,7 +163,7 @@ std::optional<std::string> findReservedColumn(const std::vector<std::string>& gr
         if (column == sweepRowColumn || column == sweepFingerprintColumn) {
             return column;
         }
-        for (std::string_view name : sweepResultNames(SweepColumns{true, true, true})) {
+        for (std::string_view name : sweepResultNames(SweepColumns{true, true, true, true})) {
             if (column == name) {
                 return column;
             }

@@ -28,6 +28,7 @@
 
 #include "policy/DemandRobustness.h"
 #include "policy/StartSummary.h"
+#include "results/VialsToOrder.h"
 
 namespace vialpolicy {
 
@@ -62,6 +63,7 @@ struct SweepColumns {
     bool rules = false;  // the best last opening slot (--rules)
     bool costs = false;  // the costs, from a price per dose
     bool demands = false;  // the advice at other true demands (--demand-range)
+    bool vialsToOrder = false;  // the stocks that reach a target share (--target-share)
 };
 
 // The result columns' names, in their order.
@@ -89,6 +91,7 @@ struct SweepRowResults {
     std::optional<double> pricePerDose;
     AdviceWorstShares worstShares;  // when the table has the demands' columns
     std::int32_t robustLastSlot = 0;
+    VialsToOrder vialsToOrder;  // with columns.vialsToOrder
 };
 
 // One scenario's line, ending in "\n". The wastage rates and factors are 0

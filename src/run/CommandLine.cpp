@@ -9,6 +9,7 @@
 #include "io/MessageText.h"
 #include "io/NumberText.h"
 #include "policy/ModelEvaluation.h"
+#include "results/VialsToOrder.h"
 #include "run/ArgumentConversion.h"
 #include "run/OptionParsing.h"
 #include "run/ParameterDescription.h"
@@ -30,7 +31,14 @@ void writeUsage(std::ostream& out) {
            "\n"
            "Options, after the seven arguments, as --name VALUE or --name=VALUE, each once:\n";
     writeModelOptionHelp(out);
-    out << "\n"
+    out << "  --target-share=S\n"
+           "      once the files are written, say how many vials to order: the smallest\n"
+           "      stocks whose expected vaccinations, as the files write them, reach the\n"
+           "      share S (above 0, at most 1) of DEMAND, for each policy\n"
+           "  --quiet\n"
+           "      show no progress: nothing on standard output but what --target-share\n"
+           "      says; faults on standard error\n"
+           "\n"
            "Files: OptimalClose.CSV ExpectedVaccinations.CSV GreedyExpectedVaccinations.CSV\n"
            "       ExpectedOpen.CSV GreedyExpectedOpen.CSV\n"
            "Exit status: 0 success, 1 a file could not be written or not enough memory,\n"
@@ -77,22 +85,49 @@ bool applyModelOption(std::string_view option, std::string_view value, ModelPara
     }
     std::string accepted;
     if (!entry->read(value, params, &accepted)) {
-        *err = std::string(option) + " takes " + accepted + "; read: " + printableText(value);
+        *err = std::string(option) + " takes " + accepted + "; read: " + echoedValue(value);
         return false;
     }
     return true;
 }
 
-bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err) {
+bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err,
+                      bool afterEndOfOptions, CalculatorOptions* calculator) {
     // The words after the seventh, read as the other programs read theirs:
-    // the options by the one parser; other words, "-h" among them, are
-    // ignored, as they always were, but an option given after "--" is not.
+    // the options by the one parser; other words are ignored, as they always
+    // were, but not an option given after "--", nor a word written like an
+    // option with one "-" or a dash.
     std::vector<const char*> all{programName};
+    if (afterEndOfOptions) {
+        all.push_back("--");
+    }
     all.insert(all.end(), words, words + std::max(count, 0));
     ParsedCommandLine parsed;
-    if (!parseCommandLine(static_cast<int>(all.size()), all.data(), modelOptionSpecs(), parsed, err,
-                          DashWords::arguments)) {
+    std::vector<OptionSpec> specs = modelOptionSpecs();
+    if (calculator != nullptr) {
+        specs.push_back(quietOptionSpec());
+        specs.push_back(targetShareOptionSpec());
+    }
+    if (!parseCommandLine(static_cast<int>(all.size()), all.data(), specs, parsed, err, DashWords::arguments)) {
         return false;
+    }
+    if (calculator != nullptr) {
+        calculator->quiet = quietGiven(parsed);
+        for (const GivenOption& option : parsed.options) {
+            if (option.code != targetShareOptionCode) {
+                continue;
+            }
+            std::string accepted;
+            if (!calculator->targetShare.empty()) {
+                *err = "--target-share is given twice";
+                return false;
+            }
+            if (!readTargetShare(option.value, &accepted)) {
+                *err = "--target-share takes " + accepted + "; read: " + echoedValue(option.value);
+                return false;
+            }
+            calculator->targetShare = option.value;
+        }
     }
     if (const std::optional<std::string> ignored = findIgnoredOption(parsed, 0)) {
         *err = *ignored;
@@ -101,12 +136,29 @@ bool readModelOptions(int count, const char* const* words, ModelParameters& para
     return applyModelOptions(parsed, params, err);
 }
 
+CalculatorWords separateEndOfOptions(int argc, const char* const* argv) {
+    CalculatorWords words;
+    words.words.assign(argv, argv + std::max(argc, 0));
+    words.endOfOptions = static_cast<int>(words.words.size());
+    for (int p = 1; p < std::min(argc, 8); ++p) {
+        if (std::string_view(argv[p]) == "--") {
+            words.words.erase(words.words.begin() + p);
+            words.endOfOptions = p;
+            break;
+        }
+    }
+    return words;
+}
+
 std::optional<std::string> findMisplacedOption(int argc, const char* const* argv) {
     for (int p = 1; p < std::min(argc, 8); ++p) {
         // One of the model's options, shortened or not, or --help or --version.
         const std::string_view word = argv[p];
         const std::string_view name = word.substr(0, word.find('='));
-        if (name == "--help" || name == "--version" || !optionsNamedBy(word, modelOptionSpecs()).empty()) {
+        std::vector<OptionSpec> specs = modelOptionSpecs();
+        specs.push_back(quietOptionSpec());
+        specs.push_back(targetShareOptionSpec());
+        if (name == "--help" || name == "--version" || !optionsNamedBy(word, specs).empty()) {
             return std::string(name) + " is an option, given as argument " + std::to_string(p) +
                    ": options go after the seven arguments";
         }
@@ -205,7 +257,8 @@ std::optional<ArgumentFault> relationFault(const ParameterDescription& entry, co
             }
             return std::nullopt;
         case RelationKind::onePer:
-            if (offDefault(entry, params) && entry.number(params) != other.number(params)) {
+            // A list shorter than the count is a pattern repeated over it.
+            if (offDefault(entry, params) && entry.number(params) > other.number(params)) {
                 option.value = "has " + text(entry.number(params)) + " numbers";
                 return option;
             }
@@ -244,6 +297,8 @@ std::string describeAcceptedBound(const ParameterDescription& entry, const Param
             accepted = std::string(relation.accepted);
             break;
         case RelationKind::onePer:
+            accepted = std::string(relation.accepted) + " (at most " + text(other.number(params)) + ")";
+            break;
         case RelationKind::atMostOnePer:
             accepted = std::string(relation.accepted) + ", " + text(other.number(params));
             break;
@@ -267,7 +322,7 @@ std::string describeArgumentFault(std::string_view program, const ArgumentFault&
             line << (i == 0 ? "" : " and ") << fault.options[i];
         }
         if (fault.session != 0) {
-            line << " takes the " << fault.meaning << " of session " << fault.session << " to " << fault.value;
+            line << (fault.options.size() == 1 ? " takes the " : " take the ") << fault.meaning << " of session " << fault.session << " to " << fault.value;
         } else {
             line << " (" << fault.meaning << ") " << fault.value;
         }

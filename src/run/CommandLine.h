@@ -41,7 +41,30 @@ ModelParameters convertArguments(const ArgumentTexts& texts);
 // other words are ignored, but not an option after "--". False, with *err
 // set to one line without the program's name, when a word is not such an
 // option, is ambiguous, or its value is not accepted.
-bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err);
+// afterEndOfOptions: the words come after a "--" among the seven arguments,
+// so none of them is an option.
+// The calculator's options that are not the model's: --quiet (no progress
+// line) and --target-share S (the vials to order for that share, said once
+// the files are written).
+struct CalculatorOptions {
+    bool quiet = false;
+    std::string targetShare;  // empty: not given
+};
+// calculator, when not null, receives those options (refused otherwise).
+bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err,
+                      bool afterEndOfOptions = false, CalculatorOptions* calculator = nullptr);
+
+// The calculator's words with "--" taken out where it stands among the
+// seven arguments: it ends the options there as in the other programs
+// (no word after it is an option) and is no argument itself, so that
+// "vialpolicy -- -5 ..." reads -5 as SESSIONS. After the seventh argument
+// the parser reads "--" itself. endOfOptions: the first word after "--",
+// or the number of words when none was taken out.
+struct CalculatorWords {
+    std::vector<const char*> words;  // argv with "--" taken out
+    int endOfOptions = 0;
+};
+CalculatorWords separateEndOfOptions(int argc, const char* const* argv);
 
 // The first of the seven arguments of the calculator's command line
 // (argv[1] to argv[7]) that names an option, "--demand-ratio" or

@@ -61,7 +61,7 @@ std::optional<std::string> rowFault(const Grid& grid, const GridRow& row, ModelP
         std::string accepted;
         if (!entry.read(value, params, &accepted)) {
             return "column " + std::string(entry.name) + " (" + std::string(entry.meaning) + ") is read as " +
-                   printableText(value) + "; accepted: " + accepted;
+                   echoedValue(value) + "; accepted: " + accepted;
         }
     }
     return std::nullopt;
@@ -87,7 +87,7 @@ std::string describeInGrid(const ArgumentFault& fault) {
                        std::string(entry != nullptr ? entry->name : option);
         }
         if (fault.session != 0) {
-            return columns + " takes the " + fault.meaning + " of session " + std::to_string(fault.session) +
+            return columns + (fault.options.size() == 1 ? " takes the " : " take the ") + fault.meaning + " of session " + std::to_string(fault.session) +
                    " to " + fault.value + "; accepted: " + fault.accepted;
         }
         return columns + " (" + fault.meaning + ") " + fault.value + "; accepted: " + fault.accepted;

@@ -13,6 +13,103 @@ namespace vialpolicy {
 
 namespace {
 
+// The options a word of several that begins with "--" names: "--s" may
+// be "--shard" or "--seed", empty: none.
+std::string ambiguity(std::string_view word, const std::vector<OptionSpec>& specs) {
+    const std::vector<const OptionSpec*> named = optionsNamedBy(word, specs);
+    std::string candidates;
+    for (std::size_t i = 0; named.size() >= 2 && i < named.size(); ++i) {
+        candidates += (i == 0 ? "--" : ", --") + named[i]->name;
+    }
+    return candidates;
+}
+
+// A letter of the Latin alphabet.
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The dashes a word processor or a web page puts in place of "-" or "--":
+// the hyphen, non-breaking hyphen, figure dash, en dash, em dash,
+// horizontal bar (U+2010 to U+2015) and the minus sign (U+2212), in UTF-8.
+std::size_t typographicDashLength(std::string_view word) {
+    if (word.size() >= 3 && static_cast<unsigned char>(word[0]) == 0xe2) {
+        const auto second = static_cast<unsigned char>(word[1]);
+        const auto third = static_cast<unsigned char>(word[2]);
+        if ((second == 0x80 && third >= 0x90 && third <= 0x95) || (second == 0x88 && third == 0x92)) {
+            return 3;
+        }
+    }
+    return 0;
+}
+
+// The name a word written like an option gives, without its dashes and its
+// "=VALUE": "-keep-open" and "—keep-open=3" give "keep-open"; empty for a
+// word that is not written like one. A word is, when it begins with one
+// "-" or with typographic dashes, then a letter, and holds only letters,
+// digits, "-" and "_" up to an "=": "-5" is a number, "-o/" a prefix and
+// "-x.csv" a file name.
+std::string_view optionLikeName(std::string_view word) {
+    std::size_t start = 0;
+    bool typographic = false;
+    for (std::size_t length = typographicDashLength(word); length != 0;
+         length = typographicDashLength(word.substr(start))) {
+        start += length;
+        typographic = true;
+    }
+    if (!typographic) {
+        if (word.size() < 2 || word[0] != '-' || word[1] == '-') {
+            return {};
+        }
+        start = 1;
+    }
+    const std::string_view name = word.substr(start, word.find('=') == std::string_view::npos
+                                                         ? std::string_view::npos
+                                                         : word.find('=') - start);
+    if (name.empty() || !isLetter(name[0])) {
+        return {};
+    }
+    for (const char c : name) {
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '_') {
+            return {};
+        }
+    }
+    return name;
+}
+
+// A name's letters and digits, in lower case: "keep_open" and "Keep-Open"
+// both give "keepopen".
+std::string letterKey(std::string_view name) {
+    std::string key;
+    for (const char c : name) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            key.push_back(c);
+        } else if (c >= 'A' && c <= 'Z') {
+            key.push_back(static_cast<char>(c - 'A' + 'a'));
+        }
+    }
+    return key;
+}
+
+// The edits (a letter added, dropped, changed, or two neighbours swapped)
+// that turn one text into the other.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        d[i][0] = i;
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        d[0][j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i >= 2 && j >= 2 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
 // A word that begins with one "-" is an option where it can be one: when
 // it begins with a short option's letter ("-j2"), or, unless such words
 // are taken as arguments, could be a cluster of them ("-x", refused as
@@ -27,6 +124,12 @@ bool isArgumentWord(std::string_view word, const std::vector<OptionSpec>& specs,
             return false;
         }
     }
+    // "-rules" for "--rules": taken aside as a word, to be refused with the
+    // option it names rather than read as a cluster of letters.
+    if (const std::string_view name = optionLikeName(word);
+        !name.empty() && !optionsNamedBy("--" + std::string(name), specs).empty()) {
+        return true;
+    }
     const bool number = (word[1] >= '0' && word[1] <= '9') || word[1] == '.';
     const bool cluster = std::all_of(word.begin() + 1, word.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -34,18 +137,32 @@ bool isArgumentWord(std::string_view word, const std::vector<OptionSpec>& specs,
     return number || !cluster || dashWords == DashWords::arguments;
 }
 
-// The options a word of several that begins with "--" names: "--s" may
-// be "--shard" or "--seed", empty: none.
-std::string ambiguity(std::string_view word, const std::vector<OptionSpec>& specs) {
-    const std::vector<const OptionSpec*> named = optionsNamedBy(word, specs);
-    std::string candidates;
-    for (std::size_t i = 0; named.size() >= 2 && i < named.size(); ++i) {
-        candidates += (i == 0 ? "--" : ", --") + named[i]->name;
-    }
-    return candidates;
-}
-
 }  // namespace
+
+std::string resemblingOption(std::string_view name, const std::vector<OptionSpec>& specs) {
+    // The same letters but for case and punctuation ("keep_open"), else the
+    // one option within two slips of typing ("retrun-probability"); a name
+    // of a few letters resembles too much to suggest anything.
+    const std::string key = letterKey(name);
+    if (key.size() < 4) {
+        return {};
+    }
+    for (const OptionSpec& spec : specs) {
+        if (letterKey(spec.name) == key) {
+            return "--" + spec.name;
+        }
+    }
+    const OptionSpec* closest = nullptr;
+    for (const OptionSpec& spec : specs) {
+        if (editDistance(key, letterKey(spec.name)) <= 2) {
+            if (closest != nullptr) {
+                return {};
+            }
+            closest = &spec;
+        }
+    }
+    return closest != nullptr ? "--" + closest->name : std::string();
+}
 
 std::vector<const OptionSpec*> optionsNamedBy(std::string_view word, const std::vector<OptionSpec>& specs) {
     std::vector<const OptionSpec*> named;
@@ -140,7 +257,7 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
             if (const std::string candidates = ambiguity(word, specs); code == '?' && !candidates.empty()) {
                 *err = "option " + printableText(word) + " is ambiguous: it may be " + candidates;
             } else {
-                *err = code == '?' ? "unknown option " + printableText(word) : printableText(word) + " needs a value";
+                *err = code == '?' ? unknownOption(word, specs) : printableText(word) + " needs a value";
             }
             return false;
         }
@@ -151,14 +268,63 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
             }
         }
         if (spec == nullptr) {
-            *err = "unknown option " + printableText(last);
+            *err = unknownOption(last, specs);
             return false;
         }
         const std::string word = index >= 0 ? "--" + spec->name : std::string("-") + spec->shortName;
         parsed.options.push_back(GivenOption{spec->code, word, spec->takesValue ? original(optarg) : std::string()});
     }
     optind = 0;
+    // A word written like an option but with one "-" or a typographic dash
+    // is no argument the user meant: read as one, it would be ignored or
+    // taken for a number, and the option it was meant to be would be lost.
+    for (std::size_t i = 0; i < std::min(parsed.endOfOptions, parsed.arguments.size()); ++i) {
+        if (const std::optional<std::string> fault = findDashedWord(parsed.arguments[i], specs)) {
+            *err = *fault;
+            return false;
+        }
+    }
     return true;
+}
+
+std::optional<std::string> findDashedWord(std::string_view word, const std::vector<OptionSpec>& specs) {
+    const std::string_view name = optionLikeName(word);
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    const std::string_view written = word.substr(0, word.find('='));
+    const std::vector<const OptionSpec*> named = optionsNamedBy("--" + std::string(name), specs);
+    std::string meant = named.size() == 1 ? "--" + named[0]->name : resemblingOption(name, specs);
+    const bool typographic = typographicDashLength(word) != 0;
+    if (meant.empty() && !typographic) {
+        return "unknown option " + printableText(written);
+    }
+    std::string line = printableText(written) + " is not an option: an option begins with two hyphens \"--\"";
+    if (typographic) {
+        line += ", not a dash (a word processor may have joined them)";
+    }
+    return meant.empty() ? line : line + ": " + meant;
+}
+
+std::string unknownOption(std::string_view word, const std::vector<OptionSpec>& specs) {
+    const std::string_view written = word.substr(0, word.find('='));
+    std::string line = "unknown option " + printableText(written);
+    if (written.size() > 2 && written.substr(0, 2) == "--") {
+        if (const std::string meant = resemblingOption(written.substr(2), specs); !meant.empty()) {
+            line += ": did you mean " + meant + "?";
+        }
+    }
+    return line;
+}
+
+bool namesTheOptionMeant(std::string_view fault) {
+    return fault.find(": did you mean --") != std::string_view::npos ||
+           fault.find(" is not an option: an option begins with two hyphens") != std::string_view::npos;
+}
+
+bool commandLineFaultWantsUsage(std::string_view fault) {
+    return (fault.rfind("unknown option", 0) == 0 && !namesTheOptionMeant(fault)) ||
+           fault.find(" is ambiguous: ") != std::string_view::npos;
 }
 
 std::optional<std::string> findIgnoredOption(const ParsedCommandLine& parsed, std::size_t taken) {
@@ -178,6 +344,15 @@ std::vector<OptionSpec> modelOptionSpecs() {
                                    modelOptionCode + static_cast<int>(p)});
     }
     return specs;
+}
+
+OptionSpec quietOptionSpec() { return OptionSpec{"quiet", 0, false, quietOptionCode}; }
+
+OptionSpec targetShareOptionSpec() { return OptionSpec{"target-share", 0, true, targetShareOptionCode}; }
+
+bool quietGiven(const ParsedCommandLine& parsed) {
+    return std::any_of(parsed.options.begin(), parsed.options.end(),
+                       [](const GivenOption& option) { return option.code == quietOptionCode; });
 }
 
 bool applyModelOptions(const ParsedCommandLine& parsed, ModelParameters& params, std::string* err) {

@@ -45,7 +45,9 @@ struct ParsedCommandLine {
 // is an option when it begins with a short option's letter, or could be a
 // cluster of them ("-x": unknown) unless dashWords says such words are
 // arguments; otherwise ("-5", "-o/") it is an argument. "--" ends the
-// options, every word after it being an argument.
+// options, every word after it being an argument. A word before "--"
+// written like an option with one "-" or a typographic dash ("-keep-open",
+// "—keep-open") is refused (findDashedWord), whatever dashWords says.
 enum class DashWords { options, arguments };
 bool parseCommandLine(int argc, const char* const* argv, const std::vector<OptionSpec>& specs,
                       ParsedCommandLine& parsed, std::string* err, DashWords dashWords = DashWords::options);
@@ -55,6 +57,29 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
 // option whose name it begins; none for a word that does not begin with
 // "--" and a name.
 std::vector<const OptionSpec*> optionsNamedBy(std::string_view word, const std::vector<OptionSpec>& specs);
+
+// The option a name not among the specs resembles ("keep_open", "retrun-
+// probability"), as "--keep-open"; empty when none does, or several.
+std::string resemblingOption(std::string_view name, const std::vector<OptionSpec>& specs);
+
+// "unknown option WORD", WORD without its "=VALUE", followed by ": did you
+// mean --OPTION?" when the name resembles one of the specs.
+std::string unknownOption(std::string_view word, const std::vector<OptionSpec>& specs);
+
+// The refusal of a word written like an option with one "-" ("-keep-open",
+// "-k") or with typographic dashes ("—keep-open", as a word processor
+// writes "--"), naming the option it was likely meant to be; nothing for a
+// word that is not written so ("-5", "-o/", "-", "x"). parseCommandLine
+// refuses such a word among the arguments before "--".
+std::optional<std::string> findDashedWord(std::string_view word, const std::vector<OptionSpec>& specs);
+
+// Whether a refusal of the parser names the option the user likely meant
+// (a misspelt or one-dash option): the whole usage would only bury it.
+bool namesTheOptionMeant(std::string_view fault);
+
+// Whether a refusal of the parser is best followed by the usage: an
+// unknown option without a suggestion, or an ambiguous one.
+bool commandLineFaultWantsUsage(std::string_view fault);
 
 // For a program that ignores the arguments after its first `taken`: the
 // first ignored one that begins with "--" (an option given after "--"),
@@ -66,6 +91,18 @@ std::optional<std::string> findIgnoredOption(const ParsedCommandLine& parsed, st
 // code modelOptionCode + its index in the description.
 inline constexpr int modelOptionCode = 1000;
 std::vector<OptionSpec> modelOptionSpecs();
+
+// --quiet, which every program takes: no progress shown (and no summary
+// printed by the simulator), only the files and the faults.
+inline constexpr int quietOptionCode = 999;
+OptionSpec quietOptionSpec();
+// Whether --quiet is among the parsed options.
+bool quietGiven(const ParsedCommandLine& parsed);
+
+// --target-share S, the calculator's and the report's: the vials to order
+// for that share of the demand.
+inline constexpr int targetShareOptionCode = 998;
+OptionSpec targetShareOptionSpec();
 
 // The description's option ("--demand-ratio") of a code of modelOptionSpecs;
 // empty for another code.

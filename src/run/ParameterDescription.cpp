@@ -1,6 +1,8 @@
 #include "run/ParameterDescription.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 
@@ -102,17 +104,22 @@ bool readPricePerDose(std::string_view text, ModelParameters& params, std::strin
     return true;
 }
 
-// A whole number of sessions, 0 or more: decimal digits and nothing else.
+// A whole number of sessions, 0 to 2147483647: an optional sign, as every
+// option's number may have, then decimal digits and nothing else (leading
+// zeros are zeros); "-0" is 0.
 bool readKeepOpen(std::string_view text, ModelParameters& params, std::string* err) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string_view digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? text.substr(1) : text;
     std::int64_t sessions = 0;
-    bool whole = !text.empty() && text.size() <= 10;
-    for (const char c : text) {
+    bool whole = !digits.empty();
+    for (const char c : digits) {
         whole = whole && c >= '0' && c <= '9';
-        sessions = whole ? sessions * 10 + (c - '0') : 0;
+        // Beyond the largest value the digits only need to be digits.
+        sessions = whole ? std::min<std::int64_t>(sessions * 10 + (c - '0'), std::int64_t{1} << 40) : 0;
     }
-    if (!whole || sessions > std::numeric_limits<std::int32_t>::max()) {
+    if (!whole || sessions > std::numeric_limits<std::int32_t>::max() || (negative && sessions != 0)) {
         if (err != nullptr) {
-            *err = "a whole number of sessions, 0 or more";
+            *err = "a whole number of sessions, 0 to 2147483647";
         }
         return false;
     }
@@ -280,7 +287,8 @@ constexpr ParameterRelation deliveriesBounds[] = {
 constexpr ParameterRelation storageLimitBounds[] = {{RelationKind::atLeast, "vials", "", "", ""}};
 constexpr ParameterRelation sessionDemandBounds[] = {
     {RelationKind::onlyWithDefault, "demand_ratio", "", "", "both describe the spread of the demand"},
-    {RelationKind::onePer, "sessions", "", "one number per session", ""}};
+    {RelationKind::onePer, "sessions", "", "one number per session, or a shorter pattern repeated over the sessions",
+     ""}};
 
 void writePadded(std::ostream& out, std::string_view left, std::size_t width, std::string_view help) {
     out << "  " << left;
@@ -367,13 +375,14 @@ const std::array<ParameterDescription, 14> parameterDescriptions{{
      "how many times as likely an opening slot is to hold a patient as a later slot (above 0, default 1)",
      ParameterKind::real, 0, none, true, "1", readOpeningWeight, writeOpeningWeight, openingWeightNumber},
     {"session_demand", 0, "--session-demand", "A1,...,AT", "Demand of each session", "", "session demand",
-     "spread DEMAND over the sessions in these proportions, first session first, one number per session "
+     "spread DEMAND over the sessions in these proportions, first session first, one number per session, "
+     "or a shorter pattern repeated over them (1,1,1,2: every fourth session twice as busy) "
      "(0 or more, at least one above 0; default: evenly; not with a demand ratio other than 1)",
      ParameterKind::list, 0, none, false, "", readSessionDemand, writeSessionDemand, sessionDemandCount,
      sessionDemandBounds},
     {"keep_open", 0, "--keep-open", "K", "Sessions an opened vial is kept for", "sessions", "sessions an opened vial is kept",
      "the doses left in an opened vial at the end of a session serve the next K sessions before they are lost "
-     "(a whole number, 0 or more, default 0: lost at the end of the session)",
+     "(a whole number, 0 to 2147483647, default 0: lost at the end of the session)",
      ParameterKind::integer, 0, 2147483647, false, "0", readKeepOpen, writeKeepOpen, keepOpenNumber},
     {"deliveries", 0, "--deliveries", "A1,...,AT", "Vials delivered before each session", "vials",
      "vials delivered before each session",

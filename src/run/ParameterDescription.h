@@ -30,7 +30,8 @@ enum class RelationKind {
     atMost,           // up to the other: the opening slots, at most the slots
     atMostProduct,    // up to the other times a third: the demand, at most sessions x slots
     oneOrMoreWith,    // 1 or more while the other is 1 or more: the slots, once there is a session
-    onePer,           // a list of one number for each one the other counts: the session demand, per session
+    onePer,           // a list of one number for each one the other counts, or a shorter pattern
+                      // repeated over them: the session demand, per session
     onlyWithDefault,  // given only while the other keeps its default: the session demand, demand ratio 1
     atMostOnePer,     // a list of at most one number for each one the other counts: the deliveries, per session
     atLeast,          // at least the other, when given: the storage limit, at least the vials in stock

@@ -8,9 +8,11 @@
 
 #include "io/FileReplacement.h"
 #include "io/MessageText.h"
+#include "io/OutputFolder.h"
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "results/HtmlReport.h"
+#include "results/VialsToOrder.h"
 #include "run/CommandLine.h"
 #include "run/DeliveryQuestions.h"
 #include "run/DemandAnalysis.h"
@@ -38,6 +40,14 @@ void writeReportUsage(std::ostream& out) {
     out << "  --demand-range LOW,HIGH\n"
            "        evaluate the advice at true demands of LOW, LOW + 0.1, ... up to HIGH\n"
            "        (and 1) times the expected patients (default 0.7,1.3)\n"
+           "  --target-share=S\n"
+           "      the vials to order are for this share of DEMAND (above 0, at most 1;\n"
+           "      default 0.95)\n"
+           "  --quiet\n"
+           "      show no progress\n"
+           "\n"
+           "The steps are shown on standard output when it is a terminal, otherwise on\n"
+           "standard error.\n"
            "\n"
            "Exit status: 0 success, 1 the page could not be written or not enough memory,\n"
            "             2 wrong arguments.\n"
@@ -47,7 +57,18 @@ void writeReportUsage(std::ostream& out) {
 
 namespace {
 
-int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
+// Ends the progress line where it was shown on standard error, so that what
+// follows starts a line of its own.
+void endProgressLine(PhaseProgress& progress, std::ostream& errors) {
+    if (progress.out == &errors && progress.shownLength != 0) {
+        errors << '\n';
+        progress.shownLength = 0;
+        markProgressLineOnErrors(false);
+    }
+}
+
+int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::ostream& errors, bool outIsTerminal,
+                   PhaseProgress& progress) {
     // The calculator's steps, with the report's own name and usage.
     const ProgramIdentity report{reportProgramName, writeReportUsage};
     if (argc == 2) {
@@ -62,9 +83,13 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     constexpr int demandRangeCode = 900;
     std::vector<OptionSpec> specs = modelOptionSpecs();
     specs.push_back({"demand-range", 0, true, demandRangeCode});
+    specs.push_back(quietOptionSpec());
+    specs.push_back(targetShareOptionSpec());
     if (!parseCommandLine(argc, argv, specs, parsed, &fault)) {
         errors << reportProgramName << ": " << fault << '\n';
-        writeReportUsage(errors);
+        if (!namesTheOptionMeant(fault)) {
+            writeReportUsage(errors);
+        }
         return statusRefused;
     }
     if (parsed.arguments.size() < 7) {
@@ -75,11 +100,28 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
         errors << reportProgramName << ": " << *ignored << '\n';
         return statusRefused;
     }
+    // The vials to order are for the page's share unless another is given.
+    std::string targetShare = defaultTargetShare;
+    for (const GivenOption& option : parsed.options) {
+        if (option.code == targetShareOptionCode) {
+            if (std::string accepted; !readTargetShare(option.value, &accepted)) {
+                errors << reportProgramName << ": --target-share takes " << accepted
+                       << "; read: " << echoedValue(option.value) << '\n';
+                return statusRefused;
+            }
+            targetShare = option.value;
+        }
+    }
     // Arguments after the seventh are ignored, as the calculator ignores them.
     ModelParameters params = convertArguments(copyArgumentTexts(parsed.arguments.data()));
     if (!applyModelOptions(parsed, params, &fault)) {
         errors << reportProgramName << ": " << fault << '\n';
         return statusRefused;
+    }
+    // A folder the page cannot go to is told before anything is computed.
+    if (const std::optional<std::string> folder = findOutputFolderFault(parsed.arguments[6])) {
+        errors << reportProgramName << ": " << *folder << '\n';
+        return statusFailure;
     }
     // Without a range asked for, the shares the model cannot evaluate (a
     // demand above one patient a slot) are left out; a range asked for must
@@ -131,7 +173,7 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     notKept.keepOpen = 0;
     ModelEvaluation without;
     if (keeping) {
-        const std::uint64_t held = evaluationBytes(params, defaultWorkers(), true);
+        const std::uint64_t held = evaluationBytes(params, evaluation.workers, true);
         if (const std::optional<RunStop> stop = prepareModel(notKept, without, defaultWorkers(), false, held)) {
             errors << describeRunStop(reportProgramName, *stop) << '\n';
             return stop->status;
@@ -142,8 +184,10 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     // the smallest share of a report's time, the rules and the horizons the
     // rest. With opened vials kept, the clinic without them adds its
     // induction and its rules as two steps of their own.
-    PhaseProgress progress;
-    progress.out = &out;
+    // The steps are shown to a person watching: on standard output when it is
+    // a terminal, otherwise on standard error, so that a page's run in a
+    // pipe or a script leaves standard output empty; with --quiet nowhere.
+    progress.out = quietGiven(parsed) ? nullptr : outIsTerminal ? &out : &errors;
     progress.steps = keeping ? 5 : 3;
     const auto sessionsShown = [&progress](std::int32_t t, std::int32_t T) {
         // The middle of session t's share, as the calculator shows it.
@@ -152,6 +196,7 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
         showPhase(progress, (a + b) / 2.0);
     };
     startPhase(progress, 1, "calculating the policies");
+    markProgressLineOnErrors(progress.out == &errors);
     InductionProgress sessions;
     sessions.sessionStarted = sessionsShown;
     runInduction(evaluation, params, sessions);
@@ -187,15 +232,18 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
             analysis.deliveries = answerSupplyQuestions(params, defaultWorkers());
         }
         analysis.withoutKeeping = std::move(withoutKeeping);
+        analysis.targetShare = targetShare;
         replaceFile(path, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis), &reason);
     } catch (const std::bad_alloc&) {
         reason = "not enough memory for the rules and the simulated horizons";
     } catch (const std::length_error&) {
         reason = "not enough memory for the rules and the simulated horizons";
     }
+    // The progress line has no line end of its own: on standard error it is
+    // ended, so that a message or the shell's prompt starts a line of its own.
+    out << std::flush;
+    endProgressLine(progress, errors);
     if (!reason.empty()) {
-        // The progress line has no line end of its own.
-        out << std::flush;
         errors << reportProgramName << ": " << printableText(path) << ": " << reason << '\n' << std::flush;
         return statusFailure;
     }
@@ -204,8 +252,16 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
 
 }  // namespace
 
-int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
-    return runWithinMemory(reportProgramName, out, errors, [&] { return runReportSteps(argc, argv, out, errors); });
+int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream& errors, bool outIsTerminal) {
+    PhaseProgress progress;
+    return runWithinMemory(reportProgramName, out, errors, [&] {
+        try {
+            return runReportSteps(argc, argv, out, errors, outIsTerminal, progress);
+        } catch (...) {
+            endProgressLine(progress, errors);
+            throw;
+        }
+    });
 }
 
 }  // namespace vialpolicy

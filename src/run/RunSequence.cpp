@@ -1,13 +1,17 @@
 #include "run/RunSequence.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
+#include "io/OutputFolder.h"
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/VialStock.h"
 #include "results/ResultFiles.h"
+#include "results/VialsToOrder.h"
 #include "run/CommandLine.h"
+#include "run/OptionParsing.h"
 #include "run/ProgressDisplay.h"
 #include "run/RunSteps.h"
 #include "system/Workers.h"
@@ -16,15 +20,19 @@ namespace vialpolicy {
 
 namespace {
 
-int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std::ostream& errors) {
+int runCalculatorSteps(int givenCount, const char* const* givenWords, std::ostream& out, std::ostream& errors) {
     const ProgramIdentity calculator{programName, writeUsage};
+    // "--" ends the options in the calculator as in the other programs.
+    const CalculatorWords separated = separateEndOfOptions(givenCount, givenWords);
+    const int argc = static_cast<int>(separated.words.size());
+    const char* const* argv = separated.words.data();
     if (const std::optional<int> answered = answerWithoutRun(calculator, argc, argv, out, errors)) {
         return *answered;
     }
 
     // An option among the seven arguments would be read as one of them
     // (an option's name as SESSIONS, say), running a clinic not asked for.
-    if (const std::optional<std::string> misplaced = findMisplacedOption(argc, argv)) {
+    if (const std::optional<std::string> misplaced = findMisplacedOption(std::min(argc, separated.endOfOptions), argv)) {
         errors << programName << ": " << *misplaced << '\n';
         writeUsage(errors);
         return statusRefused;
@@ -34,12 +42,18 @@ int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std
     // A mistyped option, a run the model cannot evaluate, or one that does
     // not fit in memory, stops before anything is shown or written.
     ModelParameters params = convertArguments(copyArgumentTexts(argv + 1));
-    if (std::string err; !readModelOptions(argc - 8, argv + 8, params, &err)) {
+    CalculatorOptions options;
+    if (std::string err; !readModelOptions(argc - 8, argv + 8, params, &err, separated.endOfOptions <= 7, &options)) {
         errors << programName << ": " << err << '\n';
-        if (err.rfind("unknown option", 0) == 0 || err.find(" is ambiguous: ") != std::string::npos) {
+        if (commandLineFaultWantsUsage(err)) {
             writeUsage(errors);
         }
         return statusRefused;
+    }
+    // A folder the files cannot go to is told before anything is computed.
+    if (const std::optional<std::string> folder = findOutputFolderFault(argv[7])) {
+        errors << programName << ": " << *folder << '\n';
+        return statusFailure;
     }
     ModelEvaluation evaluation;
     if (const std::optional<RunStop> stop = prepareModel(params, evaluation, defaultWorkers())) {
@@ -47,7 +61,9 @@ int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std
         return stop->status;
     }
 
-    ProgressDisplay progress{&out};
+    // The progress line is the calculator's own, on standard output, unless
+    // --quiet asks for none.
+    ProgressDisplay progress{options.quiet ? nullptr : &out};
     startProgress(progress);
     runInductionWithProgress(evaluation, params, progress);
     // The prefix is taken only now, when the results are about to be written.
@@ -55,7 +71,8 @@ int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std
     std::vector<std::string> faults;
     bool written = false;
     try {
-        written = writeResultFiles(dirpath, params.Nses, vialStockOf(params).vialsLast, evaluation.results, &faults);
+        written = writeResultFiles(dirpath, params.Nses, vialStockOf(params).vialsLast, evaluation.results, &faults,
+                                   {}, evaluation.workers);
         for (const std::string& fault : faults) {
             errors << programName << ": " << fault << '\n' << std::flush;
         }
@@ -67,6 +84,13 @@ int runCalculatorSteps(int argc, const char* const* argv, std::ostream& out, std
         return statusFailure;
     }
     finishProgress(progress);
+    if (!options.targetShare.empty()) {
+        // After the progress line, which has no line end of its own.
+        out << (options.quiet ? "" : "\n")
+            << describeVialsToOrder(vialsToOrder(evaluation.results, params, options.targetShare),
+                                    options.targetShare, params)
+            << '\n' << std::flush;
+    }
     return written ? statusSuccess : statusFailure;
 }
 

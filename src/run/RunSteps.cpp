@@ -89,14 +89,37 @@ std::optional<RunStop> prepareModel(const ModelParameters& params, ModelEvaluati
     // memory the process may use.
     // What does not depend on the kernel sets comes first: when it alone does
     // not fit, the sessions are not even visited to count the sets.
+    // A run takes the workers its work gains from; where their tables do not
+    // fit beside the rest, fewer, down to one: a run that fits on one worker
+    // never fails for memory because it was given more, and a shortage told
+    // is the need of one worker.
     const MemoryLimit limit = processMemoryLimit();
-    const std::uint64_t beforeKernels = saturatingAdd(bytesBeforeKernels(params, workers, keepDecisions), heldBeside);
-    if (std::optional<MemoryShortage> shortage = findMemoryShortage(beforeKernels, limit)) {
+    workers = inductionWorkersFor(params, workers);
+    const auto beforeKernelsWith = [&](int w) {
+        return saturatingAdd(bytesBeforeKernels(params, w, keepDecisions), heldBeside);
+    };
+    while (workers > 1 && findMemoryShortage(beforeKernelsWith(workers), limit)) {
+        workers /= 2;
+    }
+    if (std::optional<MemoryShortage> shortage = findMemoryShortage(beforeKernelsWith(workers), limit)) {
         return stopWith(statusFailure, *shortage);
     }
-    const std::uint64_t needed = saturatingAdd(evaluationBytes(params, workers, keepDecisions), heldBeside);
+    const auto neededWith = [&](int w) {
+        return saturatingAdd(evaluationBytes(params, w, keepDecisions), heldBeside);
+    };
+    while (workers > 1 && findMemoryShortage(neededWith(workers), limit)) {
+        workers /= 2;
+    }
+    std::uint64_t needed = neededWith(workers);
     std::optional<MemoryShortage> shortage = findMemoryShortage(needed, limit);
-    if (!shortage && !allocateEvaluation(evaluation, params, workers, keepDecisions)) {
+    bool allocated = !shortage && allocateEvaluation(evaluation, params, workers, keepDecisions);
+    if (!shortage && !allocated && workers > 1) {
+        // The tables of several workers could not be had at once: one worker's may.
+        evaluation = ModelEvaluation{};
+        needed = neededWith(1);
+        allocated = allocateEvaluation(evaluation, params, 1, keepDecisions);
+    }
+    if (!shortage && !allocated) {
         shortage = MemoryShortage{needed, limit.bytes, limit.kind};
     }
     if (shortage) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -12,6 +13,7 @@ namespace vialpolicy {
 namespace {
 
 const char* shortageProgram = "vialpolicy";
+std::atomic<bool> progressLineOnErrors{false};
 std::terminate_handler previousHandler = nullptr;
 
 bool shortageInFlight() {
@@ -32,6 +34,10 @@ bool shortageInFlight() {
 [[noreturn]] void endForShortage() {
     if (shortageInFlight()) {
         constexpr const char* reason = ": not enough memory: the C++ runtime could not go on\n";
+        if (progressLineOnErrors.load()) {
+            const ssize_t ignoredEnd = write(STDERR_FILENO, "\n", 1);
+            static_cast<void>(ignoredEnd);
+        }
         const ssize_t ignoredName = write(STDERR_FILENO, shortageProgram, std::strlen(shortageProgram));
         const ssize_t ignoredReason = write(STDERR_FILENO, reason, std::strlen(reason));
         static_cast<void>(ignoredName);
@@ -45,6 +51,8 @@ bool shortageInFlight() {
 }
 
 }  // namespace
+
+void markProgressLineOnErrors(bool open) { progressLineOnErrors.store(open); }
 
 void endShortagesInOrder(const char* program) {
     shortageProgram = program;

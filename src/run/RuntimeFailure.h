@@ -14,4 +14,9 @@ namespace vialpolicy {
 // Any other exception ends it as before.
 void endShortagesInOrder(const char* program);
 
+// Whether a progress line without a line end stands on standard error (the
+// report's steps, shown there when standard output is not a terminal): the
+// message above then starts on a line of its own.
+void markProgressLineOnErrors(bool open);
+
 }  // namespace vialpolicy

@@ -73,7 +73,8 @@ std::string scenarioMemoryShortage(std::uint64_t bytes, const MemoryLimit& limit
 ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
                                  const std::function<bool()>& stopRequested,
                                  const std::function<void(ScenarioPart, double)>& progress,
-                                 const std::vector<double>* shares) {
+                                 const std::vector<double>* shares,
+                                 std::string_view targetShare) {
     ScenarioOutcome outcome;
     outcome.demand = params.TDem;
     // Any allocation of the evaluation can fail, on any thread: that ends
@@ -99,6 +100,9 @@ ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
             return outcome;
         }
         outcome.summary = summariseStart(params, evaluation.results);
+        if (!targetShare.empty()) {
+            outcome.vialsToOrder = vialsToOrder(evaluation.results, params, targetShare);
+        }
         if (withRules) {
             const RuleComparison rules = compareLastSlotRules(
                 params, evaluation, stopRequested,

@@ -12,6 +12,7 @@
 #include "model/ModelParameters.h"
 #include "policy/DemandRobustness.h"
 #include "policy/StartSummary.h"
+#include "results/VialsToOrder.h"
 #include "system/MemoryBudget.h"
 
 namespace vialpolicy {
@@ -26,6 +27,7 @@ struct ScenarioOutcome {
     std::optional<double> pricePerDose;  // the scenario's price of one dose, when it has one
     // The advice at other true demands, when they are asked for.
     std::optional<DemandRobustness> demands;
+    VialsToOrder vialsToOrder;  // with a target share: the stocks that reach it
 };
 
 // The bytes that the tables of one evaluation of these parameters take
@@ -63,9 +65,13 @@ inline constexpr const char* scenarioStopped = "stopped";
 // findDemandRangeFault), the advice is evaluated at those true demands too,
 // the optimal policy's and, with the rules, the best last opening slot's.
 enum class ScenarioPart { policies, rules };
+// targetShare, when not empty (a text readTargetShare accepts): the stocks
+// whose expected vaccinations reach that share of the demand, as the page
+// finds them.
 ScenarioOutcome evaluateScenario(const ModelParameters& params, bool withRules,
                                  const std::function<bool()>& stopRequested = {},
                                  const std::function<void(ScenarioPart, double)>& progress = {},
-                                 const std::vector<double>* shares = nullptr);
+                                 const std::vector<double>* shares = nullptr,
+                                 std::string_view targetShare = {});
 
 }  // namespace vialpolicy

@@ -12,6 +12,7 @@
 
 #include "io/FileReplacement.h"
 #include "io/MessageText.h"
+#include "io/OutputFolder.h"
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "results/SimulationSummary.h"
@@ -30,6 +31,10 @@ namespace {
 // and a typing slip should not quietly become another number.
 template <typename Integer>
 bool parseWhole(std::string_view text, Integer& value) {
+    // A "+" in front, as every option's number may have one.
+    if (text.size() >= 2 && text[0] == '+' && text[1] >= '0' && text[1] <= '9') {
+        text.remove_prefix(1);
+    }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && error == std::errc{} && end == text.data() + text.size();
 }
@@ -96,6 +101,7 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
                                   {"threads", 0, true, threads}};
     const std::vector<OptionSpec> model = modelOptionSpecs();
     specs.insert(specs.end(), model.begin(), model.end());
+    specs.push_back(quietOptionSpec());
     ParsedCommandLine parsed;
     if (!parseCommandLine(argc, argv, specs, parsed, err)) {
         return false;
@@ -125,6 +131,8 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
                        "(a number from 0 to 1)";
                 return false;
             }
+        } else if (option.code == quietOptionCode) {
+            options.quiet = true;
         } else if (option.code == threads) {
             if (!parseWhole(value, options.threads) || options.threads < 1 || options.threads > 1024) {
                 *err = "--threads takes a whole number of threads, 1 to 1024";
@@ -144,7 +152,7 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
 void writeSimulateUsage(std::ostream& out) {
     out << "usage: vialpolicy-simulate " << argumentSynopsis() << " PREFIX\n"
            "                           [--horizons H] [--seed S] [--policy P] [--threads N]\n"
-           "                           [MODEL_OPTION]...\n"
+           "                           [--quiet] [MODEL_OPTION]...\n"
            "\n"
            "Evaluates the model as vialpolicy does, with the same seven arguments, then plays\n"
            "H horizons of the clinic slot by slot under one policy, each from the full stock,\n"
@@ -163,6 +171,7 @@ void writeSimulateUsage(std::ostream& out) {
            "                arrivals use at least a fraction F of the vial (0 to 1)\n"
            "  --threads N   threads for the evaluation and the horizons, 1 to 1024\n"
            "                (default: the processors this process may use)\n"
+           "  --quiet       print no summary: write the table only\n"
            "The model options, as vialpolicy takes them:\n";
     writeModelOptionHelp(out);
     out << "Each option may be given once, as --name VALUE or --name=VALUE, in any place.\n"
@@ -183,7 +192,7 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
     SimulateOptions options;
     if (std::string fault; !parseSimulateOptions(argc, argv, options, &fault)) {
         errors << simulateProgramName << ": " << fault << '\n';
-        if (fault.rfind("unknown option", 0) == 0) {
+        if (fault.rfind("unknown option", 0) == 0 && commandLineFaultWantsUsage(fault)) {
             writeSimulateUsage(errors);
         }
         return statusRefused;
@@ -219,6 +228,12 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
             }
             policy.rule.lastSlot = static_cast<std::int32_t>(options.policy.lastSlot);
         }
+    }
+
+    // A folder the table cannot go to is told before anything is computed.
+    if (const std::optional<std::string> folder = findOutputFolderFault(words[6])) {
+        errors << simulateProgramName << ": " << *folder << '\n';
+        return statusFailure;
     }
 
     // The horizons' outcomes, their sorted copies and the table's text are
@@ -272,6 +287,9 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
     if (!reason.empty()) {
         errors << simulateProgramName << ": " << printableText(path) << ": " << reason << '\n';
         return statusFailure;
+    }
+    if (options.quiet) {
+        return statusSuccess;
     }
     errno = 0;
     out << summary << std::flush;

@@ -36,6 +36,7 @@ struct SimulateOptions {
     std::uint64_t seed = defaultSeed;
     PolicyChoice policy;
     int threads = 0;  // 0: the processors this process may use
+    bool quiet = false;  // --quiet: the table only, no summary printed
     ParsedCommandLine model;  // the model options among those given, applied after the arguments
 };
 

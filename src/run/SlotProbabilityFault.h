@@ -21,6 +21,21 @@ namespace vialpolicy {
 // more than the slots hold, else as the fault of the options that spread
 // it. Expects the arguments themselves to be in range (T >= 1 and N >= 1
 // when there is a session, 0 <= M <= N, the demand finite).
+// With every slot an opening slot, an opening weight whose rounding moves
+// the slot probability more than a few ulps from the weight 1's (which it
+// cannot change in exact arithmetic) is refused as one that changes nothing;
+// and once every probability is in range, the spread itself is held to the
+// demand (findSpreadBeyondDemand).
 std::optional<ArgumentFault> findSlotProbabilityFault(const ModelParameters& params);
+
+// Expected vaccinations never exceed the patients who can come: the sessions'
+// expected patients under the options that spread the demand (a demand ratio,
+// an opening weight, a session demand), summed, must not exceed the demand
+// by more than the rounding of the spread. Nothing when they do not, or no
+// such option is set; otherwise the fault of those options, "(expected
+// patients over the horizon) comes to X in double precision; accepted: at
+// most the demand, L (...)". A demand ratio very near 1 over many sessions
+// is such a spread: 1 - R^T loses most of its digits.
+std::optional<ArgumentFault> findSpreadBeyondDemand(const ModelParameters& params);
 
 }  // namespace vialpolicy

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "io/MessageText.h"
+#include "results/VialsToOrder.h"
 #include "run/CommandLine.h"
 #include "run/DemandRange.h"
 #include "run/OptionParsing.h"
@@ -16,6 +18,10 @@ namespace {
 // values, and a typing slip should not quietly become another number.
 template <typename Integer>
 bool parseWhole(std::string_view text, Integer& value) {
+    // A "+" in front, as every option's number may have one.
+    if (text.size() >= 2 && text[0] == '+' && text[1] >= '0' && text[1] <= '9') {
+        text.remove_prefix(1);
+    }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc{} && end == text.data() + text.size() && !text.empty();
 }
@@ -49,27 +55,34 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
         return true;
     }
 
-    enum Code { merge = 256, jobs, shard, price, rules, demands };
+    enum Code { merge = 256, jobs, shard, price, rules, demands, target };
     const std::vector<OptionSpec> specs{{"merge", 0, false, merge},
                                         {"jobs", 'j', true, jobs},
                                         {"shard", 0, true, shard},
                                         {"price-per-dose", 0, true, price},
                                         {"rules", 0, false, rules},
-                                        {"demand-range", 0, true, demands}};
+                                        {"demand-range", 0, true, demands},
+                                        {"target-share", 0, true, target},
+                                        quietOptionSpec()};
     ParsedCommandLine parsed;
     if (!parseCommandLine(argc, argv, specs, parsed, err)) {
         return false;
     }
-    // Every option may be given once, in any place.
+    // Every option may be given once, in any place; --quiet goes with any.
     std::vector<int> given;
     for (const GivenOption& option : parsed.options) {
         const int code = option.code == 'j' ? jobs : option.code;
+        if (code == quietOptionCode) {
+            options.quiet = true;
+            continue;
+        }
         if (std::find(given.begin(), given.end(), code) != given.end()) {
             const char* name = code == merge   ? "--merge"
                                : code == jobs  ? "--jobs"
                                : code == shard ? "--shard"
                                : code == rules ? "--rules"
                                : code == demands ? "--demand-range"
+                               : code == target ? "--target-share"
                                                : "--price-per-dose";
             *err = std::string(name) + " is given twice";
             return false;
@@ -103,6 +116,13 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
             const std::size_t comma = option.value.find(',');
             options.demandRange = {std::strtod(option.value.substr(0, comma).c_str(), nullptr),
                                    std::strtod(option.value.substr(comma + 1).c_str(), nullptr)};
+        } else if (code == target) {
+            std::string accepted;
+            if (!readTargetShare(option.value, &accepted)) {
+                *err = "--target-share takes " + accepted + "; read: " + echoedValue(option.value);
+                return false;
+            }
+            options.targetShare = option.value;
         }
     }
     const bool mergeGiven = std::find(given.begin(), given.end(), merge) != given.end();
@@ -110,8 +130,8 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
     if (mergeGiven) {
         options.mode = SweepMode::merge;
         if (given.size() > 1) {
-            *err = "--merge takes no --jobs, --shard, --rules, --price-per-dose or --demand-range: it only joins "
-                   "tables";
+            *err = "--merge takes no --jobs, --shard, --rules, --price-per-dose, --demand-range or --target-share: it "
+                   "only joins tables";
             return false;
         }
         if (files.size() < 2) {
@@ -134,6 +154,7 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
 void writeSweepUsage(std::ostream& out) {
     out << "usage: vialpolicy-sweep GRID.csv OUT.csv [--jobs N] [--shard K/N] [--rules]\n"
            "                        [--price-per-dose P] [--demand-range LOW,HIGH]\n"
+           "                        [--target-share S] [--quiet]\n"
            "       vialpolicy-sweep --merge OUT.csv SHARD.csv...\n"
            "\n"
            "Evaluates every scenario of GRID.csv as vialpolicy would and writes, for the full\n"
@@ -167,6 +188,12 @@ void writeSweepUsage(std::ostream& out) {
            "               and the optimal policy's worst share (optimal_worst_share; with\n"
            "               --rules also best_last_slot_worst_share); some ten evaluations\n"
            "               a scenario\n"
+           "  --target-share S  also the smallest stocks whose expected vaccinations\n"
+           "               reach the share S (above 0, at most 1) of the demand, as the\n"
+           "               result files write them (optimal_vials_to_order and\n"
+           "               greedy_vials_to_order; empty when the full stock does not)\n"
+           "  --quiet      no progress bar (shown on standard error when it is a terminal);\n"
+           "               refused rows are still named\n"
            "\n"
            "Exit status: 0 success, 1 a row was refused or a file could not be read or\n"
            "             written, 2 wrong command line or grid header.\n";

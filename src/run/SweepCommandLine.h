@@ -28,6 +28,8 @@ struct SweepOptions {
     std::int64_t shardCount = 1;          // N of --shard K/N
     bool shardGiven = false;              // --shard given: the table is a shard's, for --merge
     bool rules = false;                   // --rules: the best last opening slot's columns too
+    bool quiet = false;                   // --quiet: no progress bar, the faults only
+    std::string targetShare;              // --target-share S: the vials-to-order columns; empty: none
     std::optional<double> pricePerDose;   // for the rows without a price_per_dose of their own
     // --demand-range: the shares of each row's demand its advice is evaluated
     // at (run/DemandRange.h), for the robust rule's columns.

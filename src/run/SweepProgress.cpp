@@ -55,13 +55,14 @@ std::string clockText(double seconds) {
     return text;
 }
 
-void startSweepProgress(SweepProgress& progress, std::ostream& out, bool terminal, std::int64_t total) {
+void startSweepProgress(SweepProgress& progress, std::ostream& out, bool terminal, std::int64_t total, bool quiet) {
     progress.out = &out;
-    progress.terminal = terminal;
+    progress.quiet = quiet;
+    progress.terminal = terminal && !quiet;
     progress.total = total;
     progress.done = 0;
     progress.started = std::chrono::steady_clock::now();
-    if (terminal) {
+    if (progress.terminal) {
         drawBar(progress);
     }
 }
@@ -69,6 +70,12 @@ void startSweepProgress(SweepProgress& progress, std::ostream& out, bool termina
 void reportScenario(SweepProgress& progress, std::int64_t line, const std::string& fault) {
     const std::lock_guard<std::mutex> guard(progress.lock);
     ++progress.done;
+    if (progress.quiet) {
+        if (!fault.empty()) {
+            *progress.out << fault << '\n' << std::flush;
+        }
+        return;
+    }
     if (progress.terminal) {
         if (!fault.empty()) {
             // The fault takes the bar's line; the bar is drawn again below it.

@@ -15,13 +15,15 @@ namespace vialpolicy {
 struct SweepProgress {
     std::ostream* out = nullptr;
     bool terminal = false;
+    bool quiet = false;  // --quiet: the faults only, no bar and no line per scenario
     std::int64_t total = 0;
     std::int64_t done = 0;
     std::chrono::steady_clock::time_point started;
     std::mutex lock;
 };
 
-void startSweepProgress(SweepProgress& progress, std::ostream& out, bool terminal, std::int64_t total);
+void startSweepProgress(SweepProgress& progress, std::ostream& out, bool terminal, std::int64_t total,
+                        bool quiet = false);
 
 // A scenario has finished, from grid line `line`; fault is empty when it was evaluated.
 void reportScenario(SweepProgress& progress, std::int64_t line, const std::string& fault);

@@ -32,6 +32,7 @@
 #include "run/DemandRange.h"
 #include "run/GridScenario.h"
 #include "run/MemoryAdmission.h"
+#include "run/OptionParsing.h"
 #include "run/RunSteps.h"
 #include "run/ScenarioEvaluation.h"
 #include "run/SweepCommandLine.h"
@@ -115,7 +116,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 // the bytes its tables take, counted before the workers started.
 ScenarioOutcome runScenario(const ModelParameters& params, std::uint64_t needed, MemoryAdmission& admission,
                             bool withRules, const std::function<bool()>& stopRequested,
-                            const std::vector<double>* shares) {
+                            const std::vector<double>* shares, std::string_view targetShare) {
     const AdmittedMemory admitted(admission, needed);
     if (!admitted.held()) {
         ScenarioOutcome outcome;
@@ -123,7 +124,7 @@ ScenarioOutcome runScenario(const ModelParameters& params, std::uint64_t needed,
         outcome.memoryShortage = true;
         return outcome;
     }
-    ScenarioOutcome outcome = evaluateScenario(params, withRules, stopRequested, {}, shares);
+    ScenarioOutcome outcome = evaluateScenario(params, withRules, stopRequested, {}, shares, targetShare);
     outcome.pricePerDose = params.pricePerDose;
     return outcome;
 }
@@ -149,7 +150,8 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
     const std::string fingerprint =
         options.shardGiven
             ? shardFingerprint(text, static_cast<std::int64_t>(grid.rows.size()), options.pricePerDose,
-                               options.demandShares ? std::optional(options.demandRange) : std::nullopt)
+                               options.demandShares ? std::optional(options.demandRange) : std::nullopt,
+                               options.targetShare)
             : "";
     text = std::string();  // the grid's rows hold what is needed of it
 
@@ -164,7 +166,7 @@ int runSweep(const SweepOptions& options, std::ostream& errors, bool errorsIsTer
 
     const std::size_t rows = shardRows(grid, options).size();
     SweepProgress progress;
-    startSweepProgress(progress, errors, errorsIsTerminal, static_cast<std::int64_t>(rows));
+    startSweepProgress(progress, errors, errorsIsTerminal, static_cast<std::int64_t>(rows), options.quiet);
     SweepWatch watch;
     watch.scenarioDone = [&](std::int64_t line, const std::string& fault) {
         reportScenario(progress, line,
@@ -381,7 +383,8 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
                 aloneLater[i] = 1;
                 return;
             } else {
-                results[i] = runScenario(params, needed, admission, options.rules, watch.stopRequested, shares);
+                results[i] = runScenario(params, needed, admission, options.rules, watch.stopRequested, shares,
+                                         options.targetShare);
                 if (besideOthers && results[i].memoryShortage && results[i].fault != scenarioStopped) {
                     aloneLater[i] = 1;
                     return;
@@ -459,7 +462,8 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
     // The costs come with a price per dose: on the command line or in the grid.
     const bool priced = options.pricePerDose.has_value() ||
                         std::find(grid.columns.begin(), grid.columns.end(), "price_per_dose") != grid.columns.end();
-    const SweepColumns columns{options.rules, priced, options.demandShares.has_value()};
+    SweepColumns columns{options.rules, priced, options.demandShares.has_value()};
+    columns.vialsToOrder = !options.targetShare.empty();
     SweepTableRun run;
     run.table = sweepHeaderLine(grid.columns, columns, fingerprint);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -477,7 +481,7 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
             continue;
         }
         SweepRowResults found{results[i].demand, results[i].summary, results[i].bestLastSlot,
-                              results[i].pricePerDose, {}, 0};
+                              results[i].pricePerDose, {}, 0, results[i].vialsToOrder};
         if (results[i].demands) {
             found.worstShares = results[i].demands->worstShares;
             found.robustLastSlot = results[i].demands->robustLastSlot;
@@ -495,6 +499,10 @@ int runSweepProgram(int argc, const char* const* argv, std::ostream& out, std::o
     try {
         SweepOptions options;
         if (std::string fault; !parseSweepCommandLine(argc, argv, options, &fault)) {
+            if (namesTheOptionMeant(fault)) {
+                errors << sweepProgramName << ": " << fault << '\n';
+                return statusRefused;
+            }
             errors << sweepProgramName << ": " << fault << "\n\n";
             writeSweepUsage(errors);
             return statusRefused;

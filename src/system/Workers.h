@@ -5,8 +5,14 @@
 // workers beyond that limit only wait their turn.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace vialpolicy {
 
@@ -29,5 +35,29 @@ int usableProcessors();
 // default: the environment variable VIALPOLICY_THREADS when it is a whole
 // number from 1 to 1024, otherwise usableProcessors().
 int defaultWorkers();
+
+// Runs work(worker) on `wanted` workers at once, worker 0 on the calling
+// thread and the others on helper threads, and returns once all have
+// returned. A helper thread the system cannot give (no thread, or no memory
+// for its record) is simply not started: the workers started so far do the
+// work, and the calling thread always works, so the work always gets done.
+// Returns how many workers took part (at least 1).
+template <typename Work>
+int runOnWorkers(std::size_t wanted, Work&& work) {
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(wanted > 1 ? wanted - 1 : 0);
+        for (std::size_t worker = 1; worker < wanted; ++worker) {
+            helpers.emplace_back([&work, worker] { work(static_cast<int>(worker)); });
+        }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    work(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    return static_cast<int>(helpers.size()) + 1;
+}
 
 }  // namespace vialpolicy

@@ -36,6 +36,7 @@
 #include "policy/VialStock.h"
 #include "results/HtmlReport.h"
 #include "results/ResultFiles.h"
+#include "results/VialsToOrder.h"
 #include "results/SimulationSummary.h"
 #include "results/DemandSection.h"
 #include "results/SweepTable.h"
@@ -308,6 +309,7 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
         analyseWithRules(params, evaluation, std::move(rules), 1,
                          [&tellStep, horizonsStep](AnalysisPart, double fraction) { tellStep(horizonsStep, fraction); });
     analysis.withoutKeeping = std::move(withoutKeeping);
+    analysis.targetShare = defaultTargetShare;  // as vialpolicy-report says them
     // The advice at true demands of 70% to 130% of the one entered, for the
     // report's table and the answer's sentence.
     std::vector<double> shares;

@@ -16,7 +16,7 @@ for ((limit = from; limit <= to; limit += step)); do
     (ulimit -v "$limit" && exec "$program" "$@" "$work/out/run-") >/dev/null 2>"$work/err" </dev/null
     status=$?
     runs=$((runs + 1))
-    if [ $status -ge 128 ] || { [ $status -eq 1 ] && [ "$(wc -l <"$work/err")" -ne 1 ]; }; then
+    if [ $status -ge 128 ] || { [ $status -eq 1 ] && [ "$(grep -cv $'^\r' "$work/err")" -ne 1 ]; }; then
         faults=$((faults + 1))
         echo "ulimit -v $limit: status $status:"; head -3 "$work/err"
     fi

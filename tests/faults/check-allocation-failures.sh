@@ -34,7 +34,9 @@ for ((k = 1; k <= total; ++k)); do
     folder="$work/k$k"
     run_program "$folder" "$k"
     status=$?
-    lines=$(wc -l <"$folder.err")
+    # The message lines: the report's progress line, shown on standard error
+    # when standard output is no terminal, begins with a carriage return.
+    lines=$(grep -cv $'^\r' "$folder.err")
     files=$(find "$folder/out" -mindepth 1 | wc -l)
     if [ $status -eq 1 ] && [ "$lines" -eq 1 ] && [ "$files" -eq 0 ]; then
         failed=$((failed + 1))

@@ -68,7 +68,8 @@ void runReferenceInductionSweep(const ModelParameters& params, const KernelTable
         // Step (t, d) reads session t-1 with at most arrive(t-1, d) vials.
         [&](std::int32_t t, std::int32_t d) { return static_cast<std::int32_t>(arrive(params, t - 1, d)); }};
     const std::int64_t C = std::max<std::int64_t>(storageLimit(params), params.IInv);
-    driveInduction(params.Nses, static_cast<std::int32_t>(C), 1, progress, steps);
+    driveInduction(params.Nses, static_cast<std::int32_t>(C), inductionSchedule(params.Nses, static_cast<std::int32_t>(C), 1),
+                   progress, steps);
     extractCloseThreshold(params, policy);
 }
 

@@ -1,6 +1,7 @@
 // How many vials to order: the smallest stock reaching a share of the patients.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { parseDecimal, reaches, firstSessionByStock, vialsForTarget, shareAsPercent } from "../../../web/page/vials-to-order.mjs";
 
 test("decimal texts as the result files write them", () => {
@@ -47,4 +48,18 @@ test("the target share as a percentage, to the digit typed", () => {
     assert.equal(shareAsPercent("0.05"), "5%");
     assert.equal(shareAsPercent("0.0001"), "0.01%");
     assert.equal(shareAsPercent("0.950"), "95%");
+});
+
+// The cases the calculator's own test reads too (VialsToOrder_test): the
+// page and the programs give one figure. Most rows are the first rows of
+// real clinics' ExpectedVaccinations.CSV and GreedyExpectedVaccinations.CSV.
+test("the cases shared with the calculator", () => {
+    const text = readFileSync(new URL("./vials-to-order-cases.txt", import.meta.url), "utf8");
+    const cases = text.split("\n").filter((line) => line !== "" && !line.startsWith("#"));
+    assert.ok(cases.length >= 30);
+    for (const line of cases) {
+        const [share, demand, expected, row] = line.split(";");
+        const found = vialsForTarget(row.split(","), share, demand);
+        assert.equal(found === null ? "none" : String(found), expected, line.slice(0, 40));
+    }
 });
