@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "policy/ClinicRuleLists.h"
@@ -26,6 +27,7 @@
 #include "policy/StartSummary.h"
 #include "policy/VialStock.h"
 #include "io/NumberText.h"
+#include "results/DeliverySection.h"
 #include "results/ResultFiles.h"
 #include "results/SimulationSummary.h"
 #include "run/DeliveryQuestions.h"
@@ -678,6 +680,34 @@ TEST(DeliveriesSimulation, OpeningStockSpreadByHand) {
     halves.add(rest);
     EXPECT_EQ(halves.squaresHigh, large.squaresHigh);
     EXPECT_EQ(halves.squaresLow, large.squaresLow);
+}
+
+// The page's sentence on supply, from the answers as they stand.
+TEST(DeliveriesQuestions, TheSentenceSaysTheSizesAndTheSchedules) {
+    DeliveryAnswers answers;
+    EXPECT_FALSE(deliverySentence(answers).has_value());  // nothing evaluated
+    answers.size.optimal = 16;
+    answers.size.greedy = 17;
+    answers.size.curve.push_back({});
+    EXPECT_EQ(deliverySentence(answers),
+              "For 95.0% of the expected patients each delivery needs 16 vials under the optimal policy, 17 always "
+              "opening.");
+    for (const auto& [months, vaccinations] : {std::pair{1, 1956.57}, {2, 1899.85}, {3, 1813.51}, {6, 1533.45}}) {
+        DeliveryIntervalRow row;
+        row.months = months;
+        row.start.optimal.vaccinations = vaccinations;
+        answers.intervals.push_back(row);
+    }
+    answers.size.greedy.reset();
+    answers.size.largestTried = 150;
+    EXPECT_EQ(deliverySentence(answers),
+              "For 95.0% of the expected patients each delivery needs 16 vials under the optimal policy, more than "
+              "150 always opening; the same vials every 1, 2, 3 or 6 months vaccinate 1,956.6, 1,899.8, 1,813.5 and "
+              "1,533.5 respectively.");
+    answers.intervals.resize(1);
+    EXPECT_EQ(deliverySentence(answers),
+              "For 95.0% of the expected patients each delivery needs 16 vials under the optimal policy, more than "
+              "150 always opening; the same vials every 1 month vaccinate 1,956.6.");
 }
 
 // "How many vials each delivery?": the bisection's answer is the smallest

@@ -129,4 +129,31 @@ std::string renderDeliverySection(const ModelParameters& params, const DeliveryA
     return completeText(page);
 }
 
+std::optional<std::string> deliverySentence(const DeliveryAnswers& answers) {
+    const DeliverySizeAnswer& size = answers.size;
+    if (size.curve.empty()) {
+        return std::nullopt;
+    }
+    std::string text = "For " + percent(size.targetShare) + " of the expected patients each delivery needs " +
+                       (size.optimal ? sizeAnswer(size.optimal, size.largestTried)
+                                     : "more than " + std::to_string(size.largestTried) + " vials") +
+                       " under the optimal policy, " +
+                       (size.greedy ? std::to_string(*size.greedy) : "more than " + std::to_string(size.largestTried)) +
+                       " always opening";
+    if (!answers.intervals.empty()) {
+        text += "; the same vials every ";
+        std::string months;
+        std::string vaccinated;
+        for (std::size_t i = 0; i < answers.intervals.size(); ++i) {
+            const DeliveryIntervalRow& row = answers.intervals[i];
+            const bool last = i + 1 == answers.intervals.size();
+            months += (i == 0 ? "" : last ? " or " : ", ") + std::to_string(row.months);
+            vaccinated += (i == 0 ? "" : last ? " and " : ", ") + groupedFixed(row.start.optimal.vaccinations, 1);
+        }
+        text += months + (answers.intervals.size() == 1 && answers.intervals.front().months == 1 ? " month" : " months") +
+                " vaccinate " + vaccinated + (answers.intervals.size() == 1 ? "" : " respectively");
+    }
+    return text + ".";
+}
+
 }  // namespace vialpolicy

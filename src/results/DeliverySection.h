@@ -8,6 +8,7 @@
 // that open it with no vial.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "model/ModelParameters.h"
@@ -22,5 +23,11 @@ namespace vialpolicy {
 std::string renderDeliverySection(const ModelParameters& params, const DeliveryAnswers& answers,
                                   const PolicySpread* optimal = nullptr, const PolicySpread* greedy = nullptr,
                                   std::int64_t horizons = 0);
+
+// The page's sentence on supply, beside its answer: the vials each delivery
+// needs for the target share, under the optimal policy and always opening,
+// and what the same vials every 1, 2, 3 or 6 months vaccinate. None when no
+// size was evaluated.
+std::optional<std::string> deliverySentence(const DeliveryAnswers& answers);
 
 }  // namespace vialpolicy
