@@ -19,6 +19,7 @@
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleComparison.h"
 #include "policy/reference/ReferenceEvaluation.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "system/Workers.h"
 

@@ -486,6 +486,27 @@ print(f'{sys.argv[2]} with deliveries, storage limit {sys.argv[3]}: {runs[\"deli
       f'{runs[\"none\"]:.3f} s without, {runs[\"delivered\"] / runs[\"none\"]:.2f}x (at most 1.5x)')
 " "$work/deliveries-$s.json" "$s" "$limit"
     done
+
+# With COMPILE=1, the compile time of the evaluation's slowest translation
+# units (src/policy/, as the build compiles them, one after the other, no
+# compiler cache): the rule passes are four units that build in parallel.
+if [[ ${COMPILE:-0} == 1 && -f $build/compile_commands.json ]]; then
+    python3 - "$build/compile_commands.json" "$work" <<'PY'
+import json, os, shlex, subprocess, sys, time
+timed = []
+for entry in json.load(open(sys.argv[1])):
+    if '/src/policy/' not in entry['file'] or '/reference/' in entry['file']:
+        continue
+    words = shlex.split(entry['command'])
+    words = [w for w in words if w != 'ccache']
+    out = words.index('-o')
+    words[out + 1] = os.path.join(sys.argv[2], 'unit.o')
+    start = time.monotonic()
+    subprocess.run(words, cwd=entry['directory'], check=True)
+    timed.append((time.monotonic() - start, os.path.basename(entry['file'])))
+for seconds, name in sorted(timed, reverse=True)[:5]:
+    print(f'compile {name}: {seconds:.1f} s')
+PY
 fi
 # The workers' table, this build alone.
 workerTable

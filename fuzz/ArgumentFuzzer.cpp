@@ -13,6 +13,7 @@
 
 #include "model/KernelRange.h"
 #include "policy/ModelEvaluation.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "system/MemoryBudget.h"
 

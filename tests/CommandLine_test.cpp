@@ -1,5 +1,6 @@
 // The six model arguments become the run's parameters, and a run the model
 // cannot evaluate is refused with one line naming the argument at fault.
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 
 #include <gtest/gtest.h>

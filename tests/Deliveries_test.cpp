@@ -33,6 +33,7 @@
 #include "run/DeliveryQuestions.h"
 #include "run/ReportAnalysis.h"
 #include "run/ParameterDescription.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "support/EnumeratedClinic.h"
 #include "support/ModelRuns.h"

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <random>
 
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "support/ModelRuns.h"
 #include "support/RandomClinics.h"

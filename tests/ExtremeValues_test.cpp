@@ -18,6 +18,7 @@
 #include "model/ArrivalProfile.h"
 #include "model/IntegerPower.h"
 #include "results/PlannerFigures.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/GridScenario.h"
 #include "run/ParameterDescription.h"

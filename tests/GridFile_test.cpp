@@ -1,5 +1,6 @@
 #include "io/GridFile.h"
 #include "io/CsvText.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/GridScenario.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,6 @@
 // choice at every later slot, the five files byte for byte (written in
 // process and by the calculator's own run), and every clinic rule's
 // expectations bit for bit.
-//
-// Disabled until the program's evaluation keeps vials: run them with
-// --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +19,7 @@
 #include "policy/ClinicRules.h"
 #include "policy/RuleEvaluation.h"
 #include "results/ResultFiles.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "support/ModelRuns.h"
 #include "support/RandomClinics.h"

@@ -15,6 +15,7 @@
 
 #include "model/ArrivalProfile.h"
 #include "model/KernelTables.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "support/EnumeratedClinic.h"
 #include "support/ModelRuns.h"

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "policy/ClinicRules.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "support/EnumeratedClinic.h"
 #include "support/ModelRuns.h"

@@ -14,6 +14,7 @@
 #include "policy/LastSlotSearch.h"
 #include "policy/RuleComparison.h"
 #include "policy/RuleEvaluation.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "support/ModelRuns.h"
 #include "support/RandomClinics.h"

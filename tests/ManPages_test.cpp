@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run/ParameterDescription.h"
 #include "support/RunProgram.h"
 
 namespace {
@@ -223,6 +224,48 @@ TEST(ManPages, SayWhatDemandIsAcceptedWithoutASession) {
         ASSERT_NE(demand, std::string::npos);
         const std::string entry = page.substr(demand, page.find(".TP", demand) - demand);
         EXPECT_NE(entry.find("with no session, any finite number 0 or more"), std::string::npos) << entry;
+    }
+}
+
+// The model options' entries in the pages of the programs that take them:
+// each entry's text, its lines joined and the fonts dropped, holds the values
+// accepted and the default in the words the parameters' description gives
+// (acceptedWords), so that a changed range or default shows here first.
+TEST(ManPages, TellEachModelOptionsAcceptedValuesAsTheDescriptionDoes) {
+    for (const Program& program : programs()) {
+        if (program.name == "vialpolicy-sweep") {
+            continue;  // its grid columns take the options; its page lists the sweep's own
+        }
+        SCOPED_TRACE(program.name);
+        const std::vector<std::string> options = section(plainText(pageSource(program)), "OPTIONS");
+        for (std::size_t p = vialpolicy::positionalParameterCount; p < vialpolicy::parameterDescriptions.size();
+             ++p) {
+            const vialpolicy::ParameterDescription& entry = vialpolicy::parameterDescriptions[p];
+            std::string heading = ".BI ";
+            heading.append(entry.option).push_back(' ');
+            std::string text;
+            bool inside = false;
+            for (const std::string& line : options) {
+                if (line.rfind(heading, 0) == 0) {
+                    inside = true;
+                } else if (inside && (line.rfind(".TP", 0) == 0 || line.rfind(".PP", 0) == 0 ||
+                                      line.rfind(".SH", 0) == 0)) {
+                    break;
+                } else if (inside) {
+                    // A macro's words are the text after it: ".I K", ".BR --demand-ratio );".
+                    const std::size_t start = line.rfind('.', 0) == 0 ? line.find(' ') : 0;
+                    if (start != std::string::npos) {
+                        if (!text.empty()) {
+                            text.push_back(' ');
+                        }
+                        text.append(line, start == 0 ? 0 : start + 1);
+                    }
+                }
+            }
+            EXPECT_TRUE(inside) << entry.option << " has no entry";
+            EXPECT_NE(text.find(vialpolicy::acceptedWords(entry)), std::string::npos)
+                << entry.option << ": \"" << vialpolicy::acceptedWords(entry) << "\" not in: " << text;
+        }
     }
 }
 

@@ -109,6 +109,12 @@ TEST(MemoryBudget, AddressSpaceLeftAndTheLimitThatBinds) {
     EXPECT_EQ(describeMemoryShortage({noMemoryLimit, 1073741824u, MemoryLimitKind::addressSpaceLimit}, "vialpolicy"),
               "vialpolicy: not enough memory: the tables of this run need more than 2^64 bytes, the process may use "
               "1073741824 bytes (1 GiB) (the address-space limit, ulimit -v, less what the process already maps)");
+    // A need within the room that the system still did not give is not told
+    // as a need beyond it.
+    EXPECT_EQ(describeMemoryShortage({1013688633u, 1017741312u, MemoryLimitKind::addressSpaceLimit}, "vialpolicy"),
+              "vialpolicy: not enough memory: the tables of this run need 1013688633 bytes (0.944 GiB), within the "
+              "1017741312 bytes (0.948 GiB) the process may use (the address-space limit, ulimit -v, less what the "
+              "process already maps), but the system could not give them now");
 }
 
 // Workers under an address-space limit: at most half the room, and room

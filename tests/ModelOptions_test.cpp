@@ -15,6 +15,7 @@
 #include "io/CsvText.h"
 #include "io/NumberText.h"
 #include "results/ResultFiles.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "support/ModelRuns.h"
 #include "support/RunProgram.h"

@@ -217,5 +217,31 @@ TEST(NumberText, IntegersArePlainDigits) {
     }
 }
 
+TEST(NumberText, WholeNumbersAreTheWholeTextWithinTheirType) {
+    struct Case {
+        const char* text;
+        bool read;
+        std::int64_t value;
+    };
+    const Case cases[] = {
+        {"0", true, 0},    {"12", true, 12},   {"007", true, 7},   {"-3", true, -3},
+        {"2147483647", true, 2147483647},      {"2147483648", false, 0},
+        {"-2147483648", true, -2147483647 - 1}, {"-2147483649", false, 0},
+        {"", false, 0},    {" 1", false, 0},   {"1 ", false, 0},   {"+1", true, 1},
+        {"+", false, 0},   {"++1", false, 0},  {"+-1", false, 0},  {"-+1", false, 0},
+        {"1.0", false, 0}, {"1e3", false, 0},  {"0x10", false, 0}, {"-", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::int32_t value = 99;
+        EXPECT_EQ(readWholeNumber(c.text, value), c.read);
+        EXPECT_EQ(value, c.read ? c.value : 99);  // unchanged when refused
+    }
+    std::uint64_t unsignedValue = 5;
+    EXPECT_FALSE(readWholeNumber("-1", unsignedValue));
+    EXPECT_TRUE(readWholeNumber("18446744073709551615", unsignedValue));
+    EXPECT_EQ(unsignedValue, 18446744073709551615u);
+}
+
 }  // namespace
 }  // namespace vialpolicy

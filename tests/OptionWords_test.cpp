@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "run/CommandLine.h"
+#include "run/OptionParsing.h"
 #include "support/RunProgram.h"
 
 namespace vialpolicy {
@@ -223,6 +225,43 @@ TEST(OptionWords, EveryOptionsNumberMayHaveAPlus) {
     // A minus is refused by the ranges.
     EXPECT_EQ(runProgram(VIALPOLICY_EXECUTABLE, with(clinic, {"./", "--keep-open", "-2"}), plain.path).status, 2);
     EXPECT_EQ(runProgram(VIALPOLICY_SIMULATE_EXECUTABLE, with(clinic, {"./", "--seed", "-1"}), plain.path).status, 2);
+}
+
+// Why the parser refused is told as a kind, which the programs decide on
+// (the usage follows an unknown or ambiguous option), not found in its words.
+TEST(OptionWords, TheKindOfARefusalIsToldBesideItsWords) {
+    struct Case {
+        std::vector<const char*> words;  // after the seven arguments
+        CommandLineFault fault;
+    };
+    const Case cases[] = {
+        {{"--keep-open", "2"}, CommandLineFault::none},
+        {{"--return-probability", "0.4", "--demand-ratio=2"}, CommandLineFault::none},
+        {{"--bogus", "1"}, CommandLineFault::unknownOption},
+        {{"--keep_open", "3"}, CommandLineFault::misspeltOption},
+        {{"-keep-open", "3"}, CommandLineFault::misspeltOption},
+        {{"\xe2\x80\x94keep-open", "3"}, CommandLineFault::misspeltOption},
+        {{"--keep-open"}, CommandLineFault::missingValue},
+        {{"--keep-open", "x"}, CommandLineFault::refusedValue},
+        {{"--keep-open", "1", "--keep-open", "2"}, CommandLineFault::refusedValue},
+        {{"--", "--keep-open", "1"}, CommandLineFault::refusedValue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        ModelParameters params;
+        std::string err;
+        CommandLineFault fault = CommandLineFault::unknownOption;
+        const bool read = readModelOptions(static_cast<int>(c.words.size()), c.words.data(), params, &err, &fault);
+        EXPECT_EQ(read, c.fault == CommandLineFault::none) << err;
+        EXPECT_EQ(fault, c.fault) << err;
+    }
+    // The calculator's options share no prefix; a sweep's may.
+    const std::vector<OptionSpec> specs{{"seed", 0, true, 256}, {"shard", 0, true, 257}};
+    const char* const ambiguous[] = {"program", "--s", "1"};
+    ParsedCommandLine parsed;
+    std::string err;
+    EXPECT_FALSE(parseCommandLine(3, ambiguous, specs, parsed, &err));
+    EXPECT_EQ(parsed.fault, CommandLineFault::ambiguousOption) << err;
 }
 
 }  // namespace

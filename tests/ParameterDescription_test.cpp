@@ -33,6 +33,11 @@ TEST(ParameterDescription, OptionsReadWholeNumbersWithinTheirRange) {
         {"--session-demand", ",1", false},        {"--session-demand", "0", false},
         {"--session-demand", "1;2", false},       {"--session-demand", "1, 2", false},
         {"--price-per-dose", "0", true},          {"--price-per-dose", "-0.5", false},
+        {"--keep-open", "3", true},               {"--keep-open", "0", true},
+        {"--keep-open", "003", true},             {"--keep-open", "00000000003", true},
+        {"--keep-open", "2147483647", true},      {"--keep-open", "2147483648", false},
+        {"--keep-open", "-1", false},             {"--keep-open", "3.0", false},            {"--keep-open", " 3", false},
+        {"--keep-open", "3x", false},             {"--keep-open", "", false},
         {"--unknown", "1", false},
         // One rule for signs: every option's number may have a "+", and a
         // "-" is a sign its range refuses (-0 is 0).

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <random>
 
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "support/ModelRuns.h"
 

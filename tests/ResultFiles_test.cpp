@@ -228,6 +228,45 @@ TEST(ResultFiles, FifosReadOneAfterAnotherEachGetTheirFileWhole) {
     EXPECT_EQ(errors.str(), "");
 }
 
+// Formed side by side on several workers, the files are the bytes one
+// worker writes, each larger than the buffer it is formed in; a FIFO among
+// them is still written through in its turn, whole.
+TEST(ResultFiles, SideBySideTheSameBytes) {
+    const std::int32_t T = 150;
+    const std::int32_t D = 1200;
+    ResultTables results = makeTables(T, D);
+    for (std::int32_t t = 1; t <= T; ++t) {
+        for (std::int32_t d = 1; d <= D; ++d) {
+            results.optimalClose.at(t, d) = (t * 31 + d * 7) % 97;
+            results.expectedVaccinations.at(t, d) = t * 1.25 + d / 7.0;
+            results.greedyExpectedVaccinations.at(t, d) = t / 3.0 + d;
+            results.expectedOpen.at(t, d) = d * 0.001 + t;
+            results.greedyExpectedOpen.at(t, d) = 1.0 / (t + d);
+        }
+    }
+    ScratchFolder folder;
+    const std::string one = folder.path.string() + "/one-";
+    std::vector<std::string> faults;
+    ASSERT_TRUE(writeResultFiles(one, T, D, results, &faults, {}, 1));
+    const std::vector<std::string> expected = readResults(one);
+    ASSERT_GT(expected[1].size(), std::size_t{1} << 20);
+    const std::string many = folder.path.string() + "/many-";
+    ASSERT_TRUE(writeResultFiles(many, T, D, results, &faults, {}, 4));
+    EXPECT_EQ(readResults(many), expected);
+
+    const std::string mixed = folder.path.string() + "/mixed-";
+    ASSERT_EQ(mkfifo((mixed + "ExpectedVaccinations.CSV").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = readFile(mixed + "ExpectedVaccinations.CSV"); });
+    const bool written = writeResultFiles(mixed, T, D, results, &faults, {}, 4);
+    reader.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(received, expected[1]);
+    for (const std::size_t i : {0u, 2u, 3u, 4u}) {
+        EXPECT_EQ(readFile(mixed + resultFileNames()[i]), expected[i]) << resultFileNames()[i];
+    }
+}
+
 TEST(ResultFiles, MissingFolderFailsEveryFileAndSaysSo) {
     ScratchFolder folder;
     const std::string prefix = folder.path.string() + "/missing/";

@@ -15,6 +15,7 @@
 #include "policy/ClinicRuleLists.h"
 #include "policy/ClinicRules.h"
 #include "policy/RuleEvaluation.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "support/ModelRuns.h"
 #include "support/RandomClinics.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "support/ModelRuns.h"
 #include "support/RunProgram.h"

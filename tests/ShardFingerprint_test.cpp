@@ -156,3 +156,36 @@ TEST(ShardFingerprint, ShardsSweptWithOtherDemandRangesAreNotMerged) {
 
 }  // namespace
 }  // namespace vialpolicy
+
+namespace vialpolicy {
+namespace {
+
+// Shards swept for other target shares hold other vials to order: not one
+// sweep. Shards for one share merge into its unsharded table.
+TEST(ShardFingerprint, ShardsSweptForOtherSharesAreNotMerged) {
+    ScratchFolder folder;
+    testing::writeFile(folder.path / "grid.csv",
+                       "sessions,demand,vials,vial_size,slots,opening_slots\n4,20,6,5,12,2\n3,9,2,3,6,2\n");
+    for (const char* share : {"0.5", "0.9"}) {
+        for (int k = 0; k < 2; ++k) {
+            const std::string shard = std::string("s") + share + "-" + std::to_string(k) + ".csv";
+            ASSERT_EQ(runSweep({"grid.csv", shard, "--shard", std::to_string(k) + "/2", "--target-share", share},
+                               folder.path)
+                          .status,
+                      0);
+        }
+    }
+    const ProgramRun mixed = runSweep({"--merge", "merged.csv", "s0.5-0.csv", "s0.9-1.csv"}, folder.path);
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_EQ(mixed.errors,
+              "vialpolicy-sweep: s0.9-1.csv was swept with no --price-per-dose and --target-share 0.9 and s0.5-0.csv "
+              "with no --price-per-dose and --target-share 0.5: the shards of one sweep are made with the same "
+              "options\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "merged.csv"));
+    ASSERT_EQ(runSweep({"grid.csv", "whole.csv", "--target-share", "0.9"}, folder.path).status, 0);
+    ASSERT_EQ(runSweep({"--merge", "merged.csv", "s0.9-1.csv", "s0.9-0.csv"}, folder.path).status, 0);
+    EXPECT_EQ(testing::readFile(folder.path / "merged.csv"), testing::readFile(folder.path / "whole.csv"));
+}
+
+}  // namespace
+}  // namespace vialpolicy

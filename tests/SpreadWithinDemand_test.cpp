@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/SlotProbabilityFault.h"
 #include "support/ModelRuns.h"

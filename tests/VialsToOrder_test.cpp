@@ -14,6 +14,7 @@
 #include "io/NumberText.h"
 #include "policy/VialStock.h"
 #include "results/ResultFiles.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "support/ModelRuns.h"
 #include "support/RunProgram.h"

@@ -10,7 +10,7 @@
 // "keeping", parts} (the same clinic's line with them not kept), and {kind:
 // "summary", parts} (the line again with the best rule), while the report is
 // still being made, {kind: "phase", step, steps, percent} (the steps after
-// the five files, three or with opened vials kept five, each with its share done),
+// the five files, as many as the module counts, each with its share done),
 // {kind: "sweep-step", done, total, part, percent} (the sizes done, and of the
 // one under way its part, 0 the policies or 1 the rules, with its percent), and at the end {kind: "done", status,
 // parts}, or {kind: "error", message}. Parts are {name: Uint8Array}, but the

@@ -267,23 +267,13 @@ py::dict simulate(const ParameterTexts& texts, const OptionTexts& options, std::
         throw py::value_error("horizons takes a whole number of horizons, 1 to " + std::to_string(mostHorizons));
     }
     SimulatedPolicy policy;
-    policy.kind = choice.kind;
-    if (policy.kind == SimulatedPolicy::Kind::rule) {
-        policy.rule.kind = choice.ruleKind;
-        policy.rule.fraction = choice.fraction;
-        if (policy.rule.kind == ClinicRule::Kind::lastOpeningSlot) {
-            if (choice.lastSlot < params.hhat || choice.lastSlot > params.Timeslot) {
-                throw py::value_error("policy last-slot=C takes a slot from the opening slots, " +
-                                      std::to_string(params.hhat) + ", to the slots per session, " +
-                                      std::to_string(params.Timeslot));
-            }
-            policy.rule.lastSlot = static_cast<std::int32_t>(choice.lastSlot);
-        }
+    if (const std::optional<PolicySlotFault> slotFault = choosePolicy(choice, params, policy)) {
+        throw py::value_error(describePolicySlotFault("policy", *slotFault));
     }
-    constexpr std::uint64_t bytesPerHorizon = 128;
-    if (const std::optional<MemoryShortage> shortage =
-            findMemoryShortage(static_cast<std::uint64_t>(horizons) * bytesPerHorizon)) {
-        raiseRunStop(RunStop{statusFailure, *shortage});
+    // The simulator's own check and words, without the program's name.
+    if (const std::optional<MemoryShortage> shortage = findHorizonsShortage(horizons)) {
+        PyErr_SetString(PyExc_MemoryError, describeHorizonsShortage(*shortage, horizons, "").c_str());
+        throw py::error_already_set();
     }
     const bool optimal = policy.kind == SimulatedPolicy::Kind::optimal;
     std::shared_ptr<ModelEvaluation> evaluation = evaluateWatched(params, threads, optimal, py::none());
@@ -565,6 +555,12 @@ PYBIND11_MODULE(_core, module) {
         return described;
     });
     module.attr("most_horizons") = mostHorizons;
+    // The five files write_files writes, in their order (results/ResultFiles.h).
+    py::list fileNames;
+    for (const std::string_view name : resultFileNames) {
+        fileNames.append(std::string(name));
+    }
+    module.attr("result_file_names") = py::tuple(fileNames);
     module.def(
         "sweep_result_names",
         [](bool rules, bool costs, bool demands) {

@@ -2,6 +2,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 
 namespace py = pybind11;
@@ -47,17 +48,12 @@ ModelParameters convertParameters(const ParameterTexts& texts, const OptionTexts
 
 void checkParameters(const ModelParameters& params) {
     if (std::optional<ArgumentFault> fault = findArgumentFault(params)) {
-        throw py::value_error(inKeywords(withoutProgramName(describeArgumentFault(programName, *fault))));
+        throw py::value_error(inKeywords(describeArgumentFault("", *fault)));
     }
 }
 
-std::string withoutProgramName(const std::string& line) {
-    const std::string program = std::string(programName) + ": ";
-    return line.rfind(program, 0) == 0 ? line.substr(program.size()) : line;
-}
-
 void raiseRunStop(const RunStop& stop) {
-    const std::string line = inKeywords(withoutProgramName(describeRunStop(programName, stop)));
+    const std::string line = inKeywords(describeRunStop("", stop));
     if (std::holds_alternative<MemoryShortage>(stop.fault)) {
         PyErr_SetString(PyExc_MemoryError, line.c_str());
         throw py::error_already_set();

@@ -32,9 +32,6 @@ ModelParameters convertParameters(const ParameterTexts& texts, const OptionTexts
 // program's name), when the model cannot evaluate the parameters.
 void checkParameters(const ModelParameters& params);
 
-// A line of the calculator without "vialpolicy: " in front.
-std::string withoutProgramName(const std::string& line);
-
 // Raises the stop as Python does such faults: MemoryError for a shortage of
 // memory, ValueError for the rest.
 [[noreturn]] void raiseRunStop(const RunStop& stop);

@@ -69,8 +69,11 @@ def test_write_files_takes_a_str_or_a_path_and_nothing_else(tmp_path):
     run("vialpolicy", *PLAIN, "cli-", cwd=tmp_path)
     result.write_files(tmp_path / "folder-")  # a Path, put in front as its text
     result.write_files(str(tmp_path) + "/text-")
-    for name in ("OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
-                 "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"):
+    # The exported names are the files written, in the usage's order.
+    assert vialpolicy.RESULT_FILES == ("OptimalClose.CSV", "ExpectedVaccinations.CSV",
+                                       "GreedyExpectedVaccinations.CSV", "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV")
+    assert sorted(f"cli-{name}" for name in vialpolicy.RESULT_FILES) == sorted(os.listdir(tmp_path))[:5]
+    for name in vialpolicy.RESULT_FILES:
         expected = (tmp_path / f"cli-{name}").read_bytes()
         assert (tmp_path / f"folder-{name}").read_bytes() == expected
         assert (tmp_path / f"text-{name}").read_bytes() == expected

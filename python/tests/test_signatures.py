@@ -13,7 +13,7 @@ import subprocess
 import pytest
 
 import vialpolicy
-from conftest import program
+from conftest import SOURCE, program
 
 PLAIN = (10, 20, 20, 10, 20, 2)
 MODEL_FUNCTIONS = [vialpolicy.evaluate, vialpolicy.simulate, vialpolicy.rules]
@@ -83,6 +83,30 @@ def test_help_and_the_docstrings_show_every_option():
         assert f"{name}: {parameter.annotation!r} = {parameter.default!r}" in shown
         assert re.search(rf"^    {name} : .*, keyword only$", vialpolicy.evaluate.__doc__, re.MULTILINE), name
         assert name in " ".join(vialpolicy.sweep.__doc__.split()), name
+
+
+def readme_python_rows():
+    """The README's table of the module's functions: each row's first cell, unquoted."""
+    readme = (SOURCE / "README.md").read_text()
+    section = readme[readme.index("## From Python"):]
+    section = section[:section.index("\n## ", 1)]
+    rows = re.findall(r"^\| `([a-z_]+)\((.*?)\)` \| (.*) \|$", section, re.MULTILINE)
+    return {name: (arguments, returns) for name, arguments, returns in rows}, section
+
+
+def test_the_readmes_python_section_shows_every_option():
+    rows, section = readme_python_rows()
+    # evaluate's row is its signature, every keyword with its default.
+    evaluate = inspect.signature(vialpolicy.evaluate).parameters.values()
+    written = ", ".join(p.name if p.default is p.empty else f"{p.name}={p.default!r}" for p in evaluate)
+    written = written.replace(", return_probability", ", *, return_probability")
+    assert rows["evaluate"][0] == written
+    # The sweep's optional columns are the grid's option columns, in order.
+    listed = re.search(r"its optional option columns \(([^)]*)\)", rows["sweep"][1]).group(1)
+    assert listed == ", ".join(f"`{name}`" for name in vialpolicy.GRID_OPTION_COLUMNS)
+    # Every option is told in words.
+    for name in vialpolicy.GRID_OPTION_COLUMNS:
+        assert re.search(rf"`{name}`, ", " ".join(section.split())), name
 
 
 def stub_functions():

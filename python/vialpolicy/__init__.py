@@ -38,7 +38,7 @@ from . import _core
 __version__: str = _core.__version__
 
 __all__ = ["evaluate", "sweep", "simulate", "simulation_summary", "rules", "demands", "sweep_result_columns", "Result",
-           "GRID_COLUMNS", "GRID_OPTION_COLUMNS", "SWEEP_RESULT_COLUMNS", "REFUSED_COLUMN"]
+           "GRID_COLUMNS", "GRID_OPTION_COLUMNS", "SWEEP_RESULT_COLUMNS", "REFUSED_COLUMN", "RESULT_FILES"]
 
 # Every parameter as the calculator describes it, in its order: the six
 # arguments, then the model's options. Each a dict of name (a grid's
@@ -57,6 +57,11 @@ GRID_COLUMNS = tuple(entry["name"] for entry in _ARGUMENTS)
 #: opening_weight, session_demand, keep_open, deliveries, storage_limit,
 #: price_per_dose.
 GRID_OPTION_COLUMNS = tuple(entry["name"] for entry in _DESCRIBED if entry["position"] == 0)
+
+#: The five files Result.write_files writes, in the calculator's order, each
+#: name after the prefix: OptimalClose.CSV, ExpectedVaccinations.CSV,
+#: GreedyExpectedVaccinations.CSV, ExpectedOpen.CSV, GreedyExpectedOpen.CSV.
+RESULT_FILES = tuple(_core.result_file_names)
 
 # The parameters the calculator holds as 32-bit whole numbers.
 _WHOLE_NUMBERS = frozenset(entry["name"] for entry in _DESCRIBED if entry["kind"] == "integer")

@@ -12,6 +12,7 @@ import pandas as pd
 __version__: str
 GRID_COLUMNS: tuple[str, str, str, str, str, str]
 GRID_OPTION_COLUMNS: tuple[str, ...]
+RESULT_FILES: tuple[str, ...]
 SWEEP_RESULT_COLUMNS: tuple[str, ...]
 REFUSED_COLUMN: str
 

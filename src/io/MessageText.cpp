@@ -102,4 +102,22 @@ std::string echoedValue(std::string_view text) {
     return printableText(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " characters)";
 }
 
+std::string wrappedText(std::string_view text, std::size_t columns, std::size_t indent, std::size_t first) {
+    std::string out;
+    std::size_t room = columns > first ? columns - first : 1;
+    while (text.size() > room) {
+        std::size_t space = text.rfind(' ', room);
+        if (space == std::string_view::npos || space == 0) {
+            space = text.find(' ');
+            if (space == std::string_view::npos) {
+                break;
+            }
+        }
+        out.append(text.substr(0, space)).append("\n").append(indent, ' ');
+        text.remove_prefix(space + 1);
+        room = columns > indent ? columns - indent : 1;
+    }
+    return out.append(text).append("\n");
+}
+
 }  // namespace vialpolicy

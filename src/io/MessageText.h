@@ -1,8 +1,10 @@
 // Names echoed in messages (paths, prefixes, column names) as text that a
 // terminal shows as it is: a name holding a line end cannot make a message
 // look like two, and one holding an escape sequence cannot steer the terminal.
+// And the usage texts' paragraphs, wrapped to the terminal's width.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,5 +20,11 @@ std::string printableText(std::string_view text);
 // text of more than 64 bytes, of its first 48 followed by "... (N
 // characters)", so that a pasted page does not become the message.
 std::string echoedValue(std::string_view text);
+// The text broken at spaces into lines of at most `columns` characters (a
+// word longer than that stands alone on its line), each line but the first
+// led by `indent` spaces, each ending with a line end. The first line takes
+// `first` characters less, for what stands before it.
+std::string wrappedText(std::string_view text, std::size_t columns, std::size_t indent = 0,
+                        std::size_t first = 0);
 
 }  // namespace vialpolicy

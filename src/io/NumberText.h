@@ -2,9 +2,12 @@
 // grouped for pages that people read.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace vialpolicy {
 
@@ -39,5 +42,25 @@ std::string signedGroupedFixed(double value, int decimals);
 
 // A whole number with grouped digits ("12,345").
 std::string groupedInteger(std::int64_t value);
+
+// The whole text as one whole decimal number within Integer's range ("12",
+// "007", "+5", and "-3" for a signed type) and nothing else: no white space,
+// nothing after the digits, a sign only right before a digit. What counts
+// and indices are read with, so that a typing slip does not quietly become
+// another number; the "+" as every number of an option may have one. False,
+// with value unchanged, for anything else.
+template <typename Integer>
+bool readWholeNumber(std::string_view text, Integer& value) {
+    if (text.size() >= 2 && text[0] == '+' && text[1] >= '0' && text[1] <= '9') {
+        text.remove_prefix(1);
+    }
+    Integer read{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+        return false;
+    }
+    value = read;
+    return true;
+}
 
 }  // namespace vialpolicy

@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "model/ModelParameters.h"
+#include "model/RepeatedPattern.h"
 
 namespace vialpolicy {
-
-// Entry i (0: the first session of the calendar) of a pattern of `length`
-// entries repeated over the horizon, the last repetition cut short where the
-// horizon ends.
-inline std::size_t repeatedIndex(std::size_t length, std::size_t i) { return i % length; }
 
 // The vials delivered just before session t opens (sessions to go: session
 // t is calendar session T-t+1); nothing after the horizon (t = 0) or

@@ -494,7 +494,10 @@ EarlySets earlySetsOf(const ModelParameters& params) {
 
 std::string describeKernelRangeFault(const KernelRangeFault& found, const char* program) {
     std::ostringstream line;
-    line << program << ": " << found.slots << ' ' << found.slotKind
+    if (program != nullptr && *program != '\0') {
+        line << program << ": ";
+    }
+    line << found.slots << ' ' << found.slotKind
          << " per session are beyond the range that double precision can evaluate at " << found.probabilityKind
          << " of " << describe(found.probability) << ": the chances of " << found.outcomes << " sum to "
          << (found.massFinite ? describe(found.massSum) : std::string("a value that is not finite")) << ", not 1";

@@ -32,7 +32,8 @@ struct KernelRangeFault {
     bool massFinite = true;             // false: some outcome's chance is not a finite number
 };
 
-// One line, beginning with the program's name.
+// One line, beginning with the program's name ("PROGRAM: "), or without it
+// for an empty program.
 std::string describeKernelRangeFault(const KernelRangeFault& fault, const char* program);
 
 // Looks through every distribution the induction assembles from the computed

@@ -11,11 +11,15 @@
 
 namespace vialpolicy {
 
-// The value of place i (0 = first session of the calendar) of the pattern
-// repeated; the pattern is not empty.
+// Entry i (0: the first session of the calendar) of a pattern of `length`
+// entries repeated over the horizon, the last repetition cut short where the
+// horizon ends: the session demand's shares and the deliveries alike.
+inline std::size_t repeatedIndex(std::size_t length, std::size_t i) { return i % length; }
+
+// The value of place i of the pattern repeated; the pattern is not empty.
 template <typename Value>
 const Value& repeatedEntry(const std::vector<Value>& pattern, std::size_t i) {
-    return pattern[i % pattern.size()];
+    return pattern[repeatedIndex(pattern.size(), i)];
 }
 
 }  // namespace vialpolicy

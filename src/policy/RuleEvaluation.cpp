@@ -4,10 +4,9 @@
 
 #include "policy/InductionDriver.h"
 #include "policy/PolicyPass.h"
+#include "policy/RulePassSteps.h"
 #include "policy/SessionBoundary.h"
-#include "policy/SessionSteps.h"
 #include "policy/VialStock.h"
-#include "policy/VectorClones.h"
 
 namespace vialpolicy {
 
@@ -37,46 +36,17 @@ std::size_t passSizeFor(const RuleWorkspace& workspace) {
     return size;
 }
 
-// Runs a session's steps for a pass of `count` (a compiled size) rules, each
-// with its vials opened or with its vaccinations alone.
-template <bool Opened, class Steps>
-[[gnu::always_inline]] inline void forRulePass(int count, const Steps& steps) {
-    switch (count) {
-        case 8: steps.template run<RulePass<8, Opened>>(); break;
-        case 4: steps.template run<RulePass<4, Opened>>(); break;
-        case 2: steps.template run<RulePass<2, Opened>>(); break;
-        default: steps.template run<RulePass<1, Opened>>(); break;
-    }
-}
-
-template <class Steps>
-[[gnu::always_inline]] inline void forRulePass(int count, bool withOpened, const Steps& steps) {
-    if (withOpened) {
-        forRulePass<true>(count, steps);
-    } else {
-        forRulePass<false>(count, steps);
-    }
-}
-
-// The head of a session (d = 0) or its step d, for every rule of the pass.
-struct RuleSessionSteps {
-    std::int32_t d;
-    const SessionPlace& place;
-    const ModelParameters& params;
-    const OpeningStates& states;
-    const double* doses;
-    PassPolicy* rules;
-    template <class Pass>
-    [[gnu::always_inline]] void run() const {
-        evaluateSessionStep<Pass>(d, place, params, states, doses, rules);
-    }
-};
-
-VIALPOLICY_VECTOR_CLONES
+// The head of a session (d = 0) or its step d, for every rule of a pass of
+// `count` (a compiled size) rules.
 void ruleSessionStep(int count, bool withOpened, std::int32_t d, const SessionPlace& place,
                      const ModelParameters& params, const OpeningStates& states, const double* doses,
                      PassPolicy* rules) {
-    forRulePass(count, withOpened, RuleSessionSteps{d, place, params, states, doses, rules});
+    switch (count) {
+        case 8: rulePassSteps8(withOpened, d, place, params, states, doses, rules); break;
+        case 4: rulePassSteps4(withOpened, d, place, params, states, doses, rules); break;
+        case 2: rulePassSteps2(withOpened, d, place, params, states, doses, rules); break;
+        default: rulePassSteps1(withOpened, d, place, params, states, doses, rules); break;
+    }
 }
 
 // What each policy of a pass chooses at the later slots: rows of fixed

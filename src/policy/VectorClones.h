@@ -1,7 +1,7 @@
 // The induction's hot loops run over independent sums side by side. On
-// x86-64 they are compiled twice, for the baseline vector unit and for AVX2,
-// and the machine's best is chosen when the program loads; both give the same
-// bytes (see BackwardInduction.h).
+// x86-64 they are compiled three times, for the baseline vector unit, for
+// AVX2 and for AVX-512, and the machine's best is chosen when the program
+// loads; all three give the same bytes (see BackwardInduction.h).
 #pragma once
 
 // ThreadSanitizer's runtime is not ready when the system resolves the

@@ -20,7 +20,7 @@ namespace {
 // What one file holds: which table, and whether it has a row for every
 // session or only the first session of the horizon, without a line end.
 struct ResultFile {
-    const char* fname;
+    std::string_view fname;
     const Table2<std::int32_t>* thresholds;  // the close threshold, written as integers, or
     const Table2<double>* expectations;      // an expectation, written with six digits
     bool everySession;
@@ -73,11 +73,11 @@ bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_
     // The values at the opening with nobody carried over (j = 0). The greedy
     // expectation of vaccinations is given for the first session only.
     const ResultFile files[] = {
-        {"OptimalClose.CSV", &results.optimalClose, nullptr, true},
-        {"ExpectedVaccinations.CSV", nullptr, &results.expectedVaccinations, true},
-        {"GreedyExpectedVaccinations.CSV", nullptr, &results.greedyExpectedVaccinations, false},
-        {"ExpectedOpen.CSV", nullptr, &results.expectedOpen, true},
-        {"GreedyExpectedOpen.CSV", nullptr, &results.greedyExpectedOpen, true},
+        {resultFileNames[0], &results.optimalClose, nullptr, true},
+        {resultFileNames[1], nullptr, &results.expectedVaccinations, true},
+        {resultFileNames[2], nullptr, &results.greedyExpectedVaccinations, false},
+        {resultFileNames[3], nullptr, &results.expectedOpen, true},
+        {resultFileNames[4], nullptr, &results.greedyExpectedOpen, true},
     };
 
     // Room for the largest file whole, up to bufferBytes: a small run does
@@ -99,7 +99,7 @@ bool writeResultFiles(const std::string& dirpath, std::int32_t Nses, std::int32_
     std::size_t renamed[fileCount];
     std::size_t renamedCount = 0;
     for (std::size_t i = 0; i < fileCount; ++i) {
-        const std::string fpath = dirpath + files[i].fname;
+        const std::string fpath = dirpath + std::string(files[i].fname);
         if (openOutput(outputs[i], fpath)) {
             if (replacesTarget(outputs[i])) {
                 renamed[renamedCount++] = i;

@@ -5,14 +5,22 @@
 // FileReplacement.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "policy/ResultTables.h"
 
 namespace vialpolicy {
+
+// The five files' names, in the order they are written and listed: the
+// usage, the page's downloads and the Python module take them from here.
+inline constexpr std::array<std::string_view, 5> resultFileNames{
+    "OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV", "ExpectedOpen.CSV",
+    "GreedyExpectedOpen.CSV"};
 
 // Writes the files at dirpath followed by each file name. True when all five
 // are written. A file that cannot be created, written or closed keeps

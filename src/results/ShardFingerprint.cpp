@@ -1,7 +1,6 @@
 #include "results/ShardFingerprint.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "io/NumberText.h"
 #include "results/SweepTable.h"
@@ -19,8 +18,7 @@ bool isNumberText(std::string_view text) {
 }
 
 bool isIndex(std::string_view text, std::int64_t& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc{} && end == text.data() + text.size() && !text.empty() && value >= 0;
+    return readWholeNumber(text, value) && value >= 0;
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "results/SweepMerge.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "io/CsvText.h"
+#include "io/NumberText.h"
 #include "results/ShardFingerprint.h"
 #include "results/SweepTable.h"
 
@@ -36,8 +36,7 @@ std::string_view withoutLastField(std::string_view text, const CsvRecord& record
 }
 
 bool parseIndex(std::string_view text, std::int64_t& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc{} && end == text.data() + text.size() && !text.empty() && value >= 0;
+    return readWholeNumber(text, value) && value >= 0;
 }
 
 // The number of rows a fingerprint names.

@@ -1,5 +1,5 @@
-// The seven positional arguments: their conversion into the model's
-// parameters, and the checks that refuse a run the model cannot evaluate.
+// The calculator's command line: the seven positional arguments and their
+// conversion into the model's parameters, and the options after them.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 
 #include "Version.h"
 #include "model/ModelParameters.h"
+#include "run/OptionParsing.h"
 #include "run/ParameterDescription.h"
 
 namespace vialpolicy {
@@ -40,7 +41,8 @@ ModelParameters convertArguments(const ArgumentTexts& texts);
 // shortened or not, as "--name VALUE" or "--name=VALUE", each given once;
 // other words are ignored, but not an option after "--". False, with *err
 // set to one line without the program's name, when a word is not such an
-// option, is ambiguous, or its value is not accepted.
+// option, is ambiguous, or its value is not accepted; *fault, when not null,
+// tells which.
 // afterEndOfOptions: the words come after a "--" among the seven arguments,
 // so none of them is an option.
 // The calculator's options that are not the model's: --quiet (no progress
@@ -52,7 +54,8 @@ struct CalculatorOptions {
 };
 // calculator, when not null, receives those options (refused otherwise).
 bool readModelOptions(int count, const char* const* words, ModelParameters& params, std::string* err,
-                      bool afterEndOfOptions = false, CalculatorOptions* calculator = nullptr);
+                      CommandLineFault* fault = nullptr, bool afterEndOfOptions = false,
+                      CalculatorOptions* calculator = nullptr);
 
 // The calculator's words with "--" taken out where it stands among the
 // seven arguments: it ends the options there as in the other programs
@@ -78,34 +81,5 @@ std::optional<std::string> findMisplacedOption(int argc, const char* const* argv
 // not null, holds the options applied so far: each may be given once.
 bool applyModelOption(std::string_view option, std::string_view value, ModelParameters& params,
                       std::vector<std::string>* given, std::string* err);
-
-
-// A converted argument that the model cannot evaluate.
-struct ArgumentFault {
-    int position = 0;      // which argument, 1 to 6; 0 for a fault of the options
-    std::string meaning;   // what it means in the clinic: "doses per vial"
-    std::string value;     // the value it was read as, as text
-    std::string accepted;  // what would be accepted: "1 or more"
-    std::vector<std::string_view> options;  // position 0: the options at fault, "--opening-weight"
-    std::int64_t session = 0;  // a slot probability out of range: its session, 1 = first in the calendar
-};
-
-// Nothing when the run is within the model's requirements; otherwise the
-// first argument at fault. A horizon of more than a million sessions whose
-// tables cannot fit in memory is not checked for its slot probabilities:
-// every run refuses it for memory first.
-std::optional<ArgumentFault> findArgumentFault(const ModelParameters& params);
-
-// What a refusal for the bound says is accepted, with the values the bound
-// comes to for these parameters: "0 to the slots per session, 16".
-std::string describeAcceptedBound(const ParameterDescription& entry, const ParameterRelation& relation,
-                                  const ModelParameters& params);
-
-// The fault as a program that takes the seven arguments tells it, in one
-// line without a line end: "PROGRAM: argument K (MEANING) is read as VALUE;
-// accepted: ACCEPTED"; for the options, "PROGRAM: OPTION (MEANING) VALUE;
-// accepted: ACCEPTED", or "PROGRAM: OPTION takes the MEANING of session S to
-// VALUE; accepted: ACCEPTED" for a slot probability it takes out of range.
-std::string describeArgumentFault(std::string_view program, const ArgumentFault& fault);
 
 }  // namespace vialpolicy

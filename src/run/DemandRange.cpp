@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "io/NumberText.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 
 namespace vialpolicy {

@@ -5,6 +5,7 @@
 
 #include "io/CsvText.h"
 #include "io/MessageText.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/ParameterDescription.h"
 

@@ -7,6 +7,7 @@
 
 #include "io/GridFile.h"
 #include "model/ModelParameters.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 
 namespace vialpolicy {

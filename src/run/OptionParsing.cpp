@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "io/MessageText.h"
 #include "run/CommandLine.h"
@@ -137,6 +138,42 @@ bool isArgumentWord(std::string_view word, const std::vector<OptionSpec>& specs,
     return number || !cluster || dashWords == DashWords::arguments;
 }
 
+// A word written like an option with one "-" or a dash: its refusal, and
+// whether that names what the user meant (the option it resembles, or
+// that "--" is two hyphens) rather than calling it unknown.
+struct DashedWordFault {
+    std::string line;
+    bool namesMeant = false;
+};
+
+std::optional<DashedWordFault> dashedWordFault(std::string_view word, const std::vector<OptionSpec>& specs) {
+    const std::string_view name = optionLikeName(word);
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    const std::string_view written = word.substr(0, word.find('='));
+    const std::vector<const OptionSpec*> named = optionsNamedBy("--" + std::string(name), specs);
+    std::string meant = named.size() == 1 ? "--" + named[0]->name : resemblingOption(name, specs);
+    const bool typographic = typographicDashLength(word) != 0;
+    if (meant.empty() && !typographic) {
+        return DashedWordFault{"unknown option " + printableText(written), false};
+    }
+    std::string line = printableText(written) + " is not an option: an option begins with two hyphens \"--\"";
+    if (typographic) {
+        line += ", not a dash (a word processor may have joined them)";
+    }
+    return DashedWordFault{meant.empty() ? line : line + ": " + meant, true};
+}
+
+// The option an unknown "--name" resembles, as "--option"; empty when none.
+std::string meantOption(std::string_view word, const std::vector<OptionSpec>& specs) {
+    const std::string_view written = word.substr(0, word.find('='));
+    if (written.size() > 2 && written.substr(0, 2) == "--") {
+        return resemblingOption(written.substr(2), specs);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string resemblingOption(std::string_view name, const std::vector<OptionSpec>& specs) {
@@ -255,9 +292,17 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
                 word.erase(equals);
             }
             if (const std::string candidates = ambiguity(word, specs); code == '?' && !candidates.empty()) {
+                parsed.fault = CommandLineFault::ambiguousOption;
                 *err = "option " + printableText(word) + " is ambiguous: it may be " + candidates;
             } else {
-                *err = code == '?' ? unknownOption(word, specs) : printableText(word) + " needs a value";
+                if (code == '?') {
+                    *err = unknownOption(word, specs);
+                    parsed.fault = meantOption(word, specs).empty() ? CommandLineFault::unknownOption
+                                                                    : CommandLineFault::misspeltOption;
+                } else {
+                    parsed.fault = CommandLineFault::missingValue;
+                    *err = printableText(word) + " needs a value";
+                }
             }
             return false;
         }
@@ -269,6 +314,8 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
         }
         if (spec == nullptr) {
             *err = unknownOption(last, specs);
+            parsed.fault = meantOption(last, specs).empty() ? CommandLineFault::unknownOption
+                                                            : CommandLineFault::misspeltOption;
             return false;
         }
         const std::string word = index >= 0 ? "--" + spec->name : std::string("-") + spec->shortName;
@@ -281,6 +328,8 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
     for (std::size_t i = 0; i < std::min(parsed.endOfOptions, parsed.arguments.size()); ++i) {
         if (const std::optional<std::string> fault = findDashedWord(parsed.arguments[i], specs)) {
             *err = *fault;
+            parsed.fault = dashedWordFault(parsed.arguments[i], specs)->namesMeant ? CommandLineFault::misspeltOption
+                                                                                    : CommandLineFault::unknownOption;
             return false;
         }
     }
@@ -288,43 +337,24 @@ bool parseCommandLine(int argc, const char* const* argv, const std::vector<Optio
 }
 
 std::optional<std::string> findDashedWord(std::string_view word, const std::vector<OptionSpec>& specs) {
-    const std::string_view name = optionLikeName(word);
-    if (name.empty()) {
-        return std::nullopt;
+    if (std::optional<DashedWordFault> fault = dashedWordFault(word, specs)) {
+        return std::move(fault->line);
     }
-    const std::string_view written = word.substr(0, word.find('='));
-    const std::vector<const OptionSpec*> named = optionsNamedBy("--" + std::string(name), specs);
-    std::string meant = named.size() == 1 ? "--" + named[0]->name : resemblingOption(name, specs);
-    const bool typographic = typographicDashLength(word) != 0;
-    if (meant.empty() && !typographic) {
-        return "unknown option " + printableText(written);
-    }
-    std::string line = printableText(written) + " is not an option: an option begins with two hyphens \"--\"";
-    if (typographic) {
-        line += ", not a dash (a word processor may have joined them)";
-    }
-    return meant.empty() ? line : line + ": " + meant;
+    return std::nullopt;
 }
 
 std::string unknownOption(std::string_view word, const std::vector<OptionSpec>& specs) {
-    const std::string_view written = word.substr(0, word.find('='));
-    std::string line = "unknown option " + printableText(written);
-    if (written.size() > 2 && written.substr(0, 2) == "--") {
-        if (const std::string meant = resemblingOption(written.substr(2), specs); !meant.empty()) {
-            line += ": did you mean " + meant + "?";
-        }
+    std::string line = "unknown option " + printableText(word.substr(0, word.find('=')));
+    if (const std::string meant = meantOption(word, specs); !meant.empty()) {
+        line += ": did you mean " + meant + "?";
     }
     return line;
 }
 
-bool namesTheOptionMeant(std::string_view fault) {
-    return fault.find(": did you mean --") != std::string_view::npos ||
-           fault.find(" is not an option: an option begins with two hyphens") != std::string_view::npos;
-}
+bool namesTheOptionMeant(CommandLineFault fault) { return fault == CommandLineFault::misspeltOption; }
 
-bool commandLineFaultWantsUsage(std::string_view fault) {
-    return (fault.rfind("unknown option", 0) == 0 && !namesTheOptionMeant(fault)) ||
-           fault.find(" is ambiguous: ") != std::string_view::npos;
+bool commandLineFaultWantsUsage(CommandLineFault fault) {
+    return fault == CommandLineFault::unknownOption || fault == CommandLineFault::ambiguousOption;
 }
 
 std::optional<std::string> findIgnoredOption(const ParsedCommandLine& parsed, std::size_t taken) {

@@ -30,7 +30,16 @@ struct GivenOption {
     std::string value;  // empty when the option takes none
 };
 
+// What a command line was refused for, as the programs decide on it (a
+// program shows its usage for a word it does not know as an option): an
+// unknown or an ambiguous option, a word meant as an option but written
+// otherwise (misspelt, or with one "-" or a dash: the refusal names the
+// option meant), an option without its value, or a value or a repetition
+// the option does not accept.
+enum class CommandLineFault { none, unknownOption, ambiguousOption, misspeltOption, missingValue, refusedValue };
+
 struct ParsedCommandLine {
+    CommandLineFault fault = CommandLineFault::none;  // set when parseCommandLine returns false
     std::vector<GivenOption> options;    // in the order given
     std::vector<std::string> arguments;  // every other word, in order
     // The arguments from this one on came after "--" (none did when it is
@@ -75,11 +84,11 @@ std::optional<std::string> findDashedWord(std::string_view word, const std::vect
 
 // Whether a refusal of the parser names the option the user likely meant
 // (a misspelt or one-dash option): the whole usage would only bury it.
-bool namesTheOptionMeant(std::string_view fault);
+bool namesTheOptionMeant(CommandLineFault fault);
 
 // Whether a refusal of the parser is best followed by the usage: an
 // unknown option without a suggestion, or an ambiguous one.
-bool commandLineFaultWantsUsage(std::string_view fault);
+bool commandLineFaultWantsUsage(CommandLineFault fault);
 
 // For a program that ignores the arguments after its first `taken`: the
 // first ignored one that begins with "--" (an option given after "--"),

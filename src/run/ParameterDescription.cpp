@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "io/MessageText.h"
 #include "io/NumberText.h"
 #include "run/ArgumentConversion.h"
 
@@ -19,6 +20,15 @@ constexpr double none = std::numeric_limits<double>::infinity();
 // V * D < 2^62, and the cost per vaccination is at most V times the price:
 // up to this price every cost is a finite double.
 constexpr double largestPricePerDose = 1e289;
+
+// A bound as a reader writes it: "1", "0.5", "1e289".
+std::string boundText(double value) {
+    std::string text = roundTripText(value);
+    if (const std::size_t plus = text.find("e+"); plus != std::string::npos) {
+        text.erase(plus + 1, 1);  // 1e289, as a reader writes it
+    }
+    return text;
+}
 
 // The six arguments: the command line's own conversions, which always give
 // a value; whether it is one the model can evaluate is findArgumentFault's.
@@ -96,7 +106,7 @@ bool readPricePerDose(std::string_view text, ModelParameters& params, std::strin
     }
     if (price > entry.maximum) {
         if (err != nullptr) {
-            *err = "a number up to 1e289, beyond which its costs pass double precision";
+            *err = "a number up to " + boundText(entry.maximum) + ", beyond which its costs pass double precision";
         }
         return false;
     }
@@ -104,26 +114,29 @@ bool readPricePerDose(std::string_view text, ModelParameters& params, std::strin
     return true;
 }
 
-// A whole number of sessions, 0 to 2147483647: an optional sign, as every
-// option's number may have, then decimal digits and nothing else (leading
-// zeros are zeros); "-0" is 0.
-bool readKeepOpen(std::string_view text, ModelParameters& params, std::string* err) {
-    const bool negative = !text.empty() && text[0] == '-';
-    const std::string_view digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? text.substr(1) : text;
-    std::int64_t sessions = 0;
-    bool whole = !digits.empty();
-    for (const char c : digits) {
-        whole = whole && c >= '0' && c <= '9';
-        // Beyond the largest value the digits only need to be digits.
-        sessions = whole ? std::min<std::int64_t>(sessions * 10 + (c - '0'), std::int64_t{1} << 40) : 0;
+// A whole number, 0 or more and within 32 bits: a sign, as every option's
+// number may have one, then decimal digits and nothing else; leading zeros
+// are zeros, and "-0" is 0 (a "-" before any other number is a sign the
+// range refuses).
+bool readWholeCount(std::string_view text, std::int32_t& count) {
+    if (text.size() >= 2 && text[0] == '-' && text.find_first_not_of('0', 1) == std::string_view::npos) {
+        count = 0;
+        return true;
     }
-    if (!whole || sessions > std::numeric_limits<std::int32_t>::max() || (negative && sessions != 0)) {
+    return !text.empty() && text.front() != '-' && readWholeNumber(text, count);
+}
+
+// A whole number of sessions, 0 to the entry's maximum.
+bool readKeepOpen(std::string_view text, ModelParameters& params, std::string* err) {
+    const ParameterDescription& entry = *findParameterByName("keep_open");
+    std::int32_t sessions = 0;
+    if (!readWholeCount(text, sessions) || sessions < entry.minimum || sessions > entry.maximum) {
         if (err != nullptr) {
             *err = "a whole number of sessions, 0 to 2147483647";
         }
         return false;
     }
-    params.keepOpen = static_cast<std::int32_t>(sessions);
+    params.keepOpen = sessions;
     return true;
 }
 
@@ -155,20 +168,6 @@ bool readSessionDemand(std::string_view text, ModelParameters& params, std::stri
     return true;
 }
 
-// A whole number, 0 or more and within 32 bits: decimal digits and nothing else.
-bool readWholeCount(std::string_view text, std::int32_t& count) {
-    std::int64_t value = 0;
-    bool whole = !text.empty() && text.size() <= 10;
-    for (const char c : text) {
-        whole = whole && c >= '0' && c <= '9';
-        value = whole ? value * 10 + (c - '0') : 0;
-    }
-    if (!whole || value > std::numeric_limits<std::int32_t>::max()) {
-        return false;
-    }
-    count = static_cast<std::int32_t>(value);
-    return true;
-}
 
 // The vials of each delivery, first session first: whole numbers, 0 or
 // more, separated by commas (the repetition over the horizon is the model's).
@@ -290,12 +289,13 @@ constexpr ParameterRelation sessionDemandBounds[] = {
     {RelationKind::onePer, "sessions", "", "one number per session, or a shorter pattern repeated over the sessions",
      ""}};
 
+// "  LEFT  help", the help wrapped at 80 columns under its own start.
 void writePadded(std::ostream& out, std::string_view left, std::size_t width, std::string_view help) {
     out << "  " << left;
     for (std::size_t i = left.size(); i < width; ++i) {
         out << ' ';
     }
-    out << help << '\n';
+    out << wrappedText(help, 80, 2 + width, 2 + width);
 }
 
 std::string jsonText(std::string_view text) {
@@ -349,57 +349,56 @@ const char* kindName(ParameterKind kind) {
 
 const std::array<ParameterDescription, 14> parameterDescriptions{{
     {"sessions", 1, "", "SESSIONS", "Sessions", "sessions", "sessions",
-     "number of sessions in the horizon (0 or more)", ParameterKind::integer, 0, none, false, "", readSessions,
+     "number of sessions in the horizon", ParameterKind::integer, 0, none, false, "", "", "", readSessions,
      nullptr, sessionsNumber},
     {"demand", 2, "", "DEMAND", "Expected patients", "patients", "total demand",
-     "expected patients over the whole horizon (0 to SESSIONS*SLOTS)", ParameterKind::real, 0, none, false, "",
+     "expected patients over the whole horizon", ParameterKind::real, 0, none, false, "", "", "",
      readDemand, nullptr, demandNumber, demandBounds},
     {"vials", 3, "", "VIALS", "Vials in stock", "vials", "vials in stock",
-     "vials in stock at the start of the horizon (0 or more)", ParameterKind::integer, 0, none, false, "",
+     "vials in stock at the start of the horizon", ParameterKind::integer, 0, none, false, "", "", "",
      readVials, nullptr, vialsNumber},
-    {"vial_size", 4, "", "VIAL_SIZE", "Doses per vial", "doses", "doses per vial", "doses in one vial (1 or more)",
-     ParameterKind::integer, 1, none, false, "", readVialSize, nullptr, vialSizeNumber},
+    {"vial_size", 4, "", "VIAL_SIZE", "Doses per vial", "doses", "doses per vial", "doses in one vial",
+     ParameterKind::integer, 1, none, false, "", "", "", readVialSize, nullptr, vialSizeNumber},
     {"slots", 5, "", "SLOTS", "Slots per session", "slots", "slots per session",
-     "timeslots in each session, one patient at most each", ParameterKind::integer, 0, none, false, "", readSlots,
+     "timeslots in each session, one patient at most each", ParameterKind::integer, 0, none, false, "", "", "",
+     readSlots,
      nullptr, slotsNumber, slotsBounds},
     {"opening_slots", 6, "", "OPENING_SLOTS", "Opening slots", "slots", "opening slots",
-     "timeslots served together at the opening (0 to SLOTS)", ParameterKind::integer, 0, none, false, "",
+     "timeslots served together at the opening", ParameterKind::integer, 0, none, false, "", "", "",
      readOpeningSlots, nullptr, openingSlotsNumber, openingSlotsBounds},
     {"return_probability", 0, "--return-probability", "Q", "Turned-away patients coming back", "", "return probability",
-     "each patient turned away comes back at the next session's opening with probability Q (0 to 1, default 0)",
-     ParameterKind::real, 0, 1, false, "0", readReturnProbability, writeReturnProbability, returnProbabilityNumber},
+     "each patient turned away comes back at the next session's opening with probability Q",
+     ParameterKind::real, 0, 1, false, "0", "", "", readReturnProbability, writeReturnProbability, returnProbabilityNumber},
     {"demand_ratio", 0, "--demand-ratio", "R", "Demand ratio between sessions", "", "demand ratio",
-     "each session's expected patients over the session before it (above 0, default 1)", ParameterKind::real, 0, none,
-     true, "1", readDemandRatio, writeDemandRatio, demandRatioNumber},
+     "each session's expected patients over the session before it", ParameterKind::real, 0, none,
+     true, "1", "", "", readDemandRatio, writeDemandRatio, demandRatioNumber, {}, true},
     {"opening_weight", 0, "--opening-weight", "W", "Weight of an opening slot", "", "opening weight",
-     "how many times as likely an opening slot is to hold a patient as a later slot (above 0, default 1)",
-     ParameterKind::real, 0, none, true, "1", readOpeningWeight, writeOpeningWeight, openingWeightNumber},
+     "how many times as likely an opening slot is to hold a patient as a later slot",
+     ParameterKind::real, 0, none, true, "1", "", "", readOpeningWeight, writeOpeningWeight, openingWeightNumber, {},
+     true},
     {"session_demand", 0, "--session-demand", "A1,...,AT", "Demand of each session", "", "session demand",
      "spread DEMAND over the sessions in these proportions, first session first, one number per session, "
-     "or a shorter pattern repeated over them (1,1,1,2: every fourth session twice as busy) "
-     "(0 or more, at least one above 0; default: evenly; not with a demand ratio other than 1)",
-     ParameterKind::list, 0, none, false, "", readSessionDemand, writeSessionDemand, sessionDemandCount,
-     sessionDemandBounds},
+     "or a shorter pattern repeated over them (1,1,1,2: every fourth session twice as busy)",
+     ParameterKind::list, 0, none, false, "", "evenly", ", at least one above 0", readSessionDemand, writeSessionDemand, sessionDemandCount,
+     sessionDemandBounds, true},
     {"keep_open", 0, "--keep-open", "K", "Sessions an opened vial is kept for", "sessions", "sessions an opened vial is kept",
-     "the doses left in an opened vial at the end of a session serve the next K sessions before they are lost "
-     "(a whole number, 0 to 2147483647, default 0: lost at the end of the session)",
-     ParameterKind::integer, 0, 2147483647, false, "0", readKeepOpen, writeKeepOpen, keepOpenNumber},
+     "the doses left in an opened vial at the end of a session serve the next K sessions before they are lost",
+     ParameterKind::integer, 0, 2147483647, false, "0", ": lost at the end of the session", "", readKeepOpen,
+     writeKeepOpen, keepOpenNumber},
     {"deliveries", 0, "--deliveries", "A1,...,AT", "Vials delivered before each session", "vials",
      "vials delivered before each session",
      "A1 vials arrive just before the first session opens, A2 before the second, ...; a list shorter than the "
-     "sessions repeats over them (0,0,0,40: 40 vials before sessions 4, 8, 12, ...); whole numbers, 0 or more, "
-     "VIALS the stock before the first (default: none)",
-     ParameterKind::wholeList, 0, none, false, "", readDeliveries, writeDeliveries, deliveriesCount,
+     "sessions repeats over them (0,0,0,40: 40 vials before sessions 4, 8, 12, ...); VIALS the stock before the "
+     "first",
+     ParameterKind::wholeList, 0, none, false, "", "nothing arrives", "", readDeliveries, writeDeliveries, deliveriesCount,
      deliveriesBounds},
     {"storage_limit", 0, "--storage-limit", "C", "Most vials the fridge holds", "vials",
-     "most unopened vials the fridge holds",
-     "a delivery that would take the unopened vials above C brings only what fits (a whole number, at least "
-     "VIALS; default: VIALS and every delivery, so that nothing is refused)",
-     ParameterKind::integer, 0, 2147483647, false, "", readStorageLimit, writeStorageLimit, storageLimitNumber,
-     storageLimitBounds},
+     "most unopened vials the fridge holds", "a delivery that would take the unopened vials above C brings only what fits",
+     ParameterKind::integer, 0, 2147483647, false, "", "VIALS and every delivery, so that nothing is refused", "",
+     readStorageLimit, writeStorageLimit, storageLimitNumber, storageLimitBounds},
     {"price_per_dose", 0, "--price-per-dose", "P", "Price of a dose", "per dose", "price per dose",
-     "the price of one dose, for the costs per vaccination (0 or more; default: no costs)", ParameterKind::real, 0,
-     largestPricePerDose, false, "", readPricePerDose, writePricePerDose, nullptr},
+     "the price of one dose, for the costs per vaccination", ParameterKind::real, 0,
+     largestPricePerDose, false, "", "no costs", "", readPricePerDose, writePricePerDose, nullptr},
 }};
 
 const ParameterDescription& positionalParameter(int position) {
@@ -424,16 +423,73 @@ const ParameterDescription* findParameterByName(std::string_view name) {
     return nullptr;
 }
 
+std::string acceptedWords(const ParameterDescription& entry) {
+    const std::string least = boundText(entry.minimum);
+    // The range: up to another parameter where a bound says so, else the
+    // entry's own. The six arguments are read leniently, as whole numbers
+    // or not, so only an option's kind is told.
+    std::string words = entry.kind == ParameterKind::wholeList                      ? "whole numbers, "
+                        : entry.position == 0 && entry.kind == ParameterKind::integer ? "a whole number, "
+                                                                                      : "";
+    std::string range = entry.minimumExcluded           ? "above " + least
+                        : std::isfinite(entry.maximum) ? least + " to " + boundText(entry.maximum)
+                                                       : least + " or more";
+    for (const ParameterRelation& relation : entry.relations) {
+        if (relation.kind == RelationKind::atMost) {
+            range = least + " to " + std::string(findParameterByName(relation.other)->metavar);
+        } else if (relation.kind == RelationKind::atMostProduct) {
+            range = least + " to " + std::string(findParameterByName(relation.other)->metavar) + "*" +
+                    std::string(findParameterByName(relation.times)->metavar);
+        } else if (relation.kind == RelationKind::oneOrMoreWith) {
+            range = std::string(relation.accepted);
+        } else if (relation.kind == RelationKind::atLeast) {
+            range = "at least " + std::string(findParameterByName(relation.other)->metavar);
+        }
+    }
+    words += range + std::string(entry.alsoAccepted);
+    if (!entry.defaultText.empty()) {
+        words += ", default " + std::string(entry.defaultText) + std::string(entry.defaultMeaning);
+    } else if (!entry.defaultMeaning.empty()) {
+        words += "; default: " + std::string(entry.defaultMeaning);
+    }
+    for (const ParameterRelation& relation : entry.relations) {
+        if (relation.kind == RelationKind::onlyWithDefault) {
+            const ParameterDescription& other = *findParameterByName(relation.other);
+            words += "; not with a " + std::string(other.meaning) + " other than " + std::string(other.defaultText);
+        }
+    }
+    return words;
+}
+
+std::string helpLine(const ParameterDescription& entry) {
+    return std::string(entry.help) + " (" + acceptedWords(entry) + ")";
+}
+
+namespace {
+
+std::string namesOf(std::size_t first, std::size_t end) {
+    std::string names;
+    for (std::size_t p = first; p < end; ++p) {
+        names += (p == first ? "" : p + 1 == end ? " and " : ", ") + std::string(parameterDescriptions[p].name);
+    }
+    return names;
+}
+
+}  // namespace
+
+std::string argumentNames() { return namesOf(0, positionalParameterCount); }
+std::string optionNames() { return namesOf(positionalParameterCount, parameterDescriptions.size()); }
+
 void writeArgumentHelp(std::ostream& out) {
     for (std::size_t p = 0; p < positionalParameterCount; ++p) {
-        writePadded(out, parameterDescriptions[p].metavar, 15, parameterDescriptions[p].help);
+        writePadded(out, parameterDescriptions[p].metavar, 15, helpLine(parameterDescriptions[p]));
     }
 }
 
 void writeModelOptionHelp(std::ostream& out) {
     for (std::size_t p = positionalParameterCount; p < parameterDescriptions.size(); ++p) {
         const ParameterDescription& entry = parameterDescriptions[p];
-        out << "  " << entry.option << ' ' << entry.metavar << "\n      " << entry.help << '\n';
+        out << "  " << entry.option << ' ' << entry.metavar << "\n      " << helpLine(entry) << '\n';
     }
 }
 
@@ -473,7 +529,7 @@ std::string parameterDescriptionsJson() {
     for (const ParameterDescription& entry : parameterDescriptions) {
         json += json.size() > 1 ? ",\n" : "\n";
         json += "{\"name\":" + jsonText(entry.name) + ",\"label\":" + jsonText(entry.label) +
-                ",\"unit\":" + jsonText(entry.unit) + ",\"help\":" + jsonText(entry.help) +
+                ",\"unit\":" + jsonText(entry.unit) + ",\"help\":" + jsonText(helpLine(entry)) +
                 ",\"kind\":" + jsonText(kindName(entry.kind)) + ",\"minimum\":" + jsonNumber(entry.minimum) +
                 ",\"minimumExcluded\":" + (entry.minimumExcluded ? "true" : "false") +
                 ",\"maximum\":" + jsonNumber(entry.maximum) + ",\"default\":" + jsonText(entry.defaultText) +

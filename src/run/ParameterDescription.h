@@ -56,12 +56,17 @@ struct ParameterDescription {
     std::string_view label;      // a short title for a form: "Doses per vial"
     std::string_view unit;       // "doses", "patients", "" for a pure number
     std::string_view meaning;    // what a refusal calls it: "doses per vial"
-    std::string_view help;       // the usage's line for it, with the values accepted
+    std::string_view help;       // the usage's line for it, without the values accepted (acceptedWords)
     ParameterKind kind;
-    double minimum;              // the least value accepted (ranges that depend on other values are in help)
+    double minimum;              // the least value accepted (bounds against other values are in relations)
     double maximum;              // the largest, an infinity when there is none
     bool minimumExcluded;        // the value must be above the minimum, not equal to it
     std::string_view defaultText;  // the value when not given (options only)
+    // What the default means, after the default's text (": lost at the end of
+    // the session"), or in its place for an option without one ("evenly").
+    std::string_view defaultMeaning;
+    // What a value must also be, after its range (", at least one above 0").
+    std::string_view alsoAccepted;
     // Reads the text into its field. The six arguments are converted the
     // lenient way of the command line (always a value); an option's text
     // must be a number (or list) in full, within the minimum and maximum:
@@ -78,6 +83,10 @@ struct ParameterDescription {
     // Its bounds against other parameters, each checked once the values it
     // names are within their own ranges.
     std::span<const ParameterRelation> relations = {};
+    // An option that spreads the demand over the sessions or their slots
+    // otherwise than evenly, and so may take a slot's probability out of
+    // range: the refusal names it when it is set.
+    bool spreadsDemand = false;
 };
 
 // The six positional arguments in their order, then the options.
@@ -92,6 +101,20 @@ const ParameterDescription& positionalParameter(int position);
 // this is; nullptr for none.
 const ParameterDescription* findParameterByOption(std::string_view option);
 const ParameterDescription* findParameterByName(std::string_view name);
+
+// The values an entry accepts and its default, in the words of the usage,
+// the manual pages and the README's tables, made from its kind, minimum,
+// maximum, default and bounds: "0 to 1, default 0", "above 0, default 1",
+// "0 to SESSIONS*SLOTS", "0 to 1e289; default: no costs".
+std::string acceptedWords(const ParameterDescription& entry);
+
+// The usage's line for an entry: its help and, in brackets, acceptedWords.
+std::string helpLine(const ParameterDescription& entry);
+
+// The grid names of the six arguments or of the options, in the table's
+// order, joined as a sentence lists them: "a, b and c".
+std::string argumentNames();
+std::string optionNames();
 
 // The usage's lines for the six arguments ("  SESSIONS       number of ...")
 // and for the options ("  --return-probability Q  ..."), each ending with a

@@ -13,6 +13,7 @@
 #include "policy/ModelEvaluation.h"
 #include "results/HtmlReport.h"
 #include "results/VialsToOrder.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/DeliveryQuestions.h"
 #include "run/DemandAnalysis.h"
@@ -87,7 +88,7 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
     specs.push_back(targetShareOptionSpec());
     if (!parseCommandLine(argc, argv, specs, parsed, &fault)) {
         errors << reportProgramName << ": " << fault << '\n';
-        if (!namesTheOptionMeant(fault)) {
+        if (!namesTheOptionMeant(parsed.fault)) {
             writeReportUsage(errors);
         }
         return statusRefused;
@@ -154,31 +155,20 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
             return statusRefused;
         }
     }
-    // The condensed wall card's pass is counted with the tables it is
-    // evaluated beside, before anything is computed.
-    ModelEvaluation evaluation;
-    if (const std::optional<RunStop> stop =
-            prepareModel(params, evaluation, defaultWorkers(), true,
-                         saturatingAdd(reportAnalysisBytes(params),
-                                       demandRobustnessBytes(params, shares, defaultWorkers())))) {
+    // The condensed wall card's pass and the passes under other demands are
+    // counted with the tables they are evaluated beside.
+    ReportEvaluations evaluations;
+    if (const std::optional<RunStop> stop = prepareReportEvaluations(
+            params, defaultWorkers(),
+            saturatingAdd(reportAnalysisBytes(params), demandRobustnessBytes(params, shares, defaultWorkers())),
+            evaluations)) {
         errors << describeRunStop(reportProgramName, *stop) << '\n';
         return stop->status;
     }
-    // With opened vials kept, the same clinic without is evaluated too, for
-    // the page to set the two side by side. Its tables are held beside the
-    // run's own until its figures are read, and counted with them before
-    // anything is computed.
-    const bool keeping = params.keepOpen >= 1;
-    ModelParameters notKept = params;
-    notKept.keepOpen = 0;
-    ModelEvaluation without;
-    if (keeping) {
-        const std::uint64_t held = evaluationBytes(params, evaluation.workers, true);
-        if (const std::optional<RunStop> stop = prepareModel(notKept, without, defaultWorkers(), false, held)) {
-            errors << describeRunStop(reportProgramName, *stop) << '\n';
-            return stop->status;
-        }
-    }
+    ModelEvaluation& evaluation = evaluations.evaluation;
+    const bool keeping = evaluations.keeping;
+    const ModelParameters& notKept = evaluations.notKept;
+    ModelEvaluation& without = evaluations.without;
 
     // Three steps, each named with its own percentage: the induction takes
     // the smallest share of a report's time, the rules and the horizons the
@@ -251,6 +241,23 @@ int runReportSteps(int argc, const char* const* argv, std::ostream& out, std::os
 }
 
 }  // namespace
+
+std::optional<RunStop> prepareReportEvaluations(const ModelParameters& params, int workers,
+                                                std::uint64_t analysisBytes, ReportEvaluations& report) {
+    if (std::optional<RunStop> stop = prepareModel(params, report.evaluation, workers, true, analysisBytes)) {
+        return stop;
+    }
+    // The clinic without kept vials is held beside the run's own until its
+    // figures are read.
+    report.keeping = params.keepOpen >= 1;
+    report.notKept = params;
+    report.notKept.keepOpen = 0;
+    if (report.keeping) {
+        const std::uint64_t held = evaluationBytes(params, report.evaluation.workers, true);
+        return prepareModel(report.notKept, report.without, workers, false, held);
+    }
+    return std::nullopt;
+}
 
 int runReport(int argc, const char* const* argv, std::ostream& out, std::ostream& errors, bool outIsTerminal) {
     PhaseProgress progress;

@@ -43,9 +43,11 @@ int runCalculatorSteps(int givenCount, const char* const* givenWords, std::ostre
     // not fit in memory, stops before anything is shown or written.
     ModelParameters params = convertArguments(copyArgumentTexts(argv + 1));
     CalculatorOptions options;
-    if (std::string err; !readModelOptions(argc - 8, argv + 8, params, &err, separated.endOfOptions <= 7, &options)) {
+    std::string err;
+    if (CommandLineFault fault; !readModelOptions(argc - 8, argv + 8, params, &err, &fault,
+                                                  separated.endOfOptions <= 7, &options)) {
         errors << programName << ": " << err << '\n';
-        if (commandLineFaultWantsUsage(err)) {
+        if (commandLineFaultWantsUsage(fault)) {
             writeUsage(errors);
         }
         return statusRefused;

@@ -7,6 +7,7 @@
 
 #include "model/KernelRange.h"
 #include "model/SaturatingSize.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "system/MemoryBudget.h"
 

@@ -14,6 +14,7 @@
 #include "model/ModelParameters.h"
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/ProgressDisplay.h"
 #include "run/RuntimeFailure.h"
@@ -66,7 +67,8 @@ struct RunStop {
     std::variant<ArgumentFault, MemoryShortage, KernelRangeFault> fault;
 };
 
-// The stop in one line, without a line end, as the given program tells it.
+// The stop in one line, without a line end, as the given program tells it;
+// for an empty program (""), the line without "PROGRAM: ".
 std::string describeRunStop(const char* program, const RunStop& stop);
 
 // The model's part of a run, one call a step: the check of the converted

@@ -9,6 +9,7 @@
 #include "model/SaturatingSize.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleComparison.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/GridScenario.h"
 #include "run/RunSteps.h"
@@ -24,9 +25,7 @@ std::string asRowFault(const RunStop& stop) {
     if (const auto* argument = std::get_if<ArgumentFault>(&stop.fault)) {
         return describeInGrid(*argument);
     }
-    const std::string line = describeRunStop(programName, stop);
-    const std::string calculator = std::string(programName) + ": ";
-    return line.rfind(calculator, 0) == 0 ? line.substr(calculator.size()) : line;
+    return describeRunStop("", stop);
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 
 #include "io/FileReplacement.h"
 #include "io/MessageText.h"
+#include "io/NumberText.h"
 #include "io/OutputFolder.h"
 #include "policy/InductionDriver.h"
 #include "policy/ModelEvaluation.h"
 #include "results/SimulationSummary.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/OptionParsing.h"
 #include "run/ParameterDescription.h"
@@ -26,18 +28,6 @@
 namespace vialpolicy {
 
 namespace {
-
-// A whole decimal number and nothing else: the options are not model values,
-// and a typing slip should not quietly become another number.
-template <typename Integer>
-bool parseWhole(std::string_view text, Integer& value) {
-    // A "+" in front, as every option's number may have one.
-    if (text.size() >= 2 && text[0] == '+' && text[1] >= '0' && text[1] <= '9') {
-        text.remove_prefix(1);
-    }
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc{} && end == text.data() + text.size();
-}
 
 // A decimal number in fixed notation ("0.25", "1", ".5") and nothing else.
 bool parseFixed(std::string_view text, double& value) {
@@ -74,7 +64,7 @@ bool parsePolicy(std::string_view text, PolicyChoice& policy) {
     } else if (startsWith(text, "last-slot=")) {
         parsed.kind = SimulatedPolicy::Kind::rule;
         parsed.ruleKind = ClinicRule::Kind::lastOpeningSlot;
-        if (!parseWhole(text.substr(10), parsed.lastSlot)) {
+        if (!readWholeNumber(text.substr(10), parsed.lastSlot)) {
             return false;
         }
     } else if (startsWith(text, "min-use=")) {
@@ -104,8 +94,10 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
     specs.push_back(quietOptionSpec());
     ParsedCommandLine parsed;
     if (!parseCommandLine(argc, argv, specs, parsed, err)) {
+        options.fault = parsed.fault;
         return false;
     }
+    options.fault = CommandLineFault::refusedValue;  // the fault of what follows, if any
     options.positional = parsed.arguments;
     std::vector<int> given;
     for (const GivenOption& option : parsed.options) {
@@ -116,12 +108,12 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
         given.push_back(option.code);
         const std::string_view value = option.value;
         if (option.code == horizons) {
-            if (!parseWhole(value, options.horizons) || options.horizons < 1 || options.horizons > mostHorizons) {
+            if (!readWholeNumber(value, options.horizons) || options.horizons < 1 || options.horizons > mostHorizons) {
                 *err = "--horizons takes a whole number of horizons, 1 to " + std::to_string(mostHorizons);
                 return false;
             }
         } else if (option.code == seed) {
-            if (!parseWhole(value, options.seed)) {
+            if (!readWholeNumber(value, options.seed)) {
                 *err = "--seed takes a whole number, 0 to 18446744073709551615";
                 return false;
             }
@@ -134,7 +126,7 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
         } else if (option.code == quietOptionCode) {
             options.quiet = true;
         } else if (option.code == threads) {
-            if (!parseWhole(value, options.threads) || options.threads < 1 || options.threads > 1024) {
+            if (!readWholeNumber(value, options.threads) || options.threads < 1 || options.threads > 1024) {
                 *err = "--threads takes a whole number of threads, 1 to 1024";
                 return false;
             }
@@ -146,7 +138,44 @@ bool parseSimulateOptions(int argc, const char* const* argv, SimulateOptions& op
         return false;
     }
     options.model = std::move(parsed);
+    options.fault = CommandLineFault::none;
     return true;
+}
+
+std::optional<PolicySlotFault> choosePolicy(const PolicyChoice& choice, const ModelParameters& params,
+                                            SimulatedPolicy& policy) {
+    policy = SimulatedPolicy{};
+    policy.kind = choice.kind;
+    if (policy.kind == SimulatedPolicy::Kind::rule) {
+        policy.rule.kind = choice.ruleKind;
+        policy.rule.fraction = choice.fraction;
+        if (policy.rule.kind == ClinicRule::Kind::lastOpeningSlot) {
+            if (choice.lastSlot < params.hhat || choice.lastSlot > params.Timeslot) {
+                return PolicySlotFault{choice.lastSlot, params.hhat, params.Timeslot};
+            }
+            policy.rule.lastSlot = static_cast<std::int32_t>(choice.lastSlot);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string describePolicySlotFault(std::string_view option, const PolicySlotFault& fault) {
+    return std::string(option) + " last-slot=C takes a slot from the opening slots, " + std::to_string(fault.lowest) +
+           ", to the slots per session, " + std::to_string(fault.highest);
+}
+
+// The horizons' outcomes, their sorted copies and the table's text are held
+// in memory at once.
+std::optional<MemoryShortage> findHorizonsShortage(std::int64_t horizons) {
+    return findMemoryShortage(static_cast<std::uint64_t>(horizons) * bytesPerHorizon);
+}
+
+std::string describeHorizonsShortage(const MemoryShortage& shortage, std::int64_t horizons, const char* program) {
+    const std::uint64_t fit = shortage.availableBytes / bytesPerHorizon;
+    return describeMemoryShortage(shortage, program, "the outcomes of " + std::to_string(horizons) + " horizons") +
+           ": " +
+           (fit == 0 ? std::string("not one horizon fits")
+                     : "at most " + std::to_string(fit) + (fit == 1 ? " horizon fits" : " horizons fit"));
 }
 
 void writeSimulateUsage(std::ostream& out) {
@@ -192,7 +221,7 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
     SimulateOptions options;
     if (std::string fault; !parseSimulateOptions(argc, argv, options, &fault)) {
         errors << simulateProgramName << ": " << fault << '\n';
-        if (fault.rfind("unknown option", 0) == 0 && commandLineFaultWantsUsage(fault)) {
+        if (options.fault == CommandLineFault::unknownOption) {
             writeSimulateUsage(errors);
         }
         return statusRefused;
@@ -216,18 +245,9 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
         return statusRefused;
     }
     SimulatedPolicy policy;
-    policy.kind = options.policy.kind;
-    if (policy.kind == SimulatedPolicy::Kind::rule) {
-        policy.rule.kind = options.policy.ruleKind;
-        policy.rule.fraction = options.policy.fraction;
-        if (policy.rule.kind == ClinicRule::Kind::lastOpeningSlot) {
-            if (options.policy.lastSlot < params.hhat || options.policy.lastSlot > params.Timeslot) {
-                errors << simulateProgramName << ": --policy last-slot=C takes a slot from the opening slots, "
-                       << params.hhat << ", to the slots per session, " << params.Timeslot << '\n';
-                return statusRefused;
-            }
-            policy.rule.lastSlot = static_cast<std::int32_t>(options.policy.lastSlot);
-        }
+    if (const std::optional<PolicySlotFault> slotFault = choosePolicy(options.policy, params, policy)) {
+        errors << simulateProgramName << ": " << describePolicySlotFault("--policy", *slotFault) << '\n';
+        return statusRefused;
     }
 
     // A folder the table cannot go to is told before anything is computed.
@@ -236,18 +256,10 @@ int runSimulate(int argc, const char* const* argv, std::ostream& out, std::ostre
         return statusFailure;
     }
 
-    // The horizons' outcomes, their sorted copies and the table's text are
-    // held in memory at once: a number of horizons that cannot fit is
-    // refused before anything is evaluated.
-    constexpr std::uint64_t bytesPerHorizon = 128;
-    if (const std::optional<MemoryShortage> shortage =
-            findMemoryShortage(static_cast<std::uint64_t>(options.horizons) * bytesPerHorizon)) {
-        const std::uint64_t fit = shortage->availableBytes / bytesPerHorizon;
-        errors << describeMemoryShortage(*shortage, simulateProgramName,
-                                         "the outcomes of " + std::to_string(options.horizons) + " horizons")
-               << ": " << (fit == 0 ? std::string("not one horizon fits")
-                                    : "at most " + std::to_string(fit) + (fit == 1 ? " horizon fits" : " horizons fit"))
-               << '\n';
+    // A number of horizons that cannot fit is refused before anything is
+    // evaluated.
+    if (const std::optional<MemoryShortage> shortage = findHorizonsShortage(options.horizons)) {
+        errors << describeHorizonsShortage(*shortage, options.horizons, simulateProgramName) << '\n';
         return statusFailure;
     }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/ArrivalProfile.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/ParameterDescription.h"
 
 namespace vialpolicy {
@@ -41,17 +42,14 @@ Slot slotOutOfRange(const SlotProbabilities& slot, const ModelParameters& params
     return Slot::none;
 }
 
-// The options that change the slot probabilities, among those set.
+// The options that change the slot probabilities, among those set (off
+// their default), in the description's order.
 std::vector<std::string_view> spreadOptionsSet(const ModelParameters& params) {
     std::vector<std::string_view> set;
-    if (params.rateRatio != 1.0) {
-        set.push_back("--demand-ratio");
-    }
-    if (params.openingSlotWeight != 1.0) {
-        set.push_back("--opening-weight");
-    }
-    if (!params.sessionDemand.empty()) {
-        set.push_back("--session-demand");
+    for (const ParameterDescription& entry : parameterDescriptions) {
+        if (std::string text; entry.spreadsDemand && entry.write != nullptr && entry.write(params, &text)) {
+            set.push_back(entry.option);
+        }
     }
     return set;
 }
@@ -175,6 +173,7 @@ std::optional<ArgumentFault> findSlotProbabilityFault(const ModelParameters& par
     spread.options = spreadOptionsSet(params);
     spread.session = static_cast<std::int64_t>(T) - outside + 1;
     const bool opening = outsideKind == Slot::opening;
+    spread.openingSlot = opening;
     spread.meaning = opening ? "opening slot probability" : "later slot probability";
     const double value = opening ? outsideSlot.opening : outsideSlot.later;
     if (std::isfinite(value)) {

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "model/ModelParameters.h"
-#include "run/CommandLine.h"
+#include "run/ArgumentAcceptance.h"
 
 namespace vialpolicy {
 

@@ -1,32 +1,16 @@
 #include "run/SweepCommandLine.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 
 #include "io/MessageText.h"
+#include "io/NumberText.h"
 #include "results/VialsToOrder.h"
 #include "run/CommandLine.h"
 #include "run/DemandRange.h"
 #include "run/OptionParsing.h"
 
 namespace vialpolicy {
-
-namespace {
-
-// A whole decimal number and nothing else: these options are not model
-// values, and a typing slip should not quietly become another number.
-template <typename Integer>
-bool parseWhole(std::string_view text, Integer& value) {
-    // A "+" in front, as every option's number may have one.
-    if (text.size() >= 2 && text[0] == '+' && text[1] >= '0' && text[1] <= '9') {
-        text.remove_prefix(1);
-    }
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc{} && end == text.data() + text.size() && !text.empty();
-}
-
-}  // namespace
 
 bool parseShard(std::string_view text, std::int64_t& index, std::int64_t& count) {
     const std::size_t slash = text.find('/');
@@ -35,7 +19,7 @@ bool parseShard(std::string_view text, std::int64_t& index, std::int64_t& count)
     }
     std::int64_t k = 0;
     std::int64_t n = 0;
-    if (!parseWhole(text.substr(0, slash), k) || !parseWhole(text.substr(slash + 1), n) || n < 1 || k < 0 ||
+    if (!readWholeNumber(text.substr(0, slash), k) || !readWholeNumber(text.substr(slash + 1), n) || n < 1 || k < 0 ||
         k >= n) {
         return false;
     }
@@ -66,6 +50,7 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
                                         quietOptionSpec()};
     ParsedCommandLine parsed;
     if (!parseCommandLine(argc, argv, specs, parsed, err)) {
+        options.fault = parsed.fault;
         return false;
     }
     // Every option may be given once, in any place; --quiet goes with any.
@@ -89,7 +74,7 @@ bool parseSweepCommandLine(int argc, const char* const* argv, SweepOptions& opti
         }
         given.push_back(code);
         if (code == jobs) {
-            if (!parseWhole(option.value, options.jobs) || options.jobs < 1) {
+            if (!readWholeNumber(option.value, options.jobs) || options.jobs < 1) {
                 *err = "--jobs takes a whole number of threads, 1 or more";
                 return false;
             }
@@ -162,17 +147,19 @@ void writeSweepUsage(std::ostream& out) {
            "vaccinations, vials opened, doses wasted and wastage rate, then their wastage\n"
            "factors (doses opened over doses given) and patients not vaccinated (demand\n"
            "less vaccinations), and with a price their costs, to OUT.csv.\n"
-           "\n"
-           "GRID.csv has a header row naming the columns sessions, demand, vials, vial_size,\n"
-           "slots and opening_slots, in any order, and one scenario per row. It may also\n"
-           "have the columns return_probability, demand_ratio, opening_weight,\n"
-           "session_demand (the list in one quoted field) and price_per_dose, read as\n"
-           "vialpolicy reads its options (a blank field: the default); other columns are\n"
-           "carried through. OUT.csv has the column row (0 for the first scenario),\n"
-           "the grid's columns and the results, rows in the grid's order, each number exact.\n"
-           "OUT.csv appears only when it is complete, and may not be GRID.csv itself.\n"
-           "Each option may be given once, as --name VALUE or --name=VALUE.\n"
-           "\n"
+           "\n";
+    // The grid's columns are the parameters' names, as their description gives them.
+    out << wrappedText("GRID.csv has a header row naming the columns " + argumentNames() +
+                           ", in any order, and one scenario per row. It may also have the columns " +
+                           optionNames() +
+                           ", read as vialpolicy reads its options (a list in one quoted field; a blank "
+                           "field: the default); other columns are carried through. OUT.csv has the column "
+                           "row (0 for the first scenario), the grid's columns and the results, rows in the "
+                           "grid's order, each number exact. OUT.csv appears only when it is complete, and "
+                           "may not be GRID.csv itself. Each option may be given once, as --name VALUE or "
+                           "--name=VALUE.",
+                       80)
+        << "\n"
            "  --jobs N, -j N  evaluate N scenarios at a time (default: one per core)\n"
            "  --shard K/N  only the scenarios whose row is K modulo N (0 <= K < N); the\n"
            "               table also has refused rows and the column grid_fingerprint\n"

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "run/OptionParsing.h"
+
 namespace vialpolicy {
 
 inline constexpr const char* sweepProgramName = "vialpolicy-sweep";
@@ -35,6 +37,9 @@ struct SweepOptions {
     // at (run/DemandRange.h), for the robust rule's columns.
     std::optional<std::vector<double>> demandShares;
     std::pair<double, double> demandRange{1.0, 1.0};  // its LOW and HIGH, for a shard's fingerprint
+    // What the words were refused for, when they were: the usage follows
+    // unless the refusal names the option meant.
+    CommandLineFault fault = CommandLineFault::none;
 };
 
 // True when the command line is understood; otherwise false, with *err what

@@ -28,6 +28,7 @@
 #include "results/ShardFingerprint.h"
 #include "results/SweepMerge.h"
 #include "results/SweepTable.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/DemandRange.h"
 #include "run/GridScenario.h"
@@ -116,7 +117,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 // the bytes its tables take, counted before the workers started.
 ScenarioOutcome runScenario(const ModelParameters& params, std::uint64_t needed, MemoryAdmission& admission,
                             bool withRules, const std::function<bool()>& stopRequested,
-                            const std::vector<double>* shares, std::string_view targetShare) {
+                            const std::vector<double>* shares, std::string_view targetShare,
+                            const std::function<void(ScenarioPart, double)>& progress) {
     const AdmittedMemory admitted(admission, needed);
     if (!admitted.held()) {
         ScenarioOutcome outcome;
@@ -124,7 +126,7 @@ ScenarioOutcome runScenario(const ModelParameters& params, std::uint64_t needed,
         outcome.memoryShortage = true;
         return outcome;
     }
-    ScenarioOutcome outcome = evaluateScenario(params, withRules, stopRequested, {}, shares, targetShare);
+    ScenarioOutcome outcome = evaluateScenario(params, withRules, stopRequested, progress, shares, targetShare);
     outcome.pricePerDose = params.pricePerDose;
     return outcome;
 }
@@ -359,6 +361,11 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
     std::atomic<std::size_t> next{0};
     auto evaluateRow = [&](std::size_t i, bool besideOthers) {
         const GridRow& row = grid.rows[rows[i]];
+        std::function<void(ScenarioPart, double)> progress;
+        if (watch.scenarioProgress) {
+            watch.scenarioProgress(i, ScenarioPart::policies, 0.0);
+            progress = [&watch, i](ScenarioPart part, double share) { watch.scenarioProgress(i, part, share); };
+        }
         ModelParameters params;
         // A range of true demands asked for must hold for every row.
         std::optional<std::string> outside;
@@ -384,7 +391,7 @@ SweepTableRun sweepGrid(const Grid& grid, const SweepOptions& options, std::stri
                 return;
             } else {
                 results[i] = runScenario(params, needed, admission, options.rules, watch.stopRequested, shares,
-                                         options.targetShare);
+                                         options.targetShare, progress);
                 if (besideOthers && results[i].memoryShortage && results[i].fault != scenarioStopped) {
                     aloneLater[i] = 1;
                     return;
@@ -499,7 +506,7 @@ int runSweepProgram(int argc, const char* const* argv, std::ostream& out, std::o
     try {
         SweepOptions options;
         if (std::string fault; !parseSweepCommandLine(argc, argv, options, &fault)) {
-            if (namesTheOptionMeant(fault)) {
+            if (namesTheOptionMeant(options.fault)) {
                 errors << sweepProgramName << ": " << fault << '\n';
                 return statusRefused;
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "io/GridFile.h"
 #include "model/ModelParameters.h"
+#include "run/ScenarioEvaluation.h"
 #include "run/SweepCommandLine.h"
 
 namespace vialpolicy {
@@ -41,6 +43,10 @@ struct SweepWatch {
     // Asked before every scenario and every session of one: once it says
     // yes, the scenarios not finished are left (the table is then not whole).
     std::function<bool()> stopRequested;
+    // As a scenario starts (its policies at share 0) and as it goes, on the
+    // thread that runs it: its place among the rows swept (0 the first),
+    // its part under way and that part's share done.
+    std::function<void(std::size_t row, ScenarioPart part, double share)> scenarioProgress;
 };
 
 // A refused row: where it is, and why, in the grid's terms.

@@ -198,11 +198,23 @@ std::string describeMemoryShortage(const MemoryShortage& shortage, const char* p
 
 std::string describeMemoryShortage(const MemoryShortage& shortage, const char* program, const std::string& needing) {
     std::ostringstream line;
-    line << program << ": not enough memory: " << needing << " need ";
+    if (program != nullptr && *program != '\0') {
+        line << program << ": ";
+    }
+    line << "not enough memory: " << needing << " need ";
     if (shortage.neededBytes == noMemoryLimit) {
         line << "more than 2^64 bytes";
     } else {
         line << shortage.neededBytes << " bytes (" << inGiB(shortage.neededBytes) << ")";
+    }
+    if (shortage.neededBytes != noMemoryLimit && shortage.neededBytes <= shortage.availableBytes) {
+        // The count fitted the room, but the system did not give the memory
+        // (other processes hold it, or the address space is cut up): a need
+        // that fits is not told as if it did not.
+        line << ", within the " << shortage.availableBytes << " bytes (" << inGiB(shortage.availableBytes)
+             << ") the process may use (" << limitName(shortage.limitedBy)
+             << "), but the system could not give them now";
+        return line.str();
     }
     line << ", the process may use " << shortage.availableBytes << " bytes (" << inGiB(shortage.availableBytes)
          << ") (" << limitName(shortage.limitedBy) << ")";

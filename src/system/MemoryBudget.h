@@ -80,7 +80,8 @@ std::size_t threadsFittingRoom(std::size_t wanted, std::uint64_t room, std::uint
                                std::uint64_t largestNeed);
 
 // One line: "PROGRAM: not enough memory: the tables of this run need X bytes
-// (Y GiB), the process may use Z bytes (W GiB) (the cgroup limit)".
+// (Y GiB), the process may use Z bytes (W GiB) (the cgroup limit)"; without
+// "PROGRAM: " for an empty program, as a module or a grid's row tells it.
 std::string describeMemoryShortage(const MemoryShortage& shortage, const char* program);
 // The same line for what `needing` names ("the outcomes of 5000 horizons"),
 // which takes the plural verb.

@@ -41,6 +41,7 @@
 #include "results/DeliverySection.h"
 #include "results/DemandSection.h"
 #include "results/SweepTable.h"
+#include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
 #include "run/DeliveryQuestions.h"
 #include "run/DemandAnalysis.h"
@@ -66,9 +67,10 @@ EM_JS(void, tellSweepStep, (int done, int total, int part, int percent), {
     if (Module.onSweepStep) Module.onSweepStep(done, total, part, percent);
 });
 // The report's steps after the five files, each with its share done (0 to
-// 100) and the number of steps: the rules compared, the horizons played and
-// the page drawn; with opened vials kept, also the same clinic's policies
-// and rules with opened vials not kept.
+// 100) and the number of steps: the best last opening slot for the answer,
+// every rule compared, the horizons played and the page drawn; with opened
+// vials kept, also the same clinic's policies and best rule with opened
+// vials not kept (runClinic counts them).
 EM_JS(void, tellPhase, (int step, int steps, int percent), {
     if (Module.onPhase) Module.onPhase(step, steps, percent);
 });
@@ -137,13 +139,54 @@ std::string readBack(const std::string& path) {
     return bytes;
 }
 
-const char* const resultNames[] = {"OptimalClose.CSV", "ExpectedVaccinations.CSV", "GreedyExpectedVaccinations.CSV",
-                                   "ExpectedOpen.CSV", "GreedyExpectedOpen.CSV"};
 
 // A refusal: its line as the calculator writes it, and the argument (1 to 6)
 // it concerns, 0 for none.
+// A text as a JSON string.
+std::string jsonString(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            constexpr char hex[] = "0123456789abcdef";
+            quoted += "\\u00";
+            quoted += hex[(c >> 4) & 0xf];
+            quoted += hex[c & 0xf];
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+// The fault's fields, for the page to word it and to find the fields it
+// concerns without reading the message: {"kind": "argument", "options",
+// "memory" or "numerical range", "position", "options": [...], "session",
+// "openingSlot", "value", "accepted"}.
+std::string faultFields(const RunStop& stop) {
+    if (std::holds_alternative<MemoryShortage>(stop.fault)) {
+        return "{\"kind\":\"memory\"}";
+    }
+    const auto* argument = std::get_if<ArgumentFault>(&stop.fault);
+    if (argument == nullptr) {
+        return "{\"kind\":\"numerical range\"}";
+    }
+    std::string options;
+    for (const std::string_view option : argument->options) {
+        options += (options.empty() ? "" : ",") + jsonString(option);
+    }
+    return "{\"kind\":" + jsonString(argument->position != 0 ? "argument" : "options") +
+           ",\"position\":" + std::to_string(argument->position) + ",\"options\":[" + options +
+           "],\"session\":" + std::to_string(argument->session) +
+           ",\"openingSlot\":" + (argument->openingSlot ? "true" : "false") + ",\"value\":" +
+           jsonString(argument->value) + ",\"accepted\":" + jsonString(argument->accepted) + "}";
+}
+
 int refuse(const RunStop& stop) {
     addPart("message", describeRunStop(programName, stop));
+    addPart("fault", faultFields(stop));
     const auto* argument = std::get_if<ArgumentFault>(&stop.fault);
     addPart("argument", std::to_string(argument != nullptr ? argument->position : 0));
     // A run too large for the browser's memory: the page tells it in its own
@@ -187,30 +230,20 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     ModelParameters params = convertArguments(texts);
     if (std::string err; !readPageOptions(options, params, &err)) {
         addPart("message", err);
+        addPart("fault", "{\"kind\":\"option\"}");
         addPart("argument", "0");
         return statusRefused;
     }
-    ModelEvaluation evaluation;
-    // The report's evaluation keeps the optimal choice at every step for its
-    // simulated horizons; the five files are the same bytes either way. The
-    // report's wall card pass is counted with it.
-    if (const std::optional<RunStop> stop = prepareModel(params, evaluation, 1, true, reportAnalysisBytes(params))) {
+    // The report program's evaluations (the five files are the same bytes
+    // as the calculator's), with the report's wall card pass counted.
+    ReportEvaluations report;
+    if (const std::optional<RunStop> stop = prepareReportEvaluations(params, 1, reportAnalysisBytes(params), report)) {
         return refuse(*stop);
     }
-    // With opened vials kept, the same clinic without is evaluated too, as
-    // the report program does, for the answer and the report to set the two
-    // side by side. Its tables are counted with the run's own before
-    // anything is computed, and held until its rules are compared.
-    const bool keeping = params.keepOpen >= 1;
-    ModelParameters notKept = params;
-    notKept.keepOpen = 0;
-    ModelEvaluation without;
-    if (keeping) {
-        const std::uint64_t held = evaluationBytes(params, 1, true);
-        if (const std::optional<RunStop> stop = prepareModel(notKept, without, 1, false, held)) {
-            return refuse(*stop);
-        }
-    }
+    ModelEvaluation& evaluation = report.evaluation;
+    const bool keeping = report.keeping;
+    const ModelParameters& notKept = report.notKept;
+    ModelEvaluation& without = report.without;
     ConsoleLine console;
     std::ostream out(&console);
     ProgressDisplay progress{&out};
@@ -223,8 +256,8 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     const bool written =
         writeResultFiles(resultFolder, params.Nses, vialStockOf(params).vialsLast, evaluation.results, &faults);
     finishProgress(progress);
-    for (const char* name : resultNames) {
-        addPart(name, readBack(std::string(resultFolder) + name));
+    for (const std::string_view name : resultFileNames) {
+        addPart(std::string(name), readBack(resultFolder + std::string(name)));
     }
     if (!written) {
         std::string message;
@@ -339,61 +372,48 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
 }
 
 // The sweep's table for a grid given as text, one scenario after the other,
-// through the same checks and evaluation as vialpolicy-sweep (withRules: as
-// its --rules, the best last opening slot of each, a few evaluations' work
+// by vialpolicy-sweep's own reading and sweep of a grid (withRules: as its
+// --rules, the best last opening slot of each, a few evaluations' work
 // more). Refused rows are left out of the table as there, with their
 // line on the "message" part.
 int runGrid(const std::string& gridText, bool withRules) {
-    // The grid and each row are read by the sweep's own functions: the same
-    // columns refused, the same checks of each row.
     Grid grid;
     if (std::string reason; !readSweepGrid(gridText, grid, &reason)) {
         addPart("message", reason);
         return statusRefused;
     }
-    // A price per dose column brings the costs, as in vialpolicy-sweep.
-    const bool priced =
-        std::find(grid.columns.begin(), grid.columns.end(), "price_per_dose") != grid.columns.end();
-    const SweepColumns columns{withRules, priced};
-    std::string table = sweepHeaderLine(grid.columns, columns);
-    std::string faults;
+    SweepOptions options;
+    options.jobs = 1;
+    options.rules = withRules;
     const int total = static_cast<int>(grid.rows.size());
     int done = 0;
-    // Told from the start, and then at each whole percent of a part.
+    // Told as each row starts, then at each whole percent of a part, and as
+    // each row ends.
+    std::size_t toldRow = static_cast<std::size_t>(-1);
     int toldPart = -1;
     int toldPercent = -1;
-    const auto tellShare = [&](ScenarioPart part, double share) {
+    SweepWatch watch;
+    watch.scenarioProgress = [&](std::size_t row, ScenarioPart part, double share) {
         const int index = part == ScenarioPart::rules ? 1 : 0;
         const int percent = static_cast<int>(std::clamp(share, 0.0, 1.0) * 100.0);
+        if (row != toldRow) {
+            toldRow = row;
+            toldPart = -1;
+        }
         if (index != toldPart || percent != toldPercent) {
             toldPart = index;
             toldPercent = percent;
             tellSweepStep(done, total, index, percent);
         }
     };
-    for (const GridRow& row : grid.rows) {
-        toldPart = -1;
-        tellShare(ScenarioPart::policies, 0.0);
-        ModelParameters params;
-        std::string fault;
-        convertSweepRow(grid, row, std::nullopt, params, &fault);
-        ScenarioOutcome outcome;
-        if (fault.empty()) {
-            outcome = evaluateScenario(params, withRules, {}, tellShare);
-            outcome.pricePerDose = params.pricePerDose;
-            fault = outcome.fault;
-        }
-        if (fault.empty()) {
-            table += sweepRowLine(row.index, row.fields, columns,
-                                  SweepRowResults{outcome.demand, outcome.summary, outcome.bestLastSlot,
-                                                  outcome.pricePerDose});
-        } else {
-            faults += "line " + std::to_string(row.line) + ": " + fault + "\n";
-        }
-        tellSweepStep(++done, total, 0, 0);
+    watch.scenarioDone = [&](std::int64_t, const std::string&) { tellSweepStep(++done, total, 0, 0); };
+    const SweepTableRun swept = sweepGrid(grid, options, {}, watch);
+    std::string faults;
+    for (const SweepRowFault& fault : swept.faults) {
+        faults += "line " + std::to_string(fault.line) + ": " + fault.reason + "\n";
     }
     addPart("grid.csv", gridText);
-    addPart("table.csv", table);
+    addPart("table.csv", swept.table);
     if (!faults.empty()) {
         addPart("message", faults);
         return statusFailure;
@@ -412,6 +432,7 @@ int guarded(Run run) {
     }
     parts.clear();
     addPart("message", std::string(programName) + ": not enough memory for this run in the browser");
+    addPart("fault", "{\"kind\":\"memory\"}");
     addPart("argument", "0");
     return statusFailure;
 }

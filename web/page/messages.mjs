@@ -32,39 +32,40 @@ export function inPageWords(message, fields) {
 // A refusal of a whole run: memory too small, or a value the calculator
 // cannot compute. message: the calculator's message; needed and available:
 // the memory the clinic needs and the page may use, in bytes ("" if the
-// memory was not the reason).
-export function describeRefusal(message, needed, available, fields = []) {
+// memory was not the reason); fault: the fault's fields as the module hands
+// them ({kind, position, options, session, openingSlot, value, accepted}),
+// which decide what is said, the message being only put in the page's words.
+export function describeRefusal(message, needed, available, fields = [], fault = {}) {
     if (needed !== "") {
         const gigabytes = (bytes) => (Number(bytes) / 1e9).toFixed(1) + " GB";
         return `Too large for this browser: this clinic's tables need ${/^\d+$/.test(needed) ? gigabytes(needed) : "far more"} ` +
                `of memory, and the page may use ${gigabytes(available)}. Fewer sessions or ` +
                "fewer vials in stock make them smaller.";
     }
-    if (/not enough memory/.test(message)) {
+    if (fault.kind === "memory") {
         return "This clinic ran out of memory in this browser while it was computed. Fewer sessions or fewer " +
                "vials in stock make it smaller.";
     }
-    const accepted = /accepted: (.*)$/.exec(message.trim());
-    return accepted ? `This value cannot be computed; possible: ${inPageWords(accepted[1], fields).replace(" x ", " × ")}.`
-                    : inPageWords(message, fields);
+    return fault.accepted
+        ? `This value cannot be computed; possible: ${inPageWords(fault.accepted, fields).replace(" x ", " × ")}.`
+        : inPageWords(message, fields);
 }
 
-// The calculator's account of options that take some session past one
-// patient a slot ("... --demand-ratio and --opening-weight takes the opening
-// slot probability of session 4 to 1.16...; accepted: ..."): the fields
-// named, and the message in the page's words; null for any other message.
-export function spreadFault(message, fields) {
-    const found = /^(?:[\w-]+: )?(--[\w-]+(?: and --[\w-]+)*) takes the (opening|later) slot probability of session (\d+) to ([^;]*);/
-        .exec(message.trim());
-    if (found === null) {
+// The fault of options that take some session past one patient a slot
+// (its options, session, slot and value, as the module hands them): the
+// fields named, and the fault in the page's words; null for any other fault.
+export function spreadFault(fault, fields) {
+    if (!fault || fault.kind !== "options" || !(fault.session > 0) || !Array.isArray(fault.options)) {
         return null;
     }
-    const named = found[1].split(" and ").map((option) => fields.find((field) =>
-        "--" + field.name.replace(/_/g, "-") === option)).filter((field) => field !== undefined);
+    const named = fault.options.map((option) => fields.find((field) => "--" + field.name.replace(/_/g, "-") === option))
+        .filter((field) => field !== undefined);
     if (named.length === 0) {
         return null;
     }
-    const [, , slot, session, value] = found;
+    const slot = fault.openingSlot ? "opening" : "later";
+    const session = fault.session;
+    const value = fault.value;
     const rounded = roundedForMessage(value);
     const words = named.map((field) => field.word).join(" and ");
     const expected = rounded === null || Number(value) < 0
@@ -81,18 +82,18 @@ export function spreadFault(message, fields) {
 // take some session past one patient a slot get the message beside each of
 // their fields; a shortage of memory goes beside the sessions and the vials.
 // errors is empty when no field is at fault, and words then says why.
-export function refusalsByField(fields, argument, message, needed, available) {
-    const words = describeRefusal(message, needed, available, fields);
+export function refusalsByField(fields, argument, message, needed, available, fault = {}) {
+    const words = describeRefusal(message, needed, available, fields, fault);
     const argumentFields = fields.filter((field) => !field.option);
     const errors = {};
-    const spread = spreadFault(message, fields);
+    const spread = spreadFault(fault, fields);
     if (argument >= 1 && argument <= argumentFields.length) {
         errors[argumentFields[argument - 1].name] = words;
     } else if (spread !== null) {
         for (const name of spread.names) {
             errors[name] = spread.text;
         }
-    } else if (needed !== "" || /not enough memory/.test(message)) {
+    } else if (needed !== "" || fault.kind === "memory") {
         errors.sessions = words;
         errors.vials = words;
     }

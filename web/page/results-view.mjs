@@ -440,8 +440,10 @@ export class ResultsView {
     // A refused or failed run: its message beside the fields it concerns.
     showRefusal(status, parts) {
         const argument = Number(partText(parts, "argument") || "0");
+        const faultText = partText(parts, "fault");
         const { errors, words } = refusalsByField(this.fields, argument, partText(parts, "message"),
-                                                  partText(parts, "memory_needed"), partText(parts, "memory_available"));
+                                                  partText(parts, "memory_needed"), partText(parts, "memory_available"),
+                                                  faultText ? JSON.parse(faultText) : {});
         this.area.dataset.state = status === 2 ? "refused" : "failed";
         $("results-body").hidden = true;
         if (Object.keys(errors).length > 0) {

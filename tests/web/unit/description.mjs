@@ -1,6 +1,7 @@
 // The parameters' description in the shape the calculator prints it for the
 // page (web/parameters.json in the WebAssembly build), written out here so
-// that the page's modules can be tested without that build: the six
+// that the page's modules can be tested without that build (ParameterWords_test
+// holds every field the page reads, but the help texts, to the description): the six
 // arguments, the model's options with the bounds between them, and one
 // option the page has no words for, bounded by another.
 export const DESCRIBED = [
@@ -45,7 +46,7 @@ export const DESCRIBED = [
       kind: "integer", minimum: 0, minimumExcluded: false, maximum: 2147483647, default: "", option: "--storage-limit",
       position: 0, relations: [{ kind: "atLeast", other: "vials", times: "" }] },
     { name: "price_per_dose", label: "Price of a dose", unit: "per dose", help: "price",
-      kind: "real", minimum: 0, minimumExcluded: false, maximum: null, default: "", option: "--price-per-dose",
+      kind: "real", minimum: 0, minimumExcluded: false, maximum: 1e289, default: "", option: "--price-per-dose",
       position: 0, relations: [] },
     { name: "queue_rule", label: "Queue rule weight", unit: "times", help: "a later option (above 0, default 1)",
       kind: "real", minimum: 0, minimumExcluded: true, maximum: 5, default: "1", option: "--queue-rule",
