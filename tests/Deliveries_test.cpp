@@ -10,10 +10,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "policy/ClinicRuleLists.h"
@@ -25,9 +27,11 @@
 #include "policy/StartSummary.h"
 #include "policy/VialStock.h"
 #include "io/NumberText.h"
+#include "results/DeliverySection.h"
 #include "results/ResultFiles.h"
 #include "results/SimulationSummary.h"
 #include "run/DeliveryQuestions.h"
+#include "run/ReportAnalysis.h"
 #include "run/ParameterDescription.h"
 #include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
@@ -308,6 +312,57 @@ TEST(DeliveriesDifferential, TheReportStartsFromTheFirstDelivery) {
     EXPECT_EQ(answers.intervals.size(), 2u);  // 8 sessions: every month of 4 sessions and every two months
 }
 
+// The report's stock at each session's opening: the report's horizons of
+// each policy played again in process give its means and stock-outs, the
+// optimal policy's columns first (the two policies differ in this clinic).
+TEST(DeliveriesDifferential, TheReportShowsTheStockAtEachOpening) {
+    testing::ScratchFolder folder;
+    const testing::ProgramRun run = testing::runProgram(
+        VIALPOLICY_REPORT_EXECUTABLE, {"12", "60", "2", "5", "10", "2", "./", "--deliveries", "0,0,4", "--storage-limit", "6"},
+        folder.path);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string page = testing::readFile(folder.path / "Report.html");
+    ModelParameters params = testing::commandLine(12, 60, 2, 5, 10, 2);
+    params.deliveries = {0, 0, 4};
+    params.storageLimit = 6;
+    const ModelEvaluation kept = testing::evaluated(params, 1, true);
+    std::uint64_t stockOutsAtSecond[2] = {0, 0};
+    for (const SimulatedPolicy::Kind kind : {SimulatedPolicy::Kind::optimal, SimulatedPolicy::Kind::greedy}) {
+        std::vector<HorizonOutcome> outcomes(static_cast<std::size_t>(reportHorizons));
+        std::vector<std::uint64_t> stockOuts;
+        std::vector<OpeningStockSums> stock;
+        playHorizons(params, kept.profile, &kept.workspace.decisions, SimulatedPolicy{kind, {}}, reportSeed, outcomes,
+                     2, {}, {}, &stockOuts, &stock);
+        stockOutsAtSecond[kind == SimulatedPolicy::Kind::greedy ? 1 : 0] = stockOuts[2];
+        for (std::size_t session = 1; session <= 12; ++session) {
+            const std::size_t row = page.find("<tr data-session=\"" + std::to_string(session) + "\">");
+            ASSERT_NE(row, std::string::npos);
+            const std::size_t end = page.find("</tr>", row);
+            const std::string cells = page.substr(row, end - row);
+            // The optimal policy's columns come first, then those of always opening.
+            const bool second = kind == SimulatedPolicy::Kind::greedy;
+            const auto attribute = [&cells, second](const std::string& name) {
+                std::size_t at = cells.find(name + "=\"");
+                if (second) {
+                    at = cells.find(name + "=\"", at + 1);
+                }
+                at += name.size() + 2;
+                return cells.substr(at, cells.find('"', at) - at);
+            };
+            EXPECT_EQ(attribute("data-value"), roundTripText(openingStockSpread(stock[session]).mean)) << cells;
+            EXPECT_EQ(attribute("data-stock-outs"), std::to_string(stockOuts[session])) << cells;
+        }
+    }
+    EXPECT_NE(page.find("<tr data-session=\"12\">"), std::string::npos);
+    EXPECT_EQ(page.find("<tr data-session=\"13\">"), std::string::npos);
+    EXPECT_NE(page.find("<tr data-session=\"1\"><th scope=\"row\">1</th><td>0</td><td data-value=\"2\">2.00</td>"
+                        "<td>0.00</td><td data-stock-outs=\"0\">0.0%</td>"),
+              std::string::npos);
+    // Always opening runs out before the second session in some horizons, the optimal policy never.
+    EXPECT_EQ(stockOutsAtSecond[0], 0u);
+    EXPECT_GT(stockOutsAtSecond[1], 100u);
+}
+
 std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 // The clinic rules' passes read the deliveries through the same session
@@ -477,6 +532,185 @@ TEST(DeliveriesSimulation, StockOutsOfEachSession) {
     EXPECT_EQ(stockOuts[3], 0u);        // a vial arrives before the third
 }
 
+// The distribution of the unopened vials at each session's opening, exact:
+// carried forward session by session over every arrival pattern of the
+// session's slots, each played as the clinic plays it (nobody comes back and
+// no vial is kept, so the vials left are the whole state between sessions).
+// [s][d]: the probability that session s (calendar order) opens with d.
+std::vector<std::vector<double>> openingStockDistribution(const ModelParameters& params, const ArrivalProfile& profile,
+                                                          const std::function<bool(int t, int d, int n)>& opens) {
+    const int T = params.Nses;
+    const int N = params.Timeslot;
+    const int M = params.hhat;
+    const int V = params.VSize;
+    const int C = vialStockOf(params).vialsLast;
+    std::vector<std::vector<double>> atOpening(static_cast<std::size_t>(T) + 1,
+                                               std::vector<double>(static_cast<std::size_t>(C) + 1, 0.0));
+    std::vector<double> left(static_cast<std::size_t>(C) + 1, 0.0);  // after the session before
+    left[static_cast<std::size_t>(params.IInv)] = 1.0;
+    for (int s = 1; s <= T; ++s) {
+        const int t = T - s + 1;
+        const int delivery = params.deliveries[static_cast<std::size_t>(s - 1) % params.deliveries.size()];
+        for (int d = 0; d <= C; ++d) {
+            atOpening[static_cast<std::size_t>(s)][static_cast<std::size_t>(std::min(d + delivery, C))] +=
+                left[static_cast<std::size_t>(d)];
+        }
+        std::fill(left.begin(), left.end(), 0.0);
+        const double po = profile.openingSlotProb[static_cast<std::size_t>(t)];
+        const double pl = profile.slotProb[static_cast<std::size_t>(t)];
+        for (int start = 0; start <= C; ++start) {
+            const double reach = atOpening[static_cast<std::size_t>(s)][static_cast<std::size_t>(start)];
+            if (reach == 0.0) {
+                continue;
+            }
+            for (unsigned pattern = 0; pattern < (1u << N); ++pattern) {
+                double probability = reach;
+                int waiting = 0;
+                for (int slot = 1; slot <= N; ++slot) {
+                    const bool comes = (pattern >> (slot - 1) & 1u) != 0;
+                    const double p = slot <= M ? po : pl;
+                    probability *= comes ? p : 1.0 - p;
+                    waiting += slot <= M && comes ? 1 : 0;
+                }
+                int d = start;
+                const int served = std::min(waiting, V * d);
+                const int vials = (served + V - 1) / V;
+                d -= vials;
+                int doses = vials * V - served;
+                bool closed = false;
+                for (int n = M + 1; n <= N; ++n) {
+                    if ((pattern >> (n - 1) & 1u) == 0 || closed) {
+                        continue;
+                    }
+                    if (doses > 0) {
+                        --doses;
+                    } else if (d > 0 && opens(t, d, n)) {
+                        --d;
+                        doses = V - 1;
+                    } else if (d > 0) {
+                        closed = true;
+                    }
+                }
+                left[static_cast<std::size_t>(d)] += probability;
+            }
+        }
+    }
+    return atOpening;
+}
+
+// The simulator's stock at each session's opening, and its stock-outs, lie
+// within a few standard errors of the exact distribution's mean and share of
+// an empty stock, for the optimal policy and always opening, with a fridge
+// that cuts deliveries; the sums are the same whatever the threads.
+TEST(DeliveriesSimulation, OpeningStockAgreesWithTheExactDistribution) {
+    ModelParameters params = testing::commandLine(5, 9.0, 1, 2, 4, 1);
+    params.deliveries = {0, 2};
+    params.storageLimit = 2;  // a delivery onto a vial left brings only one
+    const ModelEvaluation e = testing::evaluated(params, 1, true);
+    const std::size_t horizons = 40000;
+    const std::function<bool(int, int, int)> policies[] = {
+        [&e](int t, int d, int n) { return e.workspace.decisions.opens(t, d, n); },
+        [](int, int, int) { return true; },
+    };
+    int sessionsWithSpread = 0;
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which == 0 ? "optimal" : "always open");
+        const SimulatedPolicy policy{which == 0 ? SimulatedPolicy::Kind::optimal : SimulatedPolicy::Kind::greedy, {}};
+        const std::vector<std::vector<double>> exact = openingStockDistribution(params, e.profile, policies[which]);
+        std::vector<std::vector<OpeningStockSums>> sums(2);
+        std::vector<std::vector<std::uint64_t>> stockOuts(2);
+        for (const int threads : {1, 3}) {
+            std::vector<HorizonOutcome> outcomes(horizons);
+            const std::size_t k = threads == 1 ? 0 : 1;
+            playHorizons(params, e.profile, &e.workspace.decisions, policy, 41, outcomes, threads, {}, {},
+                         &stockOuts[k], &sums[k]);
+        }
+        ASSERT_EQ(sums[0].size(), 6u);
+        for (std::size_t s = 1; s <= 5; ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(sums[0][s].vials, sums[1][s].vials);
+            EXPECT_EQ(sums[0][s].squaresLow, sums[1][s].squaresLow);
+            EXPECT_EQ(stockOuts[0][s], stockOuts[1][s]);
+            EXPECT_EQ(sums[0][s].horizons, horizons);
+            double mean = 0.0;
+            for (std::size_t d = 0; d < exact[s].size(); ++d) {
+                mean += static_cast<double>(d) * exact[s][d];
+            }
+            const OpeningStockSpread spread = openingStockSpread(sums[0][s]);
+            EXPECT_NEAR(spread.mean, mean, std::max(4.0 * spread.standardError, 1e-12));
+            const double empty = exact[s][0];
+            const double share = static_cast<double>(stockOuts[0][s]) / static_cast<double>(horizons);
+            EXPECT_NEAR(share, empty, std::max(4.0 * std::sqrt(empty * (1.0 - empty) / horizons), 1e-12));
+            sessionsWithSpread += spread.standardDeviation > 0.1 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(sessionsWithSpread, 4);  // the stock varies: the test has something to hold
+}
+
+// The spread of a stock from its sums, by hand: 1, 2 and 3 vials have mean
+// 2 and standard deviation 1; one horizon has no spread; squares beyond one
+// word carry into the high one.
+TEST(DeliveriesSimulation, OpeningStockSpreadByHand) {
+    OpeningStockSums sums;
+    for (const std::uint64_t d : {1, 2, 3}) {
+        sums.add(d);
+    }
+    OpeningStockSpread spread = openingStockSpread(sums);
+    EXPECT_EQ(spread.mean, 2.0);
+    EXPECT_DOUBLE_EQ(spread.standardDeviation, 1.0);
+    EXPECT_DOUBLE_EQ(spread.standardError, 1.0 / std::sqrt(3.0));
+    OpeningStockSums one;
+    one.add(7);
+    EXPECT_EQ(openingStockSpread(one).mean, 7.0);
+    EXPECT_TRUE(std::isnan(openingStockSpread(one).standardDeviation));
+    OpeningStockSums large;
+    const std::uint64_t d = 2147483647;  // d^2 just below 2^62: five of them pass 2^64
+    for (int i = 0; i < 5; ++i) {
+        large.add(d);
+    }
+    EXPECT_EQ(large.squaresHigh, 1u);
+    EXPECT_EQ(openingStockSpread(large).mean, static_cast<double>(d));
+    EXPECT_LT(openingStockSpread(large).standardDeviation, 1e-3 * static_cast<double>(d));
+    OpeningStockSums halves;  // the same sums added in two parts
+    halves.add(d);
+    halves.add(d);
+    OpeningStockSums rest;
+    for (int i = 0; i < 3; ++i) {
+        rest.add(d);
+    }
+    halves.add(rest);
+    EXPECT_EQ(halves.squaresHigh, large.squaresHigh);
+    EXPECT_EQ(halves.squaresLow, large.squaresLow);
+}
+
+// The page's sentence on supply, from the answers as they stand.
+TEST(DeliveriesQuestions, TheSentenceSaysTheSizesAndTheSchedules) {
+    DeliveryAnswers answers;
+    EXPECT_FALSE(deliverySentence(answers).has_value());  // nothing evaluated
+    answers.size.optimal = 16;
+    answers.size.greedy = 17;
+    answers.size.curve.push_back({});
+    EXPECT_EQ(deliverySentence(answers),
+              "For 95.0% of the expected patients each delivery needs 16 vials under the optimal policy, 17 always "
+              "opening.");
+    for (const auto& [months, vaccinations] : {std::pair{1, 1956.57}, {2, 1899.85}, {3, 1813.51}, {6, 1533.45}}) {
+        DeliveryIntervalRow row;
+        row.months = months;
+        row.start.optimal.vaccinations = vaccinations;
+        answers.intervals.push_back(row);
+    }
+    answers.size.greedy.reset();
+    answers.size.largestTried = 150;
+    EXPECT_EQ(deliverySentence(answers),
+              "For 95.0% of the expected patients each delivery needs 16 vials under the optimal policy, more than "
+              "150 always opening; the same vials every 1, 2, 3 or 6 months vaccinate 1,956.6, 1,899.8, 1,813.5 and "
+              "1,533.5 respectively.");
+    answers.intervals.resize(1);
+    EXPECT_EQ(deliverySentence(answers),
+              "For 95.0% of the expected patients each delivery needs 16 vials under the optimal policy, more than "
+              "150 always opening; the same vials every 1 month vaccinate 1,956.6.");
+}
+
 // "How many vials each delivery?": the bisection's answer is the smallest
 // size found by evaluating every size, for the optimal policy and for
 // always opening, with and without a storage limit; its curve does not fall.
@@ -534,7 +768,7 @@ TEST(DeliveriesQuestions, TheDeliverySizeIsTheSmallestOfEverySize) {
 // "How often?": the same vials over the horizon delivered every 1, 2, 3 or
 // 6 months, each row the calculator's own figures for that schedule.
 TEST(DeliveriesQuestions, HowOftenSetsTheSchedulesSideBySide) {
-    ModelParameters params = testing::commandLine(24, 200, 0, 10, 20, 2);
+    ModelParameters params = testing::commandLine(24, 300, 0, 5, 20, 2);
     params.deliveries = {5, 0};  // 60 vials over 24 sessions
     const std::vector<DeliveryIntervalRow> rows = compareDeliveryIntervals(params, 4, 1);
     ASSERT_EQ(rows.size(), 4u);
@@ -551,7 +785,27 @@ TEST(DeliveriesQuestions, HowOftenSetsTheSchedulesSideBySide) {
         EXPECT_EQ(bits(rows[r].start.optimal.vaccinations), bits(start.optimal.vaccinations));
         EXPECT_EQ(bits(rows[r].start.greedy.dosesWasted), bits(start.greedy.dosesWasted));
         EXPECT_EQ(rows[r].bestLastSlot, compareClinicRules(schedule, e).bestLastSlot);
+        // The stock-outs: the mean count of sessions a horizon opens with no
+        // vial, over the report's horizons of each policy.
+        const ModelEvaluation kept = testing::evaluated(schedule, 1, true);
+        for (const SimulatedPolicy::Kind kind : {SimulatedPolicy::Kind::optimal, SimulatedPolicy::Kind::greedy}) {
+            std::vector<HorizonOutcome> outcomes(static_cast<std::size_t>(reportHorizons));
+            std::vector<std::uint64_t> stockOuts;
+            playHorizons(schedule, kept.profile, &kept.workspace.decisions, SimulatedPolicy{kind, {}}, reportSeed,
+                         outcomes, 3, {}, {}, &stockOuts);
+            std::uint64_t sessions = 0;
+            for (const std::uint64_t count : stockOuts) {
+                sessions += count;
+            }
+            const std::optional<double>& shown =
+                kind == SimulatedPolicy::Kind::optimal ? rows[r].stockOutsOptimal : rows[r].stockOutsGreedy;
+            ASSERT_TRUE(shown.has_value());
+            EXPECT_EQ(*shown, static_cast<double>(sessions) / static_cast<double>(reportHorizons));
+        }
     }
+    // Every vial in one delivery lets always opening run out sooner than monthly deliveries do.
+    EXPECT_GT(*rows[3].stockOutsGreedy, *rows[0].stockOutsGreedy);
+    EXPECT_GT(*rows[3].stockOutsGreedy, *rows[3].stockOutsOptimal);  // and sooner than the optimal policy
 }
 
 double startVaccinations(const ModelParameters& params, bool greedy) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -112,6 +113,48 @@ TEST(HtmlReport, LineChartPointsCarryTheTablesOfTheFirstSession) {
                 }
             }
         }
+    }
+}
+
+// With deliveries or a fridge's limit the tables hold the stocks 1..C, the
+// first session's opening with its delivery: the charts by starting stock
+// run over all of them, each point the first session's entry there.
+TEST(HtmlReport, LineChartsRunOverEveryStockTheTablesHold) {
+    struct Case {
+        ModelParameters params;
+        std::vector<std::int32_t> deliveries;
+        std::optional<std::int32_t> storageLimit;
+        std::int32_t C;
+    };
+    const Case cases[] = {
+        {commandLine(6, 30.0, 2, 5, 8, 1), {3, 0}, std::nullopt, 11},  // 2 and 3 deliveries of 3
+        {commandLine(6, 30.0, 2, 5, 8, 1), {0, 4}, 5, 5},
+        {commandLine(4, 10.0, 3, 2, 5, 1), {}, 7, 7},  // no delivery, room for more than the stock
+    };
+    for (const Case& c : cases) {
+        Scenario s{c.params, {}, {}};
+        s.params.deliveries = c.deliveries;
+        s.params.storageLimit = c.storageLimit;
+        SCOPED_TRACE(describe(s.params) + " C=" + std::to_string(c.C));
+        evaluate(s);
+        const ResultTables& p = s.evaluation.results;
+        const std::int32_t T = s.params.Nses;
+        const Table2<double>* tables[2][2] = {{&p.expectedVaccinations, &p.greedyExpectedVaccinations},
+                                              {&p.expectedOpen, &p.greedyExpectedOpen}};
+        const std::vector<Attributes> points = findElements(s.page, "circle", "point");
+        ASSERT_EQ(points.size(), 4u * static_cast<std::size_t>(c.C));
+        std::size_t i = 0;
+        for (int chart = 0; chart < 2; ++chart) {
+            for (int policy = 0; policy < 2; ++policy) {
+                for (std::int32_t d = 1; d <= c.C; ++d, ++i) {
+                    EXPECT_EQ(points[i].at("data-vials"), std::to_string(d));
+                    EXPECT_EQ(number(points[i].at("data-value")), tables[chart][policy]->at(T, d));
+                }
+            }
+        }
+        EXPECT_NE(s.page.find("horizon against the vials the first session opens with, its delivery included, up to "
+                              "the fridge's " + std::to_string(c.C) + "</figcaption>"),
+                  std::string::npos);
     }
 }
 

@@ -19,6 +19,29 @@ RandomStream horizonStream(std::uint64_t seed, std::uint64_t index) {
     return stream;
 }
 
+OpeningStockSpread openingStockSpread(const OpeningStockSums& sums) {
+    OpeningStockSpread spread;
+    if (sums.horizons == 0) {
+        return spread;
+    }
+    const long double n = static_cast<long double>(sums.horizons);
+    const long double total = static_cast<long double>(sums.vials);
+    const long double squares =
+        static_cast<long double>(sums.squaresHigh) * 0x1.0p64L + static_cast<long double>(sums.squaresLow);
+    spread.mean = static_cast<double>(total / n);
+    if (sums.horizons < 2) {
+        spread.standardDeviation = std::nan("");
+        spread.standardError = std::nan("");
+        return spread;
+    }
+    // The sum of squared deviations, sum d^2 - (sum d)^2 / n, never below 0.
+    const long double deviations = std::max(squares - total * total / n, 0.0L);
+    const long double variance = deviations / (n - 1.0L);
+    spread.standardDeviation = static_cast<double>(std::sqrt(variance));
+    spread.standardError = static_cast<double>(std::sqrt(variance / n));
+    return spread;
+}
+
 namespace {
 
 bool policyOpens(const SimulatedPolicy& policy, const SlotDecisions* decisions, const ModelParameters& params,
@@ -42,7 +65,8 @@ constexpr std::int32_t sessionsBetweenStopChecks = 256;
 HorizonOutcome playUntilStopped(const ModelParameters& params, const ArrivalProfile& profile,
                                 const SlotDecisions* decisions, const SimulatedPolicy& policy, std::uint64_t seed,
                                 std::uint64_t index, const std::function<bool()>* stopRequested,
-                                std::vector<std::uint64_t>* stockOuts) {
+                                std::vector<std::uint64_t>* stockOuts,
+                                std::vector<OpeningStockSums>* openingStock) {
     RandomStream random = horizonStream(seed, index);
     const std::int64_t V = params.VSize;
     const std::int32_t T = params.Nses;
@@ -77,6 +101,9 @@ HorizonOutcome playUntilStopped(const ModelParameters& params, const ArrivalProf
         }
         if (stockOuts != nullptr && d == 0) {
             ++(*stockOuts)[static_cast<std::size_t>(session)];  // the session opens with no unopened vial
+        }
+        if (openingStock != nullptr) {
+            (*openingStock)[static_cast<std::size_t>(session)].add(static_cast<std::uint64_t>(d));
         }
         const double p = profile.slotProb[static_cast<std::size_t>(t)];
         const std::uint64_t opening = RandomStream::thresholdOf(profile.openingSlotProb[static_cast<std::size_t>(t)]);
@@ -149,13 +176,14 @@ HorizonOutcome playUntilStopped(const ModelParameters& params, const ArrivalProf
 HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& profile,
                            const SlotDecisions* decisions, const SimulatedPolicy& policy, std::uint64_t seed,
                            std::uint64_t index) {
-    return playUntilStopped(params, profile, decisions, policy, seed, index, nullptr, nullptr);
+    return playUntilStopped(params, profile, decisions, policy, seed, index, nullptr, nullptr, nullptr);
 }
 
 int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, const SlotDecisions* decisions,
                  const SimulatedPolicy& policy, std::uint64_t seed, std::vector<HorizonOutcome>& outcomes,
                  int threads, const std::function<void(std::size_t)>& played,
-                 const std::function<bool()>& stopRequested, std::vector<std::uint64_t>* stockOuts) {
+                 const std::function<bool()>& stopRequested, std::vector<std::uint64_t>* stockOuts,
+                 std::vector<OpeningStockSums>* openingStock) {
     // Horizons are handed out in blocks; each is written to its own place,
     // so the outcomes do not depend on which thread played which block.
     constexpr std::size_t block = 64;
@@ -175,8 +203,14 @@ int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, c
         stockOuts->assign(static_cast<std::size_t>(std::max(params.Nses, 0)) + 1, 0);
         counted.assign(wanted, *stockOuts);
     }
+    std::vector<std::vector<OpeningStockSums>> stocked;
+    if (openingStock != nullptr) {
+        openingStock->assign(static_cast<std::size_t>(std::max(params.Nses, 0)) + 1, OpeningStockSums{});
+        stocked.assign(wanted, *openingStock);
+    }
     const auto work = [&](std::size_t thread) {
         std::vector<std::uint64_t>* own = stockOuts != nullptr ? &counted[thread] : nullptr;
+        std::vector<OpeningStockSums>* ownStock = openingStock != nullptr ? &stocked[thread] : nullptr;
         for (std::size_t start = next.fetch_add(block); start < count; start = next.fetch_add(block)) {
             const std::size_t end = std::min(count, start + block);
             for (std::size_t i = start; i < end; ++i) {
@@ -184,7 +218,7 @@ int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, c
                     stopped.store(true, std::memory_order_relaxed);
                     return;
                 }
-                outcomes[i] = playUntilStopped(params, profile, decisions, policy, seed, i + 1, stop, own);
+                outcomes[i] = playUntilStopped(params, profile, decisions, policy, seed, i + 1, stop, own, ownStock);
             }
             if (played) {
                 // Counted in whole blocks, so that the counts told are the
@@ -203,6 +237,11 @@ int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, c
     for (const std::vector<std::uint64_t>& own : counted) {
         for (std::size_t s = 0; s < own.size(); ++s) {
             (*stockOuts)[s] += own[s];
+        }
+    }
+    for (const std::vector<OpeningStockSums>& own : stocked) {
+        for (std::size_t s = 0; s < own.size(); ++s) {
+            (*openingStock)[s].add(own[s]);
         }
     }
     return took;

@@ -89,6 +89,43 @@ struct RandomStream {
     bool chance(double p) { return below(thresholdOf(p)); }
 };
 
+// The unopened vials at one session's opening (after its delivery), summed
+// over the horizons played: whole numbers, so that the sums are the same
+// whichever thread played a horizon. The squares are summed in two 64-bit
+// words (low and high), since d^2 of a large stock over many horizons does
+// not fit in one.
+struct OpeningStockSums {
+    std::uint64_t horizons = 0;
+    std::uint64_t vials = 0;        // the sum of d
+    std::uint64_t squaresLow = 0;   // the sum of d^2, low word
+    std::uint64_t squaresHigh = 0;  // and high word
+
+    void add(std::uint64_t d) {
+        ++horizons;
+        vials += d;
+        const std::uint64_t square = d * d;  // d < 2^32
+        squaresLow += square;
+        squaresHigh += squaresLow < square ? 1 : 0;
+    }
+    void add(const OpeningStockSums& other) {
+        horizons += other.horizons;
+        vials += other.vials;
+        squaresLow += other.squaresLow;
+        squaresHigh += other.squaresHigh + (squaresLow < other.squaresLow ? 1 : 0);
+    }
+};
+
+// The mean stock at an opening and its spread over the horizons: the sample
+// standard deviation (NaN for fewer than 2 horizons) and the mean's standard
+// error, the standard deviation over the square root of the horizons.
+struct OpeningStockSpread {
+    double mean = 0.0;
+    double standardDeviation = 0.0;
+    double standardError = 0.0;
+};
+
+OpeningStockSpread openingStockSpread(const OpeningStockSums& sums);
+
 // The stream of horizon `index` (1, 2, ...): the seed and the index mixed
 // apart, so that neighbouring seeds or indexes give unrelated streams.
 RandomStream horizonStream(std::uint64_t seed, std::uint64_t index);
@@ -111,9 +148,12 @@ HorizonOutcome playHorizon(const ModelParameters& params, const ArrivalProfile& 
 // `stockOuts`, when given, receives for each session (calendar order,
 // [1..T]; [0] unused) the horizons that open it with no unopened vial, after
 // its delivery: whole numbers, the same whichever thread played a horizon.
+// `openingStock`, when given, receives for each session ([1..T]; [0]
+// unused) the sums of the unopened vials at its opening, after its delivery.
 int playHorizons(const ModelParameters& params, const ArrivalProfile& profile, const SlotDecisions* decisions,
                  const SimulatedPolicy& policy, std::uint64_t seed, std::vector<HorizonOutcome>& outcomes,
                  int threads, const std::function<void(std::size_t)>& played = {},
-                 const std::function<bool()>& stopRequested = {}, std::vector<std::uint64_t>* stockOuts = nullptr);
+                 const std::function<bool()>& stopRequested = {}, std::vector<std::uint64_t>* stockOuts = nullptr,
+                 std::vector<OpeningStockSums>* openingStock = nullptr);
 
 }  // namespace vialpolicy

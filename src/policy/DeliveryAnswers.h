@@ -34,6 +34,11 @@ struct DeliveryIntervalRow {
     StartSummary start;
     std::int32_t bestLastSlot = 0;  // the best last opening slot c
     PolicySummary best;             // its figures
+    // Simulated, over the report's horizons: the mean number of sessions a
+    // horizon opens with no vial in stock (a stock-out), the optimal policy
+    // and always opening; none when the horizons could not be played.
+    std::optional<double> stockOutsOptimal;
+    std::optional<double> stockOutsGreedy;
 };
 
 // Both questions for one clinic with deliveries.

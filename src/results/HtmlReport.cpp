@@ -329,15 +329,33 @@ void writeSummary(std::ostringstream& page, const ModelParameters& params, const
     page << "</section>\n";
 }
 
+// What the charts by starting stock set on their horizontal axis.
+std::string chartStockWords(const ModelParameters& params) {
+    const VialStock stock = vialStockOf(params);
+    if (!stock.deliversDuringHorizon() && stock.vialsLast == params.IInv) {
+        return "the vials in stock at the start";
+    }
+    return "the vials the first session opens with, its delivery included, up to the fridge's " +
+           std::to_string(stock.vialsLast);
+}
+
 // The optimal line is wide, with rings, and drawn first; the greedy one is
 // dashed, with dots, and drawn over it, so that both show where they coincide.
 LineChart startChart(const char* id, const char* title, const char* yTitle, const ModelParameters& params,
                      const Table2<double>& optimal, const Table2<double>& greedy) {
-    LineChart chart{id, title, "Vials in stock at the start of the horizon", yTitle, 2, {}};
+    // Every stock the tables hold, 1..C: with deliveries or a fridge's limit
+    // the first session may open with more vials than VIALS (its delivery
+    // included), and the point at d is that opening.
+    const VialStock stock = vialStockOf(params);
+    const bool beyondStart = stock.deliversDuringHorizon() || stock.vialsLast != params.IInv;
+    LineChart chart{id, title,
+                    beyondStart ? "Vials at the first session's opening, its delivery included"
+                                : "Vials in stock at the start of the horizon",
+                    yTitle, 2, {}};
     ChartSeries o{"optimal", "Optimal", optimalColour, false, 6.0, true, {}};
     ChartSeries g{"greedy", "Always open", greedyColour, true, 2.5, false, {}};
     const std::int32_t T = params.Nses;
-    for (std::int32_t d = 1; d <= params.IInv; ++d) {
+    for (std::int32_t d = 1; d <= stock.vialsLast; ++d) {
         // Without a session the tables' row 0, after the horizon, holds the zeros.
         o.values.push_back(optimal.at(T, d));
         g.values.push_back(greedy.at(T, d));
@@ -756,7 +774,8 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
 
     page << "<h2>Expected vaccinations by starting stock</h2>\n<figure tabindex=\"0\">\n"
         "<figcaption>Expected vaccinations over the "
-            "horizon against the vials in stock at the start</figcaption>\n"
+            "horizon against "
+         << chartStockWords(params) << "</figcaption>\n"
          << renderLineChart(vaccinationsChart) << "</figure>\n";
     writeCoincidence(page, vaccinationsChart);
     page << "<p>Each point is the expected number of patients vaccinated over the whole horizon when it starts "
@@ -767,7 +786,8 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
 
     page << "<h2>Expected vials opened by starting stock</h2>\n<figure tabindex=\"0\">\n"
         "<figcaption>Expected vials opened over the "
-            "horizon against the vials in stock at the start</figcaption>\n"
+            "horizon against "
+         << chartStockWords(params) << "</figcaption>\n"
          << renderLineChart(openedChart) << "</figure>\n";
     writeCoincidence(page, openedChart);
     page << "<p>The same starting stocks, now with the expected number of vials opened. Every vial opened "
@@ -802,7 +822,16 @@ std::string renderReport(const ModelParameters& params, const std::vector<std::s
             page << renderDemandSection(params, *analysis->demands, analysis->rules.bestLastSlot);
         }
         if (analysis->deliveries) {
-            page << renderDeliverySection(params, *analysis->deliveries);
+            const auto spreadOfPolicy = [&analysis](const char* key) -> const PolicySpread* {
+                for (const PolicySpread& spread : analysis->spreads) {
+                    if (spread.key == key) {
+                        return &spread;
+                    }
+                }
+                return nullptr;
+            };
+            page << renderDeliverySection(params, *analysis->deliveries, spreadOfPolicy("optimal"),
+                                          spreadOfPolicy("greedy"), analysis->horizons);
         }
         writeSpread(page, *analysis);
     }

@@ -31,6 +31,10 @@ struct PolicySpread {
     std::string label;  // as the page names the policy
     QuantitySpread vaccinations;
     QuantitySpread dosesWasted;
+    // With deliveries, for each session ([1..T], first first): the horizons
+    // that open it with no vial, and the sums of the vials at its opening.
+    std::vector<std::uint64_t> stockOuts;
+    std::vector<OpeningStockSums> openingStock;
 };
 
 // The same clinic with opened vials not kept (K = 0), evaluated beside a run

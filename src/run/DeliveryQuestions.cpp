@@ -5,8 +5,10 @@
 #include <new>
 
 #include "model/Deliveries.h"
+#include "policy/ClinicSimulation.h"
 #include "policy/ModelEvaluation.h"
 #include "policy/RuleComparison.h"
+#include "run/ReportAnalysis.h"
 #include "run/RunSteps.h"
 
 namespace vialpolicy {
@@ -17,7 +19,8 @@ namespace {
 // tables do not fit (or the model refuses it).
 std::optional<StartSummary> startOf(const ModelParameters& params, int workers, ModelEvaluation* kept = nullptr) {
     ModelEvaluation evaluation;
-    if (prepareModel(params, evaluation, workers)) {
+    // A kept evaluation is simulated too: the optimal choice at every step kept.
+    if (prepareModel(params, evaluation, workers, kept != nullptr)) {
         return std::nullopt;
     }
     runInduction(evaluation, params, InductionProgress{});
@@ -26,6 +29,21 @@ std::optional<StartSummary> startOf(const ModelParameters& params, int workers, 
         *kept = std::move(evaluation);
     }
     return start;
+}
+
+// The mean number of sessions a horizon opens with no vial, over the
+// report's horizons of its seed.
+double meanStockOuts(const ModelParameters& params, const ModelEvaluation& evaluation, SimulatedPolicy::Kind kind,
+                     int workers) {
+    std::vector<HorizonOutcome> outcomes(static_cast<std::size_t>(reportHorizons));
+    std::vector<std::uint64_t> stockOuts;
+    playHorizons(params, evaluation.profile, &evaluation.workspace.decisions, SimulatedPolicy{kind, {}}, reportSeed,
+                 outcomes, workers, {}, {}, &stockOuts);
+    std::uint64_t sessions = 0;
+    for (const std::uint64_t count : stockOuts) {
+        sessions += count;
+    }
+    return static_cast<double>(sessions) / static_cast<double>(outcomes.size());
 }
 
 }  // namespace
@@ -132,6 +150,8 @@ std::vector<DeliveryIntervalRow> compareDeliveryIntervals(const ModelParameters&
         const RuleComparison rules = compareLastSlotRules(schedule, evaluation, stopRequested);
         row.bestLastSlot = rules.bestLastSlot;
         row.best = rules.best;
+        row.stockOutsOptimal = meanStockOuts(schedule, evaluation, SimulatedPolicy::Kind::optimal, workers);
+        row.stockOutsGreedy = meanStockOuts(schedule, evaluation, SimulatedPolicy::Kind::greedy, workers);
         rows.push_back(row);
     }
     return rows;

@@ -24,8 +24,13 @@ PolicySpread playPolicy(const ModelParameters& params, const ModelEvaluation& ev
                         const std::function<void(std::size_t)>& played) {
     std::vector<HorizonOutcome> outcomes(static_cast<std::size_t>(reportHorizons));
     const bool optimal = policy.kind == SimulatedPolicy::Kind::optimal;
+    // With deliveries the stock runs out and comes back: each session's stock too.
+    const bool delivered = !params.deliveries.empty();
+    std::vector<std::uint64_t> stockOuts;
+    std::vector<OpeningStockSums> openingStock;
     playHorizons(params, evaluation.profile, optimal ? &evaluation.workspace.decisions : nullptr, policy,
-                 reportSeed, outcomes, threads, played);
+                 reportSeed, outcomes, threads, played, {}, delivered ? &stockOuts : nullptr,
+                 delivered ? &openingStock : nullptr);
     std::vector<std::int64_t> vaccinations;
     std::vector<std::int64_t> wasted;
     vaccinations.reserve(outcomes.size());
@@ -34,7 +39,8 @@ PolicySpread playPolicy(const ModelParameters& params, const ModelEvaluation& ev
         vaccinations.push_back(outcome.vaccinations);
         wasted.push_back(outcome.dosesWasted(params.VSize));
     }
-    return {std::move(key), std::move(label), spreadOf(vaccinations), spreadOf(wasted)};
+    return {std::move(key), std::move(label), spreadOf(vaccinations), spreadOf(wasted), std::move(stockOuts),
+            std::move(openingStock)};
 }
 
 // The card's figures are printed to a hundredth: a loss from the start

@@ -38,11 +38,13 @@
 #include "results/ResultFiles.h"
 #include "results/VialsToOrder.h"
 #include "results/SimulationSummary.h"
+#include "results/DeliverySection.h"
 #include "results/DemandSection.h"
 #include "results/SweepTable.h"
 #include "results/ThresholdCard.h"
 #include "run/ArgumentAcceptance.h"
 #include "run/CommandLine.h"
+#include "run/DeliveryQuestions.h"
 #include "run/DemandAnalysis.h"
 #include "run/DemandRange.h"
 #include "run/GridScenario.h"
@@ -365,6 +367,14 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
     analysis.demands = analyseUnderDemands(params, evaluation, analysis, shares, 1);
     if (const std::optional<std::string> sentence = demandSentence(*analysis.demands)) {
         addPart("demand_sentence", *sentence);
+    }
+    // With deliveries the report's section "Deliveries", as vialpolicy-report
+    // has it, so that the page's report is the same bytes.
+    if (!params.deliveries.empty()) {
+        analysis.deliveries = answerSupplyQuestions(params, 1);
+        if (const std::optional<std::string> sentence = deliverySentence(*analysis.deliveries)) {
+            addPart("delivery_sentence", *sentence);
+        }
     }
     tellStep(steps, 0.0);
     addPart(reportFileName, renderReport(params, modelOptionsSet(params), evaluation.results, &analysis));

@@ -364,7 +364,9 @@ json.dump(out, sys.stdout)
     resultFiles.forEach((name, k) => {
         const rows = csvRows(native.files[name].toString()).map((fields) => fields.reverse());
         const [title, heading, cells] = book.tables[tableSheets[k]] || ["", [], []];
-        const vials = Number(args[2]);
+        // With deliveries or a fridge's limit the files hold every stock to C.
+        const vials = "deliveries" in options || "storage_limit" in options ? (rows[0] || []).length
+                                                                           : Number(args[2]);
         const headingRight = heading.length === vials + 1 &&
             heading.slice(1).every((words, i) => words === `${i + 1} vial${i === 0 ? "" : "s"}`);
         const cellsRight = cells.length === rows.length && cells.every((line, i) => line[0] === `Session ${i + 1}` &&
@@ -873,6 +875,61 @@ try {
     check("kept vials: K = 0 gives the native files and report without the option, no line on the card, four steps",
           zeroFiles.every(Boolean) && zeroLine[0] === true && zeroLine[1] === undefined && zeroSteps.length > 0 &&
           zeroSteps.every((line) => /^Step [1-4] of 4, /.test(line)), JSON.stringify([zeroFiles, zeroLine, zeroSteps.slice(0, 5)]));
+
+    // 2f. Deliveries in a planner's words: 4 vials every 4 sessions, the
+    // first before session 4, written by the helper as 0,0,0,4; the run's
+    // files and its report are the native programs' with --deliveries
+    // 0,0,0,4, the report with its section "Deliveries" (the stock at each
+    // session's opening and its stock-outs).
+    const deliveredArgs = ["12", "60", "2", "5", "10", "2"];
+    await page.goto("about:blank");
+    await page.goto(pageUrl);
+    await fillForm(page, deliveredArgs);
+    await page.click("#more > summary");
+    await page.click("#delivery-helper > summary");
+    const deliverySays = async (vials, every, first) => {
+        await page.fill("#delivery_vials", vials);
+        await page.fill("#delivery_every", every);
+        await page.fill("#delivery_first", first);
+        return page.evaluate(() => [document.getElementById("delivery-advice").textContent,
+                                    document.getElementById("delivery-use").hidden,
+                                    document.getElementById("delivery-use").dataset.value]);
+    };
+    const [lateWords, lateHidden] = await deliverySays("4", "4", "5");
+    check(`deliveries: the helper refuses a first delivery beyond the interval (${lateWords})`,
+          /^The first delivery comes before session 4 at the latest/.test(lateWords) && lateHidden);
+    const [deliveryWords, deliveryHidden, deliveryValue] = await deliverySays("4", "4", "4");
+    check(`deliveries: the helper writes the pattern (${deliveryWords})`,
+          deliveryValue === "0,0,0,4" && !deliveryHidden &&
+          deliveryWords === "4 vials every 4 sessions, before sessions 4, 8, 12: the deliveries read 0,0,0,4." &&
+          (await page.getAttribute("#results", "data-stale")) === null);
+    await page.click("#delivery-use");
+    check("deliveries: the helper's button fills the field with 0,0,0,4",
+          (await page.inputValue("#deliveries")) === "0,0,0,4" &&
+          (await page.evaluate(() => document.activeElement.id)) === "deliveries");
+    const deliveryViolations = await axeViolations(page);
+    check("deliveries: axe-core finds no violation with the field and its helper open", deliveryViolations.length === 0,
+          deliveryViolations.join("; "));
+    await page.click("#run");
+    await page.waitForSelector(doneStates, { timeout: patient });
+    const deliveredNative = await checkRun(page, "deliveries run", deliveredArgs, { deliveries: "0,0,0,4" });
+    const deliveredReport = deliveredNative.files["Report.html"].toString();
+    const stockRows = await page.frameLocator("#report").locator("#opening-stock-table tbody tr").count();
+    check(`deliveries: the page's report shows the stock at each of the 12 openings (${stockRows} rows)`,
+          stockRows === 12 && deliveredReport.includes('id="opening-stock-table"') &&
+          deliveredReport.includes('id="delivery-interval-table"'));
+    const deliverySentence = await page.evaluate(() => [document.getElementById("summary-deliveries").hidden,
+                                                        document.getElementById("summary-deliveries").textContent]);
+    // A size reached, or none up to the search's cap ("more than 120 vials" on the page).
+    const reportSize = (/<b id="delivery-size-optimal">optimal policy, ((?:not reached by any size up to )?\d+) vials?<\/b>/
+        .exec(deliveredReport) || [])[1];
+    const pageSize = (/^For 95\.0% of the expected patients each delivery needs ((?:more than )?\d+) vials? under the optimal policy, /
+        .exec(deliverySentence[1]) || [])[1];
+    check(`deliveries: the answer says the vials each delivery needs, the report's (${deliverySentence[1]})`,
+          !deliverySentence[0] && reportSize !== undefined &&
+          pageSize === reportSize.replace("not reached by any size up to ", "more than ") &&
+          /; the same vials every 1, 2 or 3 months vaccinate [\d.,]+, [\d.,]+ and [\d.,]+ respectively\.$/
+              .test(deliverySentence[1]), JSON.stringify([deliverySentence, reportSize]));
 
     // 3. Refused input: every wrong field marked at once with its message
     // beside it, the keyboard on the first, and nothing computed (no

@@ -19,6 +19,7 @@ import { sizeAddressNames } from "./vial-sizes.mjs";
 import { MarketDaysView } from "./market-days-view.mjs";
 import { VialsView } from "./vials-view.mjs";
 import { KeepOpenView } from "./keep-open-view.mjs";
+import { DeliveryPatternView } from "./delivery-pattern-view.mjs";
 
 // The parameters as the calculator describes them, put into the page when
 // it is built.
@@ -43,6 +44,9 @@ const sweep = new SweepView(status);
 const marketDays = new MarketDaysView(FIELDS);
 if (FIELDS.some((field) => field.name === "keep_open")) {
     new KeepOpenView();
+}
+if (FIELDS.some((field) => field.name === "deliveries")) {
+    new DeliveryPatternView();
 }
 
 let worker = null;

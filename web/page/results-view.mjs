@@ -1,5 +1,6 @@
 // The results of a run: the five files as soon as they are made, the answer
 // with them, the rule once it is known, then the report in its frame.
+import { stockColumns } from "./delivery-pattern.mjs";
 import { $, DownloadLinks, figure, partText } from "./dom.mjs";
 import { clinicName, fixedForReading, forReading, percentForReading, secondsSince } from "./format.mjs";
 import { sweepLine, summaryCsv } from "./tables.mjs";
@@ -53,6 +54,8 @@ export class ResultsView {
         $("summary-keeping").textContent = "";
         $("summary-demand").hidden = true;
         $("summary-demand").textContent = "";
+        $("summary-deliveries").hidden = true;
+        $("summary-deliveries").textContent = "";
         this.row = null;
         this.cardWords = null;
         $("results-message").textContent = "";
@@ -188,7 +191,11 @@ export class ResultsView {
             offer(item);
         };
         const number = (count) => count.toLocaleString("en");
-        if (!fitsWorkbook(Number(run.arguments.sessions), Number(run.arguments.vials))) {
+        // The tables' width: every stock they hold, to the fridge's limit with deliveries.
+        const runOptions = run.options || {};
+        const columns = stockColumns(Number(run.arguments.vials), Number(run.arguments.sessions),
+                                     runOptions.deliveries || "", runOptions.storage_limit || "");
+        if (!fitsWorkbook(Number(run.arguments.sessions), columns)) {
             refused(`${WORKBOOK_FILE} is not offered for tables this large: it is made for tables of at most ` +
                     `${number(WORKBOOK_FIGURES)} figures (sessions × vials in stock), and a spreadsheet's sheet ` +
                     `holds at most ${number(SHEET_COLUMNS)} columns and ${number(SHEET_ROWS)} rows. The five ` +
@@ -476,6 +483,11 @@ export class ResultsView {
         if (parts.demand_sentence) {
             $("summary-demand").textContent = partText(parts, "demand_sentence");
             $("summary-demand").hidden = false;
+        }
+        // With deliveries: the vials each delivery needs, and how often to deliver.
+        if (parts.delivery_sentence) {
+            $("summary-deliveries").textContent = partText(parts, "delivery_sentence");
+            $("summary-deliveries").hidden = false;
         }
         const name = clinicName(run.arguments);
         const list = $("downloads");
