@@ -282,7 +282,14 @@ int runClinic(const ArgumentTexts& texts, std::string_view options = {}) {
                                  const LastSlotSummary& rule) {
         const SweepColumns figures{withRule, clinic.pricePerDose.has_value()};
         return sweepHeaderLine(columns, figures) +
-               sweepRowLine(1, fields, figures, SweepRowResults{clinic.TDem, summary, rule, clinic.pricePerDose});
+               sweepRowLine(1, fields, figures, [&] {
+                   SweepRowResults results;
+                   results.demand = clinic.TDem;
+                   results.summary = summary;
+                   results.bestLastSlot = rule;
+                   results.pricePerDose = clinic.pricePerDose;
+                   return results;
+               }());
     };
     addPart("summary.csv", summaryLine(params, start, false, {}));
     // What the wall card's headline says, for the answer to say it in the
