@@ -7,6 +7,7 @@
 
 #include "io/CsvText.h"
 #include "io/MessageText.h"
+#include "io/NameLikeness.h"
 
 namespace vialpolicy {
 
@@ -28,20 +29,6 @@ bool isBlank(std::string_view text) {
 bool isBlankLine(std::string_view text, const CsvRecord& record) {
     return record.fields.size() == 1 && isBlank(record.fields[0]) &&
            (record.end == record.begin || text[record.begin] != '"');
-}
-
-// A name's letters and digits, in lower case: "Return_Probability" and
-// "return probability" both give "returnprobability".
-std::string letterKey(std::string_view name) {
-    std::string key;
-    for (const char c : name) {
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-            key.push_back(c);
-        } else if (c >= 'A' && c <= 'Z') {
-            key.push_back(static_cast<char>(c - 'A' + 'a'));
-        }
-    }
-    return key;
 }
 
 // A column named like a parameter's but for case or punctuation is that
