@@ -113,12 +113,8 @@ std::optional<std::string> findDemandRangeFault(const ModelParameters& params, c
         ModelParameters at = params;
         at.TDem = params.TDem * share;
         if (const std::optional<ArgumentFault> fault = findArgumentFault(at)) {
-            std::string told = describeArgumentFault("", *fault);
-            if (told.rfind(": ", 0) == 0) {
-                told.erase(0, 2);
-            }
             return std::string(demandRangeOption) + ": at " + demandShareText(share) +
-                   " times the expected patients, " + told;
+                   " times the expected patients, " + describeArgumentFault("", *fault);
         }
     }
     return std::nullopt;
