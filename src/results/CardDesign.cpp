@@ -250,27 +250,7 @@ std::vector<std::vector<ThresholdBand>> designedCard(const ResultTables& results
             }
         }
         // A row that gives the same bands and slots as the one before joins it.
-        const auto same = [&row](const std::vector<ThresholdBand>& other) {
-            if (other.size() != row.size()) {
-                return false;
-            }
-            for (std::size_t i = 0; i < row.size(); ++i) {
-                if (other[i].vialsTo != row[i].vialsTo || other[i].lastSlot != row[i].lastSlot) {
-                    return false;
-                }
-            }
-            return true;
-        };
-        if (!card.empty() && same(card.back())) {
-            for (std::size_t i = 0; i < row.size(); ++i) {
-                ThresholdBand& band = card.back()[i];
-                band.sessionTo = last;
-                band.slotMin = std::min(band.slotMin, row[i].slotMin);
-                band.slotMax = std::max(band.slotMax, row[i].slotMax);
-            }
-        } else {
-            card.push_back(std::move(row));
-        }
+        appendCardRow(card, std::move(row), last);
     }
     return card;
 }

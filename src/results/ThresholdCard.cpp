@@ -45,9 +45,13 @@ void writeSessionHeader(std::ostringstream& html, const SessionGroup& group) {
     html << "<th scope=\"row\">" << rangeText(group.first, group.last) << "</th>";
 }
 
-bool sameSlots(const std::vector<ThresholdBand>& a, const std::vector<ThresholdBand>& b) {
+// The same bands of vials, each giving the same slot.
+bool sameBands(const std::vector<ThresholdBand>& a, const std::vector<ThresholdBand>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].lastSlot != b[i].lastSlot) {
+        if (a[i].vialsTo != b[i].vialsTo || a[i].lastSlot != b[i].lastSlot) {
             return false;
         }
     }
@@ -337,6 +341,19 @@ void writeHeadline(std::ostringstream& html, std::int32_t openAbove, std::int32_
 
 }  // namespace
 
+void appendCardRow(std::vector<std::vector<ThresholdBand>>& card, std::vector<ThresholdBand> row, std::int32_t last) {
+    if (card.empty() || !sameBands(card.back(), row)) {
+        card.push_back(std::move(row));
+        return;
+    }
+    for (std::size_t j = 0; j < row.size(); ++j) {
+        ThresholdBand& band = card.back()[j];
+        band.sessionTo = last;
+        band.slotMin = std::min(band.slotMin, row[j].slotMin);
+        band.slotMax = std::max(band.slotMax, row[j].slotMax);
+    }
+}
+
 std::vector<std::vector<ThresholdBand>> condensedCard(const ResultTables& results, std::int32_t T, std::int32_t D,
                                                       std::int32_t N, CardSlotChoice choice, std::int32_t c,
                                                       std::int32_t rows, std::int32_t columns) {
@@ -400,16 +417,7 @@ std::vector<std::vector<ThresholdBand>> condensedCard(const ResultTables& result
             }
             row.push_back(band);
         }
-        if (!card.empty() && sameSlots(card.back(), row)) {
-            for (std::size_t j = 0; j < row.size(); ++j) {
-                ThresholdBand& band = card.back()[j];
-                band.sessionTo = last;
-                band.slotMin = std::min(band.slotMin, row[j].slotMin);
-                band.slotMax = std::max(band.slotMax, row[j].slotMax);
-            }
-        } else {
-            card.push_back(std::move(row));
-        }
+        appendCardRow(card, std::move(row), last);
     }
     // Neighbouring columns that give the same slot in every row, one.
     for (std::size_t j = 1; j < card.front().size();) {

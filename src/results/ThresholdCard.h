@@ -97,6 +97,12 @@ struct ThresholdBand {
     bool beyondBound = false;  // a state of the cell loses more than the bound (CardLoss.h)
 };
 
+// Adds a row of bands for the sessions up to `last` to a card: a row that
+// gives the same bands and slots as the card's last row joins it (that row
+// then runs to `last`, its slots' ranges taking the new row's in), any
+// other is a row of its own.
+void appendCardRow(std::vector<std::vector<ThresholdBand>>& card, std::vector<ThresholdBand> row, std::int32_t last);
+
 // How a cell of the condensed card gets its one slot, from the optimal
 // policy's close thresholds over the cell's sessions and stocks and the
 // clinic's rule c (the best last opening slot, one slot for every session).
